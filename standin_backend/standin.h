@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace standin {
 
@@ -71,6 +72,17 @@ public:
 
   // The status stream "/socket.host.system": once a client has sent a server's name, the backend
   // sends it `provider(backend, name)` once a second (as compact JSON text) until it disconnects.
+  // Files served over GET at `path` (pictures of sample site packs and similar).
+  void addStatic(const QString &path, QByteArray data, QByteArray contentType);
+  const QHash<QString, QPair<QByteArray, QByteArray>> &statics() const { return m_statics; }
+
+  // Runs before every handler except those of `open` methods; an answer it returns is sent instead
+  // (the accounts area uses it to refuse requests without a valid access token).
+  using Guard = std::function<std::optional<Json>(Call &)>;
+  void setGuard(Guard guard, QStringList openMethods) { m_guard = std::move(guard); m_open = std::move(openMethods); }
+  const Guard &guard() const { return m_guard; }
+  const QStringList &openMethods() const { return m_open; }
+
   using StatusProvider = std::function<Json(Backend &, const QString &serverName)>;
   void setStatusProvider(StatusProvider provider) { m_status = std::move(provider); }
   const StatusProvider &statusProvider() const { return m_status; }
@@ -78,10 +90,17 @@ private:
   QHash<QString, Handler> m_handlers;
   QStringList m_schema;
   StatusProvider m_status;
+  QHash<QString, QPair<QByteArray, QByteArray>> m_statics;
+  Guard m_guard;
+  QStringList m_open;
 };
 
-// Areas, one file each; every new page family adds one and lists it in registerAllMethods().
-void registerCoreMethods(Registry &r);
+// Areas, one file each (methods_<area>.cpp); all_methods.cpp lists them.
+void registerCoreMethods(Registry &r);      // api.*, the shared wrappers' methods
+void registerAccountMethods(Registry &r);   // admin.*, captcha.*
+void registerSitePackMethods(Registry &r);  // app.*
+void registerServerMethods(Registry &r);    // host.*, the status stream
+void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAllMethods(Registry &r);
 
 struct Options {

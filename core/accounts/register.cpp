@@ -1,0 +1,9 @@
+#include "core/accounts/register.h"
+
+namespace tarvik {
+
+void registerAccountPages()
+{
+}
+
+} // namespace tarvik

@@ -1,0 +1,9 @@
+#include "servers/register.h"
+
+namespace tarvik {
+
+void registerKeyAndCdnRoutes()
+{
+}
+
+} // namespace tarvik

@@ -1,0 +1,11 @@
+#include "servers/register.h"
+
+namespace tarvik {
+
+void registerServerPages()
+{
+  registerServerListRoutes();
+  registerKeyAndCdnRoutes();
+}
+
+} // namespace tarvik

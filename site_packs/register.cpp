@@ -1,0 +1,9 @@
+#include "site_packs/register.h"
+
+namespace tarvik {
+
+void registerSitePackPages()
+{
+}
+
+} // namespace tarvik

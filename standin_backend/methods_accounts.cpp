@@ -1,0 +1,9 @@
+#include "standin_backend/standin.h"
+
+namespace standin {
+
+void registerAccountMethods(Registry &)
+{
+}
+
+} // namespace standin

@@ -1,0 +1,9 @@
+#include "standin_backend/standin.h"
+
+namespace standin {
+
+void registerSitePackMethods(Registry &)
+{
+}
+
+} // namespace standin
