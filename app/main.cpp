@@ -10,7 +10,9 @@ namespace {
 
 QCoro::Task<void> startUp(tarvik::MainWindow *window)
 {
-  if (!co_await tarvik::initSettingsStore())
+  // Awaited into a variable: g++ 12 miscompiles a suspending co_await inside an if condition.
+  const bool loaded = co_await tarvik::initSettingsStore();
+  if (!loaded)
     co_return;
   tarvik::registerAllPages();
   window->mountAppRoot();

@@ -1,9 +1,12 @@
+#include "core/shell/route_table.h"
 #include "servers/register.h"
+#include "servers/server_list_page.h"
 
 namespace tarvik {
 
 void registerServerListRoutes()
 {
+  setRoutePage(QStringLiteral("/site/host"), [](const std::optional<Json> &) { return new ServerListPage; });
 }
 
 } // namespace tarvik

@@ -1,9 +1,555 @@
+#include "standin_backend/server_status.h"
 #include "standin_backend/standin.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// The servers area: "host.*", the panel account methods and the status stream. Server passwords and
+// panel passwords are kept encrypted with the shared key; passwords that go back to the client for
+// editing are encrypted with the session key of the logged-in administrator.
 
 namespace standin {
 
-void registerServerMethods(Registry &)
+namespace {
+
+constexpr int InstallSeconds = 15; // how long the simulated panel installation takes
+constexpr int PanelNeedsAccountCode = -10;
+constexpr int RefusedCode = -1;
+
+const char *const HostSchema = R"(CREATE TABLE IF NOT EXISTS host (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  alias TEXT NOT NULL DEFAULT '',
+  port INTEGER NOT NULL DEFAULT 22,
+  user TEXT NOT NULL DEFAULT 'root',
+  password TEXT NOT NULL DEFAULT '',
+  ssh_id INTEGER NOT NULL DEFAULT 0,
+  panel_name TEXT NOT NULL DEFAULT 'bt',
+  bt_username TEXT NOT NULL DEFAULT '',
+  bt_password TEXT NOT NULL DEFAULT '',
+  install_done INTEGER NOT NULL DEFAULT 0,
+  cpu INTEGER NOT NULL DEFAULT 1,
+  mem INTEGER NOT NULL DEFAULT 1,
+  os TEXT NOT NULL DEFAULT '',
+  panel_url TEXT NOT NULL DEFAULT '',
+  panel_user TEXT NOT NULL DEFAULT '',
+  panel_password TEXT NOT NULL DEFAULT '',
+  config TEXT NOT NULL DEFAULT '{}',
+  add_time INTEGER NOT NULL DEFAULT 0
+))";
+
+const char *const BtAccountSchema = R"(CREATE TABLE IF NOT EXISTS bt_account (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  username TEXT NOT NULL,
+  password TEXT NOT NULL
+))";
+
+qint64 now()
 {
+  return QDateTime::currentSecsSinceEpoch();
+}
+
+QString fromStd(const Json &value)
+{
+  return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+QSqlQuery exec(Call &call, const QString &sql, const QVariantList &values = {})
+{
+  QSqlQuery query(call.db);
+  query.prepare(sql);
+  // A null QString binds as SQL NULL; the text columns hold empty texts instead.
+  for (const QVariant &value : values)
+    query.addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                                          : value);
+  if (!query.exec())
+    reject(InternalErrorCode, QStringLiteral("数据库错误：%1").arg(query.lastError().text()));
+  return query;
+}
+
+QString randomText(int length)
+{
+  static constexpr char letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  QString text;
+  for (int i = 0; i < length; ++i)
+    text += QChar::fromLatin1(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+  return text;
+}
+
+QString atRest(Call &call, const QString &plain)
+{
+  return plain.isEmpty() ? QString() : Backend::encryptForClient(plain, call.backend.sharedKey());
+}
+
+QString fromRest(Call &call, const QString &stored)
+{
+  if (stored.isEmpty())
+    return {};
+  return Backend::decryptFromClient(stored, call.backend.sharedKey()).value_or(QString());
+}
+
+Json defaultFail2ban()
+{
+  return Json{{"status", false}, {"cc", false}, {"scan", false},
+              {"cc_max_try", 0}, {"cc_find_time", 0}, {"cc_band_time", 0}, {"cc_port", ""},
+              {"scan_max_try", 0}, {"scan_find_time", 0}, {"scan_band_time", 0}, {"scan_port", ""},
+              {"web_old", false}, {"web_new", false}};
+}
+
+int btStatus(const QSqlQuery &q)
+{
+  return now() < q.value("install_done").toLongLong() ? 0 : 1;
+}
+
+// The record as the client reads it.
+Json hostRecord(Call &call, const QSqlQuery &q)
+{
+  Json config = Json::parse(q.value("config").toString().toStdString(), nullptr, false);
+  if (!config.is_object())
+    config = Json::object();
+  if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
+    config["fail2Ban"] = defaultFail2ban();
+  const QString plain = fromRest(call, q.value("password").toString());
+  return Json{
+      {"id", q.value("id").toLongLong()},
+      {"name", q.value("name").toString().toStdString()},
+      {"alias", q.value("alias").toString().toStdString()},
+      {"port", q.value("port").toLongLong()},
+      {"user", q.value("user").toString().toStdString()},
+      {"password", plain.isEmpty() ? std::string()
+                                   : Backend::encryptForClient(plain, call.backend.sessionKey()).toStdString()},
+      {"ssh_id", q.value("ssh_id").toLongLong()},
+      {"panel_name", q.value("panel_name").toString().toStdString()},
+      {"bt_username", q.value("bt_username").toString().toStdString()},
+      {"bt_status", btStatus(q)},
+      {"cpu", q.value("cpu").toLongLong()},
+      {"mem", q.value("mem").toLongLong()},
+      {"os", q.value("os").toString().toStdString()},
+      {"config", config},
+      {"add_time", q.value("add_time").toLongLong()},
+  };
+}
+
+QSqlQuery findHost(Call &call, qint64 id)
+{
+  QSqlQuery q = exec(call, QStringLiteral("SELECT * FROM host WHERE id = ?"), {id});
+  if (!q.next())
+    reject(NotFoundCode, QStringLiteral("服务器不存在或已被删除"));
+  return q;
+}
+
+Json hostAnswer(Call &call, qint64 id)
+{
+  return ok(Json{{"host", hostRecord(call, findHost(call, id))}});
+}
+
+qint64 needPort(Call &call)
+{
+  const QString text = call.text("port").trimmed();
+  bool isNumber = false;
+  const int port = text.toInt(&isNumber);
+  if (text.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入端口"));
+  if (!isNumber || port < 1 || port > 65535)
+    reject(RefusedCode, QStringLiteral("SSH端口必须是1到65535之间的数字：%1").arg(text));
+  return port;
+}
+
+void refuseDuplicateName(Call &call, const QString &name, qint64 exceptId)
+{
+  QSqlQuery q = exec(call, QStringLiteral("SELECT id FROM host WHERE name = ? AND id <> ?"), {name, exceptId});
+  if (q.next())
+    reject(RefusedCode, QStringLiteral("服务器%1已存在").arg(name));
+}
+
+void refuseMissingKeyPair(Call &call, qint64 sshId)
+{
+  if (sshId <= 0)
+    return;
+  QSqlQuery tables = exec(call, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ssh'"));
+  if (!tables.next())
+    return;
+  QSqlQuery q = exec(call, QStringLiteral("SELECT 1 FROM ssh WHERE id = ?"), {sshId});
+  if (!q.next())
+    reject(RefusedCode, QStringLiteral("所选SSH密钥对不存在"));
+}
+
+// What a connection to the server would find out about it.
+struct Probe {
+  int cpu;
+  int mem;
+  QString os;
+};
+
+Probe probeServer(const QString &name)
+{
+  if (isThisMachine(name)) {
+    const MachineFacts facts = thisMachine();
+    return {facts.cores, facts.memoryGb, facts.os};
+  }
+  const uint seed = qHash(name);
+  static const int cores[] = {1, 2, 4, 8};
+  static const int memory[] = {2, 4, 8, 16};
+  static const char *const systems[] = {"CentOS Linux 7.9.2009", "Ubuntu 22.04.4 LTS", "Debian GNU/Linux 12",
+                                        "AlmaLinux 9.3"};
+  return {cores[seed % 4], memory[(seed / 4) % 4], QString::fromLatin1(systems[(seed / 16) % 4])};
+}
+
+// The saved vendor account, when one is saved.
+std::optional<QString> savedAccount(Call &call)
+{
+  QSqlQuery q = exec(call, QStringLiteral("SELECT username FROM bt_account WHERE id = 1"));
+  if (!q.next())
+    return std::nullopt;
+  return q.value(0).toString();
+}
+
+void checkAccountShape(const QString &username, const QString &password)
+{
+  static const QRegularExpression phone(QStringLiteral("^1\\d{10}$"));
+  if (!phone.match(username).hasMatch())
+    reject(RefusedCode, QStringLiteral("宝塔账号必须是11位手机号"));
+  if (password.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入宝塔账号密码"));
+}
+
+// The password the client sent back for an update: the client may hand back the text it was given
+// when it could not decrypt it; that text stands for the stored password, not a new one.
+QString postedPassword(Call &call, const QString &posted)
+{
+  if (posted.isEmpty())
+    return posted;
+  if (auto plain = Backend::decryptFromClient(posted, call.backend.sessionKey()))
+    return *plain;
+  return posted;
+}
+
+QVariantList idsOf(const QList<qint64> &ids)
+{
+  QVariantList values;
+  for (qint64 id : ids)
+    values.append(id);
+  return values;
+}
+
+QString placeholders(int count)
+{
+  QStringList marks;
+  for (int i = 0; i < count; ++i)
+    marks.append(QStringLiteral("?"));
+  return marks.join(QLatin1Char(','));
+}
+
+void deleteHosts(Call &call, const QList<qint64> &ids)
+{
+  if (ids.isEmpty())
+    return;
+  const QString marks = placeholders(int(ids.size()));
+  // The websites on these servers go with them.
+  QSqlQuery web = exec(call, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'web'"));
+  if (web.next()) {
+    QSqlQuery columns = exec(call, QStringLiteral("SELECT 1 FROM pragma_table_info('web') WHERE name = 'host_id'"));
+    if (columns.next())
+      exec(call, QStringLiteral("DELETE FROM web WHERE host_id IN (%1)").arg(marks), idsOf(ids));
+  }
+  exec(call, QStringLiteral("DELETE FROM host WHERE id IN (%1)").arg(marks), idsOf(ids));
+}
+
+bool isPortList(const QString &text)
+{
+  const QStringList items = text.split(QLatin1Char(','));
+  for (const QString &item : items) {
+    bool isNumber = false;
+    const int port = item.trimmed().toInt(&isNumber);
+    if (!isNumber || port < 1 || port > 65535)
+      return false;
+  }
+  return !text.trimmed().isEmpty();
+}
+
+// Checks the protection settings and folds them into the stored ones.
+Json checkedFail2ban(const Json &stored, const Json &given)
+{
+  if (!given.is_object())
+    reject(BadRequestCode, QStringLiteral("参数格式错误: fail2ban"));
+  Json settings = stored.is_object() ? stored : defaultFail2ban();
+  for (auto &[key, value] : given.items())
+    settings[key] = value;
+  for (const char *key : {"status", "cc", "scan", "web_old", "web_new"})
+    if (!settings[key].is_boolean())
+      reject(BadRequestCode, QStringLiteral("参数格式错误: fail2ban.%1").arg(QLatin1String(key)));
+  for (const char *key : {"cc_max_try", "cc_find_time", "cc_band_time", "scan_max_try", "scan_find_time",
+                          "scan_band_time"}) {
+    const Json &value = settings[key];
+    const bool whole = value.is_number_integer() || (value.is_number_float() && value.get<double>() == double(qint64(value.get<double>())));
+    if (!whole || value.get<double>() < 1)
+      reject(RefusedCode, QStringLiteral("%1必须是大于0的整数").arg(QLatin1String(key)));
+    settings[key] = qint64(value.get<double>());
+  }
+  for (const char *key : {"cc_port", "scan_port"})
+    if (!isPortList(fromStd(settings[key])))
+      reject(RefusedCode, QStringLiteral("端口必须是1到65535之间的数字，多个用英文逗号分隔"));
+  if (!settings["web_old"].get<bool>() && !settings["web_new"].get<bool>())
+    reject(RefusedCode, QStringLiteral("请选择适用范围"));
+  return settings;
+}
+
+void requireInstalledPanel(const QSqlQuery &q)
+{
+  if (btStatus(q) == 0)
+    reject(RefusedCode, QStringLiteral("宝塔面板正在安装，请稍等。"));
+}
+
+Json hostSearch(Call &call)
+{
+  const QString keyword = call.text("keyword").trimmed();
+  QString like = keyword;
+  like.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+      .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  like = QLatin1Char('%') + like + QLatin1Char('%');
+  QSqlQuery q = exec(call, QStringLiteral("SELECT * FROM host WHERE name LIKE ? ESCAPE '\\' OR alias LIKE ? ESCAPE '\\' "
+                                          "ORDER BY id DESC"),
+                     {like, like});
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(hostRecord(call, q));
+  const auto total = qint64(list.size());
+  return ok(Json{{"host_list", std::move(list)}, {"total", total}});
+}
+
+Json hostAdd(Call &call)
+{
+  const QString name = call.text("name").trimmed();
+  if (name.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入服务器IP"));
+  const qint64 port = needPort(call);
+  const QString user = call.text("user").trimmed();
+  if (user.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入SSH账号"));
+  const QString password = call.text("password");
+  const qint64 sshId = call.integer("ssh_id");
+  if (password.isEmpty() && sshId <= 0)
+    reject(RefusedCode, QStringLiteral("请输入密钥或者选择私钥"));
+  refuseMissingKeyPair(call, sshId);
+  const QString panel = call.text("panel_name", QStringLiteral("installed"));
+  if (panel != u"bt" && panel != u"aaPanel" && panel != u"installed")
+    reject(RefusedCode, QStringLiteral("不支持的面板：%1").arg(panel));
+  refuseDuplicateName(call, name, 0);
+
+  QString btUsername;
+  QString btPassword;
+  if (panel == u"bt") {
+    // The Chinese edition cannot be installed without a vendor account.
+    const QString wanted = call.text("bt_username").trimmed();
+    const auto saved = savedAccount(call);
+    if (wanted.isEmpty() || !saved || *saved != wanted)
+      reject(PanelNeedsAccountCode, QStringLiteral("宝塔中文版面板需要先绑定宝塔账号"));
+    QSqlQuery account = exec(call, QStringLiteral("SELECT password FROM bt_account WHERE id = 1"));
+    account.next();
+    btUsername = wanted;
+    btPassword = account.value(0).toString();
+  }
+
+  const Probe probe = probeServer(name);
+  const bool installs = panel != u"installed";
+  // An installed panel is found to be the Chinese edition, with no account bound yet.
+  const QString storedPanel = installs ? panel : QStringLiteral("bt");
+  const int panelPort = storedPanel == u"aaPanel" ? 7800 : 8888;
+  const QString panelUrl = QStringLiteral("https://%1:%2/%3").arg(name).arg(panelPort).arg(randomText(8));
+  const QString alias = call.text("alias").trimmed();
+  Json config{{"fail2Ban", defaultFail2ban()}};
+  if (call.boolean("fail2ban_status"))
+    config["fail2Ban"]["status"] = true;
+
+  QSqlQuery q = exec(call,
+                     QStringLiteral("INSERT INTO host (name, alias, port, user, password, ssh_id, panel_name, bt_username, "
+                                    "bt_password, install_done, cpu, mem, os, panel_url, panel_user, panel_password, "
+                                    "config, add_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {name, alias, port, user, atRest(call, password), sshId, storedPanel, btUsername, btPassword,
+                      installs ? now() + InstallSeconds : 0, probe.cpu, probe.mem, probe.os, panelUrl,
+                      randomText(8), atRest(call, randomText(10)), QString::fromStdString(config.dump()), now()});
+  return hostAnswer(call, q.lastInsertId().toLongLong());
+}
+
+Json hostUpdate(Call &call)
+{
+  const qint64 id = call.has("id") ? call.needInt("id") : call.needInt("host_id");
+  QSqlQuery current = findHost(call, id);
+  const QString name = call.text("name").trimmed();
+  if (name.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入服务器IP"));
+  const qint64 port = needPort(call);
+  const QString user = call.text("user").trimmed();
+  if (user.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入SSH账号"));
+  const QString password = postedPassword(call, call.text("password"));
+  const qint64 sshId = call.integer("ssh_id");
+  if (password.isEmpty() && sshId <= 0)
+    reject(RefusedCode, QStringLiteral("请输入密钥或者选择私钥"));
+  refuseMissingKeyPair(call, sshId);
+  refuseDuplicateName(call, name, id);
+
+  exec(call, QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
+       {name, call.text("alias").trimmed(), port, user, atRest(call, password), sshId, id});
+  if (name != current.value("name").toString()) {
+    const Probe probe = probeServer(name);
+    exec(call, QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"), {probe.cpu, probe.mem, probe.os, id});
+  }
+  return hostAnswer(call, id);
+}
+
+Json hostDelete(Call &call)
+{
+  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0) {
+    findHost(call, *hostId);
+    deleteHosts(call, {*hostId});
+    return ok();
+  }
+  const bool checkAll = call.boolean("check_all");
+  const QList<qint64> checkIds = call.intList("check_ids");
+  const QList<qint64> uncheckIds = call.intList("uncheck_ids");
+  QList<qint64> chosen;
+  if (checkAll) {
+    QSqlQuery q = exec(call, QStringLiteral("SELECT id FROM host ORDER BY id DESC"));
+    while (q.next()) {
+      const qint64 id = q.value(0).toLongLong();
+      if (!uncheckIds.contains(id) && (checkIds.isEmpty() || checkIds.contains(id)))
+        chosen.append(id);
+    }
+  } else {
+    for (qint64 id : checkIds)
+      if (!uncheckIds.contains(id))
+        chosen.append(id);
+  }
+  if (chosen.isEmpty())
+    reject(RefusedCode, QStringLiteral("请勾选需要删除的服务器"));
+  deleteHosts(call, chosen);
+  return ok(Json{{"count", qint64(chosen.size())}});
+}
+
+Json hostConfigSet(Call &call)
+{
+  const qint64 id = call.needInt("host_id");
+  QSqlQuery q = findHost(call, id);
+  requireInstalledPanel(q);
+  Json config = Json::parse(q.value("config").toString().toStdString(), nullptr, false);
+  if (!config.is_object())
+    config = Json::object();
+  config["fail2Ban"] = checkedFail2ban(config.value("fail2Ban", Json()), call.needJson("fail2ban"));
+  exec(call, QStringLiteral("UPDATE host SET config = ? WHERE id = ?"), {QString::fromStdString(config.dump()), id});
+  return ok();
+}
+
+Json hostBtBind(Call &call)
+{
+  const qint64 id = call.needInt("host_id");
+  const QString username = call.needText("username").trimmed();
+  const QString password = call.needText("password");
+  findHost(call, id);
+  checkAccountShape(username, password);
+  exec(call, QStringLiteral("UPDATE host SET bt_username = ?, bt_password = ? WHERE id = ?"),
+       {username, atRest(call, password), id});
+  return ok();
+}
+
+Json btAccountCheck(Call &call)
+{
+  checkAccountShape(call.needText("username").trimmed(), call.needText("password"));
+  return ok();
+}
+
+Json btAccountSave(Call &call)
+{
+  const QString username = call.needText("username").trimmed();
+  const QString password = call.needText("password");
+  checkAccountShape(username, password);
+  exec(call, QStringLiteral("INSERT OR REPLACE INTO bt_account (id, username, password) VALUES (1, ?, ?)"),
+       {username, atRest(call, password)});
+  return ok();
+}
+
+Json hostBtDefaultGet(Call &call)
+{
+  const qint64 id = call.needInt("host_id");
+  const QString type = call.needText("type");
+  if (type != u"account" && type != u"temp")
+    reject(BadRequestCode, QStringLiteral("参数格式错误: type"));
+  QSqlQuery q = findHost(call, id);
+  requireInstalledPanel(q);
+  const QString url = q.value("panel_url").toString();
+  Json login;
+  if (type == u"account") {
+    login = Json{{"panel_url", url.toStdString()},
+                 {"username", q.value("panel_user").toString().toStdString()},
+                 {"password", fromRest(call, q.value("panel_password").toString()).toStdString()}};
+  } else {
+    const QString origin = url.section(QLatin1Char('/'), 0, 2);
+    login = Json{{"panel_url", QStringLiteral("%1/login?tmp_token=%2").arg(origin, randomText(48)).toStdString()},
+                 {"username", ""},
+                 {"password", ""}};
+  }
+  // An empty msg: a non-empty one would tell the operator why the panel cannot be reached.
+  return ok(Json{{"msg", ""}, {"bt_default", login}});
+}
+
+Json hostBtDefaultSet(Call &call)
+{
+  const qint64 id = call.needInt("host_id");
+  const QString url = call.needNonEmpty("panel_url").trimmed();
+  const QString username = call.needText("username");
+  const QString password = call.needText("password");
+  QSqlQuery q = findHost(call, id);
+  requireInstalledPanel(q);
+  if (username.size() < 3)
+    reject(RefusedCode, QStringLiteral("账号长度不能小于3位"));
+  if (password.size() < 5)
+    reject(RefusedCode, QStringLiteral("密码长度不能小于5位"));
+  exec(call, QStringLiteral("UPDATE host SET panel_user = ?, panel_password = ? WHERE id = ?"),
+       {username, atRest(call, password), id});
+  return ok();
+}
+
+// One status message for the server named `name`.
+Json hostStatus(Backend &backend, const QString &name)
+{
+  QSqlQuery q(backend.database());
+  q.prepare(QStringLiteral("SELECT panel_name, bt_username, install_done, add_time, cpu, mem FROM host WHERE name = ?"));
+  q.addBindValue(name);
+  const bool known = q.exec() && q.next();
+  if (!known && !isThisMachine(name))
+    return Json{{"logs", {{"title", "服务器状态"}, {"content", QStringLiteral("未找到服务器%1").arg(name).toStdString()}}}};
+  if (known && now() < q.value("install_done").toLongLong()) {
+    const qint64 started = q.value("add_time").toLongLong();
+    return Json{{"logs", {{"title", "正在安装宝塔面板"},
+                          {"content", installLog(now() - started, InstallSeconds).toStdString()}}}};
+  }
+  const bool authed = !known || q.value("panel_name").toString() != u"bt" || !q.value("bt_username").toString().isEmpty();
+  const MachineFacts facts = known ? MachineFacts{q.value("cpu").toInt(), q.value("mem").toInt(), {}} : thisMachine();
+  return Json{{"system", systemFigures(name, facts.cores, facts.memoryGb, authed)}};
+}
+
+} // namespace
+
+void registerServerMethods(Registry &r)
+{
+  r.addSchema(QString::fromLatin1(HostSchema));
+  r.addSchema(QString::fromLatin1(BtAccountSchema));
+  r.add(QStringLiteral("host.search"), hostSearch);
+  r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
+  r.add(QStringLiteral("host.add"), hostAdd);
+  r.add(QStringLiteral("host.update"), hostUpdate);
+  r.add(QStringLiteral("host.delete"), hostDelete);
+  r.add(QStringLiteral("host.config.set"), hostConfigSet);
+  r.add(QStringLiteral("host.bt.bind"), hostBtBind);
+  r.add(QStringLiteral("host.bt.default.get"), hostBtDefaultGet);
+  r.add(QStringLiteral("host.bt.default.set"), hostBtDefaultSet);
+  r.add(QStringLiteral("bt.account.check"), btAccountCheck);
+  r.add(QStringLiteral("bt.account.save"), btAccountSave);
+  r.setStatusProvider(hostStatus);
 }
 
 } // namespace standin

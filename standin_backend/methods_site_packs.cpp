@@ -1,9 +1,278 @@
+#include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace standin {
 
-void registerSitePackMethods(Registry &)
+namespace {
+
+const QString packSuffix = QStringLiteral(".hpk.gz");
+constexpr qint64 maxPageSize = 100;
+
+// The catalogue (basic and online packs) belongs to the build: it is written again at every start,
+// so a database from an earlier build shows the current catalogue. Local packs are the user's.
+const char *const schema[] = {
+  R"(CREATE TABLE IF NOT EXISTS app_basic (
+       id INTEGER PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL, md5 TEXT NOT NULL UNIQUE,
+       version TEXT NOT NULL, base TEXT NOT NULL, descr TEXT NOT NULL, image TEXT NOT NULL))",
+  R"(CREATE TABLE IF NOT EXISTS app_agent_cate (
+       id INTEGER PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL))",
+  R"(CREATE TABLE IF NOT EXISTS app_agent (
+       id INTEGER PRIMARY KEY, cid INTEGER NOT NULL, sort INTEGER NOT NULL, name TEXT NOT NULL,
+       md5 TEXT NOT NULL UNIQUE, version TEXT NOT NULL, base TEXT NOT NULL, descr TEXT NOT NULL,
+       image TEXT NOT NULL, preview TEXT NOT NULL))",
+  R"(CREATE TABLE IF NOT EXISTS app_pack (
+       id INTEGER PRIMARY KEY AUTOINCREMENT, md5 TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+       version TEXT NOT NULL DEFAULT '', base TEXT NOT NULL DEFAULT '', descr TEXT NOT NULL DEFAULT '',
+       image TEXT NOT NULL DEFAULT '', path TEXT NOT NULL, size INTEGER NOT NULL, add_time INTEGER NOT NULL))",
+
+  R"(INSERT OR REPLACE INTO app_basic VALUES
+       (1, 1, 'WordPress企业官网', 'fb71fbf63fa81570fff032e294f54eb9', '25.06.18', 'WordPress',
+        '响应式企业官网模板，含产品中心、新闻动态与在线留言', '/static/site_packs/basic_wp.png'),
+       (2, 2, 'ZBlog资讯博客', '3964b9165804e7fdf4fb144b7ebb47d6', '25.05.02', 'ZBlog',
+        '轻量资讯博客模板，文章列表清晰，适合内容站', '/static/site_packs/basic_zblog.png'),
+       (3, 3, 'EYouCms外贸商城', '7e57ccf8b5790d6587b691a2385146ed', '25.04.21', 'EYouCms',
+        '外贸展示商城模板，产品网格与询盘表单', '/static/site_packs/basic_eyou.png'))",
+  R"(INSERT OR REPLACE INTO app_agent_cate VALUES
+       (1, 1, '企业官网'), (2, 2, '新闻资讯'), (3, 3, '个人博客'), (4, 4, '电商商城'), (5, 5, '导航目录'))",
+  R"(INSERT OR REPLACE INTO app_agent VALUES
+       (1, 1, 1, '科技公司官网', '939f09755f72de120b61df2e033ce7ca', '25.07.01', 'WordPress',
+        '科技类企业官网，蓝色主调，含解决方案与案例展示', '/static/site_packs/agent_1.png', ''),
+       (2, 2, 2, '本地新闻门户', 'f8593a0239fd1246735158fdd4261a5c', '25.06.22', 'ZBlog',
+        '城市资讯门户，多栏目文章列表与热门排行', '/static/site_packs/agent_2.png', ''),
+       (3, 3, 3, '生活随笔博客', 'ac35f18beff26b5607b8e5339f3f5e9d', '', 'ZBlog',
+        '简洁的个人博客，侧栏含作者介绍与标签云', '/static/site_packs/agent_3.png', ''),
+       (4, 4, 4, '家居用品商城', '34570ef8317ef0f45910bf6f55e09843', '25.05.30', 'EYouCms',
+        '家居类产品展示商城，支持分类筛选', '/static/site_packs/agent_4.png', ''),
+       (5, 5, 5, '网址导航站', 'b1b17f0dcd97038297c10e95acf8e0c0', '25.05.12', 'WordPress',
+        '分类网址导航，含常用工具与站点收录', '/static/site_packs/agent_5.png', ''),
+       (6, 1, 6, '教育培训机构', '3a982169c5c1d93c970d6a72f296ead8', '25.04.28', 'WordPress',
+        '培训机构官网，课程展示与在线报名', '/static/site_packs/agent_6.png', ''),
+       (7, 2, 7, '财经快讯站', '87c40f0595475b8b6f5e6a49fb822ce1', '25.04.09', 'ZBlog',
+        '财经资讯站，快讯滚动与专题聚合', '/static/site_packs/agent_7.png', ''),
+       (8, 4, 8, '生鲜果蔬商城', '6277ee0402913b376260470b9598e354', '25.03.26', 'EYouCms',
+        '生鲜电商展示站，商品网格与促销横幅', '/static/site_packs/agent_8.png', ''))",
+};
+
+// Pictures of the catalogue (hue, page layout) and of the two start tiles, drawn once per process.
+const QHash<QString, QByteArray> &samplePictures()
 {
+  static const QHash<QString, QByteArray> pictures = [] {
+    struct Cover {
+      const char *path;
+      int hue;
+      int layout;
+    };
+    const Cover covers[] = {
+      {"/static/site_packs/basic_wp.png", 212, 0},    {"/static/site_packs/basic_zblog.png", 150, 1},
+      {"/static/site_packs/basic_eyou.png", 24, 2},   {"/static/site_packs/agent_1.png", 200, 0},
+      {"/static/site_packs/agent_2.png", 4, 1},       {"/static/site_packs/agent_3.png", 280, 1},
+      {"/static/site_packs/agent_4.png", 32, 2},      {"/static/site_packs/agent_5.png", 172, 0},
+      {"/static/site_packs/agent_6.png", 236, 2},     {"/static/site_packs/agent_7.png", 332, 0},
+      {"/static/site_packs/agent_8.png", 96, 2},
+    };
+    QHash<QString, QByteArray> all;
+    for (const Cover &cover : covers)
+      all.insert(QString::fromLatin1(cover.path), drawPackCover(cover.hue, cover.layout));
+    all.insert(QStringLiteral("/logo/ai.png"), drawAiPicture());
+    all.insert(QStringLiteral("/logo/rand.png"), drawRandomPicture());
+    return all;
+  }();
+  return pictures;
+}
+
+QSqlQuery run(Call &call, const QString &sql, const QVariantList &values = {})
+{
+  QSqlQuery query(call.db);
+  query.prepare(sql);
+  for (const QVariant &value : values)
+    query.addBindValue(value);
+  if (!query.exec()) {
+    qWarning("standin: site-pack query failed: %s", qPrintable(query.lastError().text()));
+    reject(InternalErrorCode, QStringLiteral("数据库错误"));
+  }
+  return query;
+}
+
+// Stored picture paths become addresses on this backend; outside addresses stay as they are.
+QString pictureAddress(Call &call, const QString &stored)
+{
+  if (!stored.startsWith(QLatin1Char('/')))
+    return stored;
+  return QStringLiteral("http://127.0.0.1:%1%2").arg(call.backend.port()).arg(stored);
+}
+
+std::string s(const QVariant &value)
+{
+  return value.toString().toStdString();
+}
+
+// A pack row (id, name, md5, version, base, descr, image) as the pack map of the lists.
+Json packMap(Call &call, const QSqlQuery &q)
+{
+  return Json{{"id", q.value(0).toLongLong()},
+              {"name", s(q.value(1))},
+              {"md5", s(q.value(2))},
+              {"version", s(q.value(3))},
+              {"base", s(q.value(4))},
+              {"desc", s(q.value(5))},
+              {"image", pictureAddress(call, q.value(6).toString()).toStdString()}};
+}
+
+Json searchBasic(Call &call)
+{
+  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_basic ORDER BY sort, id"));
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(packMap(call, q));
+  return ok({{"app_list", std::move(list)}});
+}
+
+Json searchAgentCategories(Call &call)
+{
+  QSqlQuery q = run(call, QStringLiteral("SELECT id, name FROM app_agent_cate ORDER BY sort, id"));
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1))}});
+  return ok({{"cate_list", std::move(list)}});
+}
+
+Json searchAgent(Call &call)
+{
+  const qint64 page = call.optInt("page").value_or(1);
+  if (page < 1)
+    reject(BadRequestCode, QStringLiteral("页码必须大于0"));
+  const qint64 pageSize = call.optInt("page_size").value_or(50);
+  if (pageSize < 1 || pageSize > maxPageSize)
+    reject(BadRequestCode, QStringLiteral("每页数量必须在1到%1之间").arg(maxPageSize));
+  // `re_index` asks a real backend to refresh its copy of the online catalogue; the stand-in's
+  // catalogue is built in, so the flag is read for its type only.
+  call.boolean("re_index");
+  const QList<qint64> categoryIds = call.intList("cid_list");
+
+  QString where;
+  QVariantList values;
+  if (!categoryIds.isEmpty()) {
+    QStringList marks;
+    for (qint64 id : categoryIds) {
+      marks.append(QStringLiteral("?"));
+      values.append(id);
+    }
+    where = QStringLiteral(" WHERE cid IN (%1)").arg(marks.join(QLatin1Char(',')));
+  }
+  QSqlQuery count = run(call, QStringLiteral("SELECT COUNT(*) FROM app_agent") + where, values);
+  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+
+  QVariantList pageValues = values;
+  pageValues << pageSize << (page - 1) * pageSize;
+  QSqlQuery q = run(call,
+                    QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent")
+                        + where + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
+                    pageValues);
+  Json list = Json::array();
+  while (q.next()) {
+    Json pack = packMap(call, q);
+    pack["preview"] = s(q.value(7));
+    pack["cid"] = q.value(8).toLongLong();
+    pack["is_agent"] = true;
+    list.push_back(std::move(pack));
+  }
+  return ok({{"total", total}, {"app_list", std::move(list)}});
+}
+
+Json searchLocal(Call &call)
+{
+  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, md5, version, base, descr, image, size, add_time "
+                                         "FROM app_pack ORDER BY id DESC"));
+  Json list = Json::array();
+  while (q.next()) {
+    Json pack = packMap(call, q);
+    pack["size"] = q.value(7).toLongLong();
+    pack["add_time"] = q.value(8).toLongLong();
+    list.push_back(std::move(pack));
+  }
+  return ok({{"app_pack_list", std::move(list)}});
+}
+
+// The MD5 of a file read in blocks; empty when it cannot be read.
+QString fileMd5(QFile &file)
+{
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  if (!hash.addData(&file))
+    return {};
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+Json addLocal(Call &call)
+{
+  const QString path = call.needNonEmpty("pack_path");
+  const QFileInfo info(path);
+  if (!info.isAbsolute() || !info.exists())
+    reject(NotFoundCode, QStringLiteral("站包文件不存在"));
+  if (!info.isFile())
+    reject(BadRequestCode, QStringLiteral("站包路径不是文件"));
+  const QString fileName = info.fileName();
+  if (!fileName.endsWith(packSuffix) || fileName.size() == packSuffix.size())
+    reject(BadRequestCode, QStringLiteral("站包格式错误，只能导入.hpk.gz文件"));
+
+  QFile file(info.absoluteFilePath());
+  if (!file.open(QIODevice::ReadOnly))
+    reject(BadRequestCode, QStringLiteral("无法读取站包文件"));
+  if (file.read(2) != QByteArrayLiteral("\x1f\x8b"))
+    reject(BadRequestCode, QStringLiteral("站包文件已损坏，不是有效的站包"));
+  file.seek(0);
+  const QString md5 = fileMd5(file);
+  if (md5.isEmpty())
+    reject(BadRequestCode, QStringLiteral("无法读取站包文件"));
+
+  const QString name = fileName.chopped(packSuffix.size());
+  QSqlQuery existing = run(call, QStringLiteral("SELECT id FROM app_pack WHERE md5 = ?"), {md5});
+  if (existing.next()) {
+    run(call, QStringLiteral("UPDATE app_pack SET path = ?, size = ? WHERE md5 = ?"),
+        {info.absoluteFilePath(), info.size(), md5});
+    return ok({{"msg", "该站包已导入过，已更新站包位置"}});
+  }
+  run(call,
+      QStringLiteral("INSERT INTO app_pack (md5, name, descr, path, size, add_time) VALUES (?, ?, ?, ?, ?, ?)"),
+      {md5, name, QStringLiteral("本地导入的站包"), info.absoluteFilePath(), info.size(),
+       QDateTime::currentSecsSinceEpoch()});
+  return ok({{"msg", "站包导入成功"}});
+}
+
+Json deleteLocal(Call &call)
+{
+  const QString md5 = call.needNonEmpty("md5");
+  // Only the listing goes: the pack file is the user's own and stays where it was dropped from.
+  QSqlQuery q = run(call, QStringLiteral("DELETE FROM app_pack WHERE md5 = ?"), {md5});
+  if (q.numRowsAffected() < 1)
+    reject(NotFoundCode, QStringLiteral("站包不存在或已删除"));
+  return ok({{"msg", "删除成功"}});
+}
+
+} // namespace
+
+void registerSitePackMethods(Registry &r)
+{
+  for (const char *statement : schema)
+    r.addSchema(QString::fromUtf8(statement));
+  const auto &pictures = samplePictures();
+  for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+    r.addStatic(it.key(), it.value(), QByteArrayLiteral("image/png"));
+
+  r.add(QStringLiteral("app.basic.search"), searchBasic);
+  r.add(QStringLiteral("app.agent.cate.search"), searchAgentCategories);
+  r.add(QStringLiteral("app.agent.search"), searchAgent);
+  r.add(QStringLiteral("app.pack.search"), searchLocal);
+  r.add(QStringLiteral("app.pack.add"), addLocal);
+  r.add(QStringLiteral("app.pack.delete"), deleteLocal);
 }
 
 } // namespace standin

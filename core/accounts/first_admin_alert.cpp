@@ -1,0 +1,112 @@
+#include "core/accounts/first_admin_alert.h"
+
+#include "core/base/account_requests.h"
+#include "core/base/api_client.h"
+#include "core/base/settings_store.h"
+#include "core/base/app_state.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/alert_parts.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+TextInputField *field(const QString &hint, bool hidden)
+{
+  auto *input = new TextInputField(hint);
+  input->setObscureText(hidden);
+  return input;
+}
+
+} // namespace
+
+std::optional<QString> FirstAdminAlert::checkEmail(const QString &text)
+{
+  if (text.isEmpty())
+    return QStringLiteral("请输入邮箱");
+  if (!text.contains(u'@'))
+    return QStringLiteral("请输入正确的邮箱账号");
+  return std::nullopt;
+}
+
+FirstAdminAlert::FirstAdminAlert(QWidget *parent)
+    : AlertBox(true, parent),
+      m_username(field(QStringLiteral("用户名"), false)),
+      m_password(field(QStringLiteral("密码"), true)),
+      m_repeat(field(QStringLiteral("再输入一次密码"), true)),
+      m_email(field(QStringLiteral("邮箱账号,作为找回密码的依据"), false))
+{
+  setObjectName(QStringLiteral("firstAdminAlert"));
+  setDismissible(false);
+  setFixedWidth(400);
+
+  // Checked top to bottom, so the password is in the form before the repetition is compared.
+  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["username"] = toStd(text);
+    if (text.isEmpty())
+      return QStringLiteral("请输入用户名");
+    return std::nullopt;
+  });
+  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["password"] = toStd(text);
+    if (text.isEmpty())
+      return QStringLiteral("请输入密码");
+    return std::nullopt;
+  });
+  m_repeat->setValidator([this](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return QStringLiteral("请再输入一次密码");
+    if (toStd(text) != m_form["password"].get<std::string>())
+      return QStringLiteral("两次输入的密码不一致");
+    return std::nullopt;
+  });
+  m_email->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["email"] = toStd(text);
+    return checkEmail(text);
+  });
+
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(plainText(QStringLiteral("设置管理员"), Colors::black87, 16, QFont::Medium));
+  for (TextInputField *input : {m_username, m_password, m_repeat, m_email})
+    column->addWidget(input);
+
+  auto *cancel = alertButton(QStringLiteral("取消"), Colors::grey);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
+  auto *saveButton = alertButton(QStringLiteral("保存"), Colors::accent);
+  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+  layOutAlert(this, body, {cancel, saveButton});
+}
+
+QCoro::Task<void> FirstAdminAlert::save()
+{
+  if (!validateFields({m_username, m_password, m_repeat, m_email}))
+    co_return;
+  QPointer<FirstAdminAlert> self(this);
+  const Json form = m_form;
+  showLoading(QStringLiteral("设置管理员"));
+  const Json answer = co_await addAdmin(jsonText(form["username"]), jsonText(form["password"]),
+                                        jsonText(form["email"]));
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  hideLoading();
+  if (GlobalState::settingsStore)
+    GlobalState::settingsStore->remove(QStringLiteral("access_token"));
+  if (self)
+    self->done();
+  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
+}
+
+} // namespace tarvik

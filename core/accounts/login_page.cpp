@@ -1,0 +1,156 @@
+#include "core/accounts/login_page.h"
+
+#include "core/accounts/password_reset_dialog.h"
+#include "core/base/account_requests.h"
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/base/crypto.h"
+#include "core/base/settings_store.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int formWidth = 300;
+
+// The link under the fields, or nothing when accounts live online without a web address.
+enum class ForgotRoad { Online, None, Local };
+
+ForgotRoad forgotRoad()
+{
+  const Json &config = GlobalState::backendConfig;
+  if (!jsonBool(jsonAt(config, "open_user_api")))
+    return ForgotRoad::Local;
+  return jsonText(jsonAt(config, "site_url")).isEmpty() ? ForgotRoad::None : ForgotRoad::Online;
+}
+
+} // namespace
+
+LoginPage::LoginPage(QWidget *parent)
+    : QWidget(parent),
+      m_frame(new PageFrame(this)),
+      m_username(new TextInputField(QStringLiteral("用户名"))),
+      m_password(new TextInputField(QStringLiteral("密码")))
+{
+  setObjectName(QStringLiteral("loginPage"));
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(m_frame);
+
+  m_username->setObjectName(QStringLiteral("loginUsername"));
+  m_password->setObjectName(QStringLiteral("loginPassword"));
+  m_password->setObscureText(true);
+  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_state.form["username"] = toStd(text);
+    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入用户名")) : std::nullopt;
+  });
+  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_state.form["password"] = toStd(text);
+    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入密码")) : std::nullopt;
+  });
+
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 200, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(sectionTitle(QStringLiteral("登 录")), 0, Qt::AlignHCenter);
+
+  auto *form = new QWidget;
+  form->setFixedWidth(formWidth);
+  auto *fields = new QVBoxLayout(form);
+  fields->setContentsMargins(0, 10, 0, 10);
+  fields->setSpacing(10);
+  fields->addWidget(m_username);
+  fields->addWidget(m_password);
+
+  const ForgotRoad road = forgotRoad();
+  if (road != ForgotRoad::None) {
+    auto *link = plainText(QStringLiteral("忘记密码?"), Colors::accent, 13);
+    link->setObjectName(QStringLiteral("forgotPasswordLink"));
+    link->setCursor(Qt::PointingHandCursor);
+    link->setOnTap([this] { forgotPassword(); });
+    m_forgotLink = link;
+    fields->addWidget(link, 0, Qt::AlignRight);
+  }
+  column->addWidget(form, 0, Qt::AlignHCenter);
+
+  m_loginButton = new QPushButton(QStringLiteral("登 录"));
+  m_loginButton->setObjectName(QStringLiteral("loginButton"));
+  m_loginButton->setFixedSize(formWidth, 40);
+  m_loginButton->setCursor(Qt::PointingHandCursor);
+  m_loginButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 15px;"
+                                              " border: none; border-radius: 4px; }")
+                                   .arg(colorCss(Colors::accent)));
+  connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
+  column->addWidget(m_loginButton, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  m_frame->setBody(body);
+}
+
+QCoro::Task<void> LoginPage::login()
+{
+  if (!validateFields({m_username, m_password}))
+    co_return;
+  QPointer<LoginPage> self(this);
+  const QString username = jsonText(m_state.form["username"]);
+  const QString password = jsonText(m_state.form["password"]);
+
+  showLoading(QStringLiteral("登录"));
+  const Json answer = co_await loginAdmin(username, password);
+  if (!isSuccess(answer)) {
+    showNoticeToast(answerMessage(answer));
+    co_return;
+  }
+  hideLoading();
+  // The token is kept only together with its session key: a login that cannot derive the key
+  // leaves nothing half set up.
+  const Json &token = jsonAt(answer, "access_token");
+  if (!token.is_string() || token.get<std::string>().empty()
+      || !applySessionKey(jsonText(jsonAt(answer, "uni_key")))) {
+    showErrorToast(QStringLiteral("系统初始化错误02"));
+    co_return;
+  }
+  if (GlobalState::settingsStore)
+    GlobalState::settingsStore->writeText(QStringLiteral("access_token"), toQString(token.get<std::string>()));
+  const Json &admin = jsonAt(answer, "admin");
+  GlobalState::currentAdmin = admin.is_object() ? admin : Json{{"id", 0}};
+  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
+}
+
+QCoro::Task<void> LoginPage::forgotPassword()
+{
+  switch (forgotRoad()) {
+  case ForgotRoad::None:
+    co_return;
+  case ForgotRoad::Online:
+    co_await openInBrowser(jsonText(jsonAt(GlobalState::backendConfig, "site_url")) + QStringLiteral("?pwd=forget"));
+    co_return;
+  case ForgotRoad::Local:
+    break;
+  }
+  QPointer<LoginPage> self(this);
+  showLoading();
+  const Json answer = co_await getAdmin();
+  if (!isSuccess(answer)) {
+    showNoticeToast(answerMessage(answer));
+    co_return;
+  }
+  hideLoading();
+  if (self)
+    co_await showPasswordResetDialog(self, jsonAt(answer, "admin"));
+}
+
+} // namespace tarvik

@@ -1,0 +1,178 @@
+#include "core/accounts/password_reset_dialog.h"
+
+#include "core/base/account_requests.h"
+#include "core/base/api_client.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int labelWidth = 60;
+
+QWidget *row(const QString &label, QWidget *field, QWidget *trailing = nullptr)
+{
+  auto *line = new QWidget;
+  auto *layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  auto *text = plainText(label, Colors::black87, 14);
+  text->setFixedWidth(labelWidth);
+  layout->addWidget(text);
+  layout->addWidget(field, 1);
+  if (trailing)
+    layout->addWidget(trailing);
+  return line;
+}
+
+QPushButton *dialogButton(const QString &text, const QColor &background)
+{
+  auto *button = new QPushButton(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; border: none;"
+                                       " border-radius: 4px; padding: 8px 14px; }")
+                            .arg(colorCss(background)));
+  return button;
+}
+
+} // namespace
+
+PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
+    : FormDialog(QStringLiteral("忘记密码"), parent),
+      m_form{{"username", toStd(jsonText(jsonAt(admin, "username")))}, {"password", ""}, {"code", ""}},
+      m_username(new TextInputField(QStringLiteral("请输入用户名"))),
+      m_code(new TextInputField(QStringLiteral("验证码"))),
+      m_password(new TextInputField(QStringLiteral("请输入新密码"))),
+      m_codeLink(plainText(QString(), Colors::accent, 13))
+{
+  setObjectName(QStringLiteral("passwordResetDialog"));
+  setFixedWidth(320 + 50); // the form is 320 wide inside the content padding
+
+  m_username->setInitialValue(jsonText(m_form["username"]));
+  m_username->setOnChanged([this](const QString &text) { m_form["username"] = toStd(text); });
+  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["username"] = toStd(text);
+    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入用户名")) : std::nullopt;
+  });
+  m_code->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["code"] = toStd(text);
+    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入验证码")) : std::nullopt;
+  });
+  m_password->setObscureText(true);
+  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
+    m_form["password"] = toStd(text);
+    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入新密码")) : std::nullopt;
+  });
+
+  m_codeLink->setObjectName(QStringLiteral("sendCodeLink"));
+  m_codeLink->setCursor(Qt::PointingHandCursor);
+  m_codeLink->setOnTap([this] { sendCode(); });
+  updateCodeLink();
+
+  m_timer.setInterval(1000);
+  connect(&m_timer, &QTimer::timeout, this, &PasswordResetDialog::tick);
+  // However the dialog closes, its countdown ends with it.
+  connect(this, &DialogBase::finished, &m_timer, &QTimer::stop);
+
+  QVBoxLayout *content = contentLayout();
+  content->setSpacing(10);
+  content->addWidget(row(QStringLiteral("用户名"), m_username));
+  content->addWidget(row(QStringLiteral("验证码"), m_code, m_codeLink));
+  content->addWidget(row(QStringLiteral("新密码"), m_password));
+
+  auto *buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 10, 0, 0);
+  buttons->addStretch(1);
+  auto *cancel = dialogButton(QStringLiteral("取消"), Colors::grey);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
+  auto *reset = dialogButton(QStringLiteral("重设密码"), Colors::accent);
+  connect(reset, &QPushButton::clicked, this, [this] { submit(); });
+  buttons->addWidget(cancel);
+  buttons->addWidget(reset);
+  content->addLayout(buttons);
+}
+
+QString PasswordResetDialog::codeLinkText() const
+{
+  return m_codeLink->text();
+}
+
+void PasswordResetDialog::updateCodeLink()
+{
+  const bool idle = !m_timer.isActive();
+  m_codeLink->setText(idle ? QStringLiteral("发送邮箱验证码")
+                           : QStringLiteral("重新获取(") + QString::number(m_countdown) + QStringLiteral("s)"));
+  m_codeLink->setColor(idle ? Colors::accent : Colors::grey);
+}
+
+void PasswordResetDialog::tick()
+{
+  --m_countdown;
+  if (m_countdown <= 0) {
+    m_timer.stop();
+    m_countdown = idleCountdown;
+  }
+  updateCodeLink();
+}
+
+QCoro::Task<void> PasswordResetDialog::sendCode()
+{
+  // Counting is the timer running: a second press right after a sent code (still at 60) is
+  // refused as well.
+  if (m_timer.isActive()) {
+    showErrorToast(QStringLiteral("请") + QString::number(m_countdown) + QStringLiteral("s后重试"));
+    co_return;
+  }
+  const QString username = jsonText(m_form["username"]);
+  if (username.isEmpty()) {
+    showErrorToast(QStringLiteral("请输入用户名"));
+    co_return;
+  }
+  QPointer<PasswordResetDialog> self(this);
+  showLoading(QStringLiteral("正在发送验证码"));
+  const Json answer = co_await sendPasswordResetCode(username);
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  showNoticeToast(QStringLiteral("验证码已发送至：") + jsonText(jsonAt(answer, "to")));
+  if (!self || self->isDone())
+    co_return;
+  m_countdown = idleCountdown;
+  m_timer.start();
+  updateCodeLink();
+}
+
+QCoro::Task<void> PasswordResetDialog::submit()
+{
+  if (!validateFields({m_username, m_code, m_password}))
+    co_return;
+  QPointer<PasswordResetDialog> self(this);
+  const Json form = m_form;
+  showLoading();
+  const Json answer = co_await resetAdminPassword(jsonText(form["username"]), jsonText(form["password"]),
+                                                  jsonText(form["code"]));
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  showSuccessToast(QStringLiteral("密码重置成功"));
+  if (self)
+    self->done();
+}
+
+QCoro::Task<void> showPasswordResetDialog(QWidget *page, const Json &admin)
+{
+  Q_UNUSED(page); // dialogs open on the window's single layer stack
+  co_await showDialog(new PasswordResetDialog(admin));
+}
+
+} // namespace tarvik

@@ -1,0 +1,156 @@
+#include "core/accounts/startup_check.h"
+
+#include "core/accounts/session.h"
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/base/crypto.h"
+#include "core/base/settings_store.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+
+#include <QTimer>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int retryDelayMs = 3000;
+constexpr uint startupNoticeIcon = 0xF889;
+constexpr qint64 noCode = std::numeric_limits<qint64>::min();
+
+// The role check runs beside the home page's loading; its answer may come after the page went.
+QCoro::Task<void> checkAdminRole(QPointer<QWidget> homePage)
+{
+  const Json answer = co_await getAdminRole();
+  onAdminRoleAnswer(homePage, answer);
+}
+
+// The next attempt after 3 seconds, on a timer of the page itself: when the page goes, so does
+// the timer, and a later home page starts a loop of its own.
+void scheduleRetry(QWidget *homePage, StartupContext &context)
+{
+  context.retryPending = true;
+  QTimer::singleShot(retryDelayMs, homePage, [homePage, &context] {
+    context.retryPending = false;
+    checkStartup(homePage, context);
+  });
+}
+
+QString statusTextFor(qint64 code, const QString &msg)
+{
+  if (code == -3)
+    return QStringLiteral("即将开启");
+  if (msg.contains(QLatin1String("admin.auth")))
+    return QStringLiteral("正在启动");
+  return msg;
+}
+
+// Logs in with a successful answer. The token is kept only once the session key is in place, so a
+// failure leaves the previous login state as it was.
+bool startSession(const Json &answer)
+{
+  const Json &token = jsonAt(answer, "access_token");
+  if (!token.is_string() || token.get<std::string>().empty())
+    return false;
+  if (!applySessionKey(jsonText(jsonAt(answer, "uni_key"))))
+    return false;
+  if (GlobalState::settingsStore)
+    GlobalState::settingsStore->writeText(QStringLiteral("access_token"), toQString(token.get<std::string>()));
+  const Json &admin = jsonAt(answer, "admin");
+  if (jsonInt(jsonAt(admin, "id")) > 0)
+    GlobalState::currentAdmin = admin;
+  return true;
+}
+
+} // namespace
+
+QCoro::Task<void> checkStartup(QWidget *homePage, StartupContext &context)
+{
+  QPointer<QWidget> page(homePage);
+  if (!page || context.attemptRunning || context.retryPending)
+    co_return;
+  context.attemptRunning = true;
+
+  if (context.checkFlag)
+    showLoading();
+  else if (context.startupRetryCount == 0)
+    showLoading(QStringLiteral("准备启动"));
+
+  const Json answer = co_await checkAdminAuth();
+  if (!page)
+    co_return; // the page and its context are gone: so is this loop
+  const bool authenticated = co_await handleAuthAnswer(page, context, answer);
+  if (!page)
+    co_return;
+  context.attemptRunning = false;
+  if (context.loadHomeData)
+    context.loadHomeData(authenticated);
+}
+
+QCoro::Task<bool> handleAuthAnswer(QWidget *homePage, StartupContext &context, Json answer)
+{
+  QPointer<QWidget> page(homePage);
+  const Json &codeValue = jsonAt(answer, "code");
+  const qint64 code = codeValue.is_number() ? jsonInt(codeValue) : noCode;
+  const QString msg = answerMessage(answer);
+
+  if (code == 0) {
+    const Json &version = jsonAt(answer, "version");
+    if (version.is_string())
+      latestVersion = toQString(version.get<std::string>());
+    if (jsonInt(jsonAt(answer, "status"), 1) == 0) {
+      hideLoading();
+      Navigator::instance()->pushReplacement(QStringLiteral("/login"));
+      co_return false;
+    }
+    if (!startSession(answer)) {
+      showErrorToast(QStringLiteral("系统初始化错误01"));
+      co_return false;
+    }
+    hideLoading();
+    checkAdminRole(page);
+    co_return true;
+  }
+
+  switch (code) {
+  case -2:
+    logOut();
+    co_return false;
+  case -12:
+    hideLoading();
+    showUpdateAlert(page, true, msg);
+    co_return false;
+  case -7:
+  case -13:
+    showStartupNotice(msg + QStringLiteral("，请联系客服。"));
+    co_return false;
+  default:
+    break;
+  }
+
+  showLoading(statusTextFor(code, msg));
+  if (!startupErrorText.isEmpty())
+    showLoading(startupErrorText);
+  if (!page)
+    co_return false;
+  ++context.startupRetryCount;
+  scheduleRetry(page, context);
+  co_return false;
+}
+
+void onAdminRoleAnswer(QWidget *homePage, const Json &answer)
+{
+  if (!homePage || !isSuccess(answer))
+    return;
+  const Json &opened = jsonAt(jsonAt(answer, "role"), "opened");
+  if (opened.is_boolean() && !opened.get<bool>())
+    logOut();
+}
+
+void showStartupNotice(const QString &text)
+{
+  showStickyNotice(startupNoticeIcon, text);
+}
+
+} // namespace tarvik

@@ -1,0 +1,123 @@
+#include "core/base/account_requests.h"
+
+#include "core/base/api_client.h"
+#include "core/base/crypto.h"
+
+namespace tarvik {
+
+namespace {
+
+const char *const clientVersion = "26.07.05";
+
+Json request(const char *method)
+{
+  Json map = Json::object();
+  map["method"] = method;
+  return map;
+}
+
+QCoro::Task<Json> callEncrypted(Json map, int failCode)
+{
+  const Json answer = co_await callApi(std::move(map));
+  co_return readEncryptedAnswer(answer, failCode);
+}
+
+} // namespace
+
+Json readEncryptedAnswer(const Json &answer, int failCode)
+{
+  if (!isSuccess(answer))
+    return answer;
+  const Json &data = jsonAt(answer, "data");
+  // decryptText hands back its input when it fails; that input then fails the JSON decoding
+  // below just like a missing one.
+  Json decoded;
+  if (data.is_string()) {
+    const std::string plain = decryptText(toQString(data.get<std::string>())).toStdString();
+    decoded = Json::parse(plain, nullptr, false);
+  }
+  if (!decoded.is_object()) {
+    Json failed = answer;
+    failed.erase("data");
+    failed["code"] = failCode;
+    failed["msg"] = "系统错误" + std::to_string(-failCode);
+    return failed;
+  }
+  decoded["code"] = 0;
+  return decoded;
+}
+
+QCoro::Task<Json> checkAdminAuth()
+{
+  Json map = request("admin.auth");
+  map["version"] = clientVersion;
+  return callEncrypted(std::move(map), -101);
+}
+
+QCoro::Task<Json> loginAdmin(QString username, QString password)
+{
+  Json map = request("admin.login");
+  map["username"] = toStd(username);
+  map["password"] = toStd(password);
+  map["version"] = clientVersion;
+  return callEncrypted(std::move(map), -102);
+}
+
+QCoro::Task<Json> getAdminRole()
+{
+  return callApi(request("admin.role.get"));
+}
+
+QCoro::Task<Json> getAdmin()
+{
+  return callApi(request("admin.get"));
+}
+
+QCoro::Task<Json> sendPasswordResetCode(QString username)
+{
+  Json map = request("captcha.forget.send");
+  map["username"] = toStd(username);
+  return callApi(std::move(map));
+}
+
+QCoro::Task<Json> resetAdminPassword(QString username, QString password, QString code)
+{
+  Json map = request("admin.forget");
+  map["username"] = toStd(username);
+  map["password"] = toStd(password);
+  map["code"] = toStd(code);
+  return callApi(std::move(map));
+}
+
+QCoro::Task<Json> addAdmin(QString username, QString password, QString email)
+{
+  Json map = request("admin.add");
+  map["username"] = toStd(username);
+  map["password"] = toStd(password);
+  map["email"] = toStd(email);
+  return callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchAdmins()
+{
+  return callApi(request("admin.search"));
+}
+
+QCoro::Task<Json> updateAdmin(qint64 id, QString username, QString password, QString email)
+{
+  Json map = request("admin.update");
+  map["admin_id"] = id;
+  map["username"] = toStd(username);
+  map["password"] = toStd(password);
+  map["email"] = toStd(email);
+  return callApi(std::move(map));
+}
+
+QCoro::Task<Json> deleteAdmin(qint64 id)
+{
+  Json map = request("admin.delete");
+  map["admin_id"] = id;
+  return callApi(std::move(map));
+}
+
+} // namespace tarvik

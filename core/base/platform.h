@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The few places where the operating system shows through: where the program and its backend
+// files lie, process control, the per-user data folder and the browser.
+namespace tarvik {
+
+// The folder of the running executable, from its fully resolved path (links resolved), never
+// from the working directory.
+QString executableDir();
+// The asset folder `data/tarvik_assets` beside the executable; the environment variable
+// TARVIK_ASSET_DIR takes its place when set (tests, running from a build tree).
+QString assetDir();
+// The backend files inside a given asset folder.
+QString backendLibraryPath(const QString &assetFolder);
+QString backendExecutablePath(const QString &assetFolder);
+
+qint64 currentProcessId();
+// Asks a process to end (SIGTERM; on Windows it is ended). True when the request was delivered.
+bool terminateProcess(qint64 pid);
+// The resolved path of a process's executable; empty when unknown or the process is gone.
+QString processExecutable(qint64 pid);
+bool isProcessRunning(qint64 pid);
+
+// The per-user application-data folder of this program (created on demand by writers).
+QString appDataDir();
+
+// Opens a URL in the default browser; false when nothing could open it.
+bool openUrlInBrowser(const QString &url);
+
+} // namespace tarvik

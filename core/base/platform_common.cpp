@@ -1,0 +1,30 @@
+#include "core/base/platform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tarvik {
+
+QString assetDir()
+{
+  const QString overridden = qEnvironmentVariable("TARVIK_ASSET_DIR");
+  if (!overridden.isEmpty())
+    return QDir::cleanPath(overridden);
+  return QDir(executableDir()).filePath(QStringLiteral("data/") + QStringLiteral(TARVIK_ASSET_DIR_NAME));
+}
+
+QString appDataDir()
+{
+  // Independent of the application and organisation names, so the store is found whoever opens it.
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir(base.isEmpty() ? QDir::homePath() : base).filePath(QStringLiteral("tarvik"));
+}
+
+bool openUrlInBrowser(const QString &url)
+{
+  return QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace tarvik

@@ -1,0 +1,180 @@
+#include "core/base/shared_requests.h"
+
+#include "core/base/api_client.h"
+
+namespace tarvik {
+
+namespace {
+
+Json request(const char *method)
+{
+  Json map = Json::object();
+  map["method"] = method;
+  return map;
+}
+
+Json intList(const QList<qint64> &values)
+{
+  Json list = Json::array();
+  for (qint64 v : values)
+    list.push_back(v);
+  return list;
+}
+
+} // namespace
+
+Json searchKeywords(const QString &searchText)
+{
+  Json words = Json::array();
+  if (searchText.isEmpty())
+    return words;
+  for (const QString &word : searchText.split(QLatin1Char(' ')))
+    words.push_back(toStd(word));
+  return words;
+}
+
+QCoro::Task<Json> searchApiAccounts(QString type)
+{
+  Json map = request("api.account.search");
+  map["type"] = toStd(type);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchArticleCategories(QString searchText)
+{
+  Json map = request("article.cate.search");
+  map["keywords"] = searchKeywords(searchText);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchSiteGroups()
+{
+  co_return co_await callApi(request("web.group.search"));
+}
+
+QCoro::Task<Json> searchSites(SiteSearch search)
+{
+  Json map = request("web.search");
+  map["page"] = search.page;
+  map["limit"] = search.limit;
+  map["tap"] = toStd(search.tap);
+  map["ids"] = intList(search.ids);
+  map["status"] = intList(search.status);
+  map["gid"] = search.gid ? Json(*search.gid) : Json();
+  map["host_id"] = search.hostId ? Json(*search.hostId) : Json();
+  map["keywords"] = searchKeywords(search.searchText);
+  map["order_by"] = search.orderBy ? Json(toStd(*search.orderBy)) : Json();
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchLanguages(QString modelName)
+{
+  Json map = request("lan.search");
+  map["g_name"] = modelName == QStringLiteral("请选择GPT模型") ? std::string() : toStd(modelName);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchServers(QString keyword)
+{
+  Json map = request("host.search");
+  map["keyword"] = toStd(keyword);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> getSite(qint64 webId, qint64 hostId, QString domain)
+{
+  Json map = request("web.get");
+  map["web_id"] = webId;
+  map["host_id"] = hostId;
+  map["domain"] = toStd(domain);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> exitBackend()
+{
+  co_return co_await callApi(request("api.exit"));
+}
+
+QCoro::Task<Json> makeAiTitles(qint64 apiId, Json ask)
+{
+  Json map = request("ai.title.make");
+  map["api_id"] = apiId;
+  map["ask"] = std::move(ask);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> makeAiTitles(qint64 apiId, const QString &ask)
+{
+  return makeAiTitles(apiId, Json(toStd(ask)));
+}
+
+QCoro::Task<Json> makeAiTitles(qint64 apiId, const QStringList &ask)
+{
+  Json list = Json::array();
+  for (const QString &text : ask)
+    list.push_back(toStd(text));
+  return makeAiTitles(apiId, std::move(list));
+}
+
+QCoro::Task<Json> searchCdnAccounts()
+{
+  Json map = request("cdn.account.search");
+  map["base"] = "";
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> addScriptHistory(QString name, Json script)
+{
+  Json map = request("script.history.add");
+  map["name"] = toStd(name);
+  map["script"] = script.dump();
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> checkAiPrompt(QString prompt)
+{
+  Json map = request("ai.check");
+  map["prompt"] = toStd(prompt);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchScriptHistory(QString name)
+{
+  Json map = request("script.history.search");
+  map["name"] = toStd(name);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> deleteScriptHistory(qint64 id)
+{
+  Json map = request("script.history.delete");
+  map["id"] = id;
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
+{
+  Json map = request("article.keywords.take");
+  map["api_id"] = apiId;
+  map["content"] = toStd(content);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> saveCdnAccount(qint64 id, QString base, QString name, Json api)
+{
+  Json map = request("cdn.account.save");
+  map["id"] = id;
+  map["base"] = toStd(base);
+  map["name"] = toStd(name);
+  map["api"] = api.dump();
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> getServer(qint64 hostId)
+{
+  Json map = request("host.get");
+  map["host_id"] = hostId;
+  co_return co_await callApi(std::move(map));
+}
+
+} // namespace tarvik

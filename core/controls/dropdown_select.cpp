@@ -1,0 +1,155 @@
+#include "core/controls/dropdown_select.h"
+
+#include "core/controls/field_style.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+// The label of a choice; empty when the item is not offered.
+QString choiceLabel(const Json &item)
+{
+  if (!item.is_object() || item.empty())
+    return {};
+  const Json &title = jsonAt(item, "title");
+  if (title.is_string())
+    return toQString(title.get<std::string>());
+  const Json &name = jsonAt(item, "name");
+  if (name.is_string())
+    return toQString(name.get<std::string>());
+  return {};
+}
+
+bool isOffered(const Json &item)
+{
+  return item.is_object() && (jsonAt(item, "title").is_string() || jsonAt(item, "name").is_string());
+}
+
+} // namespace
+
+DropdownSelect::DropdownSelect(const QString &hint, const QString &selectedId, const Json &items, QWidget *parent)
+    : QWidget(parent), m_combo(new QComboBox), m_hint(hint), m_selectedId(selectedId)
+{
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_combo->setPlaceholderText(hint);
+  m_combo->setFont(textFont(14));
+  m_combo->setStyleSheet(fieldStyleSheet(QStringLiteral("QComboBox"), QMargins(15, 13, 15, 13), 14) +
+                         QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
+  m_combo->installEventFilter(this);
+  layout->addWidget(m_combo);
+  setFocusProxy(m_combo);
+  connect(m_combo, &QComboBox::activated, this, [this](int index) {
+    pick(m_combo->itemData(index).toString());
+  });
+  setItems(items);
+}
+
+void DropdownSelect::setItems(const Json &items)
+{
+  m_items = items.is_array() ? items : Json::array();
+  rebuildChoices();
+}
+
+void DropdownSelect::rebuildChoices()
+{
+  m_syncing = true;
+  m_combo->clear();
+  int current = -1;
+  for (const Json &item : m_items) {
+    if (!isOffered(item))
+      continue;
+    const QString id = jsonText(jsonAt(item, "id"));
+    QString label = choiceLabel(item);
+    if (!jsonAt(item, "title").is_string() && m_nameMaxLines == 1)
+      label = label.section(QLatin1Char('\n'), 0, 0);
+    m_combo->addItem(label, id);
+    m_combo->setItemData(m_combo->count() - 1, choiceLabel(item), Qt::ToolTipRole);
+    if (current < 0 && !m_selectedId.isEmpty() && id == m_selectedId)
+      current = m_combo->count() - 1;
+  }
+  m_combo->setCurrentIndex(current);
+  m_syncing = false;
+}
+
+void DropdownSelect::setSelectedId(const QString &id)
+{
+  m_selectedId = id;
+  rebuildChoices();
+}
+
+QStringList DropdownSelect::choiceIds() const
+{
+  QStringList ids;
+  for (int i = 0; i < m_combo->count(); ++i)
+    ids << m_combo->itemData(i).toString();
+  return ids;
+}
+
+QString DropdownSelect::shownText() const
+{
+  return m_combo->currentIndex() < 0 ? m_hint : m_combo->currentText();
+}
+
+void DropdownSelect::pick(const QString &id)
+{
+  m_selectedId = id;
+  const int index = choiceIds().indexOf(id);
+  m_syncing = true;
+  m_combo->setCurrentIndex(index);
+  m_syncing = false;
+  if (m_onChanged)
+    m_onChanged(id);
+  // After a pick the control checks itself live.
+  m_live = true;
+  if (const std::optional<QString> error = checkError()) {
+    if (overlayKind() != OverlayKind::Busy)
+      showFailureToast(*error);
+    setInvalid(true);
+  } else {
+    setInvalid(false);
+  }
+}
+
+std::optional<QString> DropdownSelect::checkError()
+{
+  if (!m_validator)
+    return std::nullopt;
+  return m_validator(m_selectedId.isEmpty() ? std::nullopt : std::optional<QString>(m_selectedId));
+}
+
+void DropdownSelect::setInvalid(bool invalid)
+{
+  m_invalid = invalid;
+  if (invalid)
+    m_live = true;
+  setFieldInvalid(m_combo, invalid);
+}
+
+void DropdownSelect::showFailureToast(const QString &message)
+{
+  // An empty message only marks the outline.
+  if (!message.isEmpty())
+    showErrorToast(message);
+}
+
+bool DropdownSelect::eventFilter(QObject *watched, QEvent *event)
+{
+  if (watched == m_combo && event->type() == QEvent::FocusOut) {
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      m_live = false;
+      if (m_invalid)
+        setInvalid(false);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvik

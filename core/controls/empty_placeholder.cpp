@@ -1,0 +1,41 @@
+#include "core/controls/empty_placeholder.h"
+
+#include "core/controls/text_builders.h"
+#include "core/shell/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+constexpr uint kEmptyIcon = 0xE2C8; // an empty folder (folder_open)
+}
+
+EmptyPlaceholder::EmptyPlaceholder(const QString &message, const QString &hint, QWidget *parent)
+    : QWidget(parent), m_message(message), m_hint(hint)
+{
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 70, 0, 0);
+  column->setSpacing(0);
+  auto *icon = new QLabel(iconGlyph(kEmptyIcon));
+  icon->setFont(iconFont(69));
+  icon->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::grey.name()));
+  icon->setAlignment(Qt::AlignHCenter);
+  column->addWidget(icon);
+  column->addSpacing(10);
+  TextLabel *text = bodyText(message);
+  text->setObjectName(QStringLiteral("placeholderMessage"));
+  text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  column->addWidget(text);
+  if (!hint.isEmpty()) {
+    TextLabel *small = plainText(hint, Colors::grey, 12);
+    small->setObjectName(QStringLiteral("placeholderHint"));
+    small->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(small);
+  }
+  column->addStretch(1);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace tarvik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tarvik {
+
+// What the three input fields share: the owner's check and the red outline of a failed check.
+class FormField {
+public:
+  virtual ~FormField() = default;
+  // Runs the owner's check; nullopt when valid. Marks nothing.
+  virtual std::optional<QString> checkError() = 0;
+  // A failed check: red outline and live checking until the field loses focus (or passes).
+  virtual void setInvalid(bool invalid) = 0;
+  virtual bool isInvalid() const = 0;
+  // How the field reports its failure as a toast (notice or error).
+  virtual void showFailureToast(const QString &message) = 0;
+};
+
+// Validates `fields` in order and stops at the first failure: that field turns red and its
+// message shows as a toast (held back only while the overlay shows a spinner, or when the
+// field already checks itself live); the fields after it are not checked. Whether the form
+// passes never depends on the overlay. True when every field passed.
+bool validateFields(const QList<FormField *> &fields);
+
+} // namespace tarvik

@@ -1,0 +1,69 @@
+#include "core/controls/name_edit_dialog.h"
+
+#include "core/controls/button_builders.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidget *parent)
+    : FormDialog(value.isEmpty() ? QStringLiteral("新增") + kind : QStringLiteral("编辑") + kind, parent),
+      m_kind(kind), m_nameText(value), m_field(new TextInputField(QStringLiteral("请输入") + kind + QStringLiteral("名")))
+{
+  auto *box = new QWidget;
+  box->setFixedSize(320, 100);
+  auto *column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto *row = new QHBoxLayout;
+  TextLabel *label = plainText(kind + QStringLiteral("名"), Colors::black87, 14);
+  label->setFixedWidth(70);
+  row->addWidget(label);
+  m_field->setFontSize(14);
+  m_field->setInitialValue(m_nameText);
+  m_field->setValidator([kind](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return QStringLiteral("请输入") + kind + QStringLiteral("名");
+    return std::nullopt;
+  });
+  row->addWidget(m_field, 1);
+  column->addLayout(row);
+  column->addStretch(1);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  QPushButton *left = nullptr;
+  if (!m_nameText.isEmpty())
+    left = flatTextButton(QStringLiteral("删除"), [this] { confirmDelete(); }, Colors::red);
+  else
+    left = flatTextButton(QStringLiteral("取消"), [this] { done(std::nullopt); });
+  buttons->addWidget(left);
+  buttons->addSpacing(10);
+  buttons->addWidget(actionButton(QStringLiteral("提交"), [this] { submit(); }));
+  column->addLayout(buttons);
+  contentLayout()->addWidget(box);
+}
+
+void NameEditDialog::submit()
+{
+  if (isDone() || !validateFields({m_field}))
+    return;
+  done(Json{{"value", toStd(m_field->text())}});
+}
+
+QCoro::Task<void> NameEditDialog::confirmDelete()
+{
+  QPointer<NameEditDialog> self = this;
+  const bool confirmed =
+      co_await showDeleteConfirmAlert(m_kind + QStringLiteral("「") + m_nameText + QStringLiteral("」"));
+  if (confirmed && self && !self->isDone())
+    self->done(Json{{"is_del", true}});
+}
+
+} // namespace tarvik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/controls/form_field.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+namespace tarvik {
+
+// The number of a text: trimmed, read as an integer or else a decimal; nullopt when neither.
+std::optional<double> parseFieldNumber(const QString &text);
+// A number as the field writes it: whole numbers without a decimal point.
+QString formatFieldNumber(double value);
+
+// A number field with up and down arrows. What it shows and what its owner was last told are
+// always the same value: a refused edit puts back the last accepted text; an empty field stands
+// for the minimum and shows it once editing ends.
+class NumberInputField : public QWidget, public FormField {
+  Q_OBJECT
+public:
+  using Validator = std::function<std::optional<QString>(double value)>;
+
+  NumberInputField(const QString &hint, const QString &initialValue, QWidget *parent = nullptr);
+
+  void setMinimum(int minimum) { m_minimum = minimum; } // 0 switches the check of edits off
+  int minimum() const { return m_minimum; }
+  void setValidator(Validator validator) { m_validator = std::move(validator); }
+  void setOnChanged(std::function<void(double)> onChanged) { m_onChanged = std::move(onChanged); }
+  void setKeepUserText(bool keep) { m_keepUserText = keep; }
+  // With keepUserText false, a new value from the owner replaces the text.
+  void setInitialValue(const QString &text);
+
+  QString text() const;
+  void setText(const QString &text); // by the owner
+  double value() const;               // the number shown; the minimum while empty
+  QLineEdit *editor() const { return m_edit; }
+  void stepUp();
+  void stepDown();
+
+  std::optional<QString> checkError() override;
+  void setInvalid(bool invalid) override;
+  bool isInvalid() const override { return m_invalid; }
+  void showFailureToast(const QString &message) override;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void userEdited(const QString &text);
+  void applyStep(double value);
+  QLineEdit *m_edit;
+  QString m_accepted; // the last text the owner was told about
+  int m_minimum = 0;
+  Validator m_validator;
+  std::function<void(double)> m_onChanged;
+  bool m_keepUserText = true;
+  bool m_invalid = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,192 @@
+#include "core/controls/text_input_field.h"
+
+#include "core/controls/field_style.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+TextInputField::TextInputField(const QString &hint, QWidget *parent) : QWidget(parent), m_hint(hint)
+{
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_line = new QLineEdit;
+  m_line->setPlaceholderText(hint);
+  m_line->installEventFilter(this);
+  connect(m_line, &QLineEdit::textEdited, this, &TextInputField::userEdited);
+  layout->addWidget(m_line);
+  setFocusProxy(m_line);
+  updateLook();
+}
+
+QWidget *TextInputField::editor() const { return m_multi ? static_cast<QWidget *>(m_multi) : m_line; }
+
+void TextInputField::setReadOnly(bool readOnly)
+{
+  if (m_multi)
+    m_multi->setReadOnly(readOnly);
+  else
+    m_line->setReadOnly(readOnly);
+}
+
+void TextInputField::setInitialValue(const QString &text)
+{
+  if (m_initialSet && m_keepUserText)
+    return;
+  m_initialSet = true;
+  setText(text);
+}
+
+void TextInputField::setMaxLines(int lines)
+{
+  m_maxLines = qMax(1, lines);
+  if (m_maxLines > 1 && !m_multi)
+    setMultiLine(false, 0);
+  updateLook();
+}
+
+void TextInputField::setObscureText(bool obscure)
+{
+  if (!m_multi)
+    m_line->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextInputField::setFontSize(int px)
+{
+  m_fontSize = px;
+  updateLook();
+}
+
+void TextInputField::setContentPadding(const QMargins &padding)
+{
+  m_padding = padding;
+  updateLook();
+}
+
+void TextInputField::setMultiLine(bool multiLine, int boxHeight)
+{
+  if (!m_multi) {
+    m_multi = new QPlainTextEdit;
+    m_multi->setPlainText(m_line->text());
+    m_multi->setPlaceholderText(m_hint);
+    m_multi->setReadOnly(m_line->isReadOnly());
+    m_multi->installEventFilter(this);
+    m_multi->viewport()->installEventFilter(this);
+    connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+      if (!m_settingText)
+        userEdited(m_multi->toPlainText());
+    });
+    layout()->replaceWidget(m_line, m_multi);
+    m_line->deleteLater();
+    m_line = nullptr;
+    setFocusProxy(m_multi);
+  }
+  if (multiLine) {
+    // A tall box: lines never wrap, the box scrolls both ways.
+    m_padding = QMargins(15, 15, 15, 15);
+    m_multi->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_multi->setFixedHeight(boxHeight);
+    m_maxLines = 100;
+  } else {
+    m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  }
+  updateLook();
+}
+
+QString TextInputField::text() const { return m_multi ? m_multi->toPlainText() : m_line->text(); }
+
+void TextInputField::setText(const QString &text)
+{
+  m_settingText = true;
+  if (m_multi) {
+    m_multi->setPlainText(text);
+    m_multi->moveCursor(QTextCursor::End);
+  } else {
+    m_line->setText(text);
+    m_line->setCursorPosition(int(text.size()));
+  }
+  m_settingText = false;
+}
+
+void TextInputField::userEdited(const QString &text)
+{
+  editor()->setCursor(Qt::BlankCursor);
+  if (m_invalid) {
+    // Live checking after a failed check: the outline follows the text, without toasts.
+    if (!checkError())
+      setInvalid(false);
+  }
+  if (m_onChanged)
+    m_onChanged(text);
+  emit textEdited(text);
+}
+
+std::optional<QString> TextInputField::checkError()
+{
+  if (!m_validator)
+    return std::nullopt;
+  return m_validator(text());
+}
+
+void TextInputField::setInvalid(bool invalid)
+{
+  m_invalid = invalid;
+  setFieldInvalid(editor(), invalid);
+}
+
+void TextInputField::showFailureToast(const QString &message)
+{
+  if (!m_invalid)
+    showNoticeToast(message);
+}
+
+void TextInputField::updateLook()
+{
+  QWidget *e = editor();
+  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), m_multi ? QMargins(5, 5, 5, 5) : m_padding, m_fontSize));
+  e->setFont(textFont(m_fontSize));
+  if (m_multi) {
+    m_multi->document()->setDocumentMargin(qMax(0, m_padding.left() - 5));
+    if (m_maxLines > 1 && m_multi->lineWrapMode() != QPlainTextEdit::NoWrap) {
+      const QFontMetrics fm(e->font());
+      m_multi->setFixedHeight(fm.lineSpacing() * m_maxLines + m_padding.top() + m_padding.bottom());
+    }
+  }
+}
+
+bool TextInputField::eventFilter(QObject *watched, QEvent *event)
+{
+  const bool mine = watched == m_line || watched == m_multi || (m_multi && watched == m_multi->viewport());
+  if (mine) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      editor()->setCursor(Qt::IBeamCursor);
+      if (m_onTap)
+        m_onTap();
+      break;
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+      editor()->setCursor(Qt::IBeamCursor);
+      break;
+    case QEvent::FocusOut: {
+      // Live checking ends when the user leaves the field; the outline goes back to normal.
+      const auto reason = static_cast<QFocusEvent *>(event)->reason();
+      if (m_invalid && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        setInvalid(false);
+      break;
+    }
+    default:
+      break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvik

@@ -1,0 +1,28 @@
+#include "core/dialogs/alerts.h"
+
+#include "core/shell/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tarvik {
+
+AlertBox::AlertBox(bool closable, QWidget *parent) : DialogBase(parent), m_closable(closable)
+{
+  // Only the alert's own buttons close it.
+  setDismissible(false);
+  setBackdropColor(Colors::black87);
+}
+
+void AlertBox::paintEvent(QPaintEvent *)
+{
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath box;
+  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  p.fillPath(box, Qt::white);
+  p.setPen(QPen(Colors::grey, 1));
+  p.drawPath(box);
+}
+
+} // namespace tarvik

@@ -1,0 +1,93 @@
+#include "core/dialogs/alerts.h"
+
+#include "core/controls/button_builders.h"
+#include "core/controls/text_builders.h"
+#include "core/dialogs/alert_parts.h"
+#include "core/dialogs/dialog_layer.h"
+#include "core/shell/theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+constexpr int kSlideInMs = 400;
+}
+
+namespace Alerts {
+
+QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm,
+                                   ConfirmAlertOptions options)
+{
+  auto *alert = new AlertBox(false);
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 5, 0, 10);
+  column->setSpacing(0);
+  if (!options.title.isEmpty()) {
+    TextLabel *title = plainText(options.title, Qt::black, 16, QFont::Medium);
+    title->setObjectName(QStringLiteral("alertTitle"));
+    column->addWidget(title);
+  }
+  if (!options.description.isEmpty()) {
+    column->addSpacing(5);
+    TextLabel *description = titleText(options.description);
+    description->setObjectName(QStringLiteral("alertDescription"));
+    // The description never widens the box: a long one is cut to one line.
+    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(description);
+  }
+  if (options.content)
+    column->addWidget(options.content);
+
+  QPushButton *cancel = alertButton(options.cancelText, Colors::grey);
+  QPushButton *confirm = alertButton(options.confirmText, Colors::accent);
+  QObject::connect(cancel, &QPushButton::clicked, alert, [alert, onCancel = options.onCancel] {
+    if (onCancel)
+      onCancel(alert);
+    else
+      alert->done(Json(false));
+  });
+  QObject::connect(confirm, &QPushButton::clicked, alert, [alert, onConfirm] {
+    if (onConfirm)
+      onConfirm(alert);
+  });
+  QWidget *top = body;
+  if (options.showCloseButton) {
+    // The close button sits at the top-right corner of the content.
+    top = new QWidget;
+    auto *grid = new QGridLayout(top);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(body, 0, 0);
+    QToolButton *close = dialogCloseButton([alert] { alert->close(); });
+    close->setObjectName(QStringLiteral("alertClose"));
+    grid->addWidget(close, 0, 0, Qt::AlignTop | Qt::AlignRight);
+  }
+  layOutAlert(alert, top, {cancel, confirm});
+  Completion<std::optional<Json>> closed = alert->completion();
+  openDialogLayer(alert);
+  if (auto *layer = qobject_cast<DialogLayer *>(alert->parentWidget()))
+    layer->slideIn(kSlideInMs);
+  co_await closed;
+}
+
+QCoro::Task<bool> askConfirm(ConfirmAlertOptions options)
+{
+  bool confirmed = false;
+  co_await showConfirmAlert(
+      [&confirmed](AlertBox *alert) -> QCoro::Task<void> {
+        confirmed = true;
+        alert->done(Json(true));
+        co_return;
+      },
+      std::move(options));
+  co_return confirmed;
+}
+
+} // namespace Alerts
+
+} // namespace tarvik

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/dialogs/dialog_host.h"
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+#include <functional>
+
+namespace tarvik {
+
+// An open alert: white box, grey border, dark backdrop; only its buttons (and the corner close
+// button where there is one) close it. QWidget::close() closes it without a result.
+class AlertBox : public DialogBase {
+  Q_OBJECT
+public:
+  explicit AlertBox(bool closable = false, QWidget *parent = nullptr);
+  bool isClosable() const { return m_closable; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  bool m_closable;
+};
+
+struct ConfirmAlertOptions {
+  QString title, description;
+  QWidget *content = nullptr;
+  QString cancelText = QStringLiteral("取消"), confirmText = QStringLiteral("确定");
+  std::function<void(AlertBox *)> onCancel; // default: closes the alert
+  bool showCloseButton = false;
+};
+
+namespace Alerts {
+// The confirm button runs onConfirm, which closes the alert itself (before or after its request).
+QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm,
+                                   ConfirmAlertOptions options = {});
+// The common road: the confirm button closes the alert; true when it was pressed.
+QCoro::Task<bool> askConfirm(ConfirmAlertOptions options);
+// The statement shown before AI work starts; true when the user accepted it.
+QCoro::Task<bool> confirmAiPublishingNotice();
+} // namespace Alerts
+
+// The user must type "确认删除"; true when confirmed (after `onConfirmed` ran).
+// `what` names the thing, e.g. "当前Cloudflare账号" or 分组「A」.
+QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void()> onConfirmed = {});
+// The check of the typed text: nullopt when it is exactly "确认删除".
+std::optional<QString> validateDeleteConfirmText(const QString &text);
+
+// Opens an http or https address in the default browser and shows the notice `text`; any other
+// address shows an error toast and yields false.
+QCoro::Task<bool> openInBrowser(const QString &url, const QString &text = QStringLiteral("已在浏览器打开"));
+QCoro::Task<void> openCloudflareTokenPage();
+// Tests: replaces the platform's opener (nullptr restores it).
+void setUrlOpenerForTests(std::function<bool(const QUrl &)> opener);
+
+} // namespace tarvik

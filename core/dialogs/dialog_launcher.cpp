@@ -1,0 +1,19 @@
+#include "core/dialogs/dialog_launcher.h"
+
+#include "core/controls/list_picker_dialog.h"
+#include "core/controls/name_edit_dialog.h"
+
+namespace tarvik {
+
+QCoro::Task<std::optional<Json>> DialogLauncher::showListPickerDialog(const QString &title, QWidget *emptyPlaceholder,
+                                                                      const Json &items, ListPickerOptions options)
+{
+  co_return co_await showDialog(new ListPickerDialog(title, emptyPlaceholder, items, std::move(options)));
+}
+
+QCoro::Task<std::optional<Json>> DialogLauncher::showNameEditDialog(const QString &kind, const QString &value)
+{
+  co_return co_await showDialog(new NameEditDialog(kind, value));
+}
+
+} // namespace tarvik

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tarvik {
+
+class DialogBase;
+
+// One modal layer inside the window: the dimmed backdrop with the dialog box centred on it.
+class DialogLayer : public QWidget {
+  Q_OBJECT
+public:
+  DialogLayer(DialogBase *dialog, QWidget *host);
+  DialogBase *dialog() const { return m_dialog; }
+  void placeDialog();
+  void slideIn(int durationMs);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QRect dialogRect() const;
+  QPointer<DialogBase> m_dialog;
+  bool m_pressedOutside = false;
+};
+
+} // namespace tarvik

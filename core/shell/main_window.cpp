@@ -1,0 +1,184 @@
+#include "core/shell/main_window.h"
+
+#include "core/base/shared_requests.h"
+#include "core/shell/app_root.h"
+#include "core/shell/completion.h"
+#include "core/shell/overlay.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QWindow>
+
+namespace tarvik {
+
+void setIconFontFamily(const QString &family); // theme.cpp
+
+namespace {
+
+QPointer<MainWindow> g_window;
+
+// How long closing waits for the backend's answer to "api.exit": a hung backend must never keep
+// the window open.
+constexpr int kExitWaitMs = 3000;
+
+// Lays every child over the whole area (pages below, dialog layers above).
+class FillLayout : public QStackedLayout {
+public:
+  explicit FillLayout(QWidget *parent) : QStackedLayout(parent) { setStackingMode(QStackedLayout::StackAll); }
+};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+  g_window = this;
+  setWindowTitle(QStringLiteral("Tarvik"));
+  setWindowFlag(Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMinimumSize(1024, 550);
+  resize(1024, 750);
+
+  m_pageHost = new QWidget(this);
+  auto *pageLayout = new QStackedLayout(m_pageHost);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  m_layerHost = new QWidget(this);
+  m_layerHost->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  m_layerHost->hide(); // shown while a dialog layer is open
+}
+
+MainWindow::~MainWindow() = default;
+
+MainWindow *MainWindow::current() { return g_window; }
+
+MainWindow *MainWindow::instance()
+{
+  if (!g_window) {
+    auto *window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+  }
+  return g_window;
+}
+
+AppRoot *MainWindow::ensureAppRoot()
+{
+  if (!m_appRoot) {
+    m_appRoot = new AppRoot(m_pageHost);
+    static_cast<QStackedLayout *>(m_pageHost->layout())->addWidget(m_appRoot);
+  }
+  return m_appRoot;
+}
+
+void MainWindow::mountAppRoot() { ensureAppRoot()->start(QStringLiteral("/")); }
+
+void MainWindow::raiseOverlay()
+{
+  if (QWidget *overlay = overlayWidget(); overlay && overlay->isVisible())
+    overlay->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  m_pageHost->setGeometry(rect());
+  m_layerHost->setGeometry(rect());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange)
+    emit windowStateToggled();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+  if (m_exitState == ExitState::Done) {
+    event->accept();
+    return;
+  }
+  // The exit road runs once per request: a second close while the backend is told to stop is
+  // ignored, so "api.exit" goes out exactly once.
+  event->ignore();
+  if (m_exitState == ExitState::Running)
+    startExit();
+}
+
+void MainWindow::startExit()
+{
+  m_exitState = ExitState::Exiting;
+  QPointer<MainWindow> self = this;
+  [](QPointer<MainWindow> window) -> QCoro::Task<void> {
+    showLoading(QStringLiteral("正在关闭软件"));
+    auto done = std::make_shared<Completion<bool>>();
+    [](std::shared_ptr<Completion<bool>> finished) -> QCoro::Task<void> {
+      co_await exitBackend();
+      finished->finish(true);
+    }(done);
+    QTimer::singleShot(kExitWaitMs, [done] { done->finish(false); });
+    co_await *done;
+    hideLoading();
+    if (!window)
+      co_return;
+    window->m_exitState = ExitState::Done;
+    window->close();
+  }(self);
+}
+
+void prepareWindow(MainWindow *window, std::function<void()> ready)
+{
+  // Applied on the next turn of the event loop, when the window system is up.
+  QTimer::singleShot(0, window, [window, ready = std::move(ready)] {
+    Qt::WindowStates states = window->windowState();
+    states &= ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized);
+    window->setWindowState(states);
+    window->resize(1024, 750);
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+      screen = QGuiApplication::primaryScreen();
+    if (screen) {
+      QRect frame(QPoint(), window->size());
+      frame.moveCenter(screen->availableGeometry().center());
+      window->move(frame.topLeft());
+    }
+    window->setMinimumSize(1024, 550);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setWindowTitle(QStringLiteral("Tarvik"));
+    window->setWindowFlag(Qt::FramelessWindowHint);
+    if (ready)
+      ready();
+  });
+}
+
+void showAndFocusWindow(MainWindow *window)
+{
+  if (window->isMinimized())
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  window->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void loadAppFonts()
+{
+  const int id = QFontDatabase::addApplicationFont(
+      QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+  if (id >= 0) {
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+      setIconFontFamily(families.first());
+  }
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(14);
+  QApplication::setFont(font);
+}
+
+} // namespace tarvik

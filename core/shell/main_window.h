@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/shell/overlay.h" // configureLoadingOverlay(), called beside the window set-up
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace tarvik {
+
+class AppRoot;
+
+// The application's single frameless window. Pages fill it; dialog layers lie above the pages and
+// the overlay above every layer.
+class MainWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit MainWindow(QWidget *parent = nullptr);
+  ~MainWindow() override;
+
+  // The window that hosts pages, dialogs and the overlay. instance() makes and shows one when none
+  // exists yet (tests that open dialogs or pages without building a window themselves).
+  static MainWindow *current();
+  static MainWindow *instance();
+
+  // Mounts AppRoot (the page stack) on the initial route "/".
+  void mountAppRoot();
+  // The application root without an initial page (made on first use).
+  AppRoot *ensureAppRoot();
+  AppRoot *appRoot() const { return m_appRoot; }
+
+  // The parent of dialog layers: they lie above the pages and below the overlay.
+  QWidget *layerHost() const { return m_layerHost; }
+  void raiseOverlay();
+
+  // True once an exit request has been accepted (the window is about to go).
+  bool isExiting() const { return m_exitState != ExitState::Running; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+signals:
+  void windowStateToggled();
+
+private:
+  enum class ExitState { Running, Exiting, Done };
+  void startExit();
+  AppRoot *m_appRoot = nullptr; // a child of the page host
+  QWidget *m_pageHost = nullptr;
+  QWidget *m_layerHost = nullptr;
+  ExitState m_exitState = ExitState::Running;
+};
+
+// Applies the window options (size, centring on the pointer's screen, minimum size, transparent
+// background, title, no system title bar) once the window can be shown, then calls `ready`.
+void prepareWindow(MainWindow *window, std::function<void()> ready);
+// Restores a minimised window, shows it activated and gives it the keyboard focus.
+void showAndFocusWindow(MainWindow *window);
+// Loads the icon font and makes Noto Sans CJK SC the text font.
+void loadAppFonts();
+
+} // namespace tarvik

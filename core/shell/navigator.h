@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QStackedWidget;
+
+namespace tarvik {
+
+using RoutePredicate = std::function<bool(QWidget *page)>;
+bool keepNoRoute(QWidget *page); // always false: push-and-remove-until with it replaces the whole stack
+
+// The window's single page stack. Pages are opened by route name; the pages below the top one stay
+// alive (hidden). A page that is closed hands a result back to whoever awaited its push.
+class Navigator : public QObject {
+  Q_OBJECT
+public:
+  explicit Navigator(QStackedWidget *stack, QObject *parent = nullptr);
+  ~Navigator() override;
+
+  // The navigator of the mounted application root; one is made (with an empty stack, inside a
+  // window made for it) when none exists yet, which is what tests rely on.
+  static Navigator *instance();
+  // The navigator if one exists; never makes one.
+  static Navigator *current();
+
+  // Opens the page of `route` on top (pages below stay alive); completes when that page is closed,
+  // with the result it handed back (a null Json when none, also when it was removed by a
+  // replacement).
+  QCoro::Task<Json> push(const QString &route, std::optional<Json> arguments = std::nullopt);
+  void pushReplacement(const QString &route, std::optional<Json> arguments = std::nullopt);
+  void pushAndRemoveUntil(const QString &route, std::optional<Json> arguments = std::nullopt,
+                          RoutePredicate keep = keepNoRoute);
+  void pop(QWidget *page, Json result = nullptr); // closes `page` (normally the top one), result to its opener
+  bool hasPageBelow(const QWidget *page) const;
+  QWidget *currentPage() const;
+  int depth() const;
+  QList<QWidget *> pages() const; // bottom first
+
+  // Places an already built page on top; what push() does after building it.
+  QCoro::Task<Json> pushPage(QWidget *page);
+
+signals:
+  void stackChanged();
+
+private:
+  struct Entry;
+  void removeEntryAt(int index, const Json &result);
+  QStackedWidget *m_stack;
+  std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+} // namespace tarvik

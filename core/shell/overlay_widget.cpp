@@ -1,0 +1,154 @@
+#include "core/shell/overlay_widget.h"
+
+#include "core/shell/theme.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QtMath>
+
+namespace tarvik {
+
+namespace {
+int g_indicatorSize = 45;
+int g_radius = 10;
+constexpr int kBoxPadding = 20;
+constexpr int kTextWidth = 260;
+} // namespace
+
+void OverlayWidget::setStyle(int indicatorSize, int radius)
+{
+  g_indicatorSize = indicatorSize;
+  g_radius = radius;
+}
+
+OverlayWidget::OverlayWidget(QWidget *window) : QWidget(window)
+{
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  window->installEventFilter(this);
+  m_spin.setInterval(80);
+  connect(&m_spin, &QTimer::timeout, this, [this] {
+    m_step = (m_step + 1) % 12;
+    update();
+  });
+  hide();
+}
+
+void OverlayWidget::followWindow()
+{
+  if (parentWidget())
+    setGeometry(parentWidget()->rect());
+}
+
+bool OverlayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    followWindow();
+  return QWidget::eventFilter(watched, event);
+}
+
+void OverlayWidget::present()
+{
+  followWindow();
+  m_opacity = 1.0;
+  // The mask takes the pointer, not the keyboard focus: a field that just failed its check keeps
+  // the focus and with it its red outline.
+  show();
+  raise();
+  update();
+}
+
+void OverlayWidget::showBusy(const QString &status)
+{
+  m_busy = true;
+  m_text = status;
+  m_icon = 0;
+  m_spin.start();
+  present();
+}
+
+void OverlayWidget::showToast(uint iconCodePoint, const QString &text)
+{
+  m_busy = false;
+  m_spin.stop();
+  m_icon = iconCodePoint;
+  m_text = text;
+  present();
+}
+
+void OverlayWidget::setOpacity(double opacity)
+{
+  m_opacity = opacity;
+  if (opacity <= 0.0) {
+    m_spin.stop();
+    hide();
+  }
+  update();
+}
+
+QRect OverlayWidget::boxRect() const
+{
+  const QFontMetrics fm(textFont(14));
+  QRect textRect;
+  if (!m_text.isEmpty())
+    textRect = fm.boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_text);
+  const int glyph = g_indicatorSize;
+  const int w = qMax(glyph, textRect.width()) + 2 * kBoxPadding;
+  const int h = glyph + (m_text.isEmpty() ? 0 : textRect.height() + 12) + 2 * kBoxPadding;
+  const int side = qMax(w, qMin(h, 160));
+  QRect box(0, 0, qMax(side, w), h);
+  box.moveCenter(rect().center());
+  return box;
+}
+
+void OverlayWidget::paintEvent(QPaintEvent *)
+{
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(m_opacity);
+  p.fillRect(rect(), QColor(0, 0, 0, 128));
+
+  const QRect box = boxRect();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 200));
+  p.drawRoundedRect(box, g_radius, g_radius);
+
+  const QRect glyphRect(box.center().x() - g_indicatorSize / 2, box.top() + kBoxPadding, g_indicatorSize,
+                        g_indicatorSize);
+  if (m_busy) {
+    // Fading circle: twelve dots, the brightest one turning.
+    const QPointF c = glyphRect.center();
+    const double r = g_indicatorSize / 2.0 - 4;
+    for (int i = 0; i < 12; ++i) {
+      const double angle = i * 2 * M_PI / 12 - M_PI / 2;
+      const int age = (m_step - i + 12) % 12;
+      p.setBrush(QColor(255, 255, 255, 255 - age * 18));
+      p.drawEllipse(QPointF(c.x() + r * std::cos(angle), c.y() + r * std::sin(angle)), 3.2, 3.2);
+    }
+  } else if (m_icon) {
+    p.setPen(Qt::white);
+    p.setFont(iconFont(g_indicatorSize));
+    p.drawText(glyphRect, Qt::AlignCenter, iconGlyph(m_icon));
+  }
+  if (!m_text.isEmpty()) {
+    p.setPen(Qt::white);
+    p.setFont(textFont(14));
+    const QRect textRect(box.left() + kBoxPadding, glyphRect.bottom() + 12, box.width() - 2 * kBoxPadding,
+                         box.bottom() - glyphRect.bottom() - 12 - kBoxPadding + 1);
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
+  }
+}
+
+void OverlayWidget::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void OverlayWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+  event->accept();
+  emit tapped();
+}
+
+void OverlayWidget::keyPressEvent(QKeyEvent *event) { event->accept(); }
+
+} // namespace tarvik

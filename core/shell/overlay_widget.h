@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace tarvik {
+
+// The mask and box that the overlay slot draws over the whole window: a fading-circle spinner
+// with an optional status, or a toast icon over its text.
+class OverlayWidget : public QWidget {
+  Q_OBJECT
+public:
+  explicit OverlayWidget(QWidget *window);
+
+  void showBusy(const QString &status);
+  void showToast(uint iconCodePoint, const QString &text);
+  void setOpacity(double opacity); // the fade
+  void followWindow();
+
+  static void setStyle(int indicatorSize, int radius);
+
+signals:
+  void tapped();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void present();
+  QRect boxRect() const;
+  bool m_busy = false;
+  uint m_icon = 0;
+  QString m_text;
+  double m_opacity = 1.0;
+  int m_step = 0;
+  QTimer m_spin;
+};
+
+} // namespace tarvik

@@ -1,0 +1,230 @@
+#include "core/shell/page_frame.h"
+
+#include "core/controls/text_label.h"
+#include "core/shell/navigator.h"
+#include "core/shell/side_menu.h"
+#include "core/shell/theme.h"
+#include "core/shell/window_caption_bar.h"
+#include "core/shell/window_drag_area.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+constexpr uint kBackIcon = 0xF63A;
+}
+
+PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
+{
+  setAttribute(Qt::WA_StyledBackground);
+  setObjectName(QStringLiteral("pageFrame"));
+  setStyleSheet(QStringLiteral("#pageFrame { background: white; }"));
+
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_sideMenu = new SideMenu;
+  row->addWidget(m_sideMenu);
+  m_content = new QWidget;
+  m_content->installEventFilter(this);
+  row->addWidget(m_content, 1);
+
+  // The frame column: optional title area, then the body.
+  auto *columnWidget = new QWidget(m_content);
+  columnWidget->setObjectName(QStringLiteral("frameColumn"));
+  m_column = new QVBoxLayout(columnWidget);
+  m_column->setContentsMargins(8, 0, 0, 0);
+  m_column->setSpacing(0);
+
+  m_titleArea = new QWidget;
+  auto *titleColumn = new QVBoxLayout(m_titleArea);
+  titleColumn->setContentsMargins(0, 25, 0, 0); // room for the caption bar
+  titleColumn->setSpacing(0);
+  auto *titleHolder = new QWidget;
+  auto *holderLayout = new QVBoxLayout(titleHolder);
+  holderLayout->setContentsMargins(0, 10, 10, 0);
+  m_titleRow = new WindowDragArea;
+  m_titleRow->setFixedHeight(50);
+  auto *titleLine = new QHBoxLayout(m_titleRow);
+  titleLine->setContentsMargins(0, 0, 0, 0);
+  titleLine->setSpacing(0);
+  m_titleGap = new QWidget;
+  m_titleGap->setFixedWidth(60);
+  titleLine->addWidget(m_titleGap);
+  m_titleLabel = new TextLabel(QString());
+  m_titleLabel->setPixelSize(18);
+  m_titleLabel->setMaxLines(1);
+  m_titleLabel->setColor(Colors::black87);
+  m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  titleLine->addWidget(m_titleLabel, 1);
+  m_actionsLayout = new QHBoxLayout;
+  m_actionsLayout->setSpacing(8);
+  titleLine->addLayout(m_actionsLayout);
+  holderLayout->addWidget(m_titleRow);
+  titleColumn->addWidget(titleHolder);
+  titleColumn->addSpacing(10);
+  auto *divider = new QWidget;
+  divider->setFixedHeight(2);
+  divider->setAttribute(Qt::WA_StyledBackground);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(Colors::divider.name()));
+  titleColumn->addWidget(divider);
+  m_column->addWidget(m_titleArea);
+  m_titleArea->hide();
+
+  m_bodyHolder = new QWidget;
+  m_bodyLayout = new QVBoxLayout(m_bodyHolder);
+  m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+  m_column->addWidget(m_bodyHolder, 1);
+
+  m_captionBar = new WindowCaptionBar(m_content);
+
+  m_backButton = new QToolButton(m_content);
+  m_backButton->setObjectName(QStringLiteral("backButton"));
+  m_backButton->setFocusPolicy(Qt::NoFocus);
+  m_backButton->setToolTip(QStringLiteral("返回"));
+  m_backButton->setText(iconGlyph(kBackIcon));
+  m_backButton->hide();
+  connect(m_backButton, &QToolButton::clicked, this, &PageFrame::goBack);
+
+  if (Navigator *nav = Navigator::current())
+    connect(nav, &Navigator::stackChanged, this, [this] {
+      if (isVisible())
+        refresh();
+    });
+}
+
+void PageFrame::setBody(QWidget *body)
+{
+  if (m_body)
+    m_body->deleteLater();
+  m_body = body;
+  if (body)
+    m_bodyLayout->addWidget(body);
+}
+
+void PageFrame::setTitle(const QString &title)
+{
+  m_title = title;
+  rebuildTitleRow();
+}
+
+void PageFrame::setActions(const QList<QWidget *> &actions)
+{
+  while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
+    if (QWidget *w = item->widget())
+      w->deleteLater();
+    delete item;
+  }
+  for (QWidget *action : actions)
+    m_actionsLayout->addWidget(action);
+  m_hasActions = !actions.isEmpty();
+  rebuildTitleRow();
+}
+
+void PageFrame::setBottomBar(QWidget *bar)
+{
+  if (m_bottomBar && m_bottomBar != bar)
+    m_bottomBar->deleteLater();
+  m_bottomBar = bar;
+  if (bar) {
+    bar->setParent(m_content);
+    bar->show();
+  }
+  placeOverlays();
+}
+
+void PageFrame::setHideBackButton(bool hide)
+{
+  m_hideBackButton = hide;
+  refresh();
+}
+
+void PageFrame::setBackResult(const Json &result) { m_backResult = result; }
+
+void PageFrame::setBodyPadding(const QMargins &padding) { m_bodyLayout->setContentsMargins(padding); }
+
+bool PageFrame::canGoBack() const
+{
+  if (m_hideBackButton)
+    return false;
+  Navigator *nav = Navigator::current();
+  return nav && nav->hasPageBelow(m_page);
+}
+
+QWidget *PageFrame::backButton() const { return m_backButton; }
+
+QWidget *PageFrame::titleRow() const { return m_titleArea->isHidden() ? nullptr : m_titleRow; }
+
+void PageFrame::goBack()
+{
+  Navigator *nav = Navigator::current();
+  if (nav && nav->hasPageBelow(m_page))
+    nav->pop(m_page, m_backResult);
+}
+
+void PageFrame::rebuildTitleRow()
+{
+  m_titleArea->setVisible(!m_title.isEmpty() || m_hasActions);
+  m_titleLabel->setText(m_title);
+  m_titleGap->setVisible(canGoBack());
+}
+
+void PageFrame::refresh()
+{
+  m_sideMenu->rebuild();
+  const bool back = canGoBack();
+  m_titleGap->setVisible(back);
+  if (selectedSectionHasEntries() || !selectedSection(buildMenuSections()).is_object()) {
+    m_backButton->setFont(iconFont(40));
+    m_backButton->setFixedSize(60, 60);
+    m_backButton->move(5, 26);
+    m_backButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 30px; color: %1; background: transparent; }"
+                       "QToolButton:hover { background: rgba(83,109,254,0.10); }")
+            .arg(Colors::accent.name()));
+  } else {
+    m_backButton->setFont(iconFont(30));
+    m_backButton->setFixedSize(47, 47);
+    m_backButton->move(5, 30);
+    m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 23px; color: white;"
+                                               " background: %1; }")
+                                    .arg(colorCss(Colors::black45)));
+  }
+  m_backButton->setVisible(back);
+  placeOverlays();
+}
+
+void PageFrame::placeOverlays()
+{
+  const QRect area = m_content->rect();
+  if (QWidget *column = m_content->findChild<QWidget *>(QStringLiteral("frameColumn"), Qt::FindDirectChildrenOnly))
+    column->setGeometry(area);
+  m_captionBar->setGeometry(0, 0, area.width(), 25);
+  m_captionBar->raise();
+  if (m_backButton->isVisible())
+    m_backButton->raise();
+  if (m_bottomBar) {
+    const int height = qMax(m_bottomBar->sizeHint().height(), m_bottomBar->minimumHeight());
+    m_bottomBar->setGeometry(0, area.height() - height, area.width(), height);
+    m_bottomBar->raise();
+  }
+}
+
+void PageFrame::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  refresh();
+}
+
+bool PageFrame::eventFilter(QObject *watched, QEvent *event)
+{
+  if (watched == m_content && event->type() == QEvent::Resize)
+    placeOverlays();
+  return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tarvik

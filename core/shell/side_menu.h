@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/base/json.h"
+
+#include "core/shell/window_drag_area.h"
+
+class QVBoxLayout;
+
+namespace tarvik {
+
+// The fixed menu: sections with "name", "title", "icon", "page", optional "arg" and "sub" entries.
+Json buildMenuSections();
+// The section `selectedMenuSection` names (negative counts from the end); null when out of range.
+Json selectedSection(const Json &sections);
+// True when the selected section has sub-menu entries (the 180 px panel shows).
+bool selectedSectionHasEntries();
+
+// The dark rail with the sub-menu panel of the selected section.
+class SideMenu : public WindowDragArea {
+  Q_OBJECT
+public:
+  explicit SideMenu(QWidget *parent = nullptr);
+  void rebuild();
+
+  void onSectionSelected(int index);
+  void onSubEntryTap(int index);
+  void clearCacheNow(); // what a double click on the version label runs
+
+private:
+  QWidget *buildRail();
+  QWidget *buildSubMenuPanel();
+  QWidget *buildLogo();
+  QWidget *buildAccountButton();
+  QWidget *buildVersionLabel();
+  Json m_sections;
+  QVBoxLayout *m_railLayout = nullptr;
+};
+
+} // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/base/json.h"
+#include "core/dialogs/form_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+namespace tarvik {
+
+class TextInputField;
+
+// How to log in to one server's panel: address, account and password, or a one-time link.
+class BtPanelLoginDialog : public FormDialog {
+  Q_OBJECT
+public:
+  explicit BtPanelLoginDialog(qint64 hostId, QWidget *parent = nullptr);
+
+  QCoro::Task<void> loadBtPanelLogin();
+  QCoro::Task<void> setLoginType(const QString &type);
+  QCoro::Task<void> resetBtPanelLogin();
+  QCoro::Task<void> openBtPanelUrl();
+  void copyBtPanelInfo();
+  void copyBtPanelUrl();
+  void copyBtPanelPort();
+
+  QString loginType() const { return m_loginType; }
+  const Json &panelLogin() const { return m_panelLogin; }
+  QString panelNotice() const { return m_panelNotice; }
+
+  // Tests.
+  TextInputField *usernameField() const { return m_username; }
+  TextInputField *passwordField() const { return m_password; }
+
+private:
+  void render();
+  QWidget *accountTab();
+  QWidget *tempTab();
+
+  qint64 m_hostId;
+  QString m_loginType = QStringLiteral("account");
+  Json m_panelLogin;
+  QString m_panelNotice;
+  QWidget *m_body = nullptr;
+  TextInputField *m_username = nullptr;
+  TextInputField *m_password = nullptr;
+  bool m_passwordShown = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/base/json.h"
+#include "core/dialogs/form_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+namespace tarvik {
+
+class TextInputField;
+
+// Adds, changes or deletes one Cloudflare account. Works on its own copy of the record; closes
+// with the saved account as the backend answered it, or {"is_del": true} after a deletion.
+class CdnAccountDialog : public FormDialog {
+  Q_OBJECT
+public:
+  explicit CdnAccountDialog(const Json &account, QWidget *parent = nullptr);
+
+  QCoro::Task<void> submitCdnAccount();
+  QCoro::Task<void> removeCdnAccount();
+
+  const Json &form() const { return m_form; }
+  bool isNew() const { return m_new; }
+  TextInputField *accountField() const { return m_account; }
+  TextInputField *keyField() const { return m_key; }
+
+private:
+  Json m_form;
+  bool m_new;
+  bool m_busy = false;
+  TextInputField *m_account;
+  TextInputField *m_key;
+};
+
+} // namespace tarvik

@@ -1,0 +1,124 @@
+#include "servers/form_parts.h"
+
+#include "core/controls/button_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tarvik {
+
+namespace {
+constexpr uint kVisibilityIcon = 0xE8F4;
+constexpr uint kVisibilityOffIcon = 0xE8F5;
+} // namespace
+
+QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth)
+{
+  auto *row = new QWidget;
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto *name = new QLabel(label);
+  name->setTextFormat(Qt::PlainText);
+  name->setFont(textFont(14));
+  name->setFixedWidth(labelWidth);
+  layout->addWidget(name);
+  layout->addWidget(control, 1);
+  return row;
+}
+
+void setChoiceSelected(QPushButton *button, bool selected)
+{
+  button->setProperty("selected", selected);
+  const QString fill = selected ? colorCss(Colors::primary) : QStringLiteral("white");
+  const QString ink = selected ? QStringLiteral("white") : colorCss(Colors::black87);
+  const QString border = selected ? colorCss(Colors::primary) : colorCss(Colors::black45);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                       " padding: 6px 14px; border-radius: 2px; }")
+                            .arg(fill, ink, border));
+}
+
+QPushButton *choiceButton(const QString &text, bool selected, std::function<void()> onPressed)
+{
+  auto *button = new QPushButton(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(textFont(13));
+  setChoiceSelected(button, selected);
+  QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
+    if (onPressed)
+      onPressed();
+  });
+  return button;
+}
+
+QPushButton *flatButton(const QString &text, std::function<void()> onPressed, const QString &color)
+{
+  auto *button = new QPushButton(text);
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(textFont(14));
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px 10px; border: none; }"
+                                       "QPushButton:hover { background: rgba(0,0,0,0.05); }")
+                            .arg(color.isEmpty() ? colorCss(Colors::primary) : color));
+  QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
+    if (onPressed)
+      onPressed();
+  });
+  return button;
+}
+
+QPushButton *raisedButton(const QString &text, std::function<void()> onPressed)
+{
+  return actionButton(text, std::move(onPressed));
+}
+
+QToolButton *revealButton(std::function<void(bool shown)> onToggled)
+{
+  auto *button = new QToolButton;
+  button->setCheckable(true);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(iconFont(20));
+  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }").arg(colorCss(Colors::grey)));
+  const auto apply = [button](bool shown) {
+    button->setText(iconGlyph(shown ? kVisibilityOffIcon : kVisibilityIcon));
+    button->setToolTip(shown ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+    button->setAccessibleName(button->toolTip());
+  };
+  apply(false);
+  QObject::connect(button, &QToolButton::toggled, button, [apply, onToggled = std::move(onToggled)](bool shown) {
+    apply(shown);
+    if (onToggled)
+      onToggled(shown);
+  });
+  return button;
+}
+
+QWidget *withRevealButton(TextInputField *field)
+{
+  field->setObscureText(true);
+  auto *row = new QWidget;
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  layout->addWidget(field, 1);
+  QToolButton *reveal = revealButton([field](bool shown) { field->setObscureText(!shown); });
+  reveal->setObjectName(QStringLiteral("revealButton"));
+  layout->addWidget(reveal);
+  return row;
+}
+
+void copyToClipboard(const QString &text, const QString &toast)
+{
+  QGuiApplication::clipboard()->setText(text);
+  showSuccessToast(toast);
+}
+
+} // namespace tarvik

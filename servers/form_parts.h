@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace tarvik {
+
+class TextInputField;
+
+// Small pieces the forms of this folder share.
+
+// A row with a fixed-width label on the left and `control` filling the rest.
+QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70);
+
+// One of two adjoining choices: filled indigo with white text while `selected`, else plain.
+QPushButton *choiceButton(const QString &text, bool selected, std::function<void()> onPressed);
+void setChoiceSelected(QPushButton *button, bool selected);
+
+// The flat "取消" and raised "提交"-style buttons at the foot of a form dialog.
+QPushButton *flatButton(const QString &text, std::function<void()> onPressed, const QString &color = {});
+QPushButton *raisedButton(const QString &text, std::function<void()> onPressed);
+
+// An eye button that shows or hides what a masked field holds; `onToggled` gets whether the
+// text is now shown. Starts hidden.
+QToolButton *revealButton(std::function<void(bool shown)> onToggled);
+// `field` switched to masked input with a reveal button beside it; returns the row.
+QWidget *withRevealButton(TextInputField *field);
+
+// Puts `text` on the clipboard and confirms with a success toast.
+void copyToClipboard(const QString &text, const QString &toast);
+
+} // namespace tarvik

@@ -1,0 +1,227 @@
+#include "servers/key_pair_edit_dialog.h"
+
+#include "core/base/api_client.h"
+#include "core/base/crypto.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/shell/overlay.h"
+#include "servers/form_parts.h"
+#include "servers/key_pair_requests.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+Json emptyKeyPair()
+{
+  Json form = Json::object();
+  form["name"] = "";
+  form["private_key"] = "";
+  form["public_key"] = "";
+  return form;
+}
+
+// What a masked private key shows: its shape without its content.
+QString maskedKey(const QString &key)
+{
+  if (key.isEmpty())
+    return {};
+  return QString(48, QChar(0x2022)) + QStringLiteral("\n（已隐藏，点右侧按钮显示）");
+}
+
+} // namespace
+
+KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent)
+    : FormDialog(values ? QStringLiteral("编辑密钥对") : QStringLiteral("添加密钥对"), parent),
+      m_adding(!values),
+      m_mode(values ? QStringLiteral("make") : QStringLiteral("import")),
+      m_form(values && values->is_object() ? *values : emptyKeyPair())
+{
+  auto *content = new QWidget;
+  content->setFixedWidth(460);
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+
+  m_name = new TextInputField(QStringLiteral("备注个名称方便区分"));
+  m_name->setInitialValue(jsonText(jsonAt(m_form, "name")));
+  m_name->setValidator([this](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return QStringLiteral("请输入密钥对名称");
+    m_form["name"] = toStd(text);
+    return std::nullopt;
+  });
+  column->addWidget(labeledRow(QStringLiteral("名称"), m_name));
+
+  if (m_adding) {
+    auto *choices = new QWidget;
+    auto *row = new QHBoxLayout(choices);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_importChoice = choiceButton(QStringLiteral("导入密钥对"), true, [this] { chooseImport(); });
+    m_makeChoice = choiceButton(QStringLiteral("生成密钥对"), false, [this] { chooseMake(); });
+    row->addWidget(m_importChoice);
+    row->addWidget(m_makeChoice);
+    row->addStretch(1);
+    m_modeRow = labeledRow(QStringLiteral("添加方式"), choices);
+    column->addWidget(m_modeRow);
+  }
+
+  m_import = new TextInputField(QStringLiteral("请输入和服务器配对的RSA私钥"));
+  m_import->setMaxLines(3);
+  // A private key is taken exactly as pasted: no trimming.
+  m_import->setValidator([this](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return QStringLiteral("请输入RSA私钥");
+    m_form["private_key"] = toStd(text);
+    return std::nullopt;
+  });
+  m_importRow = labeledRow(QStringLiteral("RSA私钥"), m_import);
+  column->addWidget(m_importRow);
+
+  m_makeRows = new QWidget;
+  auto *makeColumn = new QVBoxLayout(m_makeRows);
+  makeColumn->setContentsMargins(0, 0, 0, 0);
+  makeColumn->setSpacing(12);
+  m_privateView = new TextInputField(QStringLiteral("暂无SSH私钥"));
+  m_privateView->setReadOnly(true);
+  m_privateView->setMaxLines(3);
+  m_privateView->setKeepUserText(false);
+  m_privateView->setOnTap([this] { copyPrivateKey(); });
+  m_reveal = revealButton([this](bool shown) {
+    m_privateShown = shown;
+    showPrivateKey();
+  });
+  m_reveal->setObjectName(QStringLiteral("revealButton"));
+  auto *privateRow = new QWidget;
+  auto *privateLayout = new QHBoxLayout(privateRow);
+  privateLayout->setContentsMargins(0, 0, 0, 0);
+  privateLayout->setSpacing(4);
+  privateLayout->addWidget(m_privateView, 1);
+  privateLayout->addWidget(m_reveal, 0, Qt::AlignTop);
+  makeColumn->addWidget(labeledRow(QStringLiteral("RSA私钥"), privateRow));
+  m_publicView = new TextInputField(QStringLiteral("没有导入RSA公钥"));
+  m_publicView->setReadOnly(true);
+  m_publicView->setMaxLines(3);
+  m_publicView->setKeepUserText(false);
+  m_publicView->setOnTap([this] { copyPublicKey(); });
+  makeColumn->addWidget(labeledRow(QStringLiteral("RSA公钥"), m_publicView));
+  makeColumn->addWidget(smallText(QStringLiteral("点击文本框复制RSA公钥到阿里云或腾讯云后台")));
+  column->addWidget(m_makeRows);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
+  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
+  column->addSpacing(6);
+  column->addLayout(buttons);
+
+  contentLayout()->addWidget(content);
+  showMode();
+}
+
+QString KeyPairEditDialog::privateKeyText() const
+{
+  return decryptText(jsonText(jsonAt(m_form, "private_key")), true);
+}
+
+void KeyPairEditDialog::showPrivateKey()
+{
+  const QString key = privateKeyText();
+  m_privateView->setInitialValue(m_privateShown ? key : maskedKey(key));
+}
+
+void KeyPairEditDialog::showMode()
+{
+  const bool make = m_mode == u"make";
+  if (m_importChoice) {
+    setChoiceSelected(m_importChoice, !make);
+    setChoiceSelected(m_makeChoice, make);
+  }
+  m_importRow->setVisible(!make);
+  m_makeRows->setVisible(make);
+  if (make) {
+    showPrivateKey();
+    m_publicView->setInitialValue(jsonText(jsonAt(m_form, "public_key")));
+  } else {
+    m_import->setText(QString());
+  }
+  adjustSize();
+}
+
+QCoro::Task<void> KeyPairEditDialog::chooseImport()
+{
+  if (m_mode == u"import")
+    co_return;
+  // Generated keys go with the switch: a pasted private key must never be saved beside a
+  // generated public key.
+  m_mode = QStringLiteral("import");
+  m_form["private_key"] = "";
+  m_form["public_key"] = "";
+  m_privateShown = false;
+  m_reveal->setChecked(false);
+  showMode();
+  co_return;
+}
+
+QCoro::Task<void> KeyPairEditDialog::chooseMake()
+{
+  QPointer<KeyPairEditDialog> self(this);
+  showLoading(QStringLiteral("正在生成密钥对"));
+  const Json answer = co_await makeKeyPair();
+  if (!self)
+    co_return;
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  m_mode = QStringLiteral("make");
+  m_form["private_key"] = jsonAt(answer, "private_key").is_string() ? jsonAt(answer, "private_key") : Json("");
+  m_form["public_key"] = jsonAt(answer, "public_key").is_string() ? jsonAt(answer, "public_key") : Json("");
+  hideLoading();
+  showMode();
+}
+
+QCoro::Task<void> KeyPairEditDialog::submit()
+{
+  QList<FormField *> fields{m_name};
+  if (m_mode == u"import")
+    fields << m_import;
+  if (!validateFields(fields))
+    co_return;
+  QPointer<KeyPairEditDialog> self(this);
+  showLoading(QStringLiteral("正在保存密钥对"));
+  const Json answer = co_await saveKeyPair(m_form);
+  if (!self)
+    co_return;
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  hideLoading();
+  done(jsonAt(answer, "ssh"));
+}
+
+void KeyPairEditDialog::copyPrivateKey()
+{
+  copyToClipboard(privateKeyText(), QStringLiteral("RSA私钥已成功复制到粘贴板"));
+}
+
+void KeyPairEditDialog::copyPublicKey()
+{
+  copyToClipboard(jsonText(jsonAt(m_form, "public_key")), QStringLiteral("RSA公钥已成功复制到粘贴板"));
+}
+
+QCoro::Task<std::optional<Json>> showKeyPairEditDialog(QWidget *, std::optional<Json> values)
+{
+  co_return co_await showDialog(new KeyPairEditDialog(std::move(values)));
+}
+
+} // namespace tarvik

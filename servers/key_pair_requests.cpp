@@ -1,0 +1,62 @@
+#include "servers/key_pair_requests.h"
+
+#include "core/base/api_client.h"
+
+namespace tarvik {
+
+QCoro::Task<Json> searchKeyPairs()
+{
+  return callApi(Json{{"method", "ssh.search"}});
+}
+
+QCoro::Task<Json> deleteKeyPair(qint64 sshId)
+{
+  return callApi(Json{{"method", "ssh.delete"}, {"ssh_id", sshId}});
+}
+
+QCoro::Task<Json> makeKeyPair()
+{
+  return callApi(Json{{"method", "rsa.make"}});
+}
+
+Json checkNewKeyPair(const Json &form)
+{
+  if (jsonText(jsonAt(form, "name")).isEmpty())
+    return Json{{"code", "-1"}, {"msg", "请输入密钥对名称"}};
+  if (jsonText(jsonAt(form, "private_key")).isEmpty())
+    return Json{{"code", "-1"}, {"msg", "RSA私钥不正确"}};
+  return nullptr;
+}
+
+namespace {
+QCoro::Task<Json> readyAnswer(Json answer)
+{
+  co_return answer;
+}
+} // namespace
+
+QCoro::Task<Json> saveKeyPair(Json form)
+{
+  Json request = Json::object();
+  const qint64 id = jsonInt(jsonAt(form, "id"));
+  if (id > 0) {
+    // The method goes first on the wire; the rest of the record follows unchanged.
+    request["method"] = "ssh.update";
+    for (auto it = form.begin(); it != form.end(); ++it) {
+      if (it.key() != "method" && it.key() != "ssh_id" && it.key() != "access_token")
+        request[it.key()] = it.value();
+    }
+    request["ssh_id"] = id;
+    return callApi(std::move(request));
+  }
+  if (Json refusal = checkNewKeyPair(form); !refusal.is_null())
+    return readyAnswer(std::move(refusal));
+  request["method"] = "ssh.add";
+  request["name"] = jsonAt(form, "name");
+  request["private_key"] = jsonAt(form, "private_key");
+  const Json &publicKey = jsonAt(form, "public_key");
+  request["public_key"] = publicKey.is_null() ? Json("") : publicKey;
+  return callApi(std::move(request));
+}
+
+} // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/base/json.h"
+
+#include <QWidget>
+#include <functional>
+
+namespace tarvik {
+
+class LabeledCheckbox;
+class SelectableCard;
+class ServerLiveStatus;
+class TextLabel;
+
+// One server of the list: a tick box and the display name, four actions, and the live status.
+// The card only reports what the user asked for; the page acts on it.
+class ServerCard : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int Height = 218;
+
+  ServerCard(const Json &record, bool ticked, std::function<void(bool)> setListScrollable, QWidget *parent = nullptr);
+
+  qint64 serverId() const { return m_id; }
+  const Json &record() const { return m_record; }
+  void setRecord(const Json &record);
+  void setTicked(bool ticked);
+
+  LabeledCheckbox *checkbox() const { return m_checkbox; }
+  ServerLiveStatus *liveStatus() const { return m_liveStatus; }
+  QString title() const;
+
+signals:
+  void tickChanged(qint64 id, bool ticked);
+  void openSitesRequested(qint64 id);
+  void panelRequested(qint64 id);
+  void bruteForceRequested(qint64 id);
+  void editRequested(qint64 id);
+  void deleteRequested(qint64 id);
+
+private:
+  qint64 m_id;
+  Json m_record;
+  LabeledCheckbox *m_checkbox;
+  TextLabel *m_title;
+  ServerLiveStatus *m_liveStatus;
+};
+
+} // namespace tarvik

@@ -1,0 +1,393 @@
+#include "site_packs/home_page.h"
+
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/controls/text_builders.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/theme.h"
+#include "site_packs/file_store.h"
+#include "site_packs/pack_drop_tile.h"
+#include "site_packs/site_pack_card.h"
+#include "site_packs/site_pack_requests.h"
+#include "site_packs/start_tile.h"
+#include "site_packs/tile_grid_layout.h"
+#include "site_packs/user_agreement.h"
+
+#include <QCoroTimer>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+const QString packSuffix = QStringLiteral(".hpk.gz");
+const QString howToPath =
+    QStringLiteral("/%e5%b0%86%e7%bd%91%e7%ab%99%e5%af%bc%e5%87%ba%e5%88%b6%e4%bd%9c%e6%88%90%e7%ab%99%e5%8c%85/");
+
+constexpr int startTileWidth = 170;
+constexpr int startTileSpacing = 10;
+constexpr double startTileAspect = 0.8;
+constexpr int packTileWidth = 260;
+
+Json aiBuildPack()
+{
+  return Json{{"name", "AI智能建站"},
+              {"is_basic", true},
+              {"version", "25.10.15"},
+              {"desc", "通过自定义指令，利用AI自动搭建H5宣传站"},
+              {"image", toStd(aiBuildPictureUrl())}};
+}
+
+Json listOf(const Json &answer, const char *key)
+{
+  const Json &list = jsonAt(answer, key);
+  return list.is_array() ? list : Json::array();
+}
+
+TextLabel *accentLink(const QString &text, std::function<void()> onTap)
+{
+  TextLabel *link = bodyText(text, {.color = Colors::accent, .maxLines = 1, .onTap = std::move(onTap)});
+  link->setCursor(Qt::PointingHandCursor);
+  return link;
+}
+
+QWidget *gridHolder(TileGridLayout *&grid, int maxTileWidth, int spacing, double aspect)
+{
+  auto *holder = new QWidget;
+  grid = new TileGridLayout(maxTileWidth, spacing, aspect, holder);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  holder->setSizePolicy(policy);
+  return holder;
+}
+
+// A tile's file name: what follows the last path separator of either kind.
+QString droppedFileName(const QString &path)
+{
+  const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+  return path.mid(cut + 1);
+}
+
+} // namespace
+
+std::optional<QString> checkDroppedPackFiles(const QStringList &paths)
+{
+  if (paths.size() >= 2)
+    return QStringLiteral("每次最多只能导入一个站包");
+  if (paths.isEmpty() || !droppedFileName(paths.first()).endsWith(packSuffix))
+    return QStringLiteral("站包格式错误");
+  return std::nullopt;
+}
+
+QString packHowToUrl()
+{
+  const QString site = jsonText(jsonAt(GlobalState::backendConfig, "site_url"));
+  return site.isEmpty() ? QString() : site + howToPath;
+}
+
+HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
+    : QWidget(parent), m_arguments(arguments), m_frame(new PageFrame(this))
+{
+  setObjectName(QStringLiteral("homePage"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_frame);
+  m_frame->setHideBackButton(true);
+
+  m_scrollArea = new QScrollArea;
+  m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
+  m_scrollArea->setFrameShape(QFrame::NoFrame);
+  m_scrollArea->setWidgetResizable(true);
+  m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("homeContent"));
+  content->setAttribute(Qt::WA_StyledBackground, false);
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 20);
+  column->setSpacing(0);
+  column->addSpacing(35);
+  buildSections(column);
+  column->addStretch(1);
+  m_scrollArea->setWidget(content);
+  m_scrollArea->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  m_frame->setBody(m_scrollArea);
+
+  redraw();
+}
+
+HomePage::~HomePage()
+{
+  if (m_scrollAnimation)
+    m_scrollAnimation->stop();
+}
+
+void HomePage::buildSections(QVBoxLayout *column)
+{
+  m_startSection = new QWidget;
+  m_startSection->setObjectName(QStringLiteral("startSection"));
+  auto *start = new QVBoxLayout(m_startSection);
+  start->setContentsMargins(0, 0, 0, 0);
+  start->setSpacing(0);
+  start->addWidget(sectionTitle(QStringLiteral("开始建站")));
+  start->addWidget(gridHolder(m_startGrid, startTileWidth, startTileSpacing, startTileAspect));
+  column->addWidget(m_startSection);
+
+  m_onlineSection = new QWidget;
+  m_onlineSection->setObjectName(QStringLiteral("onlineSection"));
+  auto *online = new QVBoxLayout(m_onlineSection);
+  online->setContentsMargins(0, 0, 0, 0);
+  online->setSpacing(0);
+  auto *headingRow = new QHBoxLayout;
+  headingRow->setContentsMargins(0, 0, 0, 0);
+  headingRow->setSpacing(0);
+  QWidget *heading = sectionTitle(QStringLiteral("在线站包"));
+  headingRow->addWidget(heading);
+  headingRow->addSpacing(20);
+  TextLabel *more = accentLink(QStringLiteral("更多 >>"), [this] { openCatalogue(); });
+  more->setObjectName(QStringLiteral("moreOnlineLink"));
+  // Level with the heading's text, which sits below the heading's top gap.
+  headingRow->addWidget(more, 0, Qt::AlignBottom);
+  headingRow->addStretch(1);
+  more->setContentsMargins(0, 0, 0, 8);
+  online->addLayout(headingRow);
+  online->addWidget(gridHolder(m_onlineGrid, packTileWidth, 0, 1.0));
+  column->addWidget(m_onlineSection);
+
+  m_localSection = new QWidget;
+  m_localSection->setObjectName(QStringLiteral("localSection"));
+  auto *local = new QVBoxLayout(m_localSection);
+  local->setContentsMargins(0, 0, 0, 0);
+  local->setSpacing(0);
+  local->addWidget(sectionTitle(QStringLiteral("本地站包")));
+  local->addWidget(gridHolder(m_localGrid, packTileWidth, 0, 1.0));
+  column->addWidget(m_localSection);
+}
+
+void HomePage::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (m_started)
+    return;
+  m_started = true;
+  m_state.startup.checkFlag = jsonBool(jsonAt(GlobalState::startupStatus, "status"));
+  m_state.startup.loadHomeData = [this](bool authenticated) { loadHomeData(authenticated); };
+  checkStartup(this, m_state.startup);
+}
+
+void HomePage::redraw()
+{
+  redrawStart();
+  redrawOnline();
+  redrawLocal();
+}
+
+void HomePage::redrawStart()
+{
+  m_startGrid->clearTiles();
+  m_startSection->setVisible(!m_state.basicPacks.empty());
+  if (m_state.basicPacks.empty())
+    return;
+  auto *ai = new StartTile(aiBuildPictureUrl(), QStringLiteral("AI智能建站"));
+  connect(ai, &StartTile::clicked, this, [this] { openInstall(aiBuildPack()); });
+  m_startGrid->addWidget(ai);
+  for (const Json &pack : m_state.basicPacks) {
+    auto *tile = new StartTile(jsonText(jsonAt(pack, "image")), QStringLiteral("安装") + jsonText(jsonAt(pack, "name")));
+    connect(tile, &StartTile::clicked, this, [this, pack] { openInstall(pack); });
+    m_startGrid->addWidget(tile);
+  }
+  auto *random = new StartTile(randomPackPictureUrl(), QStringLiteral("安装随机站包"));
+  connect(random, &StartTile::clicked, this, [] { Navigator::instance()->push(QStringLiteral("/app_group")); });
+  m_startGrid->addWidget(random);
+}
+
+void HomePage::redrawOnline()
+{
+  m_onlineGrid->clearTiles();
+  m_onlineSection->setVisible(!m_state.onlinePacks.empty());
+  if (m_state.onlinePacks.empty())
+    return;
+  for (const Json &pack : m_state.onlinePacks) {
+    auto *card = new SitePackCard(pack);
+    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+    m_onlineGrid->addWidget(card);
+  }
+  auto *moreTile = new QWidget;
+  moreTile->setObjectName(QStringLiteral("moreOnlineTile"));
+  auto *moreLayout = new QVBoxLayout(moreTile);
+  moreLayout->addWidget(accentLink(QStringLiteral("查看更多站包 >>"), [this] { openCatalogue(); }), 0, Qt::AlignCenter);
+  m_onlineGrid->addWidget(moreTile);
+}
+
+void HomePage::redrawLocal()
+{
+  m_localGrid->clearTiles();
+  m_dropTile = nullptr;
+  if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) <= 1) {
+    m_dropTile = new PackDropTile(packHowToUrl());
+    connect(m_dropTile, &PackDropTile::hoveringChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
+    connect(m_dropTile, &PackDropTile::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
+    m_localGrid->addWidget(m_dropTile);
+  }
+  for (const Json &pack : m_state.localPacks) {
+    auto *card = new SitePackCard(pack, true);
+    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+    connect(card, &SitePackCard::deleteRequested, this, [this, pack] { confirmDeleteLocalPack(pack); });
+    m_localGrid->addWidget(card);
+  }
+}
+
+void HomePage::openInstall(const Json &pack)
+{
+  Navigator::instance()->push(QStringLiteral("/install"), pack);
+}
+
+void HomePage::openCatalogue()
+{
+  Navigator::instance()->push(QStringLiteral("/app_list"), Json{{"type", "app_agent_list"}});
+}
+
+QCoro::Task<bool> HomePage::storeList(QPointer<HomePage> self, QCoro::Task<Json> request, Json HomePageState::*list,
+                                      const char *key)
+{
+  const Json answer = co_await request;
+  if (!isSuccess(answer)) {
+    if (self)
+      showErrorToast(answerMessage(answer));
+    co_return false;
+  }
+  if (self)
+    self->m_state.*list = listOf(answer, key);
+  co_return true;
+}
+
+QCoro::Task<void> HomePage::loadHomeData(bool authenticated)
+{
+  if (!authenticated)
+    co_return;
+  QPointer<HomePage> self(this);
+  showLoading();
+  // All three go out at once; each answer is stored as it comes.
+  auto basic = storeList(self, searchBasicSitePacks(), &HomePageState::basicPacks, "app_list");
+  auto online = storeList(self, searchOnlineSitePacks(1, true), &HomePageState::onlinePacks, "app_list");
+  auto local = storeList(self, searchLocalSitePacks(), &HomePageState::localPacks, "app_pack_list");
+  const bool basicOk = co_await basic;
+  const bool onlineOk = co_await online;
+  const bool localOk = co_await local;
+  if (!self)
+    co_return;
+  redraw();
+  if (basicOk && onlineOk && localOk) {
+    hideLoading();
+    scrollToLocalPacks();
+  }
+  checkForUpdate(this, m_state.startup);
+  checkUserAgreement(this);
+}
+
+QCoro::Task<void> HomePage::scrollToLocalPacks()
+{
+  if (!m_arguments || jsonText(jsonAt(*m_arguments, "scroll_to")) != u"local_app")
+    co_return;
+  QPointer<HomePage> self(this);
+  QTimer wait;
+  wait.setSingleShot(true);
+  wait.start(1000);
+  co_await wait;
+  if (!self)
+    co_return;
+  // The section's top edge in window coordinates, as an offset of the scroll area's content: the
+  // same value while the page is not scrolled, and still the section when it is.
+  QScrollBar *bar = m_scrollArea->verticalScrollBar();
+  const int target = qBound(bar->minimum(), m_localSection->mapTo(window(), QPoint(0, 0)).y() + bar->value(),
+                            bar->maximum());
+  if (m_scrollAnimation)
+    m_scrollAnimation->stop();
+  m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+  m_scrollAnimation->setDuration(1000);
+  QEasingCurve ease(QEasingCurve::BezierSpline);
+  ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+  m_scrollAnimation->setEasingCurve(ease);
+  m_scrollAnimation->setStartValue(bar->value());
+  m_scrollAnimation->setEndValue(target);
+  m_scrollAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<bool> HomePage::reloadLocalPacks(QPointer<HomePage> self)
+{
+  const Json answer = co_await searchLocalSitePacks();
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return false;
+  }
+  if (self) {
+    self->m_state.localPacks = listOf(answer, "app_pack_list");
+    self->redrawLocal();
+  }
+  co_return true;
+}
+
+QCoro::Task<void> HomePage::importDroppedPack(QStringList paths)
+{
+  if (const auto refusal = checkDroppedPackFiles(paths)) {
+    showErrorToast(*refusal);
+    co_return;
+  }
+  QPointer<HomePage> self(this);
+  showLoading();
+  const Json answer = co_await addLocalSitePack(paths.first());
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return;
+  }
+  if (!co_await reloadLocalPacks(self))
+    co_return; // its error notice stays until tapped
+  const QString message = jsonText(jsonAt(answer, "msg"));
+  if (message.isEmpty())
+    hideLoading();
+  else
+    showSuccessToast(message);
+}
+
+QCoro::Task<void> HomePage::confirmDeleteLocalPack(Json pack)
+{
+  QPointer<HomePage> self(this);
+  const QString md5 = jsonText(jsonAt(pack, "md5"));
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("确认删除站包？");
+  options.description = QStringLiteral("即将删除 [") + jsonText(jsonAt(pack, "name")) + QStringLiteral("]，是否继续？");
+  options.confirmText = QStringLiteral("删除");
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self, md5](AlertBox *alert) {
+    return deleteConfirmed(self, md5, QPointer<AlertBox>(alert));
+  };
+  // Built outside the awaited expression: g++ 12 destroys temporaries of a co_await operand twice.
+  QCoro::Task<void> shown = Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
+  co_await shown;
+}
+
+QCoro::Task<void> HomePage::deleteConfirmed(QPointer<HomePage> self, QString md5, QPointer<AlertBox> alert)
+{
+  showLoading();
+  const Json answer = co_await deleteLocalSitePack(md5);
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer)); // the alert stays open for another try
+    co_return;
+  }
+  const bool reloaded = co_await reloadLocalPacks(self);
+  if (alert)
+    alert->done(Json(true));
+  if (reloaded)
+    hideLoading();
+}
+
+} // namespace tarvik

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/accounts/startup_check.h"
+#include "core/base/json.h"
+#include "site_packs/pack_drop_tile.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWidget>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tarvik {
+
+class AlertBox;
+class PageFrame;
+class TileGridLayout;
+
+struct HomePageState {
+  Json basicPacks = Json::array();  // "app.basic.search" `app_list`
+  Json onlinePacks = Json::array(); // first page of "app.agent.search" `app_list`
+  Json localPacks = Json::array();  // "app.pack.search" `app_pack_list`
+  StartupContext startup;           // holds startupRetryCount for the start-up check
+  bool dropHovering = false;
+};
+
+// The page of route "/": runs the start-up check, then shows the start tiles, the online packs and
+// the local packs (which take dropped pack files and can be deleted).
+class HomePage : public QWidget {
+  Q_OBJECT
+public:
+  explicit HomePage(const std::optional<Json> &arguments, QWidget *parent = nullptr);
+  ~HomePage() override;
+
+  const HomePageState &state() const { return m_state; }
+
+  // After every authentication answer; loads only when `authenticated`, then runs the update and
+  // agreement checks.
+  QCoro::Task<void> loadHomeData(bool authenticated);
+  // Scrolls to the local packs one second after loading when the route asked for it.
+  QCoro::Task<void> scrollToLocalPacks();
+  // The drop handler of the drop tile.
+  QCoro::Task<void> importDroppedPack(QStringList paths);
+  // The delete button of a local pack card.
+  QCoro::Task<void> confirmDeleteLocalPack(Json pack);
+
+  // Tests.
+  QWidget *startSection() const { return m_startSection; }
+  QWidget *onlineSection() const { return m_onlineSection; }
+  QWidget *localSection() const { return m_localSection; }
+  TileGridLayout *startGrid() const { return m_startGrid; }
+  TileGridLayout *onlineGrid() const { return m_onlineGrid; }
+  TileGridLayout *localGrid() const { return m_localGrid; }
+  PackDropTile *dropTile() const { return m_dropTile; }
+  QScrollArea *scrollArea() const { return m_scrollArea; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void buildSections(QVBoxLayout *column);
+  void redraw();
+  void redrawStart();
+  void redrawOnline();
+  void redrawLocal();
+  void openInstall(const Json &pack);
+  void openCatalogue();
+
+  static QCoro::Task<bool> storeList(QPointer<HomePage> self, QCoro::Task<Json> request, Json HomePageState::*list,
+                                     const char *key);
+  // Reloads the local packs; false (with the error shown) when the load failed.
+  static QCoro::Task<bool> reloadLocalPacks(QPointer<HomePage> self);
+  static QCoro::Task<void> deleteConfirmed(QPointer<HomePage> self, QString md5, QPointer<AlertBox> alert);
+
+  std::optional<Json> m_arguments;
+  HomePageState m_state;
+  bool m_started = false;
+  PageFrame *m_frame = nullptr;
+  QScrollArea *m_scrollArea = nullptr;
+  QWidget *m_startSection = nullptr;
+  QWidget *m_onlineSection = nullptr;
+  QWidget *m_localSection = nullptr;
+  TileGridLayout *m_startGrid = nullptr;
+  TileGridLayout *m_onlineGrid = nullptr;
+  TileGridLayout *m_localGrid = nullptr;
+  QPointer<PackDropTile> m_dropTile;
+  QPointer<QPropertyAnimation> m_scrollAnimation;
+};
+
+// The refusal text for dropped files, or nullopt when they are one pack file (a name ending in
+// ".hpk.gz", exactly).
+std::optional<QString> checkDroppedPackFiles(const QStringList &paths);
+
+// The how-to page for making packs on the maker's site; empty without `site_url`.
+QString packHowToUrl();
+
+} // namespace tarvik

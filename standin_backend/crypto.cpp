@@ -1,0 +1,76 @@
+#include "standin_backend/standin.h"
+
+#include <QRandomGenerator>
+#include <openssl/evp.h>
+
+namespace standin {
+
+namespace {
+
+const EVP_CIPHER *cipherFor(qsizetype keyBytes)
+{
+  switch (keyBytes) {
+  case 16: return EVP_aes_128_cbc();
+  case 24: return EVP_aes_192_cbc();
+  case 32: return EVP_aes_256_cbc();
+  default: return nullptr;
+  }
+}
+
+// AES-CBC with PKCS7 padding; key = the key text's UTF-8 bytes, IV = those of its first 16 chars.
+std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key, bool encrypt)
+{
+  const QByteArray keyBytes = key.toUtf8();
+  const EVP_CIPHER *cipher = cipherFor(keyBytes.size());
+  if (!cipher || key.size() < 16)
+    return std::nullopt;
+  const QByteArray iv = key.left(16).toUtf8();
+  if (iv.size() != 16)
+    return std::nullopt;
+
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(keyBytes.constData()),
+                                reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0) != 1)
+    return std::nullopt;
+  QByteArray out(input.size() + 32, Qt::Uninitialized);
+  int written = 0;
+  int finalWritten = 0;
+  auto *outData = reinterpret_cast<unsigned char *>(out.data());
+  if (EVP_CipherUpdate(ctx.get(), outData, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+                       int(input.size())) != 1)
+    return std::nullopt;
+  if (EVP_CipherFinal_ex(ctx.get(), outData + written, &finalWritten) != 1)
+    return std::nullopt;
+  out.truncate(written + finalWritten);
+  return out;
+}
+
+} // namespace
+
+QString Backend::encryptForClient(const QString &plain, const QString &key)
+{
+  // Two throw-away characters in front, which the client drops.
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString text;
+  for (int i = 0; i < 2; ++i)
+    text += QChar::fromLatin1(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+  text += plain;
+  const auto cipher = runCipher(text.toUtf8(), key, true);
+  return cipher ? QString::fromLatin1(cipher->toBase64()) : QString();
+}
+
+std::optional<QString> Backend::decryptFromClient(const QString &cipher, const QString &key)
+{
+  const auto decoded = QByteArray::fromBase64Encoding(cipher.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty())
+    return std::nullopt;
+  const auto plain = runCipher(decoded.decoded, key, false);
+  if (!plain)
+    return std::nullopt;
+  const QString text = QString::fromUtf8(*plain);
+  if (text.size() < 2)
+    return std::nullopt;
+  return text.mid(2);
+}
+
+} // namespace standin

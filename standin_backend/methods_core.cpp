@@ -1,0 +1,548 @@
+#include "standin_backend/standin.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace standin {
+
+namespace {
+
+// ---- tables ----------------------------------------------------------------------------------
+
+const char *const coreSchema[] = {
+  // Provider accounts of text, image, translation and site-building AI.
+  "CREATE TABLE IF NOT EXISTS api_accounts ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type TEXT NOT NULL,"
+  " api TEXT NOT NULL DEFAULT '{}', alias TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0,"
+  " sort INTEGER NOT NULL DEFAULT 0)",
+  "INSERT INTO api_accounts (name, type, api, alias, status, sort)"
+  " SELECT * FROM (VALUES"
+  " ('DeepSeek', 'web', '{\"API_KEY\":\"\",\"MODEL\":\"deepseek-chat\",\"BASE_URL\":\"https://api.deepseek.com\"}', '', 0, 1),"
+  " ('通义千问', 'web', '{\"API_KEY\":\"\",\"MODEL\":\"qwen-plus\",\"BASE_URL\":\"https://dashscope.aliyuncs.com/compatible-mode/v1\"}', '', 0, 2),"
+  " ('OpenAI', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"gpt-4o-mini\",\"BASE_URL\":\"https://api.openai.com/v1\"}', '', 0, 3),"
+  " ('Kimi', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"moonshot-v1-8k\",\"BASE_URL\":\"https://api.moonshot.cn/v1\"}', '', 0, 4),"
+  " ('通义万相', 'image', '{\"API_KEY\":\"\",\"MODEL\":\"wanx-v1\"}', '', 0, 5),"
+  " ('百度翻译', 'trans', '{\"APPID\":\"\",\"SECRET_KEY\":\"\"}', '', 0, 6))"
+  " WHERE NOT EXISTS (SELECT 1 FROM api_accounts)",
+
+  // Article categories: a tree keyed by uni_key (6 characters per level).
+  "CREATE TABLE IF NOT EXISTS article_cates ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id INTEGER NOT NULL DEFAULT 0,"
+  " uni_key TEXT NOT NULL UNIQUE, sort INTEGER NOT NULL DEFAULT 0)",
+  "INSERT INTO article_cates (id, name, parent_id, uni_key, sort)"
+  " SELECT * FROM (VALUES"
+  " (1, '新闻资讯', 0, 'k3m9q2', 1), (2, '行业动态', 1, 'k3m9q2a7f4x1', 1), (3, '公司新闻', 1, 'k3m9q2c8n5w6', 2),"
+  " (4, '产品中心', 0, 'p5t2h8', 2), (5, '热门产品', 4, 'p5t2h8r1v7d3', 1),"
+  " (6, '技术文章', 0, 'z7b4e1', 3))"
+  " WHERE NOT EXISTS (SELECT 1 FROM article_cates)",
+
+  // Websites, their domains (one row per domain, for the per-server domain check) and groups.
+  "CREATE TABLE IF NOT EXISTS web_groups ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, sort INTEGER NOT NULL DEFAULT 0)",
+  "INSERT INTO web_groups (id, name, sort) SELECT * FROM (VALUES (1, '默认分组', 1), (2, '企业站', 2), (3, '博客站', 3))"
+  " WHERE NOT EXISTS (SELECT 1 FROM web_groups)",
+  "CREATE TABLE IF NOT EXISTS websites ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, domain TEXT NOT NULL, title TEXT NOT NULL DEFAULT '',"
+  " gid INTEGER NOT NULL DEFAULT 0, host_id INTEGER NOT NULL DEFAULT 0, host_name TEXT NOT NULL DEFAULT '',"
+  " image TEXT NOT NULL DEFAULT '', app_base TEXT NOT NULL DEFAULT '', app_pack TEXT NOT NULL DEFAULT '',"
+  " ssl INTEGER NOT NULL DEFAULT 0, ssl_auto INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL DEFAULT 1,"
+  " msg TEXT NOT NULL DEFAULT '', tip TEXT NOT NULL DEFAULT '', up_time INTEGER NOT NULL DEFAULT 0,"
+  " created_at INTEGER NOT NULL DEFAULT 0)",
+  "CREATE TABLE IF NOT EXISTS web_domains ("
+  " web_id INTEGER NOT NULL REFERENCES websites(id) ON DELETE CASCADE, host_id INTEGER NOT NULL,"
+  " domain TEXT NOT NULL, UNIQUE (host_id, domain))",
+
+  // Remembered AI instructions ("历史指令"), per kind of form.
+  "CREATE TABLE IF NOT EXISTS script_history ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, content TEXT NOT NULL, created_at INTEGER NOT NULL)",
+};
+
+constexpr int kHistoryPerName = 50;
+
+// ---- small helpers ---------------------------------------------------------------------------
+
+Json accountFromRow(const QSqlQuery &q)
+{
+  Json account = rowToJson(q);
+  Json api = Json::parse(account["api"].get<std::string>(), nullptr, false);
+  account["api"] = api.is_object() ? api : Json::object();
+  return account;
+}
+
+Json findAccount(const Call &call, qint64 id)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {id});
+  return q.next() ? accountFromRow(q) : Json(nullptr);
+}
+
+Json requireAccount(const Call &call)
+{
+  const qint64 id = call.needInt("api_id");
+  Json account = findAccount(call, id);
+  if (account.is_null())
+    reject(NotFoundCode, QStringLiteral("AI账号不存在，请重新选择"));
+  return account;
+}
+
+// Keywords of a search: blank items are ignored.
+QStringList searchWords(const Call &call)
+{
+  QStringList words;
+  for (const QString &w : call.list("keywords"))
+    if (!w.trimmed().isEmpty())
+      words.append(w.trimmed());
+  return words;
+}
+
+QString likePattern(const QString &word)
+{
+  QString escaped = word;
+  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  return u'%' + escaped + u'%';
+}
+
+// ---- api.* -----------------------------------------------------------------------------------
+
+Json apiInit(Call &call)
+{
+  call.needInt("agent_id");
+  call.backend.markInitialised();
+  return ok({{"config",
+              {{"site_url", "https://www.tarvik.example"},
+               {"logo", ""},
+               {"show_version", true},
+               {"open_user_api", true},
+               {"auto_upgrade", false}}}});
+}
+
+Json apiPidGet(Call &)
+{
+  return ok({{"pid", QCoreApplication::applicationPid()}});
+}
+
+Json apiExit(Call &)
+{
+  return ok();
+}
+
+Json apiAccountSearch(Call &call)
+{
+  const QString type = call.text("type").trimmed();
+  QSqlQuery q = type.isEmpty()
+    ? call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts ORDER BY sort, id"))
+    : call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE type = ? ORDER BY sort, id"),
+                 {type});
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(accountFromRow(q));
+  return ok({{"account_list", list}});
+}
+
+// ---- article.cate.search ---------------------------------------------------------------------
+
+Json articleCateSearch(Call &call)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, parent_id, uni_key, sort FROM article_cates ORDER BY uni_key"));
+  Json all = rowsToJson(q);
+  QHash<QString, QString> nameByKey;
+  for (const Json &c : all)
+    nameByKey.insert(QString::fromStdString(c["uni_key"].get<std::string>()), QString::fromStdString(c["name"].get<std::string>()));
+
+  const QStringList words = searchWords(call);
+  QSet<QString> shown; // matching entries and their ancestors, so the tree stays whole
+  for (const Json &c : all) {
+    const QString name = QString::fromStdString(c["name"].get<std::string>());
+    const bool matches = std::all_of(words.cbegin(), words.cend(),
+                                     [&](const QString &w) { return name.contains(w, Qt::CaseInsensitive); });
+    if (!matches)
+      continue;
+    QString key = QString::fromStdString(c["uni_key"].get<std::string>());
+    while (!key.isEmpty()) {
+      shown.insert(key);
+      key.chop(6);
+    }
+  }
+
+  Json list = Json::array();
+  for (Json c : all) {
+    const QString key = QString::fromStdString(c["uni_key"].get<std::string>());
+    if (!shown.contains(key))
+      continue;
+    Json path = Json::array();
+    for (int len = 6; len <= key.size(); len += 6)
+      path.push_back(nameByKey.value(key.left(len)).toStdString());
+    c["path"] = path;
+    list.push_back(c);
+  }
+  return ok({{"cate_list", list}});
+}
+
+// ---- websites --------------------------------------------------------------------------------
+
+Json webGroupSearch(Call &call)
+{
+  QSqlQuery q = call.query(QStringLiteral(
+    "SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) AS total_web "
+    "FROM web_groups g ORDER BY g.sort, g.id"));
+  return ok({{"group_list", rowsToJson(q)}});
+}
+
+QString placeholders(qsizetype count)
+{
+  QStringList marks;
+  for (qsizetype i = 0; i < count; ++i)
+    marks.append(QStringLiteral("?"));
+  return marks.join(u',');
+}
+
+Json webSearch(Call &call)
+{
+  const qint64 page = std::max<qint64>(1, call.has("page") ? call.needInt("page") : 1);
+  const qint64 limit = std::clamp<qint64>(call.has("limit") ? call.needInt("limit") : 20, 1, 1000);
+
+  QStringList where;
+  QVariantList values;
+  const QString tap = call.text("tap").trimmed();
+  if (tap == u"installed")
+    where << QStringLiteral("w.status > 0");
+  else if (tap == u"tip")
+    where << QStringLiteral("w.tip <> ''");
+  else if (tap == u"task")
+    where << QStringLiteral("w.msg <> ''");
+
+  const QList<qint64> ids = call.intList("ids");
+  if (!ids.isEmpty()) {
+    where << QStringLiteral("w.id IN (%1)").arg(placeholders(ids.size()));
+    for (qint64 id : ids)
+      values << id;
+  }
+  const QList<qint64> statuses = call.intList("status");
+  if (!statuses.isEmpty()) {
+    where << QStringLiteral("w.status IN (%1)").arg(placeholders(statuses.size()));
+    for (qint64 s : statuses)
+      values << s;
+  }
+  if (const auto gid = call.optInt("gid"); gid && *gid > 0) {
+    where << QStringLiteral("w.gid = ?");
+    values << *gid;
+  }
+  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0) {
+    where << QStringLiteral("w.host_id = ?");
+    values << *hostId;
+  }
+  for (const QString &word : searchWords(call)) {
+    where << QStringLiteral("(w.title LIKE ? ESCAPE '\\' OR w.domain LIKE ? ESCAPE '\\' OR w.host_name LIKE ? ESCAPE '\\')");
+    values << likePattern(word) << likePattern(word) << likePattern(word);
+  }
+
+  // Only known orders; anything else falls back to the newest first.
+  static const QHash<QString, QString> orders = {
+    {QStringLiteral("web.up_time desc"), QStringLiteral("w.up_time DESC, w.id DESC")},
+    {QStringLiteral("web.up_time asc"), QStringLiteral("w.up_time ASC, w.id ASC")},
+    {QStringLiteral("web.id desc"), QStringLiteral("w.id DESC")},
+    {QStringLiteral("web.id asc"), QStringLiteral("w.id ASC")},
+    {QStringLiteral("web.created_at desc"), QStringLiteral("w.created_at DESC, w.id DESC")},
+  };
+  const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
+  const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter, values);
+  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+
+  QVariantList pageValues = values;
+  pageValues << limit << (page - 1) * limit;
+  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter + QStringLiteral(" ORDER BY ") + order +
+                             QStringLiteral(" LIMIT ? OFFSET ?"),
+                           pageValues);
+  Json list = Json::array();
+  QList<qint64> pageIds;
+  while (q.next())
+    pageIds << q.value(0).toLongLong();
+  for (qint64 id : pageIds)
+    list.push_back(websiteRecord(call, id));
+  return ok({{"total", total}, {"web_list", list}});
+}
+
+Json webGet(Call &call)
+{
+  const qint64 webId = call.has("web_id") ? call.needInt("web_id") : 0;
+  if (webId > 0) {
+    Json web = websiteRecord(call, webId);
+    if (web.is_null())
+      reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));
+    return ok({{"web", web}});
+  }
+  const qint64 hostId = call.has("host_id") ? call.needInt("host_id") : 0;
+  const QStringList domains = splitDomains(Json(call.text("domain").toStdString()));
+  if (hostId <= 0 || domains.isEmpty())
+    reject(BadRequestCode, QStringLiteral("缺少参数: web_id"));
+  return ok({{"domain", boundDomain(call, hostId, domains).toStdString()}});
+}
+
+// ---- languages -------------------------------------------------------------------------------
+
+Json lanSearch(Call &)
+{
+  static const char *const names[] = {"英文", "简体中文", "繁体中文", "日语", "韩语", "法语", "德语",
+                                      "西班牙语", "葡萄牙语", "俄语", "阿拉伯语", "意大利语", "越南语", "泰语", "印尼语"};
+  Json list = Json::array();
+  int id = 1;
+  for (const char *name : names)
+    list.push_back({{"id", id++}, {"name", name}});
+  return ok({{"lan_list", list}});
+}
+
+// ---- AI helpers ------------------------------------------------------------------------------
+
+// The subject of a prompt: the text after "关于" or the prompt's first clause, without filler.
+QString promptTopic(const QString &ask)
+{
+  QString text = ask;
+  static const QRegularExpression about(QStringLiteral("关于([^，。,.;；！!？?\\n]{1,16}?)的"));
+  if (const auto m = about.match(text); m.hasMatch())
+    return m.captured(1).trimmed();
+  static const QRegularExpression clause(QStringLiteral("[，。,.;；！!？?\\n]"));
+  text = text.section(clause, 0, 0);
+  static const QRegularExpression filler(
+    QStringLiteral("^(请|帮我|帮忙|给我|为|替|生成|制作|做|写|一个|一家|一些|几个|\\d+个|的)+"));
+  text.remove(filler);
+  static const QRegularExpression tail(QStringLiteral("(生成|网站|官网|站点|标题|的)+$"));
+  text.remove(tail);
+  text = text.trimmed();
+  if (text.size() > 12)
+    text = text.left(12);
+  return text;
+}
+
+QStringList chineseTitles(const QString &topic, int count)
+{
+  const QString t = topic.isEmpty() ? QStringLiteral("品质生活") : topic;
+  const QStringList patterns = {
+    QStringLiteral("%1网"), QStringLiteral("%1资讯中心"), QStringLiteral("%1之家"), QStringLiteral("%1官方网站"),
+    QStringLiteral("%1服务平台"), QStringLiteral("%1百科"), QStringLiteral("%1在线"), QStringLiteral("%1精选"),
+    QStringLiteral("%1指南"), QStringLiteral("%1研究院"), QStringLiteral("优选%1"), QStringLiteral("%1交流社区"),
+    QStringLiteral("%1知识库"), QStringLiteral("%1行业网"), QStringLiteral("%1导航"), QStringLiteral("%1商城"),
+  };
+  QStringList titles;
+  const int offset = QRandomGenerator::global()->bounded(int(patterns.size()));
+  for (int i = 0; i < count; ++i) {
+    QString title = patterns[(offset + i) % patterns.size()].arg(t);
+    if (i >= patterns.size())
+      title += QString::number(i / patterns.size() + 1);
+    titles.append(title);
+  }
+  return titles;
+}
+
+QStringList englishTitles(const QString &ask, int count)
+{
+  static const QStringList first = {"Green", "Blue", "Golden", "Bright", "Urban", "Silver", "Summit", "Harbor",
+                                    "Maple", "Cedar", "Nova", "Pioneer", "Crystal", "Sunrise", "Evergreen", "Oak"};
+  static const QStringList second = {"Valley", "Point", "Leaf", "Stone", "Bridge", "Field", "Peak", "River",
+                                     "Garden", "Light", "Path", "Harvest"};
+  static const QStringList third = {"Studio", "Hub", "Journal", "Guide", "Works", "Insights", "Collective",
+                                    "Daily", "Lab", "Market", "Co.", "Review"};
+  // Latin words of the prompt (a brand or product) lead the titles when there are any.
+  static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9]{2,}"));
+  QString lead;
+  for (auto it = word.globalMatch(ask); it.hasNext();) {
+    const QString w = it.next().captured(0);
+    if (w.compare(u"AI", Qt::CaseInsensitive) != 0) {
+      lead = w.left(1).toUpper() + w.mid(1);
+      break;
+    }
+  }
+  QStringList titles;
+  auto *rng = QRandomGenerator::global();
+  for (int guard = 0; titles.size() < count && guard < count * 20; ++guard) {
+    const QString head = lead.isEmpty() ? first[rng->bounded(int(first.size()))] : lead;
+    const QString title = head + u' ' + second[rng->bounded(int(second.size()))] + u' ' + third[rng->bounded(int(third.size()))];
+    if (!titles.contains(title))
+      titles.append(title);
+  }
+  return titles;
+}
+
+Json aiTitleMake(Call &call)
+{
+  requireAccount(call);
+  const QStringList asks = call.list("ask");
+  const QString ask = asks.join(u'\n');
+  if (ask.trimmed().isEmpty())
+    reject(BadRequestCode, QStringLiteral("请输入生成标题的提示"));
+
+  int count = 10;
+  static const QRegularExpression number(QStringLiteral("(\\d+)\\s*(个|条|篇|titles?)"));
+  if (const auto m = number.match(ask); m.hasMatch())
+    count = std::clamp(m.captured(1).toInt(), 1, 50);
+
+  static const QRegularExpression english(QStringLiteral("英文|英语|English"), QRegularExpression::CaseInsensitiveOption);
+  const QString topic = promptTopic(asks.isEmpty() ? QString() : asks.first());
+  const QStringList titles = english.match(ask).hasMatch() ? englishTitles(ask, count) : chineseTitles(topic, count);
+  Json list = Json::array();
+  for (const QString &t : titles)
+    list.push_back(t.toStdString());
+  return ok({{"title_list", list}});
+}
+
+Json aiCheck(Call &call)
+{
+  const QString prompt = call.text("prompt");
+  if (prompt.trimmed().isEmpty())
+    return fail(BadRequestCode, QStringLiteral("指令不能为空，请填写后再试"));
+  if (prompt.size() > 20000)
+    return fail(BadRequestCode, QStringLiteral("指令过长，请精简到20000字以内"));
+  static const QStringList banned = {QStringLiteral("赌博"), QStringLiteral("博彩"), QStringLiteral("色情"),
+                                     QStringLiteral("毒品"), QStringLiteral("枪支")};
+  for (const QString &word : banned)
+    if (prompt.contains(word))
+      return fail(BadRequestCode, QStringLiteral("指令包含违规内容「%1」，请修改后再试").arg(word));
+  return ok();
+}
+
+// The most frequent terms of a text: Latin words, and two-character runs of Chinese text.
+Json aiKeywordsTake(Call &call)
+{
+  requireAccount(call);
+  const QString content = call.text("content");
+  if (content.trimmed().isEmpty())
+    reject(BadRequestCode, QStringLiteral("文章内容不能为空"));
+
+  static const QSet<QString> stop = {"the", "and", "for", "with", "that", "this", "are", "was", "from", "you",
+                                     "我们", "他们", "你们", "一个", "这个", "那个", "没有", "可以", "因为", "所以",
+                                     "但是", "如果", "就是", "还是", "已经", "自己", "什么", "进行"};
+  QHash<QString, int> counts;
+  QList<QString> order;
+  auto count = [&](const QString &term) {
+    if (stop.contains(term.toLower()))
+      return;
+    if (!counts.contains(term))
+      order.append(term);
+    ++counts[term];
+  };
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z][A-Za-z0-9]{2,}"));
+  for (auto it = latin.globalMatch(content); it.hasNext();)
+    count(it.next().captured(0));
+  static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]{2,}"));
+  for (auto it = han.globalMatch(content); it.hasNext();) {
+    const QString run = it.next().captured(0);
+    for (int i = 0; i + 2 <= run.size(); ++i) {
+      const QString pair = run.mid(i, 2);
+      // pairs across a particle ("的", "是", ...) are rarely words
+      static const QString particles = QStringLiteral("的是了和在有与及等也就都而或这那为把被从向对以之其中很最一种");
+      if (particles.contains(pair[0]) || particles.contains(pair[1]))
+        continue;
+      count(pair);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return counts[a] > counts[b]; });
+  Json keywords = Json::array();
+  for (const QString &term : order.mid(0, 5))
+    keywords.push_back(term.toStdString());
+  return ok({{"keywords", keywords}});
+}
+
+// ---- script.history.* ------------------------------------------------------------------------
+
+// A one-line label for the picker: the time and the start of what was remembered.
+QString historyTitle(const QString &content, qint64 createdAt)
+{
+  QString summary;
+  const Json script = Json::parse(content.toStdString(), nullptr, false);
+  if (script.is_object()) {
+    for (const char *key : {"script_title", "title", "script", "prompt", "ask"}) {
+      const auto it = script.find(key);
+      if (it != script.end() && it->is_string() && !it->get<std::string>().empty()) {
+        summary = QString::fromStdString(it->get<std::string>());
+        break;
+      }
+    }
+  } else {
+    summary = content;
+  }
+  summary = summary.simplified();
+  if (summary.size() > 24)
+    summary = summary.left(24) + QStringLiteral("…");
+  const QString time = QDateTime::fromSecsSinceEpoch(createdAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  return summary.isEmpty() ? time : time + u' ' + summary;
+}
+
+Json scriptHistoryAdd(Call &call)
+{
+  const QString name = call.needNonEmpty("name");
+  const Json script = call.has("script") ? call.req.at("script") : Json();
+  QString content;
+  if (script.is_object() || script.is_array())
+    content = QString::fromStdString(script.dump());
+  else
+    content = call.needText("script");
+  if (content.trimmed().isEmpty())
+    reject(BadRequestCode, QStringLiteral("指令内容不能为空"));
+
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  // The same instruction again only moves to the top.
+  call.query(QStringLiteral("DELETE FROM script_history WHERE name = ? AND content = ?"), {name, content});
+  QSqlQuery insert = call.query(QStringLiteral("INSERT INTO script_history (name, content, created_at) VALUES (?, ?, ?)"),
+                                {name, content, now});
+  const qint64 id = insert.lastInsertId().toLongLong();
+  call.query(QStringLiteral("DELETE FROM script_history WHERE name = ? AND id NOT IN "
+                            "(SELECT id FROM script_history WHERE name = ? ORDER BY id DESC LIMIT ?)"),
+             {name, name, kHistoryPerName});
+  return ok({{"id", id}});
+}
+
+Json scriptHistorySearch(Call &call)
+{
+  const QString name = call.needNonEmpty("name");
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, content, created_at FROM script_history WHERE name = ? ORDER BY id DESC"), {name});
+  Json list = Json::array();
+  while (q.next()) {
+    const QString content = q.value(1).toString();
+    const qint64 createdAt = q.value(2).toLongLong();
+    list.push_back({{"id", q.value(0).toLongLong()},
+                    {"title", historyTitle(content, createdAt).toStdString()},
+                    {"content", content.toStdString()},
+                    {"created_at", createdAt}});
+  }
+  return ok({{"script_list", list}});
+}
+
+Json scriptHistoryDelete(Call &call)
+{
+  const qint64 id = call.needInt("id");
+  QSqlQuery q = call.query(QStringLiteral("DELETE FROM script_history WHERE id = ?"), {id});
+  if (q.numRowsAffected() <= 0)
+    reject(NotFoundCode, QStringLiteral("历史指令不存在或已删除"));
+  return ok();
+}
+
+} // namespace
+
+void registerCoreMethods(Registry &r)
+{
+  for (const char *statement : coreSchema)
+    r.addSchema(QString::fromUtf8(statement));
+
+  r.add(QStringLiteral("api.init"), apiInit);
+  r.add(QStringLiteral("api.pid.get"), apiPidGet);
+  r.add(QStringLiteral("api.exit"), apiExit);
+  r.add(QStringLiteral("api.account.search"), apiAccountSearch);
+  r.add(QStringLiteral("article.cate.search"), articleCateSearch);
+  r.add(QStringLiteral("web.group.search"), webGroupSearch);
+  r.add(QStringLiteral("web.search"), webSearch);
+  r.add(QStringLiteral("web.get"), webGet);
+  r.add(QStringLiteral("lan.search"), lanSearch);
+  r.add(QStringLiteral("ai.title.make"), aiTitleMake);
+  r.add(QStringLiteral("ai.check"), aiCheck);
+  r.add(QStringLiteral("article.keywords.take"), aiKeywordsTake);
+  r.add(QStringLiteral("script.history.add"), scriptHistoryAdd);
+  r.add(QStringLiteral("script.history.search"), scriptHistorySearch);
+  r.add(QStringLiteral("script.history.delete"), scriptHistoryDelete);
+}
+
+} // namespace standin

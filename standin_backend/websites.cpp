@@ -1,0 +1,113 @@
+#include "standin_backend/standin.h"
+
+#include <QDateTime>
+
+namespace standin {
+
+namespace {
+
+QString textField(const Json &site, const char *key)
+{
+  const auto it = site.find(key);
+  if (it == site.end() || it->is_null())
+    return {};
+  if (it->is_string())
+    return QString::fromStdString(it->get<std::string>());
+  return QString::fromStdString(it->dump());
+}
+
+qint64 intField(const Json &site, const char *key, qint64 fallback = 0)
+{
+  const auto it = site.find(key);
+  if (it == site.end() || it->is_null())
+    return fallback;
+  if (it->is_number_integer())
+    return it->get<qint64>();
+  if (it->is_boolean())
+    return it->get<bool>() ? 1 : 0;
+  bool ok = false;
+  const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (ok)
+    return value;
+  if (text.trimmed() == u"true")
+    return 1;
+  return fallback;
+}
+
+} // namespace
+
+QStringList splitDomains(const Json &value)
+{
+  QStringList raw;
+  if (value.is_array()) {
+    for (const Json &item : value)
+      if (item.is_string())
+        raw += QString::fromStdString(item.get<std::string>()).split(u';');
+  } else if (value.is_string()) {
+    raw = QString::fromStdString(value.get<std::string>()).split(u';');
+  }
+  QStringList domains;
+  for (const QString &d : raw) {
+    const QString domain = d.trimmed().toLower();
+    if (!domain.isEmpty() && !domains.contains(domain))
+      domains.append(domain);
+  }
+  return domains;
+}
+
+QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains)
+{
+  for (const QString &domain : domains) {
+    QSqlQuery q = call.query(QStringLiteral("SELECT domain FROM web_domains WHERE host_id = ? AND domain = ?"),
+                             {hostId, domain.toLower()});
+    if (q.next())
+      return q.value(0).toString();
+  }
+  return {};
+}
+
+qint64 addWebsite(const Call &call, const Json &site)
+{
+  const QStringList domains = splitDomains(site.contains("domain") ? site.at("domain") : Json());
+  if (domains.isEmpty())
+    reject(BadRequestCode, QStringLiteral("请填写网站域名"));
+  const qint64 hostId = intField(site, "host_id");
+  const QString taken = boundDomain(call, hostId, domains);
+  if (!taken.isEmpty())
+    reject(BadRequestCode, QStringLiteral("域名「%1」已存在，请不要重复绑定。").arg(taken));
+
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  QSqlQuery q = call.query(
+    QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, image, app_base, app_pack, "
+                   "ssl, ssl_auto, status, msg, tip, up_time, created_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    {domains.join(u';'), textField(site, "title"),
+     intField(site, "gid"), hostId, textField(site, "host_name"), textField(site, "image"),
+     textField(site, "app_base"), textField(site, "app_pack"), intField(site, "ssl"), intField(site, "ssl_auto"),
+     intField(site, "status", 1), textField(site, "msg"), textField(site, "tip"), now, now});
+  const qint64 id = q.lastInsertId().toLongLong();
+  for (const QString &domain : domains)
+    call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {id, hostId, domain});
+  return id;
+}
+
+Json websiteRecord(const Call &call, qint64 id)
+{
+  QSqlQuery q = call.query(
+    QStringLiteral("SELECT w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
+                   "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at "
+                   "FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
+    {id});
+  if (!q.next())
+    return nullptr;
+  Json record = rowToJson(q);
+  Json domainList = Json::array();
+  for (const QString &d : QString::fromStdString(record["domain"].get<std::string>()).split(u';', Qt::SkipEmptyParts))
+    domainList.push_back(d.toStdString());
+  record["domain"] = domainList;
+  record["ssl"] = record["ssl"].get<qint64>() != 0;
+  return record;
+}
+
+} // namespace standin

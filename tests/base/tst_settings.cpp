@@ -1,0 +1,173 @@
+#include "core/base/secret_store.h"
+#include "core/base/settings_store.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tarvik;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+  Q_OBJECT
+private:
+  QTemporaryDir m_dir;
+  QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+private slots:
+  void roundTripOfTypes()
+  {
+    const QString file = path("round.json");
+    auto secrets = makeMemorySecretStore();
+    {
+      SettingsStore store(file, secrets);
+      QVERIFY(QCoro::waitFor(store.load()));
+      QVERIFY(!store.readText(QStringLiteral("agree")));
+      QVERIFY(store.writeText(QStringLiteral("agree"), QStringLiteral("26.07.05")));
+      QVERIFY(store.writeInt(QStringLiteral("web_install_ssl"), 3));
+      QVERIFY(store.writeBool(QStringLiteral("toast_install_web_button"), true));
+      QVERIFY(store.writeJson(QStringLiteral("bt_account"), Json{{"username", "u"}, {"url", "http://p"}}));
+      QVERIFY(store.writeText(QStringLiteral("access_token"), QStringLiteral("tok")));
+      store.writeSecret(QStringLiteral("bt_account_password"), QStringLiteral("pw"));
+    }
+    const QByteArray onDisk = readAll(file);
+    QVERIFY(!onDisk.contains("tok"));
+    QVERIFY(!onDisk.contains("\"pw\""));
+
+    SettingsStore again(file, secrets);
+    QVERIFY(QCoro::waitFor(again.load()));
+    QCOMPARE(again.readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("26.07.05")));
+    QCOMPARE(again.readInt(QStringLiteral("web_install_ssl")), std::optional<qint64>(3));
+    QCOMPARE(again.readBool(QStringLiteral("toast_install_web_button")), std::optional<bool>(true));
+    QCOMPARE(jsonText(again.readJson(QStringLiteral("bt_account"))["username"]), QStringLiteral("u"));
+    QCOMPARE(again.readText(QStringLiteral("access_token")), std::optional<QString>(QStringLiteral("tok")));
+    QCOMPARE(again.readSecret(QStringLiteral("bt_account_password")), std::optional<QString>(QStringLiteral("pw")));
+    // A value of another type reads as absent, a broken JSON text as the fallback.
+    QVERIFY(!again.readInt(QStringLiteral("agree")));
+    QVERIFY(again.writeText(QStringLiteral("article_export_form"), QStringLiteral("{broken")));
+    QCOMPARE(again.readJson(QStringLiteral("article_export_form"), Json{{"d", 1}}), (Json{{"d", 1}}));
+
+    QVERIFY(again.remove(QStringLiteral("agree")));
+    QVERIFY(!again.readText(QStringLiteral("agree")));
+  }
+
+  void failedWriteKeepsOldFile()
+  {
+    const QString file = path("full.json");
+    SettingsStore store(file, nullptr);
+    QVERIFY(QCoro::waitFor(store.load()));
+    QVERIFY(store.writeText(QStringLiteral("agree"), QStringLiteral("old")));
+    const QByteArray before = readAll(file);
+
+    // A disk that takes no more bytes: writes past the limit fail (root included).
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool written = store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    QVERIFY(!written);
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.json*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("full.json")});
+    SettingsStore reread(file, nullptr);
+    QVERIFY(QCoro::waitFor(reread.load()));
+    QCOMPARE(reread.readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("old")));
+  }
+
+  void plainTokenMovesToSecretStore()
+  {
+    const QString file = path("legacy.json");
+    writeFile(file, "{\"tarvik.access_token\":\"legacy-tok\",\"tarvik.agree\":\"1.0\"}");
+    auto secrets = makeMemorySecretStore();
+    SettingsStore store(file, secrets);
+    QVERIFY(QCoro::waitFor(store.load()));
+    QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QStringLiteral("legacy-tok")));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("legacy-tok")));
+    const QByteArray onDisk = readAll(file);
+    QVERIFY(!onDisk.contains("legacy-tok"));
+    QVERIFY(onDisk.contains("1.0"));
+  }
+
+  void brokenFileIsKeptAside()
+  {
+    const QString file = path("broken.json");
+    writeFile(file, "{not json");
+    SettingsStore store(file, nullptr);
+    QVERIFY(QCoro::waitFor(store.load()));
+    QVERIFY(!store.readText(QStringLiteral("agree")));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("broken.json.broken-*")}).size(), 1);
+  }
+
+  void clearRemovesEverything()
+  {
+    const QString file = path("clear.json");
+    auto secrets = makeMemorySecretStore();
+    SettingsStore store(file, secrets);
+    QVERIFY(QCoro::waitFor(store.load()));
+    store.writeText(QStringLiteral("agree"), QStringLiteral("x"));
+    store.writeText(QStringLiteral("access_token"), QStringLiteral("tok"));
+    store.writeSecret(QStringLiteral("web_install_password"), QStringLiteral("pw"));
+    QVERIFY(store.clear());
+    QVERIFY(!store.readText(QStringLiteral("agree")));
+    QVERIFY(!store.readText(QStringLiteral("access_token")));
+    QVERIFY(!QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))));
+    // The cache clear writes the token back, empty when there was none.
+    store.writeText(QStringLiteral("access_token"), QString(""));
+    QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QString("")));
+  }
+
+  void fileSecretStoreIsOwnerOnly()
+  {
+    const QString file = path("sub/secrets.json");
+    auto secrets = makeFileSecretStore(file);
+    QVERIFY(QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("t1"))));
+    const QFileDevice::Permissions perms = QFile::permissions(file);
+    QVERIFY(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
+    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+    QCOMPARE(QCoro::waitFor(makeFileSecretStore(file)->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("t1")));
+    QVERIFY(QCoro::waitFor(secrets->remove(QStringLiteral("access_token"))));
+    QVERIFY(!QCoro::waitFor(secrets->read(QStringLiteral("access_token"))));
+  }
+
+  void systemStoreFallsBackWithoutCredentialService()
+  {
+    // No session bus: the credential store cannot answer, so the owner-only file takes over.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-test-bus");
+    const QString file = path("fallback/secrets.json");
+    auto secrets = makeSystemSecretStore(file);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No credential service answered")));
+    QVERIFY(QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("t2"))));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("t2")));
+    QVERIFY(readAll(file).contains("t2"));
+    // The next run finds it again, whatever the credential store says about the entry.
+    QCOMPARE(QCoro::waitFor(makeSystemSecretStore(file)->read(QStringLiteral("access_token"))),
+             std::optional<QString>(QStringLiteral("t2")));
+  }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"

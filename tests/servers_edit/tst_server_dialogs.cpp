@@ -1,0 +1,505 @@
+// The server edit dialog, the key-pair dialog, the panel account alert and the Cloudflare page,
+// driven as a user would against the stand-in backend.
+
+#include "edit_fixture.h"
+
+#include "core/base/api_client.h"
+#include "core/base/crypto.h"
+#include "core/controls/dropdown_select.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/text_input_field.h"
+#include "core/controls/text_label.h"
+#include "core/dialogs/alerts.h"
+#include "core/dialogs/dialog_host.h"
+#include "core/shell/main_window.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+#include "core/shell/route_table.h"
+#include "servers/bt_account_bind_form.h"
+#include "servers/bt_account_memory.h"
+#include "servers/bt_panel_dialogs.h"
+#include "servers/bt_panel_login_dialog.h"
+#include "servers/cdn_account_dialog.h"
+#include "servers/cdn_account_page.h"
+#include "servers/key_pair_edit_dialog.h"
+#include "servers/key_pair_list_page.h"
+#include "servers/register.h"
+#include "servers/server_edit_dialog.h"
+
+#include <QAbstractButton>
+#include <QToolButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace tarvik;
+
+namespace {
+
+template<typename T>
+T *topDialog()
+{
+  return qobject_cast<T *>(topDialogLayer());
+}
+
+template<typename T>
+T *inTopLayer()
+{
+  QWidget *top = topDialogLayer();
+  return top ? top->findChild<T *>() : nullptr;
+}
+
+// Waits for the overlay to be free, closing a toast that waits for a tap.
+void settleOverlay()
+{
+  QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+  if (overlayKind() == OverlayKind::ErrorToast || overlayKind() == OverlayKind::NoticeToast)
+    tapOverlay();
+}
+
+void pressWhenShown(const QString &text)
+{
+  QTRY_VERIFY2(findButton(topDialogLayer(), text), qPrintable(text));
+  QVERIFY(pressDialogButton(text));
+}
+
+void saveShot(const QString &name)
+{
+  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
+  if (dir.isEmpty())
+    return;
+  QTest::qWait(300);
+  MainWindow::instance()->grab().save(dir + u'/' + name);
+}
+
+QString cardEmails(CdnAccountPage *page)
+{
+  QStringList emails;
+  for (QWidget *card : page->cards())
+    if (auto *label = card->findChild<TextLabel *>(QStringLiteral("cdnAccount")))
+      emails << label->text().remove(QChar(0x200B));
+  return emails.join(u',');
+}
+
+} // namespace
+
+class ServerDialogsTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    MainWindow::instance()->resize(1024, 750);
+    registerCorePages();
+    registerKeyAndCdnRoutes();
+  }
+
+  void cleanup()
+  {
+    while (QWidget *top = topDialogLayer())
+      top->close();
+    hideLoading();
+  }
+
+  // A new Chinese-edition server: the backend asks for a panel account (-10), the alert checks
+  // and remembers it, and the second "host.add" carries the phone number.
+  void addServerThroughPanelBinding()
+  {
+    int adds = 0, checks = 0, binds = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) {
+      EditFixture::countCalls(r, QStringLiteral("host.add"), &adds);
+      EditFixture::countCalls(r, QStringLiteral("bt.account.check"), &checks);
+      EditFixture::countCalls(r, QStringLiteral("host.bt.bind"), &binds);
+    });
+
+    auto task = showServerEditDialog(nullptr);
+    QTRY_VERIFY(topDialog<ServerEditDialog>());
+    ServerEditDialog *dialog = topDialog<ServerEditDialog>();
+    settleOverlay();
+    QCOMPARE(dialog->title(), QStringLiteral("添加服务器"));
+    QCOMPARE(dialog->authMode(), QStringLiteral("pwd"));
+    dialog->addressField()->setText(QStringLiteral(" 10.1.2.3 "));
+    dialog->portField()->setText(QStringLiteral("2222"));
+    dialog->passwordField()->setText(QStringLiteral(" pw with blanks "));
+    saveShot(QStringLiteral("server_edit_dialog.png"));
+
+    int agreements = 0;
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    pressWhenShown(QStringLiteral("同意并开始配置"));
+    ++agreements;
+
+    QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
+    auto *form = inTopLayer<BtAccountBindForm>();
+    form->phoneField()->setText(QStringLiteral("13800000000"));
+    form->passwordField()->setText(QStringLiteral("bt-pass"));
+    QVERIFY(pressDialogButton(QStringLiteral("绑定")));
+
+    pressWhenShown(QStringLiteral("同意并开始配置"));
+    ++agreements;
+    const std::optional<Json> host = QCoro::waitFor(std::move(task));
+
+    QVERIFY(host && host->is_object());
+    QCOMPARE(agreements, 2);
+    QCOMPARE(adds, 2);
+    QCOMPARE(checks, 1);
+    QCOMPARE(binds, 0);
+    QCOMPARE((*host)["name"], "10.1.2.3");
+    QCOMPARE((*host)["port"], 2222);
+    QCOMPARE((*host)["bt_username"], "13800000000");
+    QCOMPARE(decryptText(jsonText((*host)["password"]), true), QStringLiteral(" pw with blanks "));
+    // Remembered for next time, the password in the secret store only.
+    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "username")), QStringLiteral("13800000000"));
+    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "password")), QString());
+    QCOMPARE(f.settings->readSecret(btAccountSecretName).value_or(QString()), QStringLiteral("bt-pass"));
+    f.stop();
+  }
+
+  void serverFormRefusesBadInput_data()
+  {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("leading zeros") << "192.168.001.010" << "22" << "服务器IP格式错误:192.168.001.010";
+    QTest::newRow("port 0") << "1.2.3.4" << "0" << "端口必须是1到65535之间的整数";
+    QTest::newRow("port 65536") << "1.2.3.4" << "65536" << "端口必须是1到65535之间的整数";
+    QTest::newRow("port letters") << "1.2.3.4" << "ssh" << "端口必须是1到65535之间的整数";
+  }
+
+  void serverFormRefusesBadInput()
+  {
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, toast);
+    int adds = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.add"), &adds); });
+    auto task = showServerEditDialog(nullptr);
+    QTRY_VERIFY(topDialog<ServerEditDialog>());
+    settleOverlay();
+    ServerEditDialog *dialog = topDialog<ServerEditDialog>();
+    dialog->addressField()->setText(address);
+    dialog->portField()->setText(port);
+    dialog->passwordField()->setText(QStringLiteral("pw"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QTRY_COMPARE(overlayText(), toast);
+    QVERIFY(!findButton(topDialogLayer(), QStringLiteral("同意并开始配置")));
+    QCOMPARE(topDialog<ServerEditDialog>(), dialog);
+    QCOMPARE(adds, 0);
+    f.stop();
+  }
+
+  // Editing works on a copy, opens in key-pair mode for a record without a password, keeps the
+  // panel boxes locked and sends "host.update" with an empty password.
+  void editServerWithKeyPair()
+  {
+    EditFixture f;
+    f.start();
+    const standin::Json made = f.handle({{"method", "rsa.make"}});
+    const standin::Json pair = f.handle({{"method", "ssh.add"}, {"name", "deploy"},
+                                         {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    const qint64 sshId = pair["ssh"]["id"];
+    const qint64 hostId = f.addServer(QStringLiteral("7.7.7.7"));
+    f.handle({{"method", "host.update"}, {"id", hostId}, {"name", "7.7.7.7"}, {"port", 22}, {"user", "root"},
+              {"password", ""}, {"ssh_id", sshId}, {"alias", ""}});
+    const Json record = f.handle({{"method", "host.get"}, {"host_id", hostId}})["host"];
+    const Json before = record;
+
+    auto task = showServerEditDialog(nullptr, record);
+    QTRY_VERIFY(topDialog<ServerEditDialog>());
+    settleOverlay();
+    ServerEditDialog *dialog = topDialog<ServerEditDialog>();
+    QCOMPARE(dialog->authMode(), QStringLiteral("ssh"));
+    QTRY_COMPARE(dialog->keyPairSelect()->selectedId(), QString::number(sshId));
+    // The panel of a registered server cannot be changed here.
+    for (LabeledCheckbox *box : dialog->panelBoxes())
+      box->tapBox();
+    QCOMPARE(jsonText(dialog->serverForm()["panel_name"]), jsonText(before["panel_name"]));
+    dialog->aliasField()->setText(QStringLiteral("web-7"));
+
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    pressWhenShown(QStringLiteral("同意并开始配置"));
+    const std::optional<Json> saved = QCoro::waitFor(std::move(task));
+    QVERIFY(saved);
+    QCOMPARE((*saved)["alias"], "web-7");
+    QCOMPARE((*saved)["ssh_id"], sshId);
+    QCOMPARE((*saved)["password"], "");
+    QCOMPARE(record, before);
+    f.stop();
+  }
+
+  // Generating and then switching to import drops the generated keys; an imported key is saved
+  // with its own public key.
+  void keyPairGenerateThenImport()
+  {
+    int adds = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), &adds); });
+
+    auto task = showKeyPairEditDialog(nullptr);
+    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
+    KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
+    QCOMPARE(dialog->mode(), QStringLiteral("import"));
+    dialog->nameField()->setText(QStringLiteral("office"));
+
+    QVERIFY(pressDialogButton(QStringLiteral("生成密钥对")));
+    QTRY_COMPARE(dialog->mode(), QStringLiteral("make"));
+    settleOverlay();
+    const QString generatedPublic = jsonText(dialog->form()["public_key"]);
+    const QString generatedPrivate = decryptText(jsonText(dialog->form()["private_key"]), true);
+    QVERIFY(generatedPrivate.contains(QStringLiteral("BEGIN RSA PRIVATE KEY")));
+    QVERIFY(!dialog->privateKeyView()->text().contains(QStringLiteral("PRIVATE KEY")));
+    dialog->privateKeyReveal()->click();
+    QCOMPARE(dialog->privateKeyView()->text(), generatedPrivate);
+    dialog->copyPrivateKey();
+    QCOMPARE(QGuiApplication::clipboard()->text(), generatedPrivate);
+    QCOMPARE(overlayText(), QStringLiteral("RSA私钥已成功复制到粘贴板"));
+
+    QVERIFY(pressDialogButton(QStringLiteral("导入密钥对")));
+    QCOMPARE(dialog->mode(), QStringLiteral("import"));
+    QCOMPARE(dialog->form()["private_key"], "");
+    QCOMPARE(dialog->form()["public_key"], "");
+    QCOMPARE(dialog->importField()->text(), QString());
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QTRY_COMPARE(overlayText(), QStringLiteral("请输入RSA私钥"));
+    QCOMPARE(adds, 0);
+    tapOverlay();
+
+    const standin::Json other = f.handle({{"method", "rsa.make"}});
+    const QString pasted = *standin::Backend::decryptFromClient(QString::fromStdString(other["private_key"]),
+                                                                EditFixture::SessionKey);
+    dialog->importField()->setText(pasted);
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    const std::optional<Json> saved = QCoro::waitFor(std::move(task));
+    QVERIFY(saved);
+    QCOMPARE(adds, 1);
+    QCOMPARE((*saved)["name"], "office");
+    QVERIFY(jsonText((*saved)["public_key"]) != generatedPublic);
+    QCOMPARE(jsonText((*saved)["public_key"]).section(u' ', 1, 1),
+             QString::fromStdString(other["public_key"]).section(u' ', 1, 1));
+    f.stop();
+  }
+
+  // A renamed pair takes the backend's record; a cancelled rename leaves the list as it was.
+  void keyPairPageRename()
+  {
+    EditFixture f;
+    f.start();
+    const standin::Json made = f.handle({{"method", "rsa.make"}});
+    f.handle({{"method", "ssh.add"}, {"name", "office"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    Navigator::instance()->push(QStringLiteral("/site/rsa"));
+    QTRY_VERIFY(qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage()));
+    auto *page = qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage());
+    QTRY_COMPARE(page->cards().size(), 1);
+    settleOverlay();
+    const qint64 id = page->keyPairs()[0]["id"];
+
+    auto editing = page->editKeyPair(id);
+    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
+    QCOMPARE(topDialog<KeyPairEditDialog>()->mode(), QStringLiteral("make"));
+    QVERIFY(!findButton(topDialogLayer(), QStringLiteral("导入密钥对")));
+    topDialog<KeyPairEditDialog>()->nameField()->setText(QStringLiteral("changed"));
+    topDialogLayer()->close();
+    QCoro::waitFor(std::move(editing));
+    QCOMPARE(page->keyPairs()[0]["name"], "office");
+
+    editing = page->editKeyPair(id);
+    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
+    topDialog<KeyPairEditDialog>()->nameField()->setText(QStringLiteral("home"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QCoro::waitFor(std::move(editing));
+    QCOMPARE(page->keyPairs()[0]["name"], "home");
+    QCOMPARE(page->keyPairs()[0]["public_key"], made["public_key"]);
+    f.stop();
+  }
+
+  // A binding that went through is reported as such when remembering the account fails, and a
+  // retry only tries to remember it again.
+  void panelBindingThenSaveFails()
+  {
+    int binds = 0, saves = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) {
+      EditFixture::countCalls(r, QStringLiteral("host.bt.bind"), &binds);
+      r.add(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
+        ++saves;
+        return standin::fail(1, QStringLiteral("磁盘已满"));
+      });
+    });
+    const qint64 hostId = f.addServer(QStringLiteral("5.6.7.8"));
+    rememberBtAccount(f.settings.get(), Json{{"username", "13700000000"}, {"password", "old-pass"}, {"cache", true}});
+
+    auto task = showBtAccountBindAlert(nullptr, hostId);
+    QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
+    auto *form = inTopLayer<BtAccountBindForm>();
+    QCOMPARE(form->phoneField()->text(), QStringLiteral("13700000000"));
+    QCOMPARE(form->passwordField()->text(), QStringLiteral("old-pass"));
+    form->phoneField()->setText(QStringLiteral("13800000000"));
+    form->passwordField()->setText(QStringLiteral("new-pass"));
+
+    QVERIFY(pressDialogButton(QStringLiteral("绑定")));
+    QTRY_COMPARE(overlayText(), QStringLiteral("宝塔账号绑定成功，但保存账号失败：磁盘已满"));
+    QCOMPARE(binds, 1);
+    QCOMPARE(saves, 1);
+    QVERIFY(inTopLayer<BtAccountBindForm>());
+    tapOverlay();
+
+    QVERIFY(pressDialogButton(QStringLiteral("绑定")));
+    QTRY_COMPARE(saves, 2);
+    QTRY_COMPARE(overlayText(), QStringLiteral("宝塔账号绑定成功，但保存账号失败：磁盘已满"));
+    QCOMPARE(binds, 1);
+    tapOverlay();
+
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+    QCOMPARE(QCoro::waitFor(std::move(task)), Json::object());
+    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "username")), QStringLiteral("13700000000"));
+    f.stop();
+  }
+
+  void panelAlertWithoutCacheOpensEmpty()
+  {
+    EditFixture f;
+    f.start();
+    rememberBtAccount(f.settings.get(), Json{{"username", "13700000000"}, {"password", "x"}, {"cache", false}});
+    auto task = showBtAccountBindAlert(nullptr);
+    QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
+    auto *form = inTopLayer<BtAccountBindForm>();
+    QCOMPARE(form->phoneField()->text(), QString());
+    QVERIFY(!form->cacheBox()->shownValue());
+    form->phoneField()->setText(QStringLiteral("1380000000"));
+    form->passwordField()->setText(QStringLiteral("p"));
+    QVERIFY(pressDialogButton(QStringLiteral("绑定")));
+    QTRY_COMPARE(overlayText(), QStringLiteral("请输入正确的手机号"));
+    tapOverlay();
+    form->phoneField()->setText(QStringLiteral("13800000000"));
+    QVERIFY(pressDialogButton(QStringLiteral("绑定")));
+    const Json account = QCoro::waitFor(std::move(task));
+    QCOMPARE(account["username"], "13800000000");
+    QCOMPARE(account["cache"], false);
+    QVERIFY(!f.settings->readSecret(btAccountSecretName));
+    f.stop();
+  }
+
+  void panelLoginDialog()
+  {
+    int sets = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.bt.default.set"), &sets); });
+    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
+    auto task = showBtPanelLoginDialog(nullptr, hostId);
+    QTRY_VERIFY(topDialog<BtPanelLoginDialog>());
+    BtPanelLoginDialog *dialog = topDialog<BtPanelLoginDialog>();
+    QTRY_VERIFY(!jsonText(dialog->panelLogin()["username"]).isEmpty());
+    settleOverlay();
+    const Json login = dialog->panelLogin();
+    QCOMPARE(dialog->passwordField()->text(), jsonText(login["password"]));
+
+    dialog->copyBtPanelInfo();
+    const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("宝塔面板"));
+    QCOMPARE(lines[3], QStringLiteral("密码：") + jsonText(login["password"]));
+    dialog->copyBtPanelPort();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("8888"));
+    settleOverlay();
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+
+    dialog->usernameField()->setText(QStringLiteral("ab"));
+    dialog->resetBtPanelLogin();
+    QTRY_COMPARE(overlayText(), QStringLiteral("账号长度不能小于3位"));
+    QCOMPARE(sets, 0);
+    tapOverlay();
+    dialog->usernameField()->setText(QStringLiteral("admin2"));
+    dialog->passwordField()->setText(QStringLiteral(" new pass "));
+    dialog->resetBtPanelLogin();
+    QTRY_COMPARE(overlayText(), QStringLiteral("重置成功"));
+    QCOMPARE(sets, 1);
+    QCOMPARE(f.handle({{"method", "host.bt.default.get"}, {"host_id", hostId}, {"type", "account"}})["bt_default"]["password"],
+             " new pass ");
+
+    QVERIFY(pressDialogButton(QStringLiteral("临时授权")));
+    QTRY_VERIFY(jsonText(dialog->panelLogin()["panel_url"]).contains(QStringLiteral("tmp_token=")));
+    QCOMPARE(dialog->loginType(), QStringLiteral("temp"));
+    dialog->close();
+    QCoro::waitFor(std::move(task));
+    f.stop();
+  }
+
+  // Cancelled or failed edits leave the list as it was; a successful one takes the backend's record.
+  void cloudflarePage()
+  {
+    EditFixture f;
+    f.start();
+    const standin::Json seeded = f.handle({{"method", "cdn.account.save"}, {"id", 0}, {"base", "Cloudflare"}, {"name", "主账号"},
+                                           {"api", {{"account", "ops@example.com"}, {"key", "k-1"}}}});
+    QCOMPARE(seeded["code"], 0);
+
+    Navigator::instance()->push(QStringLiteral("/site/cdn"));
+    QTRY_VERIFY(qobject_cast<CdnAccountPage *>(Navigator::instance()->currentPage()));
+    auto *page = qobject_cast<CdnAccountPage *>(Navigator::instance()->currentPage());
+    QTRY_COMPARE(page->cards().size(), 1);
+    settleOverlay();
+    QCOMPARE(cardEmails(page), QStringLiteral("ops@example.com"));
+
+    // A new account cancelled.
+    auto adding = page->openCdnAccountDialog(std::nullopt);
+    QTRY_VERIFY(topDialog<CdnAccountDialog>());
+    topDialog<CdnAccountDialog>()->accountField()->setText(QStringLiteral("x@example.com"));
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+    QCoro::waitFor(std::move(adding));
+    QCOMPARE(page->cdnAccounts().size(), 1u);
+
+    // A change the backend refuses, then the dialog closed.
+    auto editing = page->openCdnAccountDialog(page->cdnAccounts()[0]);
+    QTRY_VERIFY(topDialog<CdnAccountDialog>());
+    CdnAccountDialog *dialog = topDialog<CdnAccountDialog>();
+    QCOMPARE(dialog->title(), QStringLiteral("修改Cloudflare"));
+    saveShot(QStringLiteral("cdn_account_dialog.png"));
+    dialog->accountField()->setText(QStringLiteral("no-at-sign"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QTRY_COMPARE(overlayText(), QStringLiteral("Cloudflare邮箱账号格式错误"));
+    tapOverlay();
+    dialog->close();
+    QCoro::waitFor(std::move(editing));
+    QCOMPARE(page->cdnAccounts()[0]["api"]["account"], "ops@example.com");
+    QCOMPARE(cardEmails(page), QStringLiteral("ops@example.com"));
+
+    // A change that is saved.
+    editing = page->openCdnAccountDialog(page->cdnAccounts()[0]);
+    QTRY_VERIFY(topDialog<CdnAccountDialog>());
+    topDialog<CdnAccountDialog>()->accountField()->setText(QStringLiteral("new@example.com"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QCoro::waitFor(std::move(editing));
+    QCOMPARE(cardEmails(page), QStringLiteral("new@example.com"));
+    QCOMPARE(f.handle({{"method", "cdn.account.search"}, {"base", ""}})["account_list"][0]["api"]["account"],
+             "new@example.com");
+
+    // A new account saved goes first.
+    adding = page->openCdnAccountDialog(std::nullopt);
+    QTRY_VERIFY(topDialog<CdnAccountDialog>());
+    topDialog<CdnAccountDialog>()->accountField()->setText(QStringLiteral("second@example.com"));
+    topDialog<CdnAccountDialog>()->keyField()->setText(QStringLiteral("k-2"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QCoro::waitFor(std::move(adding));
+    QCOMPARE(cardEmails(page), QStringLiteral("second@example.com,new@example.com"));
+    settleOverlay();
+    saveShot(QStringLiteral("cdn_account_page.png"));
+
+    // Deleting after the typed confirmation.
+    editing = page->openCdnAccountDialog(page->cdnAccounts()[1]);
+    QTRY_VERIFY(topDialog<CdnAccountDialog>());
+    QVERIFY(pressDialogButton(QStringLiteral("删除")));
+    QTRY_VERIFY(topDialog<AlertBox>());
+    topDialog<AlertBox>()->findChild<TextInputField *>()->setText(QStringLiteral("确认删除"));
+    QVERIFY(pressDialogButton(QStringLiteral("删除")));
+    QCoro::waitFor(std::move(editing));
+    QCOMPARE(cardEmails(page), QStringLiteral("second@example.com"));
+    f.stop();
+  }
+};
+
+QTEST_MAIN(ServerDialogsTest)
+#include "tst_server_dialogs.moc"

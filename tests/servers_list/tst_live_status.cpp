@@ -1,0 +1,260 @@
+#include "servers/live_status_view.h"
+#include "servers/server_live_status.h"
+#include "servers/status_connection.h"
+#include "servers/usage_gauge.h"
+#include "standin_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+using namespace tarvik;
+
+namespace {
+Json record(const QString &name, const QString &panel = QStringLiteral("bt"), int btStatus = 1)
+{
+  return Json{{"id", 1}, {"name", toStd(name)}, {"alias", ""}, {"port", 22}, {"password", "enc"},
+              {"bt_status", btStatus}, {"panel_name", toStd(panel)}, {"cpu", 4}, {"mem", 8}, {"os", "Debian 12"}};
+}
+
+QString shown(const std::optional<double> &fraction)
+{
+  return fraction ? gaugePercentText(*fraction) : QStringLiteral("spin");
+}
+
+QString figures(double one, double max, const QString &cpu, double used, double total, const QString &authed = QStringLiteral("true"))
+{
+  return QStringLiteral(R"({"system":{"cpu":[%1,4],"mem":{"memRealUsed":%2,"memTotal":%3},"load":{"one":%4,"max":%5}%6}})")
+      .arg(cpu).arg(used).arg(total).arg(one).arg(max)
+      .arg(authed.isEmpty() ? QString() : QStringLiteral(",\"bt_authed\":") + authed);
+}
+} // namespace
+
+class LiveStatusTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+
+  void gaugeFigures_data();
+  void gaugeFigures();
+  void gaugeColourAndLabels_data();
+  void gaugeColourAndLabels();
+  void figuresSurviveAnErrorAndKeepTexts();
+
+  void cardBeforeFirstMessage();
+  void reconnectsOnlyForNamePortOrPassword_data();
+  void reconnectsOnlyForNamePortOrPassword();
+  void droppedConnectionShowsFailureAndReconnects();
+  void endsConnectionWhenCardGoes();
+
+private:
+  StandinFixture m_standin;
+};
+
+void LiveStatusTest::init()
+{
+  m_standin.start();
+}
+
+void LiveStatusTest::cleanup()
+{
+  m_standin.backend.reset();
+}
+
+void LiveStatusTest::gaugeFigures_data()
+{
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("panel");
+  QTest::addColumn<int>("btStatus");
+  QTest::addColumn<QString>("load");
+  QTest::addColumn<QString>("loadLabel");
+  QTest::addColumn<QString>("cpu");
+  QTest::addColumn<QString>("memory");
+  QTest::addColumn<QString>("memoryText");
+  QTest::addColumn<bool>("panelBound");
+  QTest::addColumn<QString>("logTitle"); // empty: the host information shows
+
+  const QString bt = QStringLiteral("bt");
+  QTest::newRow("load 9.2 of 8") << figures(9.2, 8, "10", 1523, 3931) << bt << 1 << "100.0%" << "运行阻塞"
+                                 << "10.0%" << "38.7%" << "1523/3931(MB)" << true << "";
+  QTest::newRow("load 2.4 of 8") << figures(2.4, 8, "10", 1523, 3931) << bt << 1 << "30.0%" << "运行流畅"
+                                 << "10.0%" << "38.7%" << "1523/3931(MB)" << true << "";
+  QTest::newRow("memory 1000 of 3000") << figures(1, 8, "5", 1000, 3000) << bt << 1 << "13.0%" << "运行流畅"
+                                       << "5.0%" << "33.3%" << "1000/3000(MB)" << true << "";
+  QTest::newRow("cpu 85.5") << figures(1, 8, "85.5", 1000, 3000) << bt << 1 << "13.0%" << "运行流畅"
+                            << "85.5%" << "33.3%" << "1000/3000(MB)" << true << "";
+  QTest::newRow("zero load max") << figures(3, 0, "20", 1000, 3000) << bt << 1 << "spin" << "负载状态"
+                                 << "20.0%" << "33.3%" << "1000/3000(MB)" << true << "";
+  QTest::newRow("zero memTotal") << figures(1, 8, "20", 500, 0) << bt << 1 << "13.0%" << "运行流畅"
+                                 << "20.0%" << "spin" << "内存" << true << "";
+  QTest::newRow("not an object") << "[1,2,3]" << bt << 1 << "spin" << "负载状态" << "spin" << "spin" << "内存"
+                                 << true << "";
+  QTest::newRow("not JSON") << "connection reset" << bt << 1 << "spin" << "负载状态" << "spin" << "spin" << "内存"
+                            << true << "";
+  QTest::newRow("figures of another kind")
+      << R"({"system":{"cpu":"busy","mem":[],"load":{"one":null,"max":8},"bt_authed":true}})" << bt << 1 << "spin"
+      << "负载状态" << "spin" << "spin" << "内存" << true << "";
+  QTest::newRow("panel message only") << R"({"system":{"msg":"面板更新中"}})" << bt << 1 << "spin" << "负载状态"
+                                      << "spin" << "spin" << "内存" << true << "宝塔日志";
+  QTest::newRow("logs without system") << R"({"logs":{"title":"安装日志","content":"step 1"}})" << bt << 1 << "spin"
+                                       << "负载状态" << "spin" << "spin" << "内存" << true << "安装日志";
+  QTest::newRow("bt panel without account") << figures(1, 8, "5", 1000, 3000, "false") << bt << 1 << "13.0%"
+                                            << "运行流畅" << "5.0%" << "33.3%" << "1000/3000(MB)" << false << "";
+  QTest::newRow("bt_authed absent") << figures(1, 8, "5", 1000, 3000, QString()) << bt << 1 << "13.0%" << "运行流畅"
+                                    << "5.0%" << "33.3%" << "1000/3000(MB)" << false << "";
+  QTest::newRow("other panel ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << "aaPanel" << 1
+                                                 << "13.0%" << "运行流畅" << "5.0%" << "33.3%" << "1000/3000(MB)"
+                                                 << true << "";
+  QTest::newRow("panel installing ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << bt << 0
+                                                      << "13.0%" << "运行流畅" << "5.0%" << "33.3%"
+                                                      << "1000/3000(MB)" << true << "";
+}
+
+void LiveStatusTest::gaugeFigures()
+{
+  QFETCH(QString, message);
+  QFETCH(QString, panel);
+  QFETCH(int, btStatus);
+  LiveStatusView view;
+  applyStatusMessage(view, message, record(QStringLiteral("10.0.0.1"), panel, btStatus));
+  QTEST(shown(view.loadFraction), "load");
+  QTEST(view.loadLabel, "loadLabel");
+  QTEST(shown(view.cpuFraction), "cpu");
+  QTEST(shown(view.memoryFraction), "memory");
+  QTEST(view.memoryText, "memoryText");
+  QTEST(view.panelBound, "panelBound");
+  QFETCH(QString, logTitle);
+  QCOMPARE(view.hasLog, !logTitle.isEmpty());
+  QCOMPARE(view.logTitle, logTitle);
+}
+
+void LiveStatusTest::gaugeColourAndLabels_data()
+{
+  QTest::addColumn<double>("one");
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<bool>("high");
+  QTest::newRow("30% is still smooth") << 2.4 << "运行流畅" << false;
+  QTest::newRow("31% is normal") << 2.5 << "运行正常" << false;
+  QTest::newRow("80% is normal") << 6.4 << "运行正常" << false;
+  QTest::newRow("81% is slow and red") << 6.5 << "运行缓慢" << true;
+  QTest::newRow("90% is still slow") << 7.2 << "运行缓慢" << true;
+  QTest::newRow("91% is blocked") << 7.3 << "运行阻塞" << true;
+  QTest::newRow("negative load is 0") << -1.0 << "运行流畅" << false;
+}
+
+void LiveStatusTest::gaugeColourAndLabels()
+{
+  QFETCH(double, one);
+  LiveStatusView view;
+  applyStatusMessage(view, figures(one, 8, "1", 1, 2), record(QStringLiteral("h")));
+  QVERIFY(view.loadFraction);
+  QTEST(view.loadLabel, "label");
+  QTEST(isGaugeHigh(*view.loadFraction), "high");
+}
+
+void LiveStatusTest::figuresSurviveAnErrorAndKeepTexts()
+{
+  LiveStatusView view;
+  const Json rec = record(QStringLiteral("h"));
+  applyStatusMessage(view, figures(2.4, 8, "50", 1000, 3000, "false"), rec);
+  applyStatusError(view, QStringLiteral("Connection refused"));
+  QCOMPARE(view.logTitle, QStringLiteral("连接失败01"));
+  QCOMPARE(view.logContent, QStringLiteral("正在尝试重新连接，Connection refused"));
+  QCOMPARE(shown(view.cpuFraction), QStringLiteral("50.0%"));
+  QVERIFY(!view.panelBound);
+
+  // A later message without figures clears the gauges but keeps their captions.
+  applyStatusMessage(view, QStringLiteral("{}"), rec);
+  QVERIFY(!view.hasLog);
+  QVERIFY(!view.cpuFraction);
+  QCOMPARE(view.loadLabel, QStringLiteral("运行流畅"));
+  QCOMPARE(view.memoryText, QStringLiteral("1000/3000(MB)"));
+}
+
+void LiveStatusTest::cardBeforeFirstMessage()
+{
+  // Nothing listens here, so no message ever comes.
+  backendBaseUrl = QStringLiteral("http://127.0.0.1:1");
+  ServerLiveStatus status(record(QStringLiteral("10.1.2.3")), {});
+  status.resize(600, 130);
+  status.show();
+  for (UsageGauge *gauge : {status.loadGauge(), status.cpuGauge(), status.memoryGauge()})
+    QVERIFY(gauge->isSpinning());
+  QCOMPARE(status.loadGauge()->caption(), QStringLiteral("负载状态"));
+  QCOMPARE(status.cpuGauge()->caption(), QStringLiteral("4核CPU"));
+  QCOMPARE(status.memoryGauge()->caption(), QStringLiteral("内存"));
+  QCOMPARE(status.hostInfoText(), QStringLiteral("主机：10.1.2.3:22\nCPU：4\n内存：8G\n操作系统：Debian 12"));
+  QVERIFY(!status.showsBanner());
+}
+
+void LiveStatusTest::reconnectsOnlyForNamePortOrPassword_data()
+{
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<bool>("reconnects");
+  QTest::newRow("alias") << "alias" << "web1" << false;
+  QTest::newRow("os") << "os" << "Ubuntu" << false;
+  QTest::newRow("name") << "name" << "localhost" << true;
+  QTest::newRow("port") << "port" << "2222" << true;
+  QTest::newRow("password") << "password" << "changed" << true;
+}
+
+void LiveStatusTest::reconnectsOnlyForNamePortOrPassword()
+{
+  QFETCH(QString, key);
+  QFETCH(QString, value);
+  QFETCH(bool, reconnects);
+  Json rec = record(QStringLiteral("127.0.0.1"));
+  ServerLiveStatus status(rec, {});
+  status.show();
+  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), 5000);
+  QCOMPARE(status.connection()->connectionCount(), 1);
+
+  rec[toStd(key)] = toStd(value);
+  status.setRecord(rec);
+  if (reconnects) {
+    QTRY_COMPARE_WITH_TIMEOUT(status.connection()->connectionCount(), 2, 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(status.connection()->socket()->state() == QAbstractSocket::ConnectedState, 3000);
+  } else {
+    QTest::qWait(1600);
+    QCOMPARE(status.connection()->connectionCount(), 1);
+  }
+  // Figures keep flowing for the server under its (possibly new) name.
+  QSignalSpy messages(status.connection(), &StatusConnection::messageReceived);
+  QVERIFY(messages.wait(3000));
+  QVERIFY(Json::parse(messages.last().first().toString().toStdString()).contains("system"));
+}
+
+void LiveStatusTest::droppedConnectionShowsFailureAndReconnects()
+{
+  ServerLiveStatus status(record(QStringLiteral("127.0.0.1")), {});
+  status.show();
+  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), 5000);
+
+  m_standin.backend.reset(); // the backend goes away
+  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 5000);
+  QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
+  QVERIFY(status.view().logContent.startsWith(QStringLiteral("正在尝试重新连接，")));
+  QVERIFY(status.view().cpuFraction.has_value()); // the last figures stay
+  const int attempts = status.connection()->connectionCount();
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, 3500);
+
+  // Back again (on a new port): the next tick connects and the log box gives way to the figures.
+  m_standin.start();
+  QTRY_VERIFY_WITH_TIMEOUT(!status.showsLog() && status.view().cpuFraction.has_value(), 5000);
+}
+
+void LiveStatusTest::endsConnectionWhenCardGoes()
+{
+  auto status = std::make_unique<ServerLiveStatus>(record(QStringLiteral("127.0.0.1")), [](bool) {});
+  status->show();
+  QTRY_VERIFY_WITH_TIMEOUT(status->view().cpuFraction.has_value(), 5000);
+  QPointer<QWebSocket> socket = status->connection()->socket();
+  status.reset();
+  QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 2000);
+}
+
+QTEST_MAIN(LiveStatusTest)
+#include "tst_live_status.moc"

@@ -1,0 +1,276 @@
+#include "core/controls/button_builders.h"
+#include "core/controls/dropdown_select.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/number_input_field.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/shell/main_window.h"
+#include "core/shell/overlay.h"
+#include "core/shell/theme.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace tarvik;
+
+namespace {
+
+TextInputField *requiredField(const QString &message)
+{
+  auto *field = new TextInputField("hint");
+  field->setValidator([message](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return message;
+    return std::nullopt;
+  });
+  return field;
+}
+
+bool looksInvalid(QWidget *editor) { return editor->property("invalid").toBool(); }
+
+void clearOverlay()
+{
+  hideLoading();
+  QTRY_VERIFY(!isOverlayShown());
+}
+
+} // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { MainWindow::instance(); }
+  void cleanup() { clearOverlay(); }
+
+  void firstFailingFieldReportsAlone()
+  {
+    std::unique_ptr<TextInputField> a(requiredField("请输入名称")), b(requiredField("请输入地址"));
+    QVERIFY(!validateFields({a.get(), b.get()}));
+    QCOMPARE(overlayKind(), OverlayKind::NoticeToast);
+    QCOMPARE(overlayText(), QString("请输入名称"));
+    QVERIFY(looksInvalid(a->editor()));
+    QVERIFY(!looksInvalid(b->editor()));
+
+    a->setText("x");
+    QVERIFY(!validateFields({a.get(), b.get()}));
+    QCOMPARE(overlayText(), QString("请输入地址")); // the new failure replaces the old notice
+    QVERIFY(!looksInvalid(a->editor()));
+    QVERIFY(looksInvalid(b->editor()));
+  }
+
+  void validityDoesNotDependOnOverlay_data()
+  {
+    QTest::addColumn<int>("shown");
+    QTest::newRow("error toast on screen") << int(OverlayKind::ErrorToast);
+    QTest::newRow("toast fading out") << int(OverlayKind::None);
+    QTest::newRow("spinner") << int(OverlayKind::Busy);
+  }
+
+  void validityDoesNotDependOnOverlay()
+  {
+    QFETCH(int, shown);
+    showErrorToast("earlier");
+    if (shown == int(OverlayKind::None))
+      hideLoading();
+    else if (shown == int(OverlayKind::Busy))
+      showLoading();
+    QVERIFY(isOverlayShown());
+    std::unique_ptr<TextInputField> field(requiredField("请输入名称"));
+    QVERIFY(!validateFields({field.get()}));
+    QVERIFY(looksInvalid(field->editor()));
+    if (shown == int(OverlayKind::Busy))
+      QCOMPARE(overlayKind(), OverlayKind::Busy); // the request's spinner is left alone
+    field->setText("ok");
+    QVERIFY(validateFields({field.get()}));
+  }
+
+  void liveFieldDoesNotToastAgain()
+  {
+    std::unique_ptr<TextInputField> field(requiredField("请输入名称"));
+    QVERIFY(!validateFields({field.get()}));
+    clearOverlay();
+    QVERIFY(!validateFields({field.get()}));
+    QVERIFY(!isOverlayShown());
+    // Typing a valid text while live clears the outline at once.
+    field->show();
+    QTest::keyClicks(field->editor(), "a");
+    QVERIFY(!looksInvalid(field->editor()));
+  }
+
+  void numberField_data()
+  {
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("action"); // "type:<text>" replaces the text, "append:<c>", "up", "down"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("told");   // values handed to onChanged, comma-separated
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("below minimum") << 1 << "3" << "type:0" << "3" << "" << "不能小于1";
+    QTest::newRow("not a number") << 1 << "3" << "type:x" << "3" << "" << "请勿输入非数字的其它字符";
+    QTest::newRow("cleared counts as minimum") << 1 << "3" << "type:" << "1" << "1" << "";
+    QTest::newRow("decimal typed key by key") << 0 << "3" << "type:1.5" << "1.5" << "1,1,1.5" << "";
+    QTest::newRow("down at minimum") << 1 << "1" << "down" << "1" << "" << "";
+    QTest::newRow("up from minimum") << 1 << "1" << "up" << "2" << "2" << "";
+    QTest::newRow("up from a decimal") << 0 << "2.5" << "up" << "3.5" << "3.5" << "";
+    QTest::newRow("down from a decimal") << 0 << "2.5" << "down" << "1.5" << "1.5" << "";
+    QTest::newRow("down stops at minimum") << 2 << "2.5" << "down" << "2" << "2" << "";
+    QTest::newRow("up from empty") << 0 << "" << "up" << "1" << "1" << "";
+  }
+
+  void numberField()
+  {
+    QFETCH(int, minimum);
+    QFETCH(QString, initial);
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+    QFETCH(QString, toast);
+    NumberInputField field("hint", initial);
+    field.setMinimum(minimum);
+    QStringList changes, checks;
+    field.setOnChanged([&](double v) { changes << formatFieldNumber(v); });
+    field.setValidator([&](double v) -> std::optional<QString> {
+      checks << formatFieldNumber(v);
+      return std::nullopt;
+    });
+    field.show();
+    QLineEdit *edit = field.editor();
+    if (action == "up") {
+      field.stepUp();
+    } else if (action == "down") {
+      field.stepDown();
+    } else {
+      const QString text = action.mid(5);
+      edit->selectAll();
+      if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+      else
+        QTest::keyClicks(edit, text);
+      emit edit->editingFinished();
+    }
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(changes.join(','), told);
+    if (action == "up" || action == "down")
+      QCOMPARE(checks, changes); // the validator sees every step first
+    QCOMPARE(overlayText(), toast);
+  }
+
+  void refusedEditRestoresLastAcceptedText()
+  {
+    NumberInputField field("hint", "3");
+    field.setMinimum(1);
+    QList<double> told;
+    field.setOnChanged([&](double v) { told << v; });
+    field.show();
+    QLineEdit *edit = field.editor();
+    edit->selectAll();
+    QTest::keyClicks(edit, "5");
+    QTest::keyClicks(edit, "x");
+    QCOMPARE(field.text(), QString("5"));
+    QCOMPARE(told, QList<double>{5});
+    QCOMPARE(field.value(), 5.0);
+  }
+
+  void emptyNumberValidatesAsMinimum()
+  {
+    NumberInputField field("hint", "");
+    double seen = -1;
+    field.setValidator([&](double v) -> std::optional<QString> {
+      seen = v;
+      return QStringLiteral("太小");
+    });
+    QVERIFY(!validateFields({&field}));
+    QCOMPARE(seen, 0.0);
+    QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
+  }
+
+  void checkboxRefusalTellsOwnerTheRevertedValue()
+  {
+    LabeledCheckbox box(false, 18);
+    QList<bool> told;
+    box.setOnChanged([&](bool v) { told << v; });
+    box.setOnChangedAsync([](bool) -> QCoro::Task<std::optional<Json>> {
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.start(50);
+      co_await timer;
+      co_return Json("服务器拒绝");
+    });
+    box.tapBox();
+    QCOMPARE(box.shownValue(), true); // shown until the answer comes
+    QTRY_COMPARE(box.shownValue(), false);
+    QCOMPARE(told, (QList<bool>{true, false}));
+  }
+
+  void checkboxKeepsUserTickOnUnchangedOwnerValue()
+  {
+    LabeledCheckbox box(false, 18, new QWidget);
+    box.tapLabel();
+    QCOMPARE(box.shownValue(), true);
+    box.setValue(false); // the owner rebuilds with the same value
+    QCOMPARE(box.shownValue(), true);
+    box.setValue(true);
+    box.setValue(false);
+    QCOMPARE(box.shownValue(), false);
+    box.setDisabled(true);
+    box.tapBox();
+    QCOMPARE(box.shownValue(), false);
+  }
+
+  void dropdownChoices()
+  {
+    const Json items = Json::parse(R"([{"id":3,"title":"三"},{"id":4,"name":"四"},{"id":5},{}])");
+    DropdownSelect select("请选择", "4", items);
+    QCOMPARE(select.choiceIds(), (QStringList{"3", "4"}));
+    QCOMPARE(select.shownText(), QString("四"));
+    select.setSelectedId("");
+    QCOMPARE(select.shownText(), QString("请选择"));
+    select.setSelectedId("99"); // matches nothing: no failure, the hint shows
+    QCOMPARE(select.shownText(), QString("请选择"));
+  }
+
+  void dropdownEmptyErrorMarksWithoutToast()
+  {
+    DropdownSelect select("请选择", "", Json::parse(R"([{"id":1,"name":"a"}])"));
+    select.setValidator([](const std::optional<QString> &) -> std::optional<QString> { return QString(); });
+    select.pick("1");
+    QVERIFY(select.isInvalid());
+    QVERIFY(!isOverlayShown());
+  }
+
+  void textBuilders()
+  {
+    std::unique_ptr<TextLabel> empty(smallText(""));
+    QCOMPARE(empty->text(), QString(QChar(0x200B)));
+
+    const QString domain = "abcdefghijklmnopqrstuvwxyz0123456789.com";
+    std::unique_ptr<TextLabel> cut(smallText(domain, {.color = {}, .maxLines = 1, .onTap = {}}));
+    QVERIFY(cut->isElidedAt(120));
+    const QString shown = cut->shownTextAt(120).remove(QChar(0x200B));
+    QVERIFY2(shown.startsWith("abc") && shown.endsWith(QChar(0x2026)), qPrintable(shown));
+
+    const QString longText = QString("很长的说明文字").repeated(20);
+    std::unique_ptr<TextLabel> wrapped(bodyText(longText));
+    QVERIFY(wrapped->lineCountAt(200) > 1);
+    QVERIFY(!wrapped->isElidedAt(200));
+    std::unique_ptr<TextLabel> oneLine(bodyText(longText, {.color = {}, .maxLines = 1, .onTap = {}}));
+    QCOMPARE(oneLine->lineCountAt(200), 1);
+    QVERIFY(oneLine->isElidedAt(200));
+  }
+
+  void iconSizesAndLinkColour()
+  {
+    QCOMPARE(iconButtonSize(Icon{0xE5CD, 18, {}}, std::nullopt), 19);
+    QCOMPARE(iconButtonSize(Icon{0xE5CD, 18, {}}, 16), 16);
+    QCOMPARE(iconButtonSize(Icon{0xE5CD, 0, {}}, std::nullopt), 25);
+    QCOMPARE(iconLabelLinkColor(Qt::red, true), Colors::accent);
+    QCOMPARE(iconLabelLinkColor(Qt::red, false), QColor(Qt::red));
+    QCOMPARE(iconLabelLinkColor({}, false), Colors::grey);
+  }
+};
+
+QTEST_MAIN(FormTest)
+#include "tst_forms.moc"

@@ -1,0 +1,236 @@
+#include "core/base/app_state.h"
+#include "core/base/settings_store.h"
+#include "core/controls/text_label.h"
+#include "core/dialogs/dialog_host.h"
+#include "core/shell/main_window.h"
+#include "core/shell/navigator.h"
+#include "core/shell/overlay.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/route_table.h"
+#include "core/shell/side_menu.h"
+#include "core/shell/theme.h"
+#include "core/shell/window_caption_bar.h"
+#include "core/shell/window_drag_area.h"
+
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tarvik;
+
+namespace {
+
+PageFrame *currentFrame() { return Navigator::instance()->currentPage()->findChild<PageFrame *>(); }
+
+QWidget *pageWithBottomBar()
+{
+  auto *page = new QWidget;
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *frame = new PageFrame(page);
+  frame->setBody(new QWidget);
+  auto *bar = new QWidget;
+  bar->setFixedHeight(50);
+  frame->setBottomBar(bar);
+  layout->addWidget(frame);
+  return page;
+}
+
+} // namespace
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    registerCorePages();
+    MainWindow *window = MainWindow::instance();
+    window->resize(1024, 750);
+  }
+
+  void init()
+  {
+    resetGlobalState();
+    sessionKey = "key";
+    selectedMenuSection = 0;
+    selectedMenuEntry = 0;
+    Navigator::instance()->pushAndRemoveUntil("/");
+  }
+
+  void cleanup()
+  {
+    while (auto *dialog = qobject_cast<DialogBase *>(topDialogLayer()))
+      dialog->done();
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+  }
+
+  void railAndBottomBarWidths_data()
+  {
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("menuWidth");
+    QTest::addColumn<int>("barWidth");
+    QTest::newRow("start section: rail only") << 0 << 70 << 954;
+    QTest::newRow("websites: rail and sub-menu") << 1 << 250 << 774;
+    QTest::newRow("negative counts from the end") << -1 << 250 << 774;
+  }
+
+  void railAndBottomBarWidths()
+  {
+    QFETCH(int, section);
+    QFETCH(int, menuWidth);
+    QFETCH(int, barWidth);
+    selectedMenuSection = section;
+    Navigator::instance()->pushPage(pageWithBottomBar());
+    PageFrame *frame = currentFrame();
+    QTRY_COMPARE(frame->sideMenu()->width(), menuWidth);
+    QTRY_COMPARE(frame->bottomBar()->width(), barWidth);
+    QCOMPARE(frame->bottomBar()->mapTo(frame, QPoint(0, 0)).x(), menuWidth);
+  }
+
+  void choosingSectionThenEntryReplacesStack()
+  {
+    Navigator *nav = Navigator::instance();
+    nav->push("/site/rsa");
+    currentFrame()->sideMenu()->onSectionSelected(1);
+    QCOMPARE(nav->depth(), 1);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/web"));
+    currentFrame()->sideMenu()->onSubEntryTap(2);
+    QCOMPARE(selectedMenuSection, 1);
+    QCOMPARE(selectedMenuEntry, 2);
+    QCOMPARE(nav->depth(), 1);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/host"));
+    PageFrame *frame = currentFrame();
+    QTRY_VERIFY(frame->isVisible());
+    QVERIFY(!frame->backButton()->isVisible());
+    QVERIFY(frame->findChild<QWidget *>("entry:服务器"));
+  }
+
+  void railIgnoresTapsBeforeStartUp()
+  {
+    sessionKey.clear();
+    Navigator *nav = Navigator::instance();
+    currentFrame()->sideMenu()->onSectionSelected(2);
+    QCOMPARE(selectedMenuSection, 0);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/"));
+    currentFrame()->sideMenu()->onSubEntryTap(0); // the start section has no entries
+    QCOMPARE(nav->currentPage()->objectName(), QString("/"));
+  }
+
+  void railShowsEverySectionButSettings()
+  {
+    SideMenu menu;
+    QStringList names;
+    for (QWidget *w : menu.findChildren<QWidget *>())
+      if (w->objectName().startsWith("section:"))
+        names << w->objectName().mid(8);
+    QCOMPARE(names, (QStringList{"开始", "网站", "文库", "商品"}));
+  }
+
+  void stackReplacementClosesOpenDialogs()
+  {
+    auto *dialog = new DialogBase;
+    openDialogLayer(dialog);
+    QCOMPARE(topDialogLayer(), dialog);
+    Navigator::instance()->pushAndRemoveUntil("/login");
+    QVERIFY(!topDialogLayer());
+    QVERIFY(dialog->isDone());
+  }
+
+  void menuTable()
+  {
+    const Json sections = buildMenuSections();
+    QCOMPARE(sections.size(), size_t(5));
+    QCOMPARE(jsonAt(sections[3]["sub"][0], "arg").dump(), std::string(R"({"title":"全部商品","hide_back_button":true})"));
+    QCOMPARE(jsonAt(sections[3], "arg").dump(), std::string(R"({"gid":0,"title":"全部商品","hide_back_button":true})"));
+    QCOMPARE(sections[1]["sub"].size(), size_t(7));
+    QCOMPARE(sections[2]["sub"].size(), size_t(7));
+  }
+
+  void versionLabelFollowsConfig_data()
+  {
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("no config") << "{}" << true;
+    QTest::newRow("false hides") << R"({"show_version":false})" << false;
+    QTest::newRow("text zero shows") << R"({"show_version":"0"})" << true;
+  }
+
+  void versionLabelFollowsConfig()
+  {
+    QFETCH(QString, config);
+    QFETCH(bool, shown);
+    GlobalState::backendConfig = Json::parse(config.toStdString());
+    SideMenu menu;
+    QCOMPARE(menu.findChild<QWidget *>("versionLabel") != nullptr, shown);
+  }
+
+  void cacheClearKeepsTheToken()
+  {
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("settings.json"), nullptr);
+    GlobalState::settingsStore = &store;
+    store.writeText("web_install_ssl", "1");
+    SideMenu menu;
+    menu.clearCacheNow();
+    QCOMPARE(overlayText(), QString("缓存清理成功"));
+    QCOMPARE(store.readText("access_token").value_or("missing"), QString(""));
+    QVERIFY(!store.readText("web_install_ssl"));
+
+    store.writeText("access_token", "tok");
+    menu.clearCacheNow();
+    QCOMPARE(store.readText("access_token").value_or("missing"), QString("tok"));
+    GlobalState::settingsStore = nullptr;
+  }
+
+  void logOutAsksFirst()
+  {
+    GlobalState::currentAdmin = Json{{"id", 1}, {"username", "admin"}};
+    SideMenu menu;
+    auto *button = menu.findChild<QToolButton *>("logOutButton");
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QString("退出"));
+    button->click();
+    QWidget *alert = topDialogLayer();
+    QVERIFY(alert);
+    QCOMPARE(alert->findChild<TextLabel *>("alertDescription")->text(), QString("是否退出当前账号 admin ?"));
+    QVERIFY(findButton(alert, "退出"));
+  }
+
+  void maximizeTwiceRestores()
+  {
+    WindowCaptionBar *bar = currentFrame()->captionBar();
+    QVERIFY(!bar->isMaximized());
+    bar->toggleMaximize();
+    QTRY_VERIFY(bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE190));
+    bar->toggleMaximize();
+    QTRY_VERIFY(!bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE158));
+  }
+
+  void dragMovesWindowByPointerDelta()
+  {
+    QCOMPARE(WindowDragArea::draggedPosition(QPoint(100, 50), QPoint(10, 10), QPoint(40, 10)), QPoint(130, 50));
+    QWidget *window = MainWindow::current();
+    window->move(100, 100);
+    QTRY_COMPARE(window->pos(), QPoint(100, 100));
+    auto *area = new WindowDragArea(window);
+    area->setGeometry(300, 0, 200, 25);
+    area->show();
+    const QPoint start(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, start, area->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area, &press);
+    const QPoint end(40, 10);
+    QMouseEvent move(QEvent::MouseMove, end, area->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(area, &move);
+    QTRY_COMPARE(window->pos(), QPoint(130, 100));
+    delete area;
+  }
+};
+
+QTEST_MAIN(FrameTest)
+#include "tst_frame.moc"

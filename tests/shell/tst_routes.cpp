@@ -1,0 +1,209 @@
+#include "core/shell/main_window.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/placeholder_page.h"
+#include "core/shell/route_table.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tarvik;
+
+namespace {
+
+std::optional<Json> parseArg(const QString &text)
+{
+  if (text == QLatin1String("none"))
+    return std::nullopt;
+  return Json::parse(text.toStdString());
+}
+
+QString show(const std::optional<Json> &value) { return value ? QString::fromStdString(value->dump()) : "none"; }
+
+// A page with a frame whose back button hands `backResult` to the opener.
+QWidget *framedPage(const Json &backResult = nullptr)
+{
+  auto *page = new QWidget;
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *frame = new PageFrame(page);
+  frame->setTitle("t");
+  frame->setBody(new QWidget);
+  if (!backResult.is_null())
+    frame->setBackResult(backResult);
+  layout->addWidget(frame);
+  return page;
+}
+
+PageFrame *frameOf(QWidget *page) { return page->findChild<PageFrame *>(); }
+
+// Awaits a push and keeps what it yields.
+struct PushResult {
+  bool done = false;
+  Json value;
+};
+QCoro::Task<void> awaitPush(QCoro::Task<Json> push, PushResult *out)
+{
+  out->value = co_await push;
+  out->done = true;
+}
+
+} // namespace
+
+class RouteTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase()
+  {
+    registerCorePages();
+    MainWindow::instance();
+  }
+
+  void init()
+  {
+    // Every test starts from a stack holding only the home page.
+    Navigator::instance()->pushAndRemoveUntil("/");
+  }
+
+  void argumentRules_data()
+  {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("rail opens the site list with exactly its keys")
+        << "/site/web" << R"({"gid":0,"title":"全部网站","hide_back_button":true})"
+        << R"({"gid":0,"title":"全部网站","hide_back_button":true})";
+    QTest::newRow("site list default") << "/site/web" << "none"
+                                       << R"({"cid":0,"host_id":0,"title":"全部网站","hide_back_button":false})";
+    QTest::newRow("article default has an empty title")
+        << "/article" << "none" << R"({"cid":0,"host_id":0,"title":"","hide_back_button":false})";
+    QTest::newRow("link detail without a map") << "/code/link_detail" << "none" << R"({"gid":0})";
+    QTest::newRow("link detail without gid") << "/code/link_detail" << R"({"x":1})" << R"({"gid":0})";
+    QTest::newRow("link detail with gid") << "/code/link_detail" << R"({"gid":7})" << R"({"gid":7})";
+    QTest::newRow("code detail reads a numeric text") << "/code/web_detail" << R"({"code_id":"5"})"
+                                                      << R"({"code_id":5})";
+    QTest::newRow("code list keyword only") << "/article/code/list" << R"({"keyword":"abc"})"
+                                            << R"({"group":{},"keyword":"abc"})";
+    QTest::newRow("keyword list group only") << "/article/keyword/list" << R"({"group":{"id":3}})"
+                                             << R"({"group":{"id":3},"keyword":""})";
+    QTest::newRow("image list with a wrong-typed album") << "/article/image/list" << R"({"album":"x","keyword":"k"})"
+                                                         << R"({"album":{},"keyword":"k"})";
+    QTest::newRow("catalogue takes nothing from its map") << "/app_list" << R"({"type":"app_agent_list"})" << "none";
+    QTest::newRow("install keeps the pack map") << "/install" << R"({"name":"p","md5":"x"})"
+                                                << R"({"name":"p","md5":"x"})";
+    QTest::newRow("route without arguments") << "/site/host" << "none" << "none";
+    QTest::newRow("unknown route is the home page") << "/no/such" << R"({"a":1})" << R"({"scroll_to":""})";
+  }
+
+  void argumentRules()
+  {
+    QFETCH(QString, route);
+    QFETCH(QString, given);
+    QFETCH(QString, received);
+    QCOMPARE(show(routeArguments(route, parseArg(given))), show(parseArg(received)));
+  }
+
+  void tableHoldsEveryRouteOnce()
+  {
+    const QStringList names = routeNames();
+    QCOMPARE(names.size(), 37);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 37);
+  }
+
+  void builderReceivesTheRuleResult()
+  {
+    std::optional<Json> seen = Json("unset");
+    setRoutePage("/site/seo", [&seen](const std::optional<Json> &arguments) {
+      seen = arguments;
+      return new QWidget;
+    });
+    QWidget *page = generateRoute("/site/seo", Json{{"x", 1}});
+    QCOMPARE(show(seen), QString("none"));
+    QCOMPARE(page->objectName(), QString("/site/seo"));
+    delete page;
+
+    // An unknown name builds the home page's default, whatever the caller passed.
+    QWidget *home = generateRoute("/typo", Json{{"scroll_to", "x"}});
+    auto *placeholder = qobject_cast<PlaceholderPage *>(home);
+    QVERIFY(placeholder);
+    QCOMPARE(show(placeholder->arguments()), QString(R"({"scroll_to":""})"));
+    QCOMPARE(placeholder->frame()->title(), routeTitle("/"));
+    delete home;
+  }
+
+  void popHandsResultToAwaitedPush()
+  {
+    Navigator *nav = Navigator::instance();
+    QPointer<QWidget> home = nav->currentPage();
+    QWidget *page = framedPage();
+    PushResult result;
+    awaitPush(nav->pushPage(page), &result);
+    QCOMPARE(nav->depth(), 2);
+    QVERIFY(home); // the page below stays alive
+    QVERIFY(!result.done);
+    nav->pop(page, Json{{"saved", 3}});
+    QVERIFY(result.done);
+    QCOMPARE(result.value.dump(), std::string(R"({"saved":3})"));
+    QCOMPARE(nav->currentPage(), home.data());
+  }
+
+  void backButtonHandsBackResult()
+  {
+    Navigator *nav = Navigator::instance();
+    QWidget *page = framedPage(Json{{"is_delete", true}});
+    PushResult result;
+    awaitPush(nav->pushPage(page), &result);
+    PageFrame *frame = frameOf(page);
+    QTRY_VERIFY(frame->backButton()->isVisible());
+    qobject_cast<QAbstractButton *>(frame->backButton())->click();
+    QVERIFY(result.done);
+    QCOMPARE(result.value.dump(), std::string(R"({"is_delete":true})"));
+  }
+
+  void rootPageHasNoBackButton()
+  {
+    Navigator *nav = Navigator::instance();
+    PageFrame *frame = frameOf(nav->currentPage());
+    QVERIFY(frame);
+    QVERIFY(!frame->canGoBack());
+    QVERIFY(!frame->backButton()->isVisible());
+    nav->pop(nav->currentPage()); // the only page stays
+    QCOMPARE(nav->depth(), 1);
+  }
+
+  void hiddenBackButtonWithPagesBelow()
+  {
+    Navigator *nav = Navigator::instance();
+    nav->push("/site/web", Json{{"title", "全部网站"}, {"hide_back_button", true}});
+    QCOMPARE(nav->depth(), 2);
+    PageFrame *frame = frameOf(nav->currentPage());
+    QVERIFY(nav->hasPageBelow(nav->currentPage()));
+    QVERIFY(!frame->canGoBack());
+    QVERIFY(!frame->backButton()->isVisible());
+  }
+
+  void replacementsCompleteRemovedPushes()
+  {
+    Navigator *nav = Navigator::instance();
+    PushResult first, second;
+    awaitPush(nav->push("/site/host"), &first);
+    awaitPush(nav->push("/site/cdn"), &second);
+    QCOMPARE(nav->depth(), 3);
+    nav->pushReplacement("/site/rsa");
+    QCOMPARE(nav->depth(), 3);
+    QVERIFY(second.done);
+    QVERIFY(second.value.is_null());
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/rsa"));
+    nav->pushAndRemoveUntil("/site/seo", std::nullopt, keepNoRoute);
+    QCOMPARE(nav->depth(), 1);
+    QVERIFY(first.done);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/seo"));
+  }
+};
+
+QTEST_MAIN(RouteTest)
+#include "tst_routes.moc"

@@ -1,0 +1,103 @@
+#include "site_packs/home_page.h"
+#include "site_packs/site_pack_requests.h"
+#include "site_packs/tile_grid_layout.h"
+#include "site_packs/version_check.h"
+
+#include <QTest>
+
+using namespace tarvik;
+
+class SitePackLogicTest : public QObject {
+  Q_OBJECT
+private slots:
+  void versionComparison_data()
+  {
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<bool>("newer");
+    // Against the running build 26.07.05.
+    QTest::newRow("same") << "26.07.05" << false;
+    QTest::newRow("older day") << "26.07.04" << false;
+    QTest::newRow("next day") << "26.07.06" << true;
+    QTest::newRow("later month") << "26.10.01" << true;
+    QTest::newRow("one-digit part is still later") << "26.10.1" << true;
+    QTest::newRow("same without leading zeros") << "26.7.5" << false;
+    QTest::newRow("older year, larger month") << "25.12.31" << false;
+    QTest::newRow("extra part") << "26.07.05.1" << true;
+    QTest::newRow("shorter but later") << "27" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("letters") << "v26.08.01" << false;
+    QTest::newRow("empty part") << "26..08" << false;
+  }
+  void versionComparison()
+  {
+    QFETCH(QString, latest);
+    QFETCH(bool, newer);
+    QCOMPARE(isNewerVersion(latest, QStringLiteral("26.07.05")), newer);
+  }
+
+  void updateCheckWindow_data()
+  {
+    QTest::addColumn<bool>("startupDone");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("first start-up always checks") << false << qint64(0) << true;
+    QTest::newRow("reopened after 300 s") << true << qint64(300) << false;
+    QTest::newRow("reopened after 301 s") << true << qint64(301) << true;
+  }
+  void updateCheckWindow()
+  {
+    QFETCH(bool, startupDone);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, due);
+    QCOMPARE(isUpdateCheckDue(startupDone, 1'700'000'000 + elapsed, 1'700'000'000), due);
+  }
+
+  void droppedFiles_data()
+  {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("one pack") << QStringList{"/home/u/site.hpk.gz"} << QString();
+    QTest::newRow("windows path") << QStringList{"C:\\packs\\site.hpk.gz"} << QString();
+    QTest::newRow("two files, one a pack")
+        << QStringList{"/home/u/site.hpk.gz", "/home/u/b.txt"} << QStringLiteral("每次最多只能导入一个站包");
+    QTest::newRow("upper case") << QStringList{"/home/u/site.HPK.GZ"} << QStringLiteral("站包格式错误");
+    QTest::newRow("further extension") << QStringList{"/home/u/site.hpk.gz.bak"} << QStringLiteral("站包格式错误");
+    QTest::newRow("suffix only on the folder") << QStringList{"/home/u/a.hpk.gz/site.zip"} << QStringLiteral("站包格式错误");
+  }
+  void droppedFiles()
+  {
+    QFETCH(QStringList, paths);
+    QFETCH(QString, refusal);
+    QCOMPARE(checkDroppedPackFiles(paths).value_or(QString()), refusal);
+  }
+
+  void onlinePacksRequest()
+  {
+    const Json first = onlineSitePacksRequest(1, true, {});
+    QCOMPARE(first.dump(), std::string(R"({"method":"app.agent.search","page":1,"page_size":50,"re_index":true,"cid_list":[]})"));
+    const Json filtered = onlineSitePacksRequest(3, false, {4, 7});
+    QCOMPARE(filtered.dump(), std::string(R"({"method":"app.agent.search","page":3,"page_size":50,"cid_list":[4,7]})"));
+  }
+
+  // Tiles never exceed their width limit, and one column fewer would make them exceed it.
+  void tileGrid_data()
+  {
+    QTest::addColumn<int>("width");
+    for (int width : {120, 170, 171, 540, 800, 1000})
+      QTest::addRow("%d px", width) << width;
+  }
+  void tileGrid()
+  {
+    QFETCH(int, width);
+    TileGridLayout grid(170, 10, 0.8);
+    const int columns = grid.columnsFor(width);
+    const QSize tile = grid.tileSizeFor(width);
+    QVERIFY(tile.width() <= 170);
+    QCOMPARE(tile.height(), int(tile.width() / 0.8));
+    if (columns > 1)
+      QVERIFY(double(width - 10 * (columns - 2)) / (columns - 1) > 170);
+  }
+};
+
+QTEST_MAIN(SitePackLogicTest)
+#include "tst_site_pack_logic.moc"
