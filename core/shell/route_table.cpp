@@ -79,9 +79,9 @@ const std::vector<RouteSpec> &routeSpecs()
 
 const RouteSpec *findSpec(const QString &name)
 {
-  for (const RouteSpec &spec : routeSpecs()) {
-    if (spec.name == name)
-      return &spec;
+  for (const RouteSpec &entry : routeSpecs()) {
+    if (entry.name == name)
+      return &entry;
   }
   return nullptr;
 }
@@ -94,19 +94,19 @@ QHash<QString, PageBuilder> &builders()
 
 // A key's value when it has the type its default has; a value of another type would break the
 // page that reads it, so it falls back to the default.
-Json keyValue(const Json &map, const KeySpec &spec)
+Json keyValue(const Json &map, const KeySpec &keyRule)
 {
-  if (!map.is_object() || !map.contains(spec.key))
-    return spec.fallback;
-  const Json &value = map.at(spec.key);
-  if (spec.fallback.is_object())
-    return value.is_object() ? value : spec.fallback;
-  if (spec.fallback.is_string())
-    return value.is_string() ? value : spec.fallback;
-  if (spec.fallback.is_number_integer()) {
+  if (!map.is_object() || !map.contains(keyRule.key))
+    return keyRule.fallback;
+  const Json &value = map.at(keyRule.key);
+  if (keyRule.fallback.is_object())
+    return value.is_object() ? value : keyRule.fallback;
+  if (keyRule.fallback.is_string())
+    return value.is_string() ? value : keyRule.fallback;
+  if (keyRule.fallback.is_number_integer()) {
     if (value.is_number_integer())
       return value;
-    return jsonInt(value, spec.fallback.get<qint64>());
+    return jsonInt(value, keyRule.fallback.get<qint64>());
   }
   return value;
 }
@@ -115,21 +115,21 @@ Json keyValue(const Json &map, const KeySpec &spec)
 
 std::optional<Json> routeArguments(const QString &name, const std::optional<Json> &arguments)
 {
-  const RouteSpec *spec = findSpec(name);
-  if (!spec)
+  const RouteSpec *entry = findSpec(name);
+  if (!entry)
     return routeArguments(QStringLiteral("/"), std::nullopt);
-  switch (spec->rule) {
+  switch (entry->rule) {
   case ArgRule::None:
   case ArgRule::Ignored:
     return std::nullopt;
   case ArgRule::MapDefault:
-    return arguments ? *arguments : spec->fallback;
+    return arguments ? *arguments : entry->fallback;
   case ArgRule::MapRequired:
     // Every caller gives the map; an empty one keeps a broken call from crashing the page.
     return arguments ? *arguments : Json::object();
   case ArgRule::Keys: {
     Json result = Json::object();
-    for (const KeySpec &key : spec->keys)
+    for (const KeySpec &key : entry->keys)
       result[key.key] = keyValue(arguments ? *arguments : Json(), key);
     return result;
   }
@@ -152,11 +152,11 @@ QWidget *generateRoute(const QString &name, const std::optional<Json> &arguments
 
 void registerCorePages()
 {
-  for (const RouteSpec &spec : routeSpecs()) {
-    if (builders().contains(spec.name))
+  for (const RouteSpec &entry : routeSpecs()) {
+    if (builders().contains(entry.name))
       continue;
-    const QString title = spec.title;
-    setRoutePage(spec.name, [title](const std::optional<Json> &arguments) -> QWidget * {
+    const QString title = entry.title;
+    setRoutePage(entry.name, [title](const std::optional<Json> &arguments) -> QWidget * {
       return new PlaceholderPage(title, arguments);
     });
   }
@@ -165,8 +165,8 @@ void registerCorePages()
 QStringList routeNames()
 {
   QStringList names;
-  for (const RouteSpec &spec : routeSpecs())
-    names << spec.name;
+  for (const RouteSpec &entry : routeSpecs())
+    names << entry.name;
   return names;
 }
 
@@ -174,8 +174,8 @@ bool isKnownRoute(const QString &name) { return findSpec(name) != nullptr; }
 
 QString routeTitle(const QString &name)
 {
-  const RouteSpec *spec = findSpec(name);
-  return spec ? spec->title : routeTitle(QStringLiteral("/"));
+  const RouteSpec *entry = findSpec(name);
+  return entry ? entry->title : routeTitle(QStringLiteral("/"));
 }
 
 } // namespace tarvik

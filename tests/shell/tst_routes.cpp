@@ -4,6 +4,7 @@
 #include "core/shell/placeholder_page.h"
 #include "core/shell/route_table.h"
 
+#include <memory>
 #include <QAbstractButton>
 #include <QPointer>
 #include <QSet>
@@ -116,13 +117,14 @@ private slots:
 
   void builderReceivesTheRuleResult()
   {
-    std::optional<Json> seen = Json("unset");
-    setRoutePage("/site/seo", [&seen](const std::optional<Json> &arguments) {
-      seen = arguments;
+    // The builder outlives this test in the route table, so it must not capture locals.
+    auto seen = std::make_shared<std::optional<Json>>(Json("unset"));
+    setRoutePage("/site/seo", [seen](const std::optional<Json> &arguments) {
+      *seen = arguments;
       return new QWidget;
     });
     QWidget *page = generateRoute("/site/seo", Json{{"x", 1}});
-    QCOMPARE(show(seen), QString("none"));
+    QCOMPARE(show(*seen), QString("none"));
     QCOMPARE(page->objectName(), QString("/site/seo"));
     delete page;
 
