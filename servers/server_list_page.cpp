@@ -265,7 +265,9 @@ QCoro::Task<void> ServerListPage::deleteOneServer(qint64 id)
     co_return;
   QPointer<ServerListPage> self(this);
   const QString what = QStringLiteral("服务器") + serverDisplayName(m_servers[size_t(index)]) + QStringLiteral("及网站");
-  if (!co_await showDeleteConfirmAlert(what) || !self)
+  // Awaited into a local: g++ 12 miscompiles a co_await inside a condition.
+  const bool confirmed = co_await showDeleteConfirmAlert(what);
+  if (!confirmed || !self)
     co_return;
   const Json answer = co_await deleteServer(id);
   if (!self)
@@ -286,7 +288,9 @@ QCoro::Task<void> ServerListPage::deleteSelected()
     co_return;
   }
   QPointer<ServerListPage> self(this);
-  if (!co_await showDeleteConfirmAlert(QStringLiteral("所选服务器及网站")) || !self)
+  const QString what = QStringLiteral("所选服务器及网站");
+  const bool confirmed = co_await showDeleteConfirmAlert(what);
+  if (!confirmed || !self)
     co_return;
   co_await deleteSelectedServers();
 }

@@ -350,7 +350,9 @@ QCoro::Task<void> HomePage::importDroppedPack(QStringList paths)
     showErrorToast(answerMessage(answer));
     co_return;
   }
-  if (!co_await reloadLocalPacks(self))
+  // Awaited into a local: g++ 12 miscompiles a co_await inside a condition.
+  const bool reloaded = co_await reloadLocalPacks(self);
+  if (!reloaded)
     co_return; // its error notice stays until tapped
   const QString message = jsonText(jsonAt(answer, "msg"));
   if (message.isEmpty())

@@ -26,7 +26,9 @@ const QString kSecretNamesKey = QStringLiteral("__secret_names");
 // A secret write that nobody waits for; the store is kept alive until it is done.
 QCoro::Task<void> writeSecretDetached(std::shared_ptr<SecretStore> secrets, QString name, QString value)
 {
-  if (!co_await secrets->write(name, value))
+  // Awaited into a local: g++ 12 miscompiles a co_await inside a condition.
+  const bool written = co_await secrets->write(name, value);
+  if (!written)
     qCWarning(lcSettings) << "Could not store a secret:" << name;
 }
 
@@ -118,7 +120,8 @@ QCoro::Task<bool> SettingsStore::load()
     for (const QString &name : std::as_const(wanted)) {
       if (legacySecrets.contains(name))
         continue;
-      if (const auto value = co_await m_secrets->read(name))
+      const std::optional<QString> value = co_await m_secrets->read(name);
+      if (value)
         m_secretCache.insert(name, *value);
     }
     bool moved = true;

@@ -60,8 +60,9 @@ void NameEditDialog::submit()
 QCoro::Task<void> NameEditDialog::confirmDelete()
 {
   QPointer<NameEditDialog> self = this;
-  const bool confirmed =
-      co_await showDeleteConfirmAlert(m_kind + QStringLiteral("「") + m_nameText + QStringLiteral("」"));
+  // Arguments named before the co_await (g++ 12 destroys its temporaries twice).
+  const QString what = m_kind + QStringLiteral("「") + m_nameText + QStringLiteral("」");
+  const bool confirmed = co_await showDeleteConfirmAlert(what);
   if (confirmed && self && !self->isDone())
     self->done(Json{{"is_del", true}});
 }

@@ -41,7 +41,8 @@ QCoro::Task<bool> confirmAiPublishingNotice()
   options.content = content;
   options.cancelText = QStringLiteral("返回");
   options.confirmText = QStringLiteral("已阅读并承诺承担责任");
-  co_return co_await askConfirm(options);
+  QCoro::Task<bool> asked = askConfirm(std::move(options));
+  co_return co_await asked;
 }
 
 } // namespace Alerts

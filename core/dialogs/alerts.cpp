@@ -16,10 +16,24 @@ namespace tarvik {
 
 namespace {
 constexpr int kSlideInMs = 400;
+
+QCoro::Task<void> waitUntilClosed(Completion<std::optional<Json>> closed) { co_await closed; }
+
+// Made outside the coroutine that uses it: g++ 12 mishandles closures made inside a coroutine body.
+std::function<QCoro::Task<void>(AlertBox *)> confirmingAction(bool *confirmed)
+{
+  return [confirmed](AlertBox *alert) -> QCoro::Task<void> {
+    *confirmed = true;
+    alert->done(Json(true));
+    return QCoro::Task<void>();
+  };
 }
+} // namespace
 
 namespace Alerts {
 
+// Builds and opens the alert in a plain function: the closures that hold the caller's action
+// are made outside any coroutine frame.
 QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm,
                                    ConfirmAlertOptions options)
 {
@@ -72,19 +86,20 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
   openDialogLayer(alert);
   if (auto *layer = qobject_cast<DialogLayer *>(alert->parentWidget()))
     layer->slideIn(kSlideInMs);
-  co_await closed;
+  return waitUntilClosed(closed);
+}
+
+QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm)
+{
+  return showConfirmAlert(std::move(onConfirm), ConfirmAlertOptions());
 }
 
 QCoro::Task<bool> askConfirm(ConfirmAlertOptions options)
 {
   bool confirmed = false;
-  co_await showConfirmAlert(
-      [&confirmed](AlertBox *alert) -> QCoro::Task<void> {
-        confirmed = true;
-        alert->done(Json(true));
-        co_return;
-      },
-      std::move(options));
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = confirmingAction(&confirmed);
+  QCoro::Task<void> shown = showConfirmAlert(std::move(onConfirm), std::move(options));
+  co_await shown;
   co_return confirmed;
 }
 

@@ -31,10 +31,16 @@ struct ConfirmAlertOptions {
   bool showCloseButton = false;
 };
 
+// Note for callers inside coroutines (g++ 12): lambda and braced ({...}) temporaries of a co_await
+// expression are destroyed twice, a suspending co_await inside an if condition crashes, and
+// closures made inside a coroutine body lose reference counts of what they capture. Make closures
+// in plain helper functions, build arguments into named variables, and await into a variable.
+// The overloads below exist so that no braced default argument lands in a caller's co_await.
 namespace Alerts {
 // The confirm button runs onConfirm, which closes the alert itself (before or after its request).
 QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm,
-                                   ConfirmAlertOptions options = {});
+                                   ConfirmAlertOptions options);
+QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm);
 // The common road: the confirm button closes the alert; true when it was pressed.
 QCoro::Task<bool> askConfirm(ConfirmAlertOptions options);
 // The statement shown before AI work starts; true when the user accepted it.
@@ -43,7 +49,8 @@ QCoro::Task<bool> confirmAiPublishingNotice();
 
 // The user must type "确认删除"; true when confirmed (after `onConfirmed` ran).
 // `what` names the thing, e.g. "当前Cloudflare账号" or 分组「A」.
-QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void()> onConfirmed = {});
+QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void()> onConfirmed);
+QCoro::Task<bool> showDeleteConfirmAlert(const QString &what);
 // The check of the typed text: nullopt when it is exactly "确认删除".
 std::optional<QString> validateDeleteConfirmText(const QString &text);
 

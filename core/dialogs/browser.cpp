@@ -35,8 +35,11 @@ QCoro::Task<bool> openInBrowser(const QString &url, const QString &text)
 
 QCoro::Task<void> openCloudflareTokenPage()
 {
-  // Awaited into a variable: g++ 12 miscompiles a suspending co_await inside an if condition.
-  const bool opened = co_await openInBrowser(QStringLiteral("https://dash.cloudflare.com/profile/api-tokens"));
+  // Arguments named and the result awaited into a variable: g++ 12 miscompiles temporaries of a
+  // co_await expression and a co_await inside an if condition.
+  const QString url = QStringLiteral("https://dash.cloudflare.com/profile/api-tokens");
+  const QString notice = QStringLiteral("已在浏览器打开");
+  const bool opened = co_await openInBrowser(url, notice);
   if (opened)
     showSuccessToast(QStringLiteral("已在浏览器打开"));
 }

@@ -21,6 +21,25 @@ std::optional<QString> validateDeleteConfirmText(const QString &text)
   return QStringLiteral("请输入确认删除");
 }
 
+QCoro::Task<bool> showDeleteConfirmAlert(const QString &what)
+{
+  return showDeleteConfirmAlert(what, std::function<void()>());
+}
+
+namespace {
+
+QCoro::Task<bool> confirmedWhenClosed(Completion<std::optional<Json>> closed, std::function<void()> onConfirmed)
+{
+  const std::optional<Json> result = co_await closed;
+  const bool confirmed = result && result->is_boolean() && result->get<bool>();
+  if (confirmed && onConfirmed)
+    onConfirmed();
+  co_return confirmed;
+}
+
+} // namespace
+
+// Built in a plain function: the closures are made outside any coroutine frame.
 QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void()> onConfirmed)
 {
   auto *alert = new AlertBox(true);
@@ -46,11 +65,9 @@ QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void
   });
   layOutAlert(alert, body, {remove});
 
-  const std::optional<Json> result = co_await showDialog(alert);
-  const bool confirmed = result && result->is_boolean() && result->get<bool>();
-  if (confirmed && onConfirmed)
-    onConfirmed();
-  co_return confirmed;
+  Completion<std::optional<Json>> closed = alert->completion();
+  openDialogLayer(alert);
+  return confirmedWhenClosed(closed, std::move(onConfirmed));
 }
 
 } // namespace tarvik

@@ -8,12 +8,23 @@ namespace tarvik {
 QCoro::Task<std::optional<Json>> DialogLauncher::showListPickerDialog(const QString &title, QWidget *emptyPlaceholder,
                                                                       const Json &items, ListPickerOptions options)
 {
-  co_return co_await showDialog(new ListPickerDialog(title, emptyPlaceholder, items, std::move(options)));
+  return showDialog(new ListPickerDialog(title, emptyPlaceholder, items, std::move(options)));
+}
+
+QCoro::Task<std::optional<Json>> DialogLauncher::showListPickerDialog(const QString &title, QWidget *emptyPlaceholder,
+                                                                      const Json &items)
+{
+  return showListPickerDialog(title, emptyPlaceholder, items, ListPickerOptions());
+}
+
+QCoro::Task<std::optional<Json>> DialogLauncher::showNameEditDialog(const QString &kind)
+{
+  return showNameEditDialog(kind, QString());
 }
 
 QCoro::Task<std::optional<Json>> DialogLauncher::showNameEditDialog(const QString &kind, const QString &value)
 {
-  co_return co_await showDialog(new NameEditDialog(kind, value));
+  return showDialog(new NameEditDialog(kind, value));
 }
 
 } // namespace tarvik

@@ -23,10 +23,13 @@ struct DialogLauncher {
   static inline const QMargins dialogContentPadding{25, 0, 25, 25};
 
   // The tapped item map, or nothing.
-  static QCoro::Task<std::optional<Json>> showListPickerDialog(
-      const QString &title, QWidget *emptyPlaceholder, const Json &items, ListPickerOptions options = {});
+  static QCoro::Task<std::optional<Json>> showListPickerDialog(const QString &title, QWidget *emptyPlaceholder,
+                                                               const Json &items, ListPickerOptions options);
+  static QCoro::Task<std::optional<Json>> showListPickerDialog(const QString &title, QWidget *emptyPlaceholder,
+                                                               const Json &items);
   // {"value": name}, {"is_del": true} or nothing.
-  static QCoro::Task<std::optional<Json>> showNameEditDialog(const QString &kind, const QString &value = {});
+  static QCoro::Task<std::optional<Json>> showNameEditDialog(const QString &kind, const QString &value);
+  static QCoro::Task<std::optional<Json>> showNameEditDialog(const QString &kind);
 };
 
 } // namespace tarvik

@@ -111,25 +111,46 @@ void MainWindow::closeEvent(QCloseEvent *event)
     startExit();
 }
 
+// Plain functions around the exit road's coroutine: g++ 12 mishandles closures made inside a
+// coroutine body, so every closure is made here.
+namespace {
+
+QCoro::Task<void> sendExit(std::shared_ptr<Completion<bool>> answered)
+{
+  co_await exitBackend();
+  answered->finish(true);
+}
+
+void giveUpAfter(const std::shared_ptr<Completion<bool>> &answered, int ms)
+{
+  QTimer::singleShot(ms, [answered] { answered->finish(false); });
+}
+
+QCoro::Task<void> runExit(QPointer<MainWindow> window, std::function<void()> close)
+{
+  showLoading(QStringLiteral("正在关闭软件"));
+  auto answered = std::make_shared<Completion<bool>>();
+  sendExit(answered);
+  giveUpAfter(answered, kExitWaitMs);
+  co_await *answered;
+  hideLoading();
+  if (window)
+    close();
+}
+
+} // namespace
+
 void MainWindow::startExit()
 {
   m_exitState = ExitState::Exiting;
   QPointer<MainWindow> self = this;
-  [](QPointer<MainWindow> window) -> QCoro::Task<void> {
-    showLoading(QStringLiteral("正在关闭软件"));
-    auto done = std::make_shared<Completion<bool>>();
-    [](std::shared_ptr<Completion<bool>> finished) -> QCoro::Task<void> {
-      co_await exitBackend();
-      finished->finish(true);
-    }(done);
-    QTimer::singleShot(kExitWaitMs, [done] { done->finish(false); });
-    co_await *done;
-    hideLoading();
-    if (!window)
-      co_return;
-    window->m_exitState = ExitState::Done;
-    window->close();
-  }(self);
+  std::function<void()> close = [self] {
+    if (!self)
+      return;
+    self->m_exitState = ExitState::Done;
+    self->close();
+  };
+  runExit(self, std::move(close));
 }
 
 void prepareWindow(MainWindow *window, std::function<void()> ready)

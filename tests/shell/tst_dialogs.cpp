@@ -37,6 +37,34 @@ QCoro::Task<void> keepVoid(QCoro::Task<void> task, bool *done)
 
 TextInputField *fieldOfTopDialog() { return topDialogLayer()->findChild<TextInputField *>(); }
 
+// How pages call the alert: the action and the options come from helper functions, and the
+// action holds a guarded pointer to a widget of the alert's content.
+std::function<QCoro::Task<void>(AlertBox *)> closingAction(QWidget *content, int *calls)
+{
+  QPointer<QWidget> guard(content);
+  return [guard, calls](AlertBox *alert) -> QCoro::Task<void> {
+    if (guard)
+      ++*calls;
+    alert->close();
+    return QCoro::Task<void>();
+  };
+}
+
+ConfirmAlertOptions optionsWith(QWidget *content)
+{
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("绑定");
+  options.content = content;
+  return options;
+}
+
+QCoro::Task<void> pageRoad(int *calls, bool *done)
+{
+  auto *content = new QWidget;
+  co_await Alerts::showConfirmAlert(closingAction(content, calls), optionsWith(content));
+  *done = true;
+}
+
 } // namespace
 
 class DialogTest : public QObject {
@@ -76,6 +104,17 @@ private slots:
     open->close();
     QVERIFY(finished);
     QVERIFY(!topDialogLayer());
+  }
+
+  void alertOwnsItsContentAndAction()
+  {
+    int calls = 0;
+    bool done = false;
+    pageRoad(&calls, &done);
+    QVERIFY(pressDialogButton("确定"));
+    QTRY_VERIFY(done);
+    QCOMPARE(calls, 1);
+    QTest::qWait(50); // the alert's widgets are deleted now
   }
 
   void cancelClosesAndBackdropDoesNot()
