@@ -1,6 +1,9 @@
 #include "servers/card_grid.h"
 
+#include <QFrame>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace tarvik {
@@ -75,6 +78,24 @@ void CardGrid::place()
     ++index;
   }
   setMinimumHeight(heightForWidth(width()));
+}
+
+QWidget *scrollingCardGrid(const QList<QWidget *> &cards, CardGrid **grid)
+{
+  auto *scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto *holder = new QWidget;
+  auto *column = new QVBoxLayout(holder);
+  column->setContentsMargins(12, 16, 16, 16);
+  auto *made = new CardGrid(300, 3.0);
+  made->setCards(cards);
+  column->addWidget(made);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  if (grid)
+    *grid = made;
+  return scroll;
 }
 
 } // namespace tarvik

@@ -36,4 +36,8 @@ private:
   static constexpr int kGap = 12;
 };
 
+// The scrolling page body the card pages share: `cards` in a grid of 300 px cards, 3:1.
+// `grid` receives the grid, so the page can reach its cards later.
+QWidget *scrollingCardGrid(const QList<QWidget *> &cards, CardGrid **grid);
+
 } // namespace tarvik

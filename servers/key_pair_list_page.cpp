@@ -173,21 +173,10 @@ void KeyPairListPage::render()
     m_frame->setBody(new EmptyPlaceholder(QStringLiteral("您还没有添加密钥对"), QStringLiteral("点击右上角的\"+\"")));
     return;
   }
-  auto *scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto *holder = new QWidget;
-  auto *column = new QVBoxLayout(holder);
-  column->setContentsMargins(12, 16, 16, 16);
-  m_grid = new CardGrid(300, 3.0);
   QList<QWidget *> cards;
   for (const Json &keyPair : m_keyPairs)
     cards << buildKeyPairCard(keyPair);
-  m_grid->setCards(cards);
-  column->addWidget(m_grid);
-  column->addStretch(1);
-  scroll->setWidget(holder);
-  m_frame->setBody(scroll);
+  m_frame->setBody(scrollingCardGrid(cards, &m_grid));
 }
 
 } // namespace tarvik

@@ -1,4 +1,5 @@
 #include "core/accounts/account_dialog.h"
+#include "core/controls/button_builders.h"
 
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
@@ -31,16 +32,6 @@ QWidget *row(const QString &label, QWidget *field)
   layout->addWidget(text);
   layout->addWidget(field, 1);
   return line;
-}
-
-QPushButton *dialogButton(const QString &text, const QColor &background)
-{
-  auto *button = new QPushButton(text);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; border: none;"
-                                       " border-radius: 4px; padding: 8px 14px; }")
-                            .arg(colorCss(background)));
-  return button;
 }
 
 } // namespace
@@ -76,14 +67,14 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
   buttons->setContentsMargins(0, 10, 0, 0);
   buttons->setSpacing(10);
   if (id() > 0) {
-    m_deleteButton = dialogButton(QStringLiteral("删除"), Colors::redAccent);
+    m_deleteButton = filledButton(QStringLiteral("删除"), Colors::redAccent);
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { remove(); });
     buttons->addWidget(m_deleteButton);
   }
   buttons->addStretch(1);
-  auto *cancel = dialogButton(QStringLiteral("取消"), Colors::grey);
+  auto *cancel = filledButton(QStringLiteral("取消"), Colors::grey);
   connect(cancel, &QPushButton::clicked, this, [this] { done(); });
-  auto *submitButton = dialogButton(QStringLiteral("提交"), Colors::accent);
+  auto *submitButton = filledButton(QStringLiteral("提交"), Colors::accent);
   connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
   buttons->addWidget(cancel);
   buttons->addWidget(submitButton);

@@ -1,4 +1,5 @@
 #include "core/accounts/password_reset_dialog.h"
+#include "core/controls/button_builders.h"
 
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
@@ -31,16 +32,6 @@ QWidget *row(const QString &label, QWidget *field, QWidget *trailing = nullptr)
   if (trailing)
     layout->addWidget(trailing);
   return line;
-}
-
-QPushButton *dialogButton(const QString &text, const QColor &background)
-{
-  auto *button = new QPushButton(text);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; border: none;"
-                                       " border-radius: 4px; padding: 8px 14px; }")
-                            .arg(colorCss(background)));
-  return button;
 }
 
 } // namespace
@@ -91,9 +82,9 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   auto *buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 10, 0, 0);
   buttons->addStretch(1);
-  auto *cancel = dialogButton(QStringLiteral("取消"), Colors::grey);
+  auto *cancel = filledButton(QStringLiteral("取消"), Colors::grey);
   connect(cancel, &QPushButton::clicked, this, [this] { done(); });
-  auto *reset = dialogButton(QStringLiteral("重设密码"), Colors::accent);
+  auto *reset = filledButton(QStringLiteral("重设密码"), Colors::accent);
   connect(reset, &QPushButton::clicked, this, [this] { submit(); });
   buttons->addWidget(cancel);
   buttons->addWidget(reset);

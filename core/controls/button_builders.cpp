@@ -154,4 +154,14 @@ QToolButton *dialogCloseButton(std::function<void()> onPressed)
   return button;
 }
 
+QPushButton *filledButton(const QString &label, const QColor &background)
+{
+  auto *button = new QPushButton(label);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; border: none;"
+                                       " border-radius: 4px; padding: 8px 14px; }")
+                            .arg(colorCss(background)));
+  return button;
+}
+
 } // namespace tarvik
