@@ -5,6 +5,7 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "standin_backend/standin.h"
+#include "support/standin_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -16,15 +17,12 @@
 #include <QTest>
 #include <memory>
 
-// The stand-in backend in-process on a loopback port with the accounts guard on, the client
-// pointed at it, both sharing one key, and a settings store whose secrets stay in memory.
-struct AccountsFixture {
+// The shared stand-in client fixture with the accounts guard on, plus direct ways to add and
+// sign in administrators.
+struct AccountsFixture : StandinClient {
   static inline const QString sharedKey = QStringLiteral("Tq8wLm3ZpX6rV1cN9bK4dH7sJ2fG5yAe");
 
-  QTemporaryDir dir;
-  std::unique_ptr<standin::Backend> backend;
-  std::unique_ptr<tarvik::SettingsStore> store;
-  quint16 port = 0;
+  AccountsFixture() : StandinClient(sharedKey) {}
 
   // A port nobody listens on yet (for a backend that comes up late).
   static quint16 freePort()
@@ -33,51 +31,6 @@ struct AccountsFixture {
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
   }
-
-  void setUpClient(quint16 clientPort)
-  {
-    tarvik::resetGlobalState();
-    tarvik::setBuiltInKeyForTesting(sharedKey);
-    tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(clientPort);
-    store = std::make_unique<tarvik::SettingsStore>(dir.filePath(QStringLiteral("settings.json")),
-                                                    tarvik::makeMemorySecretStore());
-    QVERIFY(QCoro::waitFor(store->load()));
-    tarvik::GlobalState::settingsStore = store.get();
-  }
-
-  void startBackend(quint16 wanted = 0)
-  {
-    const QString keyFile = dir.filePath(QStringLiteral("backend.json"));
-    QFile file(keyFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), sharedKey}}).toJson());
-    file.close();
-    backend = std::make_unique<standin::Backend>(standin::Options{wanted, QStringLiteral(":memory:"), keyFile});
-    port = backend->start();
-    QVERIFY(port != 0);
-    QCOMPARE(handle({{"method", "api.init"}, {"agent_id", 1000}})["code"].get<int>(), 0);
-  }
-
-  // Backend and client together.
-  void start()
-  {
-    QVERIFY(dir.isValid());
-    startBackend();
-    setUpClient(port);
-    // As after the launcher's first requests: the backend's configuration is known, so no
-    // request of a test goes twice around an "api.init".
-    tarvik::GlobalState::backendConfig = handle({{"method", "api.init"}, {"agent_id", 1000}})["config"];
-  }
-
-  void stop()
-  {
-    tarvik::GlobalState::settingsStore = nullptr;
-    backend.reset();
-    store.reset();
-    tarvik::setBuiltInKeyForTesting({});
-  }
-
-  standin::Json handle(const standin::Json &request) { return backend->handle(request); }
 
   // The decrypted `data` of an answer the backend encrypted with the shared key.
   static standin::Json openData(const standin::Json &answer)
@@ -132,15 +85,5 @@ struct AccountsFixture {
     const QString body = query.value(0).toString();
     static const QRegularExpression digits(QStringLiteral("\\d{6}"));
     return digits.match(body).captured(0);
-  }
-
-  // Records the request maps of `method` as the backend receives them.
-  void record(const QString &method, QList<standin::Json> *log)
-  {
-    const standin::Handler original = *backend->registry().find(method);
-    backend->registry().add(method, [original, log](standin::Call &call) {
-      log->append(call.req);
-      return original(call);
-    });
   }
 };

@@ -5,6 +5,7 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "standin_backend/standin.h"
+#include "support/standin_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -15,63 +16,11 @@
 #include <memory>
 #include <zlib.h>
 
-// The stand-in backend in-process on a loopback port (access check on, as the real backend does),
-// the client pointed at it with a settings store in a temporary folder.
-struct SitePacksFixture {
+// The shared stand-in client fixture, plus site-pack files to drop.
+struct SitePacksFixture : StandinClient {
   static inline const QString sharedKey = QStringLiteral("Vb6nQ2xW8eRt4yUi0oPa3sDf7gHj1kLz");
 
-  QTemporaryDir dir;
-  std::unique_ptr<standin::Backend> backend;
-  std::unique_ptr<tarvik::SettingsStore> store;
-  quint16 port = 0;
-
-  void start()
-  {
-    QVERIFY(dir.isValid());
-    const QString keyFile = dir.filePath(QStringLiteral("backend.json"));
-    QFile file(keyFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), sharedKey}}).toJson());
-    file.close();
-    backend = std::make_unique<standin::Backend>(standin::Options{0, QStringLiteral(":memory:"), keyFile});
-    port = backend->start();
-    QVERIFY(port != 0);
-
-    tarvik::resetGlobalState();
-    tarvik::setBuiltInKeyForTesting(sharedKey);
-    tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    store = std::make_unique<tarvik::SettingsStore>(dir.filePath(QStringLiteral("settings.json")),
-                                                    tarvik::makeMemorySecretStore());
-    QVERIFY(QCoro::waitFor(store->load()));
-    tarvik::GlobalState::settingsStore = store.get();
-    tarvik::GlobalState::backendConfig = handle({{"method", "api.init"}, {"agent_id", 1000}})["config"];
-  }
-
-  void stop()
-  {
-    tarvik::GlobalState::settingsStore = nullptr;
-    backend.reset();
-    store.reset();
-    tarvik::setBuiltInKeyForTesting({});
-  }
-
-  standin::Json handle(const standin::Json &request) { return backend->handle(request); }
-
-  // Records the request maps of `method` as the backend receives them.
-  void record(const QString &method, QList<standin::Json> *log)
-  {
-    const standin::Handler original = *backend->registry().find(method);
-    backend->registry().add(method, [original, log](standin::Call &call) {
-      log->append(call.req);
-      return original(call);
-    });
-  }
-
-  // Answers `method` with `answer` from now on.
-  void answerWith(const QString &method, const standin::Json &answer)
-  {
-    backend->registry().add(method, [answer](standin::Call &) { return answer; });
-  }
+  SitePacksFixture() : StandinClient(sharedKey) {}
 
   // A file in the temporary folder; `gzip` writes gzip-compressed bytes, else plain text.
   QString writeFile(const QString &name, bool gzip, const QByteArray &content = "<html>site</html>")
