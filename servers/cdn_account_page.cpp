@@ -65,13 +65,8 @@ QCoro::Task<void> CdnAccountPage::loadCdnAccounts()
   const Json answer = co_await searchCdnAccounts();
   if (!self)
     co_return;
-  if (isSuccess(answer)) {
-    const Json &list = jsonAt(answer, "account_list");
-    m_cdnAccounts = list.is_array() ? list : Json::array();
-    hideLoading();
-  } else {
-    showErrorToast(answerMessage(answer));
-  }
+  if (const std::optional<Json> list = answerList(answer, "account_list"))
+    m_cdnAccounts = *list;
   render();
 }
 

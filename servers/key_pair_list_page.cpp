@@ -68,13 +68,8 @@ QCoro::Task<void> KeyPairListPage::loadKeyPairs()
   const Json answer = co_await searchKeyPairs();
   if (!self)
     co_return;
-  if (isSuccess(answer)) {
-    const Json &list = jsonAt(answer, "ssh_list");
-    m_keyPairs = list.is_array() ? list : Json::array();
-    hideLoading();
-  } else {
-    showErrorToast(answerMessage(answer));
-  }
+  if (const std::optional<Json> list = answerList(answer, "ssh_list"))
+    m_keyPairs = *list;
   render();
 }
 

@@ -204,13 +204,8 @@ QCoro::Task<void> ServerListPage::loadServers()
   const Json answer = co_await searchServers(QString());
   if (!self)
     co_return;
-  if (isSuccess(answer)) {
-    const Json &list = jsonAt(answer, "host_list");
-    m_servers = list.is_array() ? list : Json::array();
-    hideLoading();
-  } else {
-    showErrorToast(answerMessage(answer));
-  }
+  if (const std::optional<Json> list = answerList(answer, "host_list"))
+    m_servers = *list;
   redraw();
 }
 
@@ -225,13 +220,10 @@ QCoro::Task<void> ServerListPage::searchServerList()
   const Json answer = co_await searchServers(m_searchText);
   if (!self)
     co_return;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
+  const std::optional<Json> list = answerList(answer, "host_list");
+  if (!list)
     co_return;
-  }
-  hideLoading();
-  const Json &list = jsonAt(answer, "host_list");
-  m_servers = list.is_array() ? list : Json::array();
+  m_servers = *list;
   redraw();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/shell/main_window.h"
 #include "core/shell/overlay_widget.h"
+#include "core/base/api_client.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -130,5 +131,16 @@ QWidget *overlayWidget() { return slot().widget(); }
 void tapOverlay() { slot().tap(); }
 
 void configureLoadingOverlay() { OverlayWidget::setStyle(45, 10); }
+
+std::optional<Json> answerList(const Json &answer, const char *key)
+{
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    return std::nullopt;
+  }
+  hideLoading();
+  const Json &list = jsonAt(answer, key);
+  return list.is_array() ? list : Json::array();
+}
 
 } // namespace tarvik

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/base/json.h"
+
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -15,7 +18,10 @@ void showNoticeToast(const QString &text);  // stays until tapped
 void showSuccessToast(const QString &text); // closes itself after 2 s; a tap does not close it
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
-bool isOverlayShown();                       // spinner or toast showing (also while fading)
+bool isOverlayShown();
+// The list under `key` of a successful answer, with the overlay dismissed; nothing after a
+// failure, whose message then stays on screen until tapped.
+std::optional<Json> answerList(const Json &answer, const char *key);                       // spinner or toast showing (also while fading)
 
 // The overlay's look, set once at start-up: spinner size, box radius, dark mask.
 void configureLoadingOverlay();
