@@ -89,7 +89,7 @@ QWidget *ServerListPage::buildBody()
 
   auto *listHolder = new QWidget;
   auto *column = new QVBoxLayout(listHolder);
-  column->setContentsMargins(0, 0, 0, BottomBarHeight);
+  column->setContentsMargins(0, 0, 10, BottomBarHeight); // keeps the cards and the count off the window edge
   column->setSpacing(8);
   m_countLabel = new QLabel;
   m_countLabel->setTextFormat(Qt::PlainText);
