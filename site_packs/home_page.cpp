@@ -273,6 +273,8 @@ QCoro::Task<bool> HomePage::storeList(QPointer<HomePage> self, QCoro::Task<Json>
 
 QCoro::Task<void> HomePage::loadHomeData(bool authenticated)
 {
+  // The answer may have signed an administrator in: the rail's account button follows it.
+  m_frame->refresh();
   if (!authenticated)
     co_return;
   QPointer<HomePage> self(this);

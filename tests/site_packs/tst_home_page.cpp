@@ -345,6 +345,9 @@ private slots:
     QCOMPARE(bool(page->dropTile()), dropTile);
     QCOMPARE(page->localGrid()->count(), dropTile ? 2 : 1);
     QCOMPARE(tilesOf<SitePackCard>(page->localGrid()).size(), 1);
+    // Signed in by the stored token after the page was built: the rail offers log-out.
+    QVERIFY(page->findChild<QToolButton *>(QStringLiteral("logOutButton")));
+    QVERIFY(!page->findChild<QToolButton *>(QStringLiteral("firstAdminButton")));
   }
 
   void scrollToLocal_data()
