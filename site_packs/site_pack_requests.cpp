@@ -7,15 +7,11 @@ namespace tarvik {
 namespace {
 constexpr int onlinePageSize = 50;
 
-Json methodOnly(const char *method)
-{
-  return Json{{"method", method}};
-}
 } // namespace
 
 Json onlineSitePacksRequest(int page, bool reIndex, const QList<qint64> &categoryIds)
 {
-  Json request = methodOnly("app.agent.search");
+  Json request = apiRequest("app.agent.search");
   request["page"] = page;
   request["page_size"] = onlinePageSize;
   if (reIndex)
@@ -29,7 +25,7 @@ Json onlineSitePacksRequest(int page, bool reIndex, const QList<qint64> &categor
 
 QCoro::Task<Json> searchBasicSitePacks()
 {
-  co_return co_await callApi(methodOnly("app.basic.search"));
+  co_return co_await callApi(apiRequest("app.basic.search"));
 }
 
 QCoro::Task<Json> searchOnlineSitePacks(int page, bool reIndex, QList<qint64> categoryIds)
@@ -39,24 +35,24 @@ QCoro::Task<Json> searchOnlineSitePacks(int page, bool reIndex, QList<qint64> ca
 
 QCoro::Task<Json> searchOnlineSitePackCategories()
 {
-  co_return co_await callApi(methodOnly("app.agent.cate.search"));
+  co_return co_await callApi(apiRequest("app.agent.cate.search"));
 }
 
 QCoro::Task<Json> searchLocalSitePacks()
 {
-  co_return co_await callApi(methodOnly("app.pack.search"));
+  co_return co_await callApi(apiRequest("app.pack.search"));
 }
 
 QCoro::Task<Json> addLocalSitePack(QString path)
 {
-  Json request = methodOnly("app.pack.add");
+  Json request = apiRequest("app.pack.add");
   request["pack_path"] = toStd(path);
   co_return co_await callApi(std::move(request));
 }
 
 QCoro::Task<Json> deleteLocalSitePack(QString md5)
 {
-  Json request = methodOnly("app.pack.delete");
+  Json request = apiRequest("app.pack.delete");
   request["md5"] = toStd(md5);
   co_return co_await callApi(std::move(request));
 }

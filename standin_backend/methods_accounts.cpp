@@ -81,22 +81,9 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
   return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-QSqlQuery run(Call &call, const QString &sql, const QVariantList &values = {})
-{
-  QSqlQuery query(call.db);
-  query.prepare(sql);
-  for (const QVariant &value : values)
-    query.addBindValue(value);
-  if (!query.exec()) {
-    qWarning("standin: accounts query failed: %s", qPrintable(query.lastError().text()));
-    reject(InternalErrorCode, QStringLiteral("服务内部错误"));
-  }
-  return query;
-}
-
 qint64 adminCount(Call &call)
 {
-  QSqlQuery query = run(call, QStringLiteral("SELECT COUNT(*) FROM admin"));
+  QSqlQuery query = call.query(QStringLiteral("SELECT COUNT(*) FROM admin"));
   return query.next() ? query.value(0).toLongLong() : 0;
 }
 
@@ -123,19 +110,19 @@ const QString adminColumns = QStringLiteral("id, username, email, password_hash,
 
 std::optional<AdminRow> adminById(Call &call, qint64 id)
 {
-  QSqlQuery query = run(call, QStringLiteral("SELECT %1 FROM admin WHERE id = ?").arg(adminColumns), {id});
+  QSqlQuery query = call.query(QStringLiteral("SELECT %1 FROM admin WHERE id = ?").arg(adminColumns), {id});
   return readAdmin(query);
 }
 
 std::optional<AdminRow> adminByName(Call &call, const QString &username)
 {
-  QSqlQuery query = run(call, QStringLiteral("SELECT %1 FROM admin WHERE username = ?").arg(adminColumns), {username});
+  QSqlQuery query = call.query(QStringLiteral("SELECT %1 FROM admin WHERE username = ?").arg(adminColumns), {username});
   return readAdmin(query);
 }
 
 bool usernameTaken(Call &call, const QString &username, qint64 exceptId)
 {
-  QSqlQuery query = run(call, QStringLiteral("SELECT 1 FROM admin WHERE username = ? AND id <> ?"), {username, exceptId});
+  QSqlQuery query = call.query(QStringLiteral("SELECT 1 FROM admin WHERE username = ? AND id <> ?"), {username, exceptId});
   return query.next();
 }
 
@@ -169,7 +156,7 @@ std::optional<Session> sessionFor(Call &call, const QString &token)
 {
   if (token.isEmpty())
     return std::nullopt;
-  QSqlQuery query = run(call, QStringLiteral("SELECT admin_id, session_key_enc FROM admin_token "
+  QSqlQuery query = call.query(QStringLiteral("SELECT admin_id, session_key_enc FROM admin_token "
                                              "WHERE token_hash = ? AND expires_at > ?"),
                         {sha256Hex(token), now()});
   if (!query.next())
@@ -193,10 +180,10 @@ std::optional<Session> callerSession(Call &call)
 // A fresh token for `adminId` (0: the session of a backend that has no administrator yet).
 QString openSession(Call &call, qint64 adminId, QString *sessionKey)
 {
-  run(call, QStringLiteral("DELETE FROM admin_token WHERE expires_at <= ?"), {now()});
+  call.query(QStringLiteral("DELETE FROM admin_token WHERE expires_at <= ?"), {now()});
   const QString token = randomText(48);
   *sessionKey = randomText(32);
-  run(call, QStringLiteral("INSERT INTO admin_token (token_hash, admin_id, session_key_enc, expires_at) VALUES (?, ?, ?, ?)"),
+  call.query(QStringLiteral("INSERT INTO admin_token (token_hash, admin_id, session_key_enc, expires_at) VALUES (?, ?, ?, ?)"),
       {sha256Hex(token), adminId, Backend::encryptForClient(*sessionKey, call.backend.sharedKey()),
        now() + tokenLifetime});
   return token;
@@ -324,17 +311,17 @@ Json login(Call &call)
   if (username.isEmpty() || password.isEmpty())
     return fail(refusedCode, QStringLiteral("请输入用户名和密码"));
 
-  QSqlQuery failures = run(call, QStringLiteral("SELECT COUNT(*) FROM admin_login_failure WHERE username = ? AND at > ?"),
+  QSqlQuery failures = call.query(QStringLiteral("SELECT COUNT(*) FROM admin_login_failure WHERE username = ? AND at > ?"),
                            {username, now() - loginFailureWindow});
   if (failures.next() && failures.value(0).toLongLong() >= loginFailureLimit)
     return fail(refusedCode, QStringLiteral("登录失败次数过多，请10分钟后再试"));
 
   const auto admin = adminByName(call, username);
   if (!admin || !passwordMatches(*admin, password)) {
-    run(call, QStringLiteral("INSERT INTO admin_login_failure (username, at) VALUES (?, ?)"), {username, now()});
+    call.query(QStringLiteral("INSERT INTO admin_login_failure (username, at) VALUES (?, ?)"), {username, now()});
     return fail(refusedCode, QStringLiteral("用户名或密码错误"));
   }
-  run(call, QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {username});
+  call.query(QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {username});
 
   QString sessionKey;
   const QString token = openSession(call, admin->id, &sessionKey);
@@ -357,7 +344,7 @@ Json roleOf(Call &call)
 
 Json resetAccount(Call &call)
 {
-  QSqlQuery query = run(call, QStringLiteral("SELECT %1 FROM admin ORDER BY id LIMIT 1").arg(adminColumns));
+  QSqlQuery query = call.query(QStringLiteral("SELECT %1 FROM admin ORDER BY id LIMIT 1").arg(adminColumns));
   const auto admin = readAdmin(query);
   if (!admin)
     return fail(NotFoundCode, QStringLiteral("尚未设置管理员"));
@@ -375,16 +362,16 @@ Json sendResetCode(Call &call)
   if (admin->email.isEmpty())
     return fail(refusedCode, QStringLiteral("该账号没有设置邮箱，无法找回密码"));
 
-  QSqlQuery last = run(call, QStringLiteral("SELECT sent_at FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
+  QSqlQuery last = call.query(QStringLiteral("SELECT sent_at FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
   if (last.next() && now() - last.value(0).toLongLong() < resetCodeInterval)
     return fail(refusedCode, QStringLiteral("验证码发送过于频繁，请稍后再试"));
 
   const QString code = randomDigits(6);
-  run(call, QStringLiteral("INSERT OR REPLACE INTO admin_reset_code (admin_id, code_hash, sent_at, expires_at, attempts) "
+  call.query(QStringLiteral("INSERT OR REPLACE INTO admin_reset_code (admin_id, code_hash, sent_at, expires_at, attempts) "
                            "VALUES (?, ?, ?, ?, 0)"),
       {admin->id, sha256Hex(QString::number(admin->id) + u':' + code), now(), now() + resetCodeLifetime});
   // The stand-in has no mail server: the message waits in the outbox table.
-  run(call, QStringLiteral("INSERT INTO mail_outbox (to_address, subject, body, created_at) VALUES (?, ?, ?, ?)"),
+  call.query(QStringLiteral("INSERT INTO mail_outbox (to_address, subject, body, created_at) VALUES (?, ?, ?, ?)"),
       {admin->email, QStringLiteral("找回密码验证码"),
        QStringLiteral("您的验证码是 %1，10分钟内有效。如非本人操作，请忽略本邮件。").arg(code), now()});
   return ok({{"to", maskedEmail(admin->email).toStdString()}});
@@ -405,7 +392,7 @@ Json resetPassword(Call &call)
   if (!admin)
     return fail(NotFoundCode, QStringLiteral("用户不存在"));
 
-  QSqlQuery stored = run(call, QStringLiteral("SELECT code_hash, expires_at, attempts FROM admin_reset_code WHERE admin_id = ?"),
+  QSqlQuery stored = call.query(QStringLiteral("SELECT code_hash, expires_at, attempts FROM admin_reset_code WHERE admin_id = ?"),
                          {admin->id});
   const QString wrong = QStringLiteral("验证码错误或已过期");
   if (!stored.next() || stored.value(1).toLongLong() <= now() || stored.value(2).toInt() >= resetCodeAttempts)
@@ -413,17 +400,17 @@ Json resetPassword(Call &call)
   const QByteArray expected = stored.value(0).toString().toLatin1();
   const QByteArray given = sha256Hex(QString::number(admin->id) + u':' + code).toLatin1();
   if (!sameBytes(expected, given)) {
-    run(call, QStringLiteral("UPDATE admin_reset_code SET attempts = attempts + 1 WHERE admin_id = ?"), {admin->id});
+    call.query(QStringLiteral("UPDATE admin_reset_code SET attempts = attempts + 1 WHERE admin_id = ?"), {admin->id});
     return fail(refusedCode, wrong);
   }
 
   const StoredPassword pw = storePassword(call, password);
-  run(call, QStringLiteral("UPDATE admin SET password_hash = ?, password_salt = ?, password_enc = ? WHERE id = ?"),
+  call.query(QStringLiteral("UPDATE admin SET password_hash = ?, password_salt = ?, password_enc = ? WHERE id = ?"),
       {pw.hash, pw.salt, pw.enc, admin->id});
-  run(call, QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
+  call.query(QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
   // A reset password ends every session of the account.
-  run(call, QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {admin->id});
-  run(call, QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {admin->username});
+  call.query(QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {admin->id});
+  call.query(QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {admin->username});
   return ok();
 }
 
@@ -435,7 +422,7 @@ Json addAccount(Call &call)
   if (usernameTaken(call, username, 0))
     return fail(refusedCode, QStringLiteral("用户名已存在"));
   const StoredPassword pw = storePassword(call, password);
-  QSqlQuery insert = run(call, QStringLiteral("INSERT INTO admin (username, password_hash, password_salt, password_enc, "
+  QSqlQuery insert = call.query(QStringLiteral("INSERT INTO admin (username, password_hash, password_salt, password_enc, "
                                               "email, opened, created_at) VALUES (?, ?, ?, ?, ?, 1, ?)"),
                          {username, pw.hash, pw.salt, pw.enc, email, now()});
   const auto admin = adminById(call, insert.lastInsertId().toLongLong());
@@ -447,7 +434,7 @@ Json addAccount(Call &call)
 Json searchAccounts(Call &call)
 {
   const auto session = callerSession(call);
-  QSqlQuery query = run(call, QStringLiteral("SELECT %1 FROM admin ORDER BY id").arg(adminColumns));
+  QSqlQuery query = call.query(QStringLiteral("SELECT %1 FROM admin ORDER BY id").arg(adminColumns));
   Json list = Json::array();
   while (auto admin = readAdmin(query))
     list.push_back(adminWithPassword(call, *admin, session));
@@ -465,7 +452,7 @@ Json updateAccount(Call &call)
   if (usernameTaken(call, username, id))
     return fail(refusedCode, QStringLiteral("用户名已存在"));
   const StoredPassword pw = storePassword(call, password);
-  run(call, QStringLiteral("UPDATE admin SET username = ?, password_hash = ?, password_salt = ?, password_enc = ?, "
+  call.query(QStringLiteral("UPDATE admin SET username = ?, password_hash = ?, password_salt = ?, password_enc = ?, "
                            "email = ? WHERE id = ?"),
       {username, pw.hash, pw.salt, pw.enc, email, id});
   return ok({{"admin", adminWithPassword(call, *adminById(call, id), callerSession(call))}});
@@ -479,9 +466,9 @@ Json deleteAccount(Call &call)
   const auto session = callerSession(call);
   if (session && session->adminId == id)
     return fail(refusedCode, QStringLiteral("不能删除当前登录的账号"));
-  run(call, QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {id});
-  run(call, QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {id});
-  run(call, QStringLiteral("DELETE FROM admin WHERE id = ?"), {id});
+  call.query(QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {id});
+  call.query(QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {id});
+  call.query(QStringLiteral("DELETE FROM admin WHERE id = ?"), {id});
   return ok();
 }
 

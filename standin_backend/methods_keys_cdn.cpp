@@ -81,17 +81,6 @@ QString unseal(const Backend &backend, const QString &sealed)
 
 // ---- database helpers ----
 
-QSqlQuery run(Call &call, const QString &sql, const QVariantList &values = {})
-{
-  QSqlQuery q(call.db);
-  q.prepare(sql);
-  for (const QVariant &v : values)
-    q.addBindValue(v);
-  if (!q.exec())
-    reject(InternalErrorCode, QStringLiteral("数据库操作失败"));
-  return q;
-}
-
 QString now()
 {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -213,7 +202,7 @@ Json keyPairRecord(Call &call, const QSqlQuery &q)
 
 Json keyPairById(Call &call, qint64 id)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh WHERE id = ?"), {id});
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("密钥对不存在"));
   return keyPairRecord(call, q);
@@ -231,7 +220,7 @@ Json cdnRecord(Call &call, const QSqlQuery &q)
 
 Json cdnById(Call &call, qint64 id)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE id = ?"), {id});
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("Cloudflare账号不存在"));
   return cdnRecord(call, q);
@@ -241,7 +230,7 @@ Json cdnById(Call &call, qint64 id)
 
 Json searchKeyPairs(Call &call)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh ORDER BY id"));
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh ORDER BY id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(keyPairRecord(call, q));
@@ -263,7 +252,7 @@ Json addKeyPair(Call &call)
     publicKey = derived;
   else if (publicKeyBlob(publicKey) != publicKeyBlob(derived))
     reject(1, QStringLiteral("RSA公钥与私钥不匹配"));
-  QSqlQuery q = run(call, QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
+  QSqlQuery q = call.query(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
                     {name, seal(call.backend, privateKey.trimmed() + u'\n'), publicKey, now()});
   return ok({{"ssh", keyPairById(call, q.lastInsertId().toLongLong())}});
 }
@@ -275,7 +264,7 @@ Json updateKeyPair(Call &call)
   if (name.isEmpty())
     reject(1, QStringLiteral("请输入密钥对名称"));
   keyPairById(call, id);
-  run(call, QStringLiteral("UPDATE ssh SET name = ? WHERE id = ?"), {name, id});
+  call.query(QStringLiteral("UPDATE ssh SET name = ? WHERE id = ?"), {name, id});
   return ok({{"ssh", keyPairById(call, id)}});
 }
 
@@ -284,10 +273,10 @@ Json deleteKeyPair(Call &call)
   const qint64 id = call.needInt("ssh_id");
   keyPairById(call, id);
   // A server that logs in with this pair would be left without a way in.
-  QSqlQuery hostTable = run(call, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'host'"));
-  if (hostTable.next() && run(call, QStringLiteral("SELECT 1 FROM host WHERE ssh_id = ?"), {id}).next())
+  QSqlQuery hostTable = call.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'host'"));
+  if (hostTable.next() && call.query(QStringLiteral("SELECT 1 FROM host WHERE ssh_id = ?"), {id}).next())
     reject(1, QStringLiteral("该密钥对正在被服务器使用，请先修改服务器的登录方式"));
-  run(call, QStringLiteral("DELETE FROM ssh WHERE id = ?"), {id});
+  call.query(QStringLiteral("DELETE FROM ssh WHERE id = ?"), {id});
   return ok();
 }
 
@@ -313,8 +302,8 @@ Json searchCdnAccounts(Call &call)
 {
   const QString base = call.text("base");
   QSqlQuery q = base.isEmpty()
-      ? run(call, QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account ORDER BY id DESC"))
-      : run(call, QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE base = ? ORDER BY id DESC"), {base});
+      ? call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account ORDER BY id DESC"))
+      : call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE base = ? ORDER BY id DESC"), {base});
   Json list = Json::array();
   while (q.next())
     list.push_back(cdnRecord(call, q));
@@ -351,11 +340,11 @@ Json saveCdnAccount(Call &call)
     reject(1, QStringLiteral("请输入API令牌"));
   if (id > 0) {
     cdnById(call, id);
-    run(call, QStringLiteral("UPDATE cdn_account SET base = ?, name = ?, account = ?, api_key = ? WHERE id = ?"),
+    call.query(QStringLiteral("UPDATE cdn_account SET base = ?, name = ?, account = ?, api_key = ? WHERE id = ?"),
         {base, name, account, seal(call.backend, key), id});
     return ok({{"account", cdnById(call, id)}});
   }
-  QSqlQuery q = run(call, QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
+  QSqlQuery q = call.query(QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
                     {base, name, account, seal(call.backend, key), now()});
   return ok({{"account", cdnById(call, q.lastInsertId().toLongLong())}});
 }
@@ -364,7 +353,7 @@ Json deleteCdnAccount(Call &call)
 {
   const qint64 id = call.needInt("id");
   cdnById(call, id);
-  run(call, QStringLiteral("DELETE FROM cdn_account WHERE id = ?"), {id});
+  call.query(QStringLiteral("DELETE FROM cdn_account WHERE id = ?"), {id});
   return ok();
 }
 

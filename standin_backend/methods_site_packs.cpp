@@ -89,19 +89,6 @@ const QHash<QString, QByteArray> &samplePictures()
   return pictures;
 }
 
-QSqlQuery run(Call &call, const QString &sql, const QVariantList &values = {})
-{
-  QSqlQuery query(call.db);
-  query.prepare(sql);
-  for (const QVariant &value : values)
-    query.addBindValue(value);
-  if (!query.exec()) {
-    qWarning("standin: site-pack query failed: %s", qPrintable(query.lastError().text()));
-    reject(InternalErrorCode, QStringLiteral("数据库错误"));
-  }
-  return query;
-}
-
 // Stored picture paths become addresses on this backend; outside addresses stay as they are.
 QString pictureAddress(Call &call, const QString &stored)
 {
@@ -129,7 +116,7 @@ Json packMap(Call &call, const QSqlQuery &q)
 
 Json searchBasic(Call &call)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_basic ORDER BY sort, id"));
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_basic ORDER BY sort, id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(packMap(call, q));
@@ -138,7 +125,7 @@ Json searchBasic(Call &call)
 
 Json searchAgentCategories(Call &call)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, name FROM app_agent_cate ORDER BY sort, id"));
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name FROM app_agent_cate ORDER BY sort, id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1))}});
@@ -168,13 +155,12 @@ Json searchAgent(Call &call)
     }
     where = QStringLiteral(" WHERE cid IN (%1)").arg(marks.join(QLatin1Char(',')));
   }
-  QSqlQuery count = run(call, QStringLiteral("SELECT COUNT(*) FROM app_agent") + where, values);
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM app_agent") + where, values);
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
   QVariantList pageValues = values;
   pageValues << pageSize << (page - 1) * pageSize;
-  QSqlQuery q = run(call,
-                    QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent")
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent")
                         + where + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
                     pageValues);
   Json list = Json::array();
@@ -190,7 +176,7 @@ Json searchAgent(Call &call)
 
 Json searchLocal(Call &call)
 {
-  QSqlQuery q = run(call, QStringLiteral("SELECT id, name, md5, version, base, descr, image, size, add_time "
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, size, add_time "
                                          "FROM app_pack ORDER BY id DESC"));
   Json list = Json::array();
   while (q.next()) {
@@ -234,14 +220,13 @@ Json addLocal(Call &call)
     reject(BadRequestCode, QStringLiteral("无法读取站包文件"));
 
   const QString name = fileName.chopped(packSuffix.size());
-  QSqlQuery existing = run(call, QStringLiteral("SELECT id FROM app_pack WHERE md5 = ?"), {md5});
+  QSqlQuery existing = call.query(QStringLiteral("SELECT id FROM app_pack WHERE md5 = ?"), {md5});
   if (existing.next()) {
-    run(call, QStringLiteral("UPDATE app_pack SET path = ?, size = ? WHERE md5 = ?"),
+    call.query(QStringLiteral("UPDATE app_pack SET path = ?, size = ? WHERE md5 = ?"),
         {info.absoluteFilePath(), info.size(), md5});
     return ok({{"msg", "该站包已导入过，已更新站包位置"}});
   }
-  run(call,
-      QStringLiteral("INSERT INTO app_pack (md5, name, descr, path, size, add_time) VALUES (?, ?, ?, ?, ?, ?)"),
+  call.query(QStringLiteral("INSERT INTO app_pack (md5, name, descr, path, size, add_time) VALUES (?, ?, ?, ?, ?, ?)"),
       {md5, name, QStringLiteral("本地导入的站包"), info.absoluteFilePath(), info.size(),
        QDateTime::currentSecsSinceEpoch()});
   return ok({{"msg", "站包导入成功"}});
@@ -251,7 +236,7 @@ Json deleteLocal(Call &call)
 {
   const QString md5 = call.needNonEmpty("md5");
   // Only the listing goes: the pack file is the user's own and stays where it was dropped from.
-  QSqlQuery q = run(call, QStringLiteral("DELETE FROM app_pack WHERE md5 = ?"), {md5});
+  QSqlQuery q = call.query(QStringLiteral("DELETE FROM app_pack WHERE md5 = ?"), {md5});
   if (q.numRowsAffected() < 1)
     reject(NotFoundCode, QStringLiteral("站包不存在或已删除"));
   return ok({{"msg", "删除成功"}});

@@ -9,13 +9,6 @@ namespace {
 
 const char *const clientVersion = "26.07.05";
 
-Json request(const char *method)
-{
-  Json map = Json::object();
-  map["method"] = method;
-  return map;
-}
-
 QCoro::Task<Json> callEncrypted(Json map, int failCode)
 {
   const Json answer = co_await callApi(std::move(map));
@@ -49,14 +42,14 @@ Json readEncryptedAnswer(const Json &answer, int failCode)
 
 QCoro::Task<Json> checkAdminAuth()
 {
-  Json map = request("admin.auth");
+  Json map = apiRequest("admin.auth");
   map["version"] = clientVersion;
   return callEncrypted(std::move(map), -101);
 }
 
 QCoro::Task<Json> loginAdmin(QString username, QString password)
 {
-  Json map = request("admin.login");
+  Json map = apiRequest("admin.login");
   map["username"] = toStd(username);
   map["password"] = toStd(password);
   map["version"] = clientVersion;
@@ -65,24 +58,24 @@ QCoro::Task<Json> loginAdmin(QString username, QString password)
 
 QCoro::Task<Json> getAdminRole()
 {
-  return callApi(request("admin.role.get"));
+  return callApi(apiRequest("admin.role.get"));
 }
 
 QCoro::Task<Json> getAdmin()
 {
-  return callApi(request("admin.get"));
+  return callApi(apiRequest("admin.get"));
 }
 
 QCoro::Task<Json> sendPasswordResetCode(QString username)
 {
-  Json map = request("captcha.forget.send");
+  Json map = apiRequest("captcha.forget.send");
   map["username"] = toStd(username);
   return callApi(std::move(map));
 }
 
 QCoro::Task<Json> resetAdminPassword(QString username, QString password, QString code)
 {
-  Json map = request("admin.forget");
+  Json map = apiRequest("admin.forget");
   map["username"] = toStd(username);
   map["password"] = toStd(password);
   map["code"] = toStd(code);
@@ -91,7 +84,7 @@ QCoro::Task<Json> resetAdminPassword(QString username, QString password, QString
 
 QCoro::Task<Json> addAdmin(QString username, QString password, QString email)
 {
-  Json map = request("admin.add");
+  Json map = apiRequest("admin.add");
   map["username"] = toStd(username);
   map["password"] = toStd(password);
   map["email"] = toStd(email);
@@ -100,12 +93,12 @@ QCoro::Task<Json> addAdmin(QString username, QString password, QString email)
 
 QCoro::Task<Json> searchAdmins()
 {
-  return callApi(request("admin.search"));
+  return callApi(apiRequest("admin.search"));
 }
 
 QCoro::Task<Json> updateAdmin(qint64 id, QString username, QString password, QString email)
 {
-  Json map = request("admin.update");
+  Json map = apiRequest("admin.update");
   map["admin_id"] = id;
   map["username"] = toStd(username);
   map["password"] = toStd(password);
@@ -115,7 +108,7 @@ QCoro::Task<Json> updateAdmin(qint64 id, QString username, QString password, QSt
 
 QCoro::Task<Json> deleteAdmin(qint64 id)
 {
-  Json map = request("admin.delete");
+  Json map = apiRequest("admin.delete");
   map["admin_id"] = id;
   return callApi(std::move(map));
 }

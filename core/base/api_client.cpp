@@ -272,4 +272,11 @@ QString answerMessage(const Json &answer)
   return jsonText(jsonAt(answer, "msg"));
 }
 
+Json apiRequest(const char *method)
+{
+  Json map = Json::object();
+  map["method"] = method;
+  return map;
+}
+
 } // namespace tarvik

@@ -33,6 +33,9 @@ QCoro::Task<Json> initApi();
 // (code -1 with a Chinese msg) instead of throwing.
 Json decodeAnswer(const QString &text);
 
+// A request map holding only its `method`; wrappers add their keys after it.
+Json apiRequest(const char *method);
+
 // sendApiRequest followed by decodeAnswer: what every request wrapper returns.
 QCoro::Task<Json> callApi(Json request);
 

@@ -6,13 +6,6 @@ namespace tarvik {
 
 namespace {
 
-Json request(const char *method)
-{
-  Json map = Json::object();
-  map["method"] = method;
-  return map;
-}
-
 Json intList(const QList<qint64> &values)
 {
   Json list = Json::array();
@@ -35,26 +28,26 @@ Json searchKeywords(const QString &searchText)
 
 QCoro::Task<Json> searchApiAccounts(QString type)
 {
-  Json map = request("api.account.search");
+  Json map = apiRequest("api.account.search");
   map["type"] = toStd(type);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> searchArticleCategories(QString searchText)
 {
-  Json map = request("article.cate.search");
+  Json map = apiRequest("article.cate.search");
   map["keywords"] = searchKeywords(searchText);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> searchSiteGroups()
 {
-  co_return co_await callApi(request("web.group.search"));
+  co_return co_await callApi(apiRequest("web.group.search"));
 }
 
 QCoro::Task<Json> searchSites(SiteSearch search)
 {
-  Json map = request("web.search");
+  Json map = apiRequest("web.search");
   map["page"] = search.page;
   map["limit"] = search.limit;
   map["tap"] = toStd(search.tap);
@@ -69,21 +62,21 @@ QCoro::Task<Json> searchSites(SiteSearch search)
 
 QCoro::Task<Json> searchLanguages(QString modelName)
 {
-  Json map = request("lan.search");
+  Json map = apiRequest("lan.search");
   map["g_name"] = modelName == QStringLiteral("请选择GPT模型") ? std::string() : toStd(modelName);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> searchServers(QString keyword)
 {
-  Json map = request("host.search");
+  Json map = apiRequest("host.search");
   map["keyword"] = toStd(keyword);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> getSite(qint64 webId, qint64 hostId, QString domain)
 {
-  Json map = request("web.get");
+  Json map = apiRequest("web.get");
   map["web_id"] = webId;
   map["host_id"] = hostId;
   map["domain"] = toStd(domain);
@@ -92,12 +85,12 @@ QCoro::Task<Json> getSite(qint64 webId, qint64 hostId, QString domain)
 
 QCoro::Task<Json> exitBackend()
 {
-  co_return co_await callApi(request("api.exit"));
+  co_return co_await callApi(apiRequest("api.exit"));
 }
 
 QCoro::Task<Json> makeAiTitles(qint64 apiId, Json ask)
 {
-  Json map = request("ai.title.make");
+  Json map = apiRequest("ai.title.make");
   map["api_id"] = apiId;
   map["ask"] = std::move(ask);
   co_return co_await callApi(std::move(map));
@@ -118,14 +111,14 @@ QCoro::Task<Json> makeAiTitles(qint64 apiId, const QStringList &ask)
 
 QCoro::Task<Json> searchCdnAccounts()
 {
-  Json map = request("cdn.account.search");
+  Json map = apiRequest("cdn.account.search");
   map["base"] = "";
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> addScriptHistory(QString name, Json script)
 {
-  Json map = request("script.history.add");
+  Json map = apiRequest("script.history.add");
   map["name"] = toStd(name);
   map["script"] = script.dump();
   co_return co_await callApi(std::move(map));
@@ -133,28 +126,28 @@ QCoro::Task<Json> addScriptHistory(QString name, Json script)
 
 QCoro::Task<Json> checkAiPrompt(QString prompt)
 {
-  Json map = request("ai.check");
+  Json map = apiRequest("ai.check");
   map["prompt"] = toStd(prompt);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> searchScriptHistory(QString name)
 {
-  Json map = request("script.history.search");
+  Json map = apiRequest("script.history.search");
   map["name"] = toStd(name);
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> deleteScriptHistory(qint64 id)
 {
-  Json map = request("script.history.delete");
+  Json map = apiRequest("script.history.delete");
   map["id"] = id;
   co_return co_await callApi(std::move(map));
 }
 
 QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
 {
-  Json map = request("article.keywords.take");
+  Json map = apiRequest("article.keywords.take");
   map["api_id"] = apiId;
   map["content"] = toStd(content);
   co_return co_await callApi(std::move(map));
@@ -162,7 +155,7 @@ QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
 
 QCoro::Task<Json> saveCdnAccount(qint64 id, QString base, QString name, Json api)
 {
-  Json map = request("cdn.account.save");
+  Json map = apiRequest("cdn.account.save");
   map["id"] = id;
   map["base"] = toStd(base);
   map["name"] = toStd(name);
@@ -172,7 +165,7 @@ QCoro::Task<Json> saveCdnAccount(qint64 id, QString base, QString name, Json api
 
 QCoro::Task<Json> getServer(qint64 hostId)
 {
-  Json map = request("host.get");
+  Json map = apiRequest("host.get");
   map["host_id"] = hostId;
   co_return co_await callApi(std::move(map));
 }
