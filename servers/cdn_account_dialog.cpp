@@ -90,11 +90,8 @@ QCoro::Task<void> CdnAccountDialog::submitCdnAccount()
   if (!self)
     co_return;
   m_busy = false;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
+  if (!settleAnswer(answer))
     co_return;
-  }
-  hideLoading();
   done(jsonAt(answer, "account"));
 }
 
@@ -112,11 +109,8 @@ QCoro::Task<void> CdnAccountDialog::removeCdnAccount()
   if (!self)
     co_return;
   m_busy = false;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
+  if (!settleAnswer(answer))
     co_return;
-  }
-  hideLoading();
   Json removed = Json::object();
   removed["is_del"] = true;
   done(removed);

@@ -132,13 +132,20 @@ void tapOverlay() { slot().tap(); }
 
 void configureLoadingOverlay() { OverlayWidget::setStyle(45, 10); }
 
-std::optional<Json> answerList(const Json &answer, const char *key)
+bool settleAnswer(const Json &answer)
 {
   if (!isSuccess(answer)) {
     showErrorToast(answerMessage(answer));
-    return std::nullopt;
+    return false;
   }
   hideLoading();
+  return true;
+}
+
+std::optional<Json> answerList(const Json &answer, const char *key)
+{
+  if (!settleAnswer(answer))
+    return std::nullopt;
   const Json &list = jsonAt(answer, key);
   return list.is_array() ? list : Json::array();
 }

@@ -19,6 +19,9 @@ void showSuccessToast(const QString &text); // closes itself after 2 s; a tap do
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
 bool isOverlayShown();
+// True after a successful answer, with the overlay dismissed; false after showing the failure's
+// message, which stays until tapped.
+bool settleAnswer(const Json &answer);
 // The list under `key` of a successful answer, with the overlay dismissed; nothing after a
 // failure, whose message then stays on screen until tapped.
 std::optional<Json> answerList(const Json &answer, const char *key);                       // spinner or toast showing (also while fading)
