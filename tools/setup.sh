@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (when missing), then configures and builds.
-# Sourced by run.sh and test.sh; BUILD_DIR may be set by the caller.
+# Installs the Debian packages the build needs (when missing) and configures the build with clang 16.
+# Sourced by run.sh and test.sh, which then build what they need; BUILD_DIR may be set by the caller.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
+PACKAGES=(cmake ninja-build clang-16 lld-16 libclang-rt-16-dev pkg-config qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
   qtkeychain-qt6-dev libqt6sql6-sqlite libssl-dev qcoro-qt6-dev nlohmann-json3-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-qpa-plugins
   xvfb xauth x11-utils imagemagick dbus)
@@ -22,5 +22,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$BUILD_DIR"
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
