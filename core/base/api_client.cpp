@@ -10,6 +10,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -21,6 +22,13 @@ namespace {
 
 // How often one request may be initialised and resent before the caller gets a failure answer.
 constexpr int kMaxInitRounds = 3;
+
+// Replies still waiting for their answer, so that a cancel can reach them.
+QList<QPointer<QNetworkReply>> &runningReplies()
+{
+  static QList<QPointer<QNetworkReply>> replies;
+  return replies;
+}
 
 struct Part {
   QString name;
@@ -123,7 +131,9 @@ QCoro::Task<Exchange> postOnce(const Json &request)
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
       manager->post(httpRequest, body.body), [](QNetworkReply *r) { r->deleteLater(); });
+  runningReplies().append(reply.get());
   co_await reply.get();
+  runningReplies().removeAll(reply.get());
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError) {
@@ -233,6 +243,19 @@ MultipartBody encodeMultipart(const Json &request)
   }
   out.body += dash + "--\r\n";
   return out;
+}
+
+int abortRunningRequests()
+{
+  const QList<QPointer<QNetworkReply>> replies = runningReplies();
+  int aborted = 0;
+  for (const QPointer<QNetworkReply> &reply : replies) {
+    if (reply && reply->isRunning()) {
+      reply->abort();
+      ++aborted;
+    }
+  }
+  return aborted;
 }
 
 QCoro::Task<QString> sendApiRequest(Json &request)

@@ -26,6 +26,11 @@ QString partText(const Json &scalar);
 // initialises the backend when needed and turns transport failures into a code-101 answer text.
 QCoro::Task<QString> sendApiRequest(Json &request);
 
+// Aborts every request still waiting for its answer; each caller gets the code-101 answer whose
+// kind says it was cancelled. The overlay's cancel control uses it for a backend that never
+// answers. Returns how many were aborted.
+int abortRunningRequests();
+
 // Sends {"method": "api.init", "agent_id": 1000}; used only by sendApiRequest.
 QCoro::Task<Json> initApi();
 
