@@ -1,22 +1,15 @@
-#include "standin_backend/standin.h"
+#include "standin_backend/backend_impl.h"
+#include "standin_backend/http_limits.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTcpServer>
+#include <QThread>
 #include <QTimer>
-#include <QUrlQuery>
-#include <QWebSocket>
-#include <atomic>
 
 namespace standin {
 
@@ -24,31 +17,31 @@ namespace {
 
 const QString statusStreamPath = QStringLiteral("/socket.host.system");
 
-// Methods that work before "api.init" and without the guard.
-bool isCoreOpenMethod(const QString &method)
+int workerCount(const Options &options)
+{
+  if (options.workerThreads > 0)
+    return options.workerThreads;
+  return std::clamp(QThread::idealThreadCount(), 2, 4);
+}
+
+} // namespace
+
+bool worksBeforeInit(const QString &method)
 {
   return method == u"api.init" || method == u"api.pid.get" || method == u"api.exit";
 }
 
-QString nextConnectionName()
+bool skipsGuard(const QString &method)
 {
-  static std::atomic<int> counter{0};
-  return QStringLiteral("standin-%1").arg(++counter);
+  // "api.exit" is guarded like everything else once an administrator exists: any local process
+  // could otherwise stop the backend inside the application.
+  return method == u"api.init" || method == u"api.pid.get";
 }
 
-// One client of the status stream: the server it asked for and the timer that feeds it.
-struct StatusClient {
-  QWebSocket *socket = nullptr;
-  QTimer *timer = nullptr;
-  QString serverName;
-};
-
-} // namespace
-
-QString defaultDatabasePath()
+void applyEnvironment(Options &options)
 {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return QDir(base).filePath(QStringLiteral("tarvik-standin/standin.sqlite"));
+  if (qEnvironmentVariableIsSet("TARVIK_STANDIN_OPEN_USER_API"))
+    options.openUserApi = qEnvironmentVariableIntValue("TARVIK_STANDIN_OPEN_USER_API") == 1;
 }
 
 QString readSharedKey(const QString &file)
@@ -56,26 +49,19 @@ QString readSharedKey(const QString &file)
   QFile f(file);
   if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
     return {};
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+  const QJsonDocument doc = QJsonDocument::fromJson(f.read(64 * 1024));
   return doc.object().value(QStringLiteral("shared_key")).toString();
 }
 
-struct Backend::Impl {
-  Options options;
-  Registry registry;
-  QString connectionName = nextConnectionName();
-  QSqlDatabase db;
-  QString sharedKey;
-  bool initialised = false;
-  quint16 port = 0;
-  QPointer<QHttpServer> server;
-  QPointer<QTcpServer> tcp;
-  QList<StatusClient *> statusClients;
-};
-
-Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
+Backend::Impl::Impl(Options o)
+    : options(std::move(o)), loginThrottle(options.loginDelayStepMs, options.loginDelayCapMs)
 {
-  d->options = std::move(options);
+}
+
+Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::make_unique<Impl>(std::move(options)))
+{
+  static std::atomic<int> instances{0};
+  d->connectionPrefix = QStringLiteral("standin-%1-").arg(++instances);
   registerAllMethods(d->registry);
   QString keyFile = d->options.sharedKeyFile;
   if (keyFile.isEmpty() && qEnvironmentVariableIsSet("TARVIK_ASSET_DIR"))
@@ -88,12 +74,12 @@ Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::mak
 Backend::~Backend()
 {
   stop();
+  // The workers finish what they run (and close their connections) before anything goes.
+  if (d->workers)
+    d->workers->stop();
+  d->pending.clear();
   delete d->server;
-  if (d->db.isValid()) {
-    d->db.close();
-    d->db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(d->connectionName);
-  }
+  d->closeAllConnections();
 }
 
 Registry &Backend::registry()
@@ -101,9 +87,14 @@ Registry &Backend::registry()
   return d->registry;
 }
 
+const Options &Backend::options() const
+{
+  return d->options;
+}
+
 QSqlDatabase Backend::database() const
 {
-  return d->db;
+  return d->connectionForThisThread();
 }
 
 QString Backend::sharedKey() const
@@ -121,6 +112,28 @@ void Backend::markInitialised()
   d->initialised = true;
 }
 
+QString Backend::dataFolder() const
+{
+  return d->dataFolder;
+}
+
+QString Backend::sessionKey() const
+{
+  QMutexLocker lock(&d->sessionMutex);
+  return d->sessionKey;
+}
+
+void Backend::setSessionKey(const QString &key)
+{
+  QMutexLocker lock(&d->sessionMutex);
+  d->sessionKey = key;
+}
+
+FailureThrottle &Backend::loginThrottle()
+{
+  return d->loginThrottle;
+}
+
 quint16 Backend::port() const
 {
   return d->port;
@@ -130,34 +143,15 @@ quint16 Backend::start()
 {
   if (d->port != 0)
     return d->port;
-
-  // database
-  if (!d->db.isValid()) {
-    QString path = d->options.databasePath;
-    if (path.isEmpty()) {
-      path = defaultDatabasePath();
-      QDir().mkpath(QFileInfo(path).absolutePath());
-    }
-    d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connectionName);
-    d->db.setDatabaseName(path);
-    if (!d->db.open()) {
-      qWarning("standin: cannot open the database: %s", qPrintable(d->db.lastError().text()));
-      return 0;
-    }
-    QSqlQuery pragma(d->db);
-    pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    pragma.exec(QStringLiteral("PRAGMA busy_timeout = 3000"));
-    for (const QString &statement : d->registry.schema()) {
-      QSqlQuery query(d->db);
-      if (!query.exec(statement)) {
-        qWarning("standin: schema statement failed: %s", qPrintable(query.lastError().text()));
-        return 0;
-      }
-    }
-  }
+  if (!d->openDatabase(*this))
+    return 0;
+  if (!d->workers)
+    d->workers = std::make_unique<WorkerPool>(workerCount(d->options), [this] { d->releaseThisThread(); });
 
   // HTTP server on loopback only
-  auto *tcp = new QTcpServer(this);
+  auto *tcp = new LimitedTcpServer(this);
+  // Bursts of clients (a page firing many requests at once) must not overflow the queue.
+  tcp->setListenBacklogSize(256);
   if (!tcp->listen(QHostAddress::LocalHost, d->options.port)) {
     qWarning("standin: cannot listen on 127.0.0.1:%u: %s", unsigned(d->options.port), qPrintable(tcp->errorString()));
     delete tcp;
@@ -169,9 +163,8 @@ quint16 Backend::start()
 
     d->server->route(QStringLiteral("/api_v1"), QHttpServerRequest::Method::Post,
                      [self](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                       if (!self)
-                         return;
-                       responder.write(answerText(self->handleHttp(request)), QByteArrayLiteral("application/json"));
+                       if (self)
+                         self->d->dispatchHttp(*self, request, std::move(responder));
                      });
 
     // The upgrade is taken over by the server only after a matching route ran and wrote nothing.
@@ -181,20 +174,17 @@ quint16 Backend::start()
     });
 
     d->server->setMissingHandler([self](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-      if (!self || request.method() != QHttpServerRequest::Method::Get) {
+      const auto file = self && request.method() == QHttpServerRequest::Method::Get
+                          ? self->d->registry.staticFile(request.url().path())
+                          : std::nullopt;
+      if (!file) {
         responder.write(QHttpServerResponder::StatusCode::NotFound);
         return;
       }
-      const auto &statics = self->d->registry.statics();
-      const auto it = statics.constFind(request.url().path());
-      if (it == statics.cend()) {
-        responder.write(QHttpServerResponder::StatusCode::NotFound);
-        return;
-      }
-      responder.write(it.value().first, it.value().second);
+      responder.write(file->first, file->second);
     });
 
-    connect(d->server, &QAbstractHttpServer::newWebSocketConnection, this, &Backend::acceptStatusClients);
+    connect(d->server, &QAbstractHttpServer::newWebSocketConnection, this, [this] { d->acceptStatusClients(*this); });
   }
   tcp->setParent(d->server);
   d->server->bind(tcp);
@@ -210,121 +200,30 @@ void Backend::stop()
     d->tcp->deleteLater();
   }
   d->port = 0;
-  const auto clients = d->statusClients;
-  d->statusClients.clear();
-  for (StatusClient *client : clients) {
-    client->timer->stop();
-    client->socket->disconnect(this);
-    client->socket->close();
-    client->socket->deleteLater();
-    delete client;
-  }
-}
-
-Json Backend::handleHttp(const QHttpServerRequest &request)
-{
-  const QByteArray contentType = request.value("content-type");
-  QList<FormPart> parts;
-  if (contentType.toLower().startsWith("application/x-www-form-urlencoded")) {
-    const QUrlQuery query(QString::fromUtf8(request.body()));
-    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
-      parts.append(FormPart{name, {}, {}, value.toUtf8()});
-  } else {
-    QString error;
-    if (!parseMultipart(contentType, request.body(), parts, &error))
-      return fail(BadRequestCode, QStringLiteral("请求格式错误: %1").arg(error));
-  }
-  return handle(foldParts(parts));
+  d->closeStatusClients();
 }
 
 Json Backend::handle(const Json &request)
 {
-  if (!request.is_object())
-    return fail(BadRequestCode, QStringLiteral("请求格式错误"));
-  const auto methodIt = request.find("method");
-  if (methodIt == request.end() || !methodIt->is_string() || methodIt->get<std::string>().empty())
-    return fail(BadRequestCode, QStringLiteral("缺少参数: method"));
-  const QString method = QString::fromStdString(methodIt->get<std::string>());
-
-  if (!d->initialised && !isCoreOpenMethod(method))
-    return fail(NotInitialisedCode, QStringLiteral("接口未初始化，请重新连接"));
-
-  const Handler *handler = d->registry.find(method);
-  if (!handler)
-    return fail(UnknownMethodCode, QStringLiteral("未知的接口: %1").arg(method));
-
-  Call call{*this, request, d->db};
-  try {
-    const auto &guard = d->registry.guard();
-    if (guard && !isCoreOpenMethod(method) && !d->registry.openMethods().contains(method)) {
-      if (auto refusal = guard(call))
-        return *refusal;
+  bool deferred = false;
+  while (true) {
+    Outcome outcome = d->run(*this, request, deferred);
+    if (const auto *later = std::get_if<Deferral>(&outcome)) {
+      QThread::msleep(ulong(std::max(0, later->ms)));
+      deferred = true;
+      continue;
     }
-    Json answer = (*handler)(call);
-    if (!answer.is_object() || !answer.contains("code")) {
-      qWarning("standin: %s gave an answer without a code", qPrintable(method));
-      return fail(InternalErrorCode, QStringLiteral("服务内部错误"));
-    }
-    if (method == u"api.exit" && answer["code"] == 0) {
-      // Give the answer time to reach the client before anyone acts on the exit.
-      QTimer::singleShot(200, this, [this] { Q_EMIT exitRequested(); });
-    }
-    return answer;
-  } catch (const Rejection &rejection) {
-    return fail(rejection.code, rejection.msg);
-  } catch (...) {
-    // Only the method name: messages of parse errors may quote request values.
-    qWarning("standin: %s failed with an internal error", qPrintable(method));
-    return fail(InternalErrorCode, QStringLiteral("服务内部错误"));
+    return std::get<Json>(std::move(outcome));
   }
 }
 
-void Backend::acceptStatusClients()
+void Backend::Impl::noteExit(Backend &backend)
 {
-  while (d->server && d->server->hasPendingWebSocketConnections()) {
-    QWebSocket *socket = d->server->nextPendingWebSocketConnection().release();
-    if (!socket)
-      break;
-    socket->setParent(this);
-    if (socket->requestUrl().path() != statusStreamPath) {
-      socket->close(QWebSocketProtocol::CloseCodeNormal);
-      socket->deleteLater();
-      continue;
-    }
-    auto *client = new StatusClient;
-    client->socket = socket;
-    client->timer = new QTimer(socket);
-    client->timer->setInterval(1000);
-    d->statusClients.append(client);
-
-    auto sendStatus = [this, client] {
-      const auto &provider = d->registry.statusProvider();
-      if (!provider || client->serverName.isEmpty())
-        return;
-      Json status;
-      try {
-        status = provider(*this, client->serverName);
-      } catch (...) {
-        qWarning("standin: the status provider failed");
-        return;
-      }
-      client->socket->sendTextMessage(QString::fromUtf8(answerText(status)));
-    };
-    connect(client->timer, &QTimer::timeout, this, sendStatus);
-    connect(socket, &QWebSocket::textMessageReceived, this, [client, sendStatus](const QString &message) {
-      // A new name switches the stream to that server.
-      client->serverName = message.trimmed();
-      sendStatus();
-      client->timer->start();
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, client] {
-      if (!d->statusClients.removeOne(client))
-        return;
-      client->timer->stop();
-      client->socket->deleteLater();
-      delete client;
-    });
-  }
+  // Give the answer time to reach the client before anyone acts on the exit.
+  QPointer<Backend> self(&backend);
+  QMetaObject::invokeMethod(&backend, [self] {
+    QTimer::singleShot(200, self, [self] { Q_EMIT self->exitRequested(); });
+  }, Qt::QueuedConnection);
 }
 
 } // namespace standin

@@ -51,6 +51,7 @@ TARVIK_EXPORT void start()
     return;
 
   standin::Options options;
+  standin::applyEnvironment(options);
   const QString keyFile = QDir(libraryFolder()).filePath(QStringLiteral("backend.json"));
   if (QFileInfo::exists(keyFile))
     options.sharedKeyFile = keyFile;

@@ -19,8 +19,11 @@ int main(int argc, char *argv[])
                                       QStringLiteral("N"), QStringLiteral("16898"));
   const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("SQLite database file (default: the per-user data folder)."),
                                     QStringLiteral("PATH"));
+  const QCommandLineOption openUserApiOption(QStringLiteral("open-user-api"),
+                                             QStringLiteral("Send forgotten passwords to the maker's site instead of the local reset."));
   parser.addOption(portOption);
   parser.addOption(dbOption);
+  parser.addOption(openUserApiOption);
   parser.process(app);
 
   bool portOk = false;
@@ -33,6 +36,9 @@ int main(int argc, char *argv[])
   standin::Options options;
   options.port = quint16(port);
   options.databasePath = parser.value(dbOption);
+  standin::applyEnvironment(options);
+  if (parser.isSet(openUserApiOption))
+    options.openUserApi = true;
   // The shared key lies beside the executable, in the application's asset folder.
   const QString besideMe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backend.json"));
   if (QFile::exists(besideMe))

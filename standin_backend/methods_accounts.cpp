@@ -3,8 +3,10 @@
 // every method outside the open list needs a valid access token.
 //
 // At rest a password is kept twice, never in plain text: a salted PBKDF2 hash for the login check
-// and a copy encrypted with the shared key, from which the answers that hand a password back for
-// editing re-encrypt it with the caller's session key. Tokens and reset codes are kept as hashes.
+// and a copy sealed with the stand-in's own key, from which the answers that hand a password back
+// for editing re-encrypt it with the caller's session key. Tokens and reset codes are kept as
+// hashes. A wrong password slows the next logins of that account down (a delay that grows with
+// each failure) instead of locking it, so that a stranger cannot lock its owner out.
 
 #include "standin_backend/standin.h"
 
@@ -33,8 +35,6 @@ constexpr qint64 tokenLifetime = 30LL * 24 * 3600;
 constexpr qint64 resetCodeLifetime = 10 * 60;
 constexpr qint64 resetCodeInterval = 60;
 constexpr int resetCodeAttempts = 5;
-constexpr int loginFailureLimit = 5;
-constexpr qint64 loginFailureWindow = 10 * 60;
 constexpr int hashIterations = 60000;
 constexpr int maxUsernameLength = 32;
 
@@ -137,7 +137,7 @@ StoredPassword storePassword(Call &call, const QString &password)
   for (auto &byte : salt)
     byte = char(QRandomGenerator::system()->bounded(256));
   return {QString::fromLatin1(pbkdf2(password, salt).toBase64()), QString::fromLatin1(salt.toBase64()),
-          Backend::encryptForClient(password, call.backend.sharedKey())};
+          call.backend.seal(password)};
 }
 
 bool passwordMatches(const AdminRow &admin, const QString &password)
@@ -161,8 +161,8 @@ std::optional<Session> sessionFor(Call &call, const QString &token)
                         {sha256Hex(token), now()});
   if (!query.next())
     return std::nullopt;
-  const auto key = Backend::decryptFromClient(query.value(1).toString(), call.backend.sharedKey());
-  if (!key)
+  const auto key = call.backend.unseal(query.value(1).toString());
+  if (!key || key->isEmpty())
     return std::nullopt;
   return Session{query.value(0).toLongLong(), *key};
 }
@@ -172,8 +172,10 @@ std::optional<Session> sessionFor(Call &call, const QString &token)
 std::optional<Session> callerSession(Call &call)
 {
   auto session = sessionFor(call, call.text("access_token"));
-  if (session)
+  if (session) {
+    call.callerSessionKey = session->sessionKey;
     call.backend.setSessionKey(session->sessionKey);
+  }
   return session;
 }
 
@@ -184,8 +186,7 @@ QString openSession(Call &call, qint64 adminId, QString *sessionKey)
   const QString token = randomText(48);
   *sessionKey = randomText(32);
   call.query(QStringLiteral("INSERT INTO admin_token (token_hash, admin_id, session_key_enc, expires_at) VALUES (?, ?, ?, ?)"),
-      {sha256Hex(token), adminId, Backend::encryptForClient(*sessionKey, call.backend.sharedKey()),
-       now() + tokenLifetime});
+      {sha256Hex(token), adminId, call.backend.seal(*sessionKey), now() + tokenLifetime});
   return token;
 }
 
@@ -206,7 +207,7 @@ Json adminWithPassword(Call &call, const AdminRow &admin, const std::optional<Se
   Json record{{"id", admin.id}, {"username", admin.username.toStdString()}};
   QString password;
   if (session) {
-    if (const auto plain = Backend::decryptFromClient(admin.passwordEnc, call.backend.sharedKey()))
+    if (const auto plain = call.backend.unseal(admin.passwordEnc); plain && !plain->isEmpty())
       password = Backend::encryptForClient(*plain, session->sessionKey);
   }
   record["password"] = password.toStdString();
@@ -280,6 +281,7 @@ Json authenticate(Call &call)
       sessionKey = session->sessionKey;
     else
       issued = openSession(call, 0, &sessionKey);
+    call.callerSessionKey = sessionKey;
     call.backend.setSessionKey(sessionKey);
     data["status"] = 1;
     data["access_token"] = issued.toStdString();
@@ -311,20 +313,20 @@ Json login(Call &call)
   if (username.isEmpty() || password.isEmpty())
     return fail(refusedCode, QStringLiteral("请输入用户名和密码"));
 
-  QSqlQuery failures = call.query(QStringLiteral("SELECT COUNT(*) FROM admin_login_failure WHERE username = ? AND at > ?"),
-                           {username, now() - loginFailureWindow});
-  if (failures.next() && failures.value(0).toLongLong() >= loginFailureLimit)
-    return fail(refusedCode, QStringLiteral("登录失败次数过多，请10分钟后再试"));
+  // Every failure at this account makes the next attempt wait longer; the wait holds no worker.
+  FailureThrottle &throttle = call.backend.loginThrottle();
+  call.deferOnce(throttle.delayFor(username));
 
   const auto admin = adminByName(call, username);
   if (!admin || !passwordMatches(*admin, password)) {
-    call.query(QStringLiteral("INSERT INTO admin_login_failure (username, at) VALUES (?, ?)"), {username, now()});
+    throttle.recordFailure(username);
     return fail(refusedCode, QStringLiteral("用户名或密码错误"));
   }
-  call.query(QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {username});
+  throttle.clear(username);
 
   QString sessionKey;
   const QString token = openSession(call, admin->id, &sessionKey);
+  call.callerSessionKey = sessionKey;
   call.backend.setSessionKey(sessionKey);
   return encryptedData(call, Json{{"access_token", token.toStdString()},
                                   {"uni_key", uniKeyFor(call, sessionKey).toStdString()},
@@ -410,7 +412,7 @@ Json resetPassword(Call &call)
   call.query(QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
   // A reset password ends every session of the account.
   call.query(QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {admin->id});
-  call.query(QStringLiteral("DELETE FROM admin_login_failure WHERE username = ?"), {admin->username});
+  call.backend.loginThrottle().clear(admin->username);
   return ok();
 }
 
@@ -498,20 +500,27 @@ void registerAccountMethods(Registry &r)
   r.addSchema(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS admin_reset_code (admin_id INTEGER PRIMARY KEY, code_hash TEXT NOT NULL, "
       "sent_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)"));
-  r.addSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS admin_login_failure (username TEXT NOT NULL, at INTEGER NOT NULL)"));
   r.addSchema(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS mail_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, to_address TEXT NOT NULL, "
       "subject TEXT NOT NULL, body TEXT NOT NULL, created_at INTEGER NOT NULL)"));
 
+  // Secrets of earlier versions were encrypted with the shared key; failed logins are counted in
+  // memory now.
+  r.addMigration(1, [](Call &call) {
+    resealLegacyColumn(call, QStringLiteral("admin"), QStringLiteral("password_enc"), LegacySecret::ClientCipher);
+    resealLegacyColumn(call, QStringLiteral("admin_token"), QStringLiteral("session_key_enc"), LegacySecret::ClientCipher);
+  });
+  r.addMigration(4, QStringLiteral("DROP TABLE IF EXISTS admin_login_failure"));
+
   r.add(QStringLiteral("admin.auth"), authenticate);
-  r.add(QStringLiteral("admin.login"), login);
+  r.add(QStringLiteral("admin.login"), login, Cost::Slow);
   r.add(QStringLiteral("admin.role.get"), roleOf);
   r.add(QStringLiteral("admin.get"), resetAccount);
   r.add(QStringLiteral("captcha.forget.send"), sendResetCode);
-  r.add(QStringLiteral("admin.forget"), resetPassword);
-  r.add(QStringLiteral("admin.add"), addAccount);
+  r.add(QStringLiteral("admin.forget"), resetPassword, Cost::Slow);
+  r.add(QStringLiteral("admin.add"), addAccount, Cost::Slow);
   r.add(QStringLiteral("admin.search"), searchAccounts);
-  r.add(QStringLiteral("admin.update"), updateAccount);
+  r.add(QStringLiteral("admin.update"), updateAccount, Cost::Slow);
   r.add(QStringLiteral("admin.delete"), deleteAccount);
 
   r.setGuard(requireLogin, {QStringLiteral("admin.auth"), QStringLiteral("admin.login"), QStringLiteral("admin.get"),

@@ -89,21 +89,19 @@ Json requireAccount(const Call &call)
   return account;
 }
 
-// Keywords of a search: blank items are ignored.
+// Keywords of a search: blank and repeated items are ignored.
 QStringList searchWords(const Call &call)
 {
   QStringList words;
-  for (const QString &w : call.list("keywords"))
-    if (!w.trimmed().isEmpty())
-      words.append(w.trimmed());
+  QSet<QString> seen;
+  for (const QString &w : call.list("keywords")) {
+    const QString word = w.trimmed();
+    if (!word.isEmpty() && !seen.contains(word)) {
+      seen.insert(word);
+      words.append(word);
+    }
+  }
   return words;
-}
-
-QString likePattern(const QString &word)
-{
-  QString escaped = word;
-  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-  return u'%' + escaped + u'%';
 }
 
 // ---- api.* -----------------------------------------------------------------------------------
@@ -112,11 +110,13 @@ Json apiInit(Call &call)
 {
   call.needInt("agent_id");
   call.backend.markInitialised();
+  // Without the online account site, a forgotten password takes the local road (an e-mailed code,
+  // kept in mail_outbox); the browser road is a stand-in option.
   return ok({{"config",
               {{"site_url", "https://www.tarvik.example"},
                {"logo", ""},
                {"show_version", true},
-               {"open_user_api", true},
+               {"open_user_api", call.backend.options().openUserApi},
                {"auto_upgrade", false}}}});
 }
 
@@ -192,53 +192,25 @@ Json webGroupSearch(Call &call)
   return ok({{"group_list", rowsToJson(q)}});
 }
 
-QString placeholders(qsizetype count)
-{
-  QStringList marks;
-  for (qsizetype i = 0; i < count; ++i)
-    marks.append(QStringLiteral("?"));
-  return marks.join(u',');
-}
-
 Json webSearch(Call &call)
 {
-  const qint64 page = std::max<qint64>(1, call.has("page") ? call.needInt("page") : 1);
-  const qint64 limit = std::clamp<qint64>(call.has("limit") ? call.needInt("limit") : 20, 1, 1000);
+  const Paging page = call.paging(20, 1000);
 
-  QStringList where;
-  QVariantList values;
+  Filter filter;
   const QString tap = call.text("tap").trimmed();
   if (tap == u"installed")
-    where << QStringLiteral("w.status > 0");
+    filter.add(QStringLiteral("w.status > 0"));
   else if (tap == u"tip")
-    where << QStringLiteral("w.tip <> ''");
+    filter.add(QStringLiteral("w.tip <> ''"));
   else if (tap == u"task")
-    where << QStringLiteral("w.msg <> ''");
-
-  const QList<qint64> ids = call.intList("ids");
-  if (!ids.isEmpty()) {
-    where << QStringLiteral("w.id IN (%1)").arg(placeholders(ids.size()));
-    for (qint64 id : ids)
-      values << id;
-  }
-  const QList<qint64> statuses = call.intList("status");
-  if (!statuses.isEmpty()) {
-    where << QStringLiteral("w.status IN (%1)").arg(placeholders(statuses.size()));
-    for (qint64 s : statuses)
-      values << s;
-  }
-  if (const auto gid = call.optInt("gid"); gid && *gid > 0) {
-    where << QStringLiteral("w.gid = ?");
-    values << *gid;
-  }
-  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0) {
-    where << QStringLiteral("w.host_id = ?");
-    values << *hostId;
-  }
-  for (const QString &word : searchWords(call)) {
-    where << QStringLiteral("(w.title LIKE ? ESCAPE '\\' OR w.domain LIKE ? ESCAPE '\\' OR w.host_name LIKE ? ESCAPE '\\')");
-    values << likePattern(word) << likePattern(word) << likePattern(word);
-  }
+    filter.add(QStringLiteral("w.msg <> ''"));
+  filter.idIn(QStringLiteral("w.id"), call.intList("ids"));
+  filter.idIn(QStringLiteral("w.status"), call.intList("status"));
+  if (const auto gid = call.optInt("gid"); gid && *gid > 0)
+    filter.add(QStringLiteral("w.gid = ?"), {*gid});
+  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0)
+    filter.add(QStringLiteral("w.host_id = ?"), {*hostId});
+  filter.likeAll({QStringLiteral("w.title"), QStringLiteral("w.domain"), QStringLiteral("w.host_name")}, searchWords(call));
 
   // Only known orders; anything else falls back to the newest first.
   static const QHash<QString, QString> orders = {
@@ -249,16 +221,13 @@ Json webSearch(Call &call)
     {QStringLiteral("web.created_at desc"), QStringLiteral("w.created_at DESC, w.id DESC")},
   };
   const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
-  const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
 
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter, values);
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
-  QVariantList pageValues = values;
-  pageValues << limit << (page - 1) * limit;
-  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter + QStringLiteral(" ORDER BY ") + order +
-                             QStringLiteral(" LIMIT ? OFFSET ?"),
-                           pageValues);
+  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
+                             order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                           filter.values() + QVariantList{page.limit, page.offset});
   Json list = Json::array();
   QList<qint64> pageIds;
   while (q.next())
@@ -453,7 +422,7 @@ Json aiKeywordsTake(Call &call)
 QString historyTitle(const QString &content, qint64 createdAt)
 {
   QString summary;
-  const Json script = Json::parse(content.toStdString(), nullptr, false);
+  const Json script = parseJsonBounded(content.toStdString()).value_or(Json());
   if (script.is_object()) {
     for (const char *key : {"script_title", "title", "script", "prompt", "ask"}) {
       const auto it = script.find(key);

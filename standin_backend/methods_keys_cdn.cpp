@@ -1,6 +1,5 @@
 #include "standin_backend/standin.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -11,73 +10,14 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 
-// SSH key pairs and Cloudflare accounts. Secrets (private keys, API keys) are kept sealed in the
-// database and never written to a log. The panel account methods (bt.*, host.bt.*) live with the
+// SSH key pairs and Cloudflare accounts. Secrets (private keys, API keys) are kept sealed with the
+// stand-in's own key and never written to a log. The panel account methods (bt.*, host.bt.*) live with the
 // servers, whose records they change.
 
 namespace standin {
 
 namespace {
-
-// ---- sealing of stored secrets (AES-256-GCM, key derived from the shared key) ----
-
-QByteArray sealingKey(const Backend &backend)
-{
-  return QCryptographicHash::hash((backend.sharedKey() + QStringLiteral("|stored-secrets")).toUtf8(),
-                                  QCryptographicHash::Sha256);
-}
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-QString seal(const Backend &backend, const QString &plain)
-{
-  const QByteArray key = sealingKey(backend);
-  QByteArray nonce(12, Qt::Uninitialized);
-  RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), int(nonce.size()));
-  const QByteArray in = plain.toUtf8();
-  QByteArray out(in.size() + 16, Qt::Uninitialized);
-  QByteArray tag(16, Qt::Uninitialized);
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  int len = 0, fin = 0;
-  auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx
-      || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                            reinterpret_cast<const unsigned char *>(key.constData()),
-                            reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
-      || EVP_EncryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(in.constData()),
-                           int(in.size())) != 1
-      || EVP_EncryptFinal_ex(ctx.get(), o + len, &fin) != 1
-      || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, tag.data()) != 1)
-    reject(InternalErrorCode, QStringLiteral("加密失败"));
-  out.truncate(len + fin);
-  return QString::fromLatin1((nonce + tag + out).toBase64());
-}
-
-QString unseal(const Backend &backend, const QString &sealed)
-{
-  const QByteArray raw = QByteArray::fromBase64(sealed.toLatin1());
-  if (raw.size() < 28)
-    return {};
-  const QByteArray key = sealingKey(backend);
-  const QByteArray nonce = raw.left(12), tag = raw.mid(12, 16), in = raw.mid(28);
-  QByteArray out(in.size() + 16, Qt::Uninitialized);
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  int len = 0, fin = 0;
-  auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx
-      || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                            reinterpret_cast<const unsigned char *>(key.constData()),
-                            reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
-      || EVP_DecryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(in.constData()),
-                           int(in.size())) != 1
-      || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<char *>(tag.constData())) != 1
-      || EVP_DecryptFinal_ex(ctx.get(), o + len, &fin) != 1)
-    return {};
-  out.truncate(len + fin);
-  return QString::fromUtf8(out);
-}
 
 // ---- database helpers ----
 
@@ -95,7 +35,7 @@ std::string s(const QString &text)
 // private key is never handed out (not even in the clear).
 QString clientKey(Call &call)
 {
-  return call.backend.sessionKey();
+  return call.sessionKey();
 }
 
 QString encryptedForClient(Call &call, const QString &privateKey)
@@ -192,7 +132,7 @@ QString publicKeyBlob(const QString &line)
 
 Json keyPairRecord(Call &call, const QSqlQuery &q)
 {
-  const QString privateKey = unseal(call.backend, q.value(2).toString());
+  const QString privateKey = call.backend.unseal(q.value(2).toString()).value_or(QString());
   return Json{{"id", q.value(0).toLongLong()},
               {"name", s(q.value(1).toString())},
               {"create_time", s(q.value(4).toString())},
@@ -214,7 +154,7 @@ Json cdnRecord(Call &call, const QSqlQuery &q)
               {"base", s(q.value(1).toString())},
               {"name", s(q.value(2).toString())},
               {"api", Json{{"account", s(q.value(3).toString())},
-                           {"key", s(unseal(call.backend, q.value(4).toString()))}}},
+                           {"key", s(call.backend.unseal(q.value(4).toString()).value_or(QString()))}}},
               {"create_time", s(q.value(5).toString())}};
 }
 
@@ -253,7 +193,7 @@ Json addKeyPair(Call &call)
   else if (publicKeyBlob(publicKey) != publicKeyBlob(derived))
     reject(1, QStringLiteral("RSA公钥与私钥不匹配"));
   QSqlQuery q = call.query(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
-                    {name, seal(call.backend, privateKey.trimmed() + u'\n'), publicKey, now()});
+                    {name, call.backend.seal(privateKey.trimmed() + u'\n'), publicKey, now()});
   return ok({{"ssh", keyPairById(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -341,11 +281,11 @@ Json saveCdnAccount(Call &call)
   if (id > 0) {
     cdnById(call, id);
     call.query(QStringLiteral("UPDATE cdn_account SET base = ?, name = ?, account = ?, api_key = ? WHERE id = ?"),
-        {base, name, account, seal(call.backend, key), id});
+        {base, name, account, call.backend.seal(key), id});
     return ok({{"account", cdnById(call, id)}});
   }
   QSqlQuery q = call.query(QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
-                    {base, name, account, seal(call.backend, key), now()});
+                    {base, name, account, call.backend.seal(key), now()});
   return ok({{"account", cdnById(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -368,11 +308,17 @@ void registerKeyCdnMethods(Registry &r)
                              "base TEXT NOT NULL, name TEXT NOT NULL DEFAULT '', account TEXT NOT NULL, "
                              "api_key TEXT NOT NULL, create_time TEXT NOT NULL)"));
 
+  // Keys of earlier versions were sealed under a key derived from the shared key.
+  r.addMigration(3, [](Call &call) {
+    resealLegacyColumn(call, QStringLiteral("ssh"), QStringLiteral("private_key"), LegacySecret::SharedSeal);
+    resealLegacyColumn(call, QStringLiteral("cdn_account"), QStringLiteral("api_key"), LegacySecret::SharedSeal);
+  });
+
   r.add(QStringLiteral("ssh.search"), searchKeyPairs);
-  r.add(QStringLiteral("ssh.add"), addKeyPair);
+  r.add(QStringLiteral("ssh.add"), addKeyPair, Cost::Slow);
   r.add(QStringLiteral("ssh.update"), updateKeyPair);
   r.add(QStringLiteral("ssh.delete"), deleteKeyPair);
-  r.add(QStringLiteral("rsa.make"), makeKeyPair);
+  r.add(QStringLiteral("rsa.make"), makeKeyPair, Cost::Slow);
   r.add(QStringLiteral("cdn.account.search"), searchCdnAccounts);
   r.add(QStringLiteral("cdn.account.get"), getCdnAccount);
   r.add(QStringLiteral("cdn.account.save"), saveCdnAccount);

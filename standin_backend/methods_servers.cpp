@@ -6,11 +6,12 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 // The servers area: "host.*", the panel account methods and the status stream. Server passwords and
-// panel passwords are kept encrypted with the shared key; passwords that go back to the client for
-// editing are encrypted with the session key of the logged-in administrator.
+// panel passwords are kept sealed with the stand-in's own key; passwords that go back to the client
+// for editing are encrypted with the session key of the logged-in administrator.
 
 namespace standin {
 
@@ -58,19 +59,6 @@ QString fromStd(const Json &value)
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-QSqlQuery exec(Call &call, const QString &sql, const QVariantList &values = {})
-{
-  QSqlQuery query(call.db);
-  query.prepare(sql);
-  // A null QString binds as SQL NULL; the text columns hold empty texts instead.
-  for (const QVariant &value : values)
-    query.addBindValue(value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
-                                                                                          : value);
-  if (!query.exec())
-    reject(InternalErrorCode, QStringLiteral("数据库错误：%1").arg(query.lastError().text()));
-  return query;
-}
-
 QString randomText(int length)
 {
   static constexpr char letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -82,14 +70,12 @@ QString randomText(int length)
 
 QString atRest(Call &call, const QString &plain)
 {
-  return plain.isEmpty() ? QString() : Backend::encryptForClient(plain, call.backend.sharedKey());
+  return call.backend.seal(plain);
 }
 
 QString fromRest(Call &call, const QString &stored)
 {
-  if (stored.isEmpty())
-    return {};
-  return Backend::decryptFromClient(stored, call.backend.sharedKey()).value_or(QString());
+  return call.backend.unseal(stored).value_or(QString());
 }
 
 Json defaultFail2ban()
@@ -121,7 +107,7 @@ Json hostRecord(Call &call, const QSqlQuery &q)
       {"port", q.value("port").toLongLong()},
       {"user", q.value("user").toString().toStdString()},
       {"password", plain.isEmpty() ? std::string()
-                                   : Backend::encryptForClient(plain, call.backend.sessionKey()).toStdString()},
+                                   : Backend::encryptForClient(plain, call.sessionKey()).toStdString()},
       {"ssh_id", q.value("ssh_id").toLongLong()},
       {"panel_name", q.value("panel_name").toString().toStdString()},
       {"bt_username", q.value("bt_username").toString().toStdString()},
@@ -136,7 +122,7 @@ Json hostRecord(Call &call, const QSqlQuery &q)
 
 QSqlQuery findHost(Call &call, qint64 id)
 {
-  QSqlQuery q = exec(call, QStringLiteral("SELECT * FROM host WHERE id = ?"), {id});
+  QSqlQuery q = call.query(QStringLiteral("SELECT * FROM host WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("服务器不存在或已被删除"));
   return q;
@@ -161,7 +147,7 @@ qint64 needPort(Call &call)
 
 void refuseDuplicateName(Call &call, const QString &name, qint64 exceptId)
 {
-  QSqlQuery q = exec(call, QStringLiteral("SELECT id FROM host WHERE name = ? AND id <> ?"), {name, exceptId});
+  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM host WHERE name = ? AND id <> ?"), {name, exceptId});
   if (q.next())
     reject(RefusedCode, QStringLiteral("服务器%1已存在").arg(name));
 }
@@ -170,10 +156,10 @@ void refuseMissingKeyPair(Call &call, qint64 sshId)
 {
   if (sshId <= 0)
     return;
-  QSqlQuery tables = exec(call, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ssh'"));
+  QSqlQuery tables = call.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ssh'"));
   if (!tables.next())
     return;
-  QSqlQuery q = exec(call, QStringLiteral("SELECT 1 FROM ssh WHERE id = ?"), {sshId});
+  QSqlQuery q = call.query(QStringLiteral("SELECT 1 FROM ssh WHERE id = ?"), {sshId});
   if (!q.next())
     reject(RefusedCode, QStringLiteral("所选SSH密钥对不存在"));
 }
@@ -202,7 +188,7 @@ Probe probeServer(const QString &name)
 // The saved vendor account, when one is saved.
 std::optional<QString> savedAccount(Call &call)
 {
-  QSqlQuery q = exec(call, QStringLiteral("SELECT username FROM bt_account WHERE id = 1"));
+  QSqlQuery q = call.query(QStringLiteral("SELECT username FROM bt_account WHERE id = 1"));
   if (!q.next())
     return std::nullopt;
   return q.value(0).toString();
@@ -223,40 +209,22 @@ QString postedPassword(Call &call, const QString &posted)
 {
   if (posted.isEmpty())
     return posted;
-  if (auto plain = Backend::decryptFromClient(posted, call.backend.sessionKey()))
+  if (auto plain = Backend::decryptFromClient(posted, call.sessionKey()))
     return *plain;
   return posted;
-}
-
-QVariantList idsOf(const QList<qint64> &ids)
-{
-  QVariantList values;
-  for (qint64 id : ids)
-    values.append(id);
-  return values;
-}
-
-QString placeholders(int count)
-{
-  QStringList marks;
-  for (int i = 0; i < count; ++i)
-    marks.append(QStringLiteral("?"));
-  return marks.join(QLatin1Char(','));
 }
 
 void deleteHosts(Call &call, const QList<qint64> &ids)
 {
   if (ids.isEmpty())
     return;
-  const QString marks = placeholders(int(ids.size()));
-  // The websites on these servers go with them.
-  QSqlQuery web = exec(call, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'web'"));
-  if (web.next()) {
-    QSqlQuery columns = exec(call, QStringLiteral("SELECT 1 FROM pragma_table_info('web') WHERE name = 'host_id'"));
-    if (columns.next())
-      exec(call, QStringLiteral("DELETE FROM web WHERE host_id IN (%1)").arg(marks), idsOf(ids));
-  }
-  exec(call, QStringLiteral("DELETE FROM host WHERE id IN (%1)").arg(marks), idsOf(ids));
+  // The websites on these servers go with them, or not at all.
+  call.transaction([&] {
+    deleteWebsitesOfHosts(call, ids);
+    Filter filter;
+    filter.idIn(QStringLiteral("id"), ids);
+    call.query(QStringLiteral("DELETE FROM host") + filter.where(), filter.values());
+  });
 }
 
 bool isPortList(const QString &text)
@@ -285,10 +253,10 @@ Json checkedFail2ban(const Json &stored, const Json &given)
   for (const char *key : {"cc_max_try", "cc_find_time", "cc_band_time", "scan_max_try", "scan_find_time",
                           "scan_band_time"}) {
     const Json &value = settings[key];
-    const bool whole = value.is_number_integer() || (value.is_number_float() && value.get<double>() == double(qint64(value.get<double>())));
-    if (!whole || value.get<double>() < 1)
+    const auto number = value.is_number() ? integerOf(value) : std::nullopt;
+    if (!number || *number < 1)
       reject(RefusedCode, QStringLiteral("%1必须是大于0的整数").arg(QLatin1String(key)));
-    settings[key] = qint64(value.get<double>());
+    settings[key] = *number;
   }
   for (const char *key : {"cc_port", "scan_port"})
     if (!isPortList(fromStd(settings[key])))
@@ -307,13 +275,11 @@ void requireInstalledPanel(const QSqlQuery &q)
 Json hostSearch(Call &call)
 {
   const QString keyword = call.text("keyword").trimmed();
-  QString like = keyword;
-  like.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
-      .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-  like = QLatin1Char('%') + like + QLatin1Char('%');
-  QSqlQuery q = exec(call, QStringLiteral("SELECT * FROM host WHERE name LIKE ? ESCAPE '\\' OR alias LIKE ? ESCAPE '\\' "
-                                          "ORDER BY id DESC"),
-                     {like, like});
+  Filter filter;
+  if (!keyword.isEmpty())
+    filter.likeAny({QStringLiteral("name"), QStringLiteral("alias")}, {keyword});
+  QSqlQuery q = call.query(QStringLiteral("SELECT * FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"),
+                           filter.values());
   Json list = Json::array();
   while (q.next())
     list.push_back(hostRecord(call, q));
@@ -348,7 +314,7 @@ Json hostAdd(Call &call)
     const auto saved = savedAccount(call);
     if (wanted.isEmpty() || !saved || *saved != wanted)
       reject(PanelNeedsAccountCode, QStringLiteral("宝塔中文版面板需要先绑定宝塔账号"));
-    QSqlQuery account = exec(call, QStringLiteral("SELECT password FROM bt_account WHERE id = 1"));
+    QSqlQuery account = call.query(QStringLiteral("SELECT password FROM bt_account WHERE id = 1"));
     account.next();
     btUsername = wanted;
     btPassword = account.value(0).toString();
@@ -365,7 +331,7 @@ Json hostAdd(Call &call)
   if (call.boolean("fail2ban_status"))
     config["fail2Ban"]["status"] = true;
 
-  QSqlQuery q = exec(call,
+  QSqlQuery q = call.query(
                      QStringLiteral("INSERT INTO host (name, alias, port, user, password, ssh_id, panel_name, bt_username, "
                                     "bt_password, install_done, cpu, mem, os, panel_url, panel_user, panel_password, "
                                     "config, add_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -393,11 +359,11 @@ Json hostUpdate(Call &call)
   refuseMissingKeyPair(call, sshId);
   refuseDuplicateName(call, name, id);
 
-  exec(call, QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
+  call.query(QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
        {name, call.text("alias").trimmed(), port, user, atRest(call, password), sshId, id});
   if (name != current.value("name").toString()) {
     const Probe probe = probeServer(name);
-    exec(call, QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"), {probe.cpu, probe.mem, probe.os, id});
+    call.query(QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"), {probe.cpu, probe.mem, probe.os, id});
   }
   return hostAnswer(call, id);
 }
@@ -412,17 +378,20 @@ Json hostDelete(Call &call)
   const bool checkAll = call.boolean("check_all");
   const QList<qint64> checkIds = call.intList("check_ids");
   const QList<qint64> uncheckIds = call.intList("uncheck_ids");
+  // The lists may be long: sets and one JSON parameter, never a scan per id.
+  const QSet<qint64> unchecked(uncheckIds.cbegin(), uncheckIds.cend());
   QList<qint64> chosen;
   if (checkAll) {
-    QSqlQuery q = exec(call, QStringLiteral("SELECT id FROM host ORDER BY id DESC"));
-    while (q.next()) {
-      const qint64 id = q.value(0).toLongLong();
-      if (!uncheckIds.contains(id) && (checkIds.isEmpty() || checkIds.contains(id)))
-        chosen.append(id);
-    }
+    Filter filter;
+    filter.idIn(QStringLiteral("id"), checkIds);
+    filter.idNotIn(QStringLiteral("id"), uncheckIds);
+    QSqlQuery q = call.query(QStringLiteral("SELECT id FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"),
+                             filter.values());
+    while (q.next())
+      chosen.append(q.value(0).toLongLong());
   } else {
     for (qint64 id : checkIds)
-      if (!uncheckIds.contains(id))
+      if (!unchecked.contains(id))
         chosen.append(id);
   }
   if (chosen.isEmpty())
@@ -440,7 +409,7 @@ Json hostConfigSet(Call &call)
   if (!config.is_object())
     config = Json::object();
   config["fail2Ban"] = checkedFail2ban(config.value("fail2Ban", Json()), call.needJson("fail2ban"));
-  exec(call, QStringLiteral("UPDATE host SET config = ? WHERE id = ?"), {QString::fromStdString(config.dump()), id});
+  call.query(QStringLiteral("UPDATE host SET config = ? WHERE id = ?"), {QString::fromStdString(config.dump()), id});
   return ok();
 }
 
@@ -451,7 +420,7 @@ Json hostBtBind(Call &call)
   const QString password = call.needText("password");
   findHost(call, id);
   checkAccountShape(username, password);
-  exec(call, QStringLiteral("UPDATE host SET bt_username = ?, bt_password = ? WHERE id = ?"),
+  call.query(QStringLiteral("UPDATE host SET bt_username = ?, bt_password = ? WHERE id = ?"),
        {username, atRest(call, password), id});
   return ok();
 }
@@ -467,7 +436,7 @@ Json btAccountSave(Call &call)
   const QString username = call.needText("username").trimmed();
   const QString password = call.needText("password");
   checkAccountShape(username, password);
-  exec(call, QStringLiteral("INSERT OR REPLACE INTO bt_account (id, username, password) VALUES (1, ?, ?)"),
+  call.query(QStringLiteral("INSERT OR REPLACE INTO bt_account (id, username, password) VALUES (1, ?, ?)"),
        {username, atRest(call, password)});
   return ok();
 }
@@ -508,7 +477,7 @@ Json hostBtDefaultSet(Call &call)
     reject(RefusedCode, QStringLiteral("账号长度不能小于3位"));
   if (password.size() < 5)
     reject(RefusedCode, QStringLiteral("密码长度不能小于5位"));
-  exec(call, QStringLiteral("UPDATE host SET panel_user = ?, panel_password = ? WHERE id = ?"),
+  call.query(QStringLiteral("UPDATE host SET panel_user = ?, panel_password = ? WHERE id = ?"),
        {username, atRest(call, password), id});
   return ok();
 }
@@ -538,6 +507,12 @@ void registerServerMethods(Registry &r)
 {
   r.addSchema(QString::fromLatin1(HostSchema));
   r.addSchema(QString::fromLatin1(BtAccountSchema));
+  // Passwords of earlier versions were encrypted with the shared key.
+  r.addMigration(2, [](Call &call) {
+    for (const char *column : {"password", "bt_password", "panel_password"})
+      resealLegacyColumn(call, QStringLiteral("host"), QString::fromLatin1(column), LegacySecret::ClientCipher);
+    resealLegacyColumn(call, QStringLiteral("bt_account"), QStringLiteral("password"), LegacySecret::ClientCipher);
+  });
   r.add(QStringLiteral("host.search"), hostSearch);
   r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
   r.add(QStringLiteral("host.add"), hostAdd);

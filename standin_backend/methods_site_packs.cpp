@@ -134,35 +134,19 @@ Json searchAgentCategories(Call &call)
 
 Json searchAgent(Call &call)
 {
-  const qint64 page = call.optInt("page").value_or(1);
-  if (page < 1)
-    reject(BadRequestCode, QStringLiteral("页码必须大于0"));
-  const qint64 pageSize = call.optInt("page_size").value_or(50);
-  if (pageSize < 1 || pageSize > maxPageSize)
-    reject(BadRequestCode, QStringLiteral("每页数量必须在1到%1之间").arg(maxPageSize));
+  const Paging page = call.paging(50, maxPageSize, "page", "page_size");
   // `re_index` asks a real backend to refresh its copy of the online catalogue; the stand-in's
   // catalogue is built in, so the flag is read for its type only.
   call.boolean("re_index");
-  const QList<qint64> categoryIds = call.intList("cid_list");
+  Filter filter;
+  filter.idIn(QStringLiteral("cid"), call.intList("cid_list"));
 
-  QString where;
-  QVariantList values;
-  if (!categoryIds.isEmpty()) {
-    QStringList marks;
-    for (qint64 id : categoryIds) {
-      marks.append(QStringLiteral("?"));
-      values.append(id);
-    }
-    where = QStringLiteral(" WHERE cid IN (%1)").arg(marks.join(QLatin1Char(',')));
-  }
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM app_agent") + where, values);
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM app_agent") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
-  QVariantList pageValues = values;
-  pageValues << pageSize << (page - 1) * pageSize;
   QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent")
-                        + where + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
-                    pageValues);
+                             + filter.where() + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
+                           filter.values() + QVariantList{page.limit, page.offset});
   Json list = Json::array();
   while (q.next()) {
     Json pack = packMap(call, q);

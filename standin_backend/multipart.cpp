@@ -1,4 +1,4 @@
-#include "standin_backend/standin.h"
+#include "standin_backend/form_data.h"
 
 #include <QByteArrayView>
 
@@ -11,6 +11,16 @@ bool setError(QString *error, const QString &text)
   if (error)
     *error = text;
   return false;
+}
+
+QString tooManyParts()
+{
+  return QStringLiteral("请求参数过多（最多%1个）").arg(maxParts);
+}
+
+QString partNameTooLong()
+{
+  return QStringLiteral("参数名过长（最多%1字节）").arg(maxPartNameBytes);
 }
 
 // Reads one parameter value of a header (`name="..."` or `name=token`) starting at `pos`;
@@ -154,6 +164,8 @@ bool parseMultipart(const QByteArray &contentType, const QByteArray &body, QList
         bool hasName = false;
         for (const auto &[name, value] : params) {
           if (name == "name") {
+            if (value.size() > maxPartNameBytes)
+              return setError(error, partNameTooLong());
             part.name = QString::fromUtf8(value);
             hasName = true;
           } else if (name == "filename" && part.fileName.isEmpty()) {
@@ -179,87 +191,39 @@ bool parseMultipart(const QByteArray &contentType, const QByteArray &body, QList
     if (end < 0)
       return setError(error, QStringLiteral("multipart 正文缺少结束分隔符"));
     part.data = end > pos ? body.mid(pos, end - pos) : QByteArray();
+    if (parts.size() == maxParts)
+      return setError(error, tooManyParts());
     parts.append(std::move(part));
     pos = end + innerDelimiter.size();
   }
 }
 
-namespace {
-
-// "a[b][0][c]" -> {"a", "b", "0", "c"}; a name without a well-formed bracket tail stays whole.
-QStringList nameSegments(const QString &name)
+bool parseUrlEncoded(const QByteArray &body, QList<FormPart> &parts, QString *error)
 {
-  const qsizetype open = name.indexOf(u'[');
-  if (open <= 0 || !name.endsWith(u']'))
-    return {name};
-  QStringList segments{name.left(open)};
-  qsizetype pos = open;
-  while (pos < name.size()) {
-    if (name[pos] != u'[')
-      return {name};
-    const qsizetype close = name.indexOf(u']', pos);
-    if (close < 0)
-      return {name};
-    segments.append(name.mid(pos + 1, close - pos - 1));
-    pos = close + 1;
+  parts.clear();
+  // "+" is a space in form bodies; percent escapes are decoded after that, so "%2B" stays a plus.
+  const auto decode = [](QByteArrayView raw) {
+    QByteArray text = raw.toByteArray();
+    text.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(text);
+  };
+  for (qsizetype start = 0; start < body.size();) {
+    qsizetype end = body.indexOf('&', start);
+    if (end < 0)
+      end = body.size();
+    const QByteArrayView pair = QByteArrayView(body).sliced(start, end - start);
+    start = end + 1;
+    if (pair.isEmpty())
+      continue;
+    const qsizetype equals = pair.indexOf('=');
+    const QByteArray name = decode(equals < 0 ? pair : pair.first(equals));
+    if (name.size() > maxPartNameBytes)
+      return setError(error, partNameTooLong());
+    if (parts.size() == maxParts)
+      return setError(error, tooManyParts());
+    parts.append(FormPart{QString::fromUtf8(name), {}, {}, equals < 0 ? QByteArray() : decode(pair.sliced(equals + 1))});
   }
-  return segments;
-}
-
-Json partValue(const FormPart &part)
-{
-  if (!part.isFile())
-    return QString::fromUtf8(part.data).toStdString();
-  return Json{{"file_name", part.fileName.toStdString()},
-              {"size", part.data.size()},
-              {"content_type", part.contentType.toStdString()},
-              {"data_base64", part.data.toBase64().toStdString()}};
-}
-
-// Puts `value` at `slot`: an empty slot takes it, a second value turns the slot into a list.
-void put(Json &slot, Json value)
-{
-  if (slot.is_null())
-    slot = std::move(value);
-  else if (slot.is_array())
-    slot.push_back(std::move(value));
-  else
-    slot = Json::array({std::move(slot), std::move(value)});
-}
-
-} // namespace
-
-Json foldParts(const QList<FormPart> &parts)
-{
-  Json root = Json::object();
-  for (const FormPart &part : parts) {
-    const QStringList segments = nameSegments(part.name);
-    Json *node = &root;
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-      const std::string key = segments[i].toStdString();
-      const bool last = i == segments.size() - 1;
-      if (key.empty() && i > 0) {
-        // "tags[]": append to a list
-        if (!node->is_array())
-          *node = node->is_null() ? Json::array() : Json::array({*node});
-        if (last) {
-          node->push_back(partValue(part));
-        } else {
-          node->push_back(Json());
-          node = &node->back();
-        }
-        continue;
-      }
-      if (!node->is_object())
-        *node = Json::object(); // a map path wins over an earlier plain value of the same name
-      Json &child = (*node)[key];
-      if (last)
-        put(child, partValue(part));
-      else
-        node = &child;
-    }
-  }
-  return root;
+  return true;
 }
 
 } // namespace standin

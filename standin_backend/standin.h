@@ -3,50 +3,57 @@
 // The stand-in backend: speaks the local backend's HTTP and websocket interface over loopback and
 // keeps its data in SQLite, so that every page of the application runs end to end on a fresh
 // machine. It is not part of the application; the application only ever talks to it over HTTP.
+//
+// Rules for area files (methods_<area>.cpp, listed in all_methods.cpp):
+//
+// - Methods: `r.add("area.verb", handler)` in the area's register function. A name registered
+//   twice throws at start-up. Mark a method `Cost::Slow` when it hashes passwords, generates keys
+//   or otherwise spends CPU on purpose: slow methods never take the last free worker, so quick
+//   requests stay quick under load. Handlers run on worker threads, several at once: keep no
+//   mutable statics; state shared between requests lives in the database or behind a lock.
+// - Reading the request: the typed readers of `Call` (`needText`, `needInt`, `optInt`, `intList`,
+//   `needJson`, ...). They refuse mistyped and out-of-range values with a 400 answer; never cast a
+//   JSON number or a parsed text yourself. Request maps are never logged whole.
+// - SQL: only `call.query(sql, values)`. Request values go through `values`, never into `sql`;
+//   column names and ORDER BY clauses come from the handler's own texts (a whitelist for sort
+//   keys). A list of ids or keywords is one JSON parameter, never one "?" per item: build WHERE
+//   clauses with `Filter` (`idIn`, `textIn`, `likeAll`, `likeAny`). Pages: `call.paging(...)`
+//   gives LIMIT and OFFSET, clamped so that no page number overflows.
+// - Several writes that must stand or fall together: `call.transaction([&] { ... })`.
+// - Secrets at rest (passwords, private keys, API keys, session keys): store
+//   `call.backend.seal(plain)`, read back with `call.backend.unseal(stored)`. They are sealed with
+//   the stand-in's own key; the shared key of backend.json is only for what the client decrypts
+//   (`Backend::encryptForClient`). Passwords handed back for editing are encrypted with
+//   `call.sessionKey()`.
+// - Tables: `r.addSchema("CREATE TABLE IF NOT EXISTS ...")` states a table as it was first
+//   created; that statement never changes afterwards, since databases of earlier runs persist.
+//   Every later change (a new column, an index, a data fix, a dropped table) is a migration:
+//   `r.addMigration(N, "ALTER TABLE ...")` or `r.addMigration(N, [](Call &call) { ... })`, where N is
+//   the next free number over all areas (see the list in all_methods.cpp); numbers are never reused.
+//   Migrations run once, in order, each in its own transaction, and `PRAGMA user_version` records
+//   the last one applied. A new table may simply be a new addSchema statement.
+// - Refusals: `reject(code, "中文说明")` or return `fail(code, "中文说明")`; codes of the
+//   stand-in's own failures are in `FailCode`.
 
-#include <nlohmann/json.hpp>
+#include "standin_backend/form_data.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QVariantList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
-class QHttpServerRequest;
-
 namespace standin {
-
-using Json = nlohmann::ordered_json;
-
-// One part of a multipart/form-data body.
-struct FormPart {
-  QString name;
-  QString fileName;   // empty for a text part
-  QByteArray contentType;
-  QByteArray data;
-  bool hasFileName = false; // the part carried a filename parameter (it may be empty)
-  bool isFile() const { return hasFileName || !fileName.isEmpty(); }
-};
-
-// Parses a multipart/form-data body; false (with `error`) on a malformed body. The boundary comes
-// from `contentType` (quoted or not); a preamble and an epilogue are ignored; part contents are
-// copied once from `body`, so bodies of several MB parse in one pass.
-bool parseMultipart(const QByteArray &contentType, const QByteArray &body, QList<FormPart> &parts,
-                    QString *error = nullptr);
-
-// The parts folded into one map: repeated names become lists, "a[b][0][c]" paths become nested
-// maps keyed by the bracket segments (numeric segments stay text keys: "0"). Text parts are JSON
-// strings; file parts are {"file_name": ..., "size": ..., "content_type": ..., "data_base64": ...}
-// (`Call::fileBytes` decodes them). "a[]" appends to a list. When a name is used both as a plain
-// value and as a bracket path ("a" and "a[b]"), the map wins.
-Json foldParts(const QList<FormPart> &parts);
 
 // A request the handler refuses: thrown by the `need*` helpers of `Call` (and by `reject`), caught
 // by `Backend::handle`, which answers fail(code, msg).
@@ -61,17 +68,67 @@ enum FailCode : int {
   BadRequestCode = 400,    // a key is missing or has the wrong type
   UnknownMethodCode = 404, // no such method
   NotFoundCode = 410,      // the record asked for does not exist
+  TooLargeCode = 413,      // the request is larger than the stand-in accepts
   InternalErrorCode = 500, // a handler failed unexpectedly
   NotInitialisedCode = 17, // "api.init" has not been received yet
 };
 
+// A whole number that fits in 64 bits: JSON integers, whole reals ("3.0", 3.0) and their texts.
+// Anything else (a fraction, 1e300, 18446744073709551616, a word) is nullopt, never a wrapped cast.
+std::optional<qint64> integerOf(const Json &value);
+std::optional<qint64> integerOf(const QString &text);
+
+// JSON parsing of outside text with a bound on nesting: nullopt when the text is not JSON or nests
+// deeper than `maxDepth`, so that nothing later recurses on it without a bound.
+std::optional<Json> parseJsonBounded(const std::string &text, int maxDepth = 64);
+
+// One page of a list: LIMIT `limit` OFFSET `offset`.
+struct Paging {
+  qint64 page = 1;
+  qint64 limit = 20;
+  qint64 offset = 0;
+};
+
+// Conditions of a WHERE clause and their values. Column texts are the handler's own; lists travel
+// as one JSON parameter read with SQLite's json_each, so a list of 100,000 ids costs one "?".
+class Filter {
+public:
+  // A condition with its own "?" values, e.g. add("w.gid = ?", {gid}).
+  void add(const QString &condition, const QVariantList &values = {});
+  // `column` is one of `ids` / `texts` (nothing is added for an empty list).
+  void idIn(const QString &column, const QList<qint64> &ids);
+  void idNotIn(const QString &column, const QList<qint64> &ids);
+  void textIn(const QString &column, const QStringList &texts);
+  // Every word is contained (LIKE, case-insensitive for ASCII, % and _ taken literally) in at least
+  // one of `columns` / at least one word is contained in one of them. Nothing is added for no words.
+  void likeAll(const QStringList &columns, const QStringList &words);
+  void likeAny(const QStringList &columns, const QStringList &words);
+
+  bool isEmpty() const { return m_conditions.isEmpty(); }
+  // " WHERE a AND b", or empty when there is no condition.
+  QString where() const;
+  const QVariantList &values() const { return m_values; }
+
+private:
+  void likeList(const QStringList &columns, const QStringList &words, bool all);
+  QStringList m_conditions;
+  QVariantList m_values;
+};
+
 class Backend;
 
-// What a method handler gets: the request's folded map, the database, and helpers.
+// What a method handler gets: the request's folded map, the database connection of the current
+// thread, and helpers.
 struct Call {
+  Call(Backend &backend, const Json &req, QSqlDatabase db) : backend(backend), req(req), db(std::move(db)) {}
+
   Backend &backend;
   const Json &req;
   QSqlDatabase db;
+  // True when the request runs again after `deferOnce`.
+  bool deferred = false;
+  // The session key of the caller's token, set by the access check.
+  QString callerSessionKey;
 
   // Lenient typed reads of request keys: the fallback when missing or mistyped. Values arrive as
   // texts ("12", "true"); a repeated part reads as its first value.
@@ -91,14 +148,38 @@ struct Call {
   // non-integer throws.
   std::optional<qint64> optInt(const char *key) const;
   QList<qint64> intList(const char *key) const;   // every item must be an integer
-  // A JSON text part decoded ("script", "api"); also accepts an already nested map or list.
+  // A JSON text part decoded ("script", "api"); also accepts an already nested map or list. Texts
+  // nesting deeper than 64 levels are refused.
   Json needJson(const char *key) const;
   // The bytes of a file part (empty when the key is not a file part).
   QByteArray fileBytes(const char *key) const;
 
+  // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
+  // `pageKey` and `limitKey`. A page below 1 or a limit out of range is refused (400); a page past
+  // any real list gives an offset past it (an empty page), never a wrapped one.
+  Paging paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey = "page", const char *limitKey = "limit") const;
+
   // Prepares `sql`, binds `values` to its "?" placeholders in order and runs it; throws a
   // Rejection (code 500, "数据库错误") when it fails. Request values go only through `values`.
   QSqlQuery query(const QString &sql, const QVariantList &values = {}) const;
+  // Runs `body` inside one write transaction (nested calls become savepoints): everything it
+  // wrote is undone when it throws, a Rejection included.
+  void transaction(const std::function<void()> &body) const;
+
+  // Answers the request `ms` milliseconds later, without holding a worker meanwhile: throws on the
+  // first run, does nothing when the request runs again. Call it before changing anything.
+  void deferOnce(int ms) const;
+
+  // The key that passwords handed back to this caller are encrypted with: the caller's own
+  // session key once the access check knows it, else the backend's current one.
+  QString sessionKey() const;
+
+  mutable int transactionDepth = 0;
+};
+
+// Thrown by `Call::deferOnce`: run the request again after `ms` milliseconds.
+struct Deferral {
+  int ms;
 };
 
 // The current row of a query as a map: integers stay integers, NULL becomes null.
@@ -118,6 +199,8 @@ Json websiteRecord(const Call &call, qint64 id);
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.
 QStringList splitDomains(const Json &value);
+// Deletes the websites of the given servers (their domains go with them).
+void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
 
 using Handler = std::function<Json(Call &)>;
 
@@ -127,35 +210,63 @@ Json fail(int code, const QString &msg);
 // The wire form of an answer: compact JSON, UTF-8, invalid sequences replaced.
 QByteArray answerText(const Json &answer);
 
-// Where each area registers its methods ("api.init", "host.search", ...).
+// How much a method costs: slow methods never take the last free worker.
+enum class Cost { Quick, Slow };
+
+// Where each area registers its methods ("api.init", "host.search", ...), tables, migrations and
+// static files. Safe to read from the worker threads while tests change it.
 class Registry {
 public:
-  void add(const QString &method, Handler handler);
+  struct Method {
+    Handler handler;
+    Cost cost = Cost::Quick;
+  };
+
+  // Adds a method; throws std::logic_error when `method` is already registered.
+  void add(const QString &method, Handler handler, Cost cost = Cost::Quick);
+  // Replaces the handler of a registered method, or adds it (tests wrap or stub methods).
+  void replace(const QString &method, Handler handler);
+  // The handler of `method`; valid until that method is replaced.
   const Handler *find(const QString &method) const;
-  // Creates the area's tables; run once on the open database before serving.
+  // The method as dispatched (a copy that stays valid while it runs).
+  std::shared_ptr<const Method> method(const QString &method) const;
+
+  // Creates the area's tables; run on every start, before the migrations (see the rules above).
   void addSchema(const QString &sql);
-  const QStringList &schema() const { return m_schema; }
+  QStringList schema() const;
+
+  // Migration number `version` (from 1; throws std::logic_error when the number is taken).
+  using MigrationStep = std::function<void(Call &)>;
+  void addMigration(int version, MigrationStep step);
+  void addMigration(int version, const QString &sql);
+  std::map<int, MigrationStep> migrations() const;
 
   // Files served over GET at `path` (pictures of sample site packs and similar).
   void addStatic(const QString &path, QByteArray data, QByteArray contentType);
-  const QHash<QString, QPair<QByteArray, QByteArray>> &statics() const { return m_statics; }
+  std::optional<QPair<QByteArray, QByteArray>> staticFile(const QString &path) const;
+  QHash<QString, QPair<QByteArray, QByteArray>> statics() const;
 
-  // Runs before every handler except those of `open` methods; an answer it returns is sent instead
-  // (the accounts area uses it to refuse requests without a valid access token).
+  // Runs before every handler except those of `open` methods (and "api.init", "api.pid.get");
+  // an answer it returns is sent instead. It sees only `method` and `access_token` of a request
+  // that came over HTTP, since it runs before the rest of the body is folded (the accounts area
+  // uses it to refuse requests without a valid access token).
   using Guard = std::function<std::optional<Json>(Call &)>;
-  void setGuard(Guard guard, QStringList openMethods) { m_guard = std::move(guard); m_open = std::move(openMethods); }
-  const Guard &guard() const { return m_guard; }
-  const QStringList &openMethods() const { return m_open; }
+  void setGuard(Guard guard, QStringList openMethods);
+  Guard guard() const;
+  bool isOpen(const QString &method) const;
 
   // The status stream "/socket.host.system": once a client has sent a server's name, the backend
   // sends it `provider(backend, name)` once a second (as compact JSON text) until it disconnects.
-  // Without a provider nothing is sent.
+  // Without a provider nothing is sent. It runs on the backend's own thread.
   using StatusProvider = std::function<Json(Backend &, const QString &serverName)>;
-  void setStatusProvider(StatusProvider provider) { m_status = std::move(provider); }
-  const StatusProvider &statusProvider() const { return m_status; }
+  void setStatusProvider(StatusProvider provider);
+  StatusProvider statusProvider() const;
+
 private:
-  QHash<QString, Handler> m_handlers;
+  mutable QReadWriteLock m_lock;
+  QHash<QString, std::shared_ptr<const Method>> m_methods;
   QStringList m_schema;
+  std::map<int, MigrationStep> m_migrations;
   StatusProvider m_status;
   QHash<QString, QPair<QByteArray, QByteArray>> m_statics;
   Guard m_guard;
@@ -170,17 +281,54 @@ void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAllMethods(Registry &r);
 
+// Failed attempts per key (an account name), for a delay that grows with each failure: a wrong
+// password slows the next attempts at that account down instead of locking it, so a stranger
+// cannot lock its owner out. Thread safe; failures are forgotten `forgetAfterSecs` after the last.
+class FailureThrottle {
+public:
+  FailureThrottle(int stepMs, int capMs, qint64 forgetAfterSecs = 15 * 60);
+  // How long the next attempt at `key` waits: 0 without failures, then `stepMs` doubled per
+  // further failure, at most `capMs`.
+  int delayFor(const QString &key) const;
+  void recordFailure(const QString &key);
+  void clear(const QString &key);
+
+private:
+  struct Entry {
+    int failures = 0;
+    qint64 lastAt = 0;
+  };
+  void prune(qint64 now);
+  mutable QMutex m_mutex;
+  QHash<QString, Entry> m_entries;
+  int m_stepMs;
+  int m_capMs;
+  qint64 m_forgetAfterSecs;
+};
+
 struct Options {
   quint16 port = 16898;          // 0 picks a free port
-  QString databasePath;          // empty: the per-user data folder; ":memory:" for tests
+  QString databasePath;          // empty: the per-user data folder; ":memory:": a private
+                                 // temporary folder removed with the backend (tests)
   QString sharedKeyFile;         // the asset folder's configuration file with the shared key
                                  // (backend.json); empty: $TARVIK_ASSET_DIR/backend.json
+  bool openUserApi = false;      // "api.init" answers `open_user_api` true: the client sends a
+                                 // forgotten password to the maker's site instead of the local reset
+  int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
+  int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
+  int loginDelayCapMs = 5000;    // the longest delay
 };
+
+// Settings a run of the stand-in takes from its environment (the library has no command line):
+// TARVIK_STANDIN_OPEN_USER_API=1 sets `openUserApi`.
+void applyEnvironment(Options &options);
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
 QString defaultDatabasePath();
 // The "shared_key" of a backend.json file; empty when the file or key is missing.
 QString readSharedKey(const QString &file);
+// The stand-in's own key file beside a database: "<folder of databasePath>/standin.key".
+QString secretKeyPath(const QString &databasePath);
 
 class Backend : public QObject {
   Q_OBJECT
@@ -188,31 +336,45 @@ public:
   explicit Backend(Options options, QObject *parent = nullptr);
   ~Backend() override;
 
-  // Opens the database, creates the schema and listens on 127.0.0.1. Returns the bound port, 0 on failure.
+  // Opens the database (creating the data folder 0700, the database 0600 and the own key),
+  // creates the schema, runs the migrations, starts the workers and listens on 127.0.0.1.
+  // Returns the bound port, 0 on failure.
   quint16 start();
   quint16 port() const;
   // Stops listening and closes the status streams; the database stays open.
   void stop();
 
   // The methods, schema, statics and status provider; all areas are registered at construction.
-  // Tests may add to it before start().
+  // Tests may add to it before start() and replace methods at any time.
   Registry &registry();
+  const Options &options() const;
 
-  // Handles one request map as the HTTP route does (tests call it directly too).
+  // Handles one request map on the calling thread, as the HTTP route does on a worker (tests call
+  // it directly too). A deferred request is run again after its delay.
   Json handle(const Json &request);
 
+  // The database connection of the calling thread (each thread has its own, opened on first use).
   QSqlDatabase database() const;
   QString sharedKey() const;
   bool initialised() const;
+  // The folder that holds the database and the own key.
+  QString dataFolder() const;
 
   // The session key of the current login (the second part of the `uni_key` handed out by
-  // "admin.auth" / "admin.login"); passwords answered for editing are encrypted with it.
-  // Empty while nobody is logged in.
-  QString sessionKey() const { return property("standin_session_key").toString(); }
-  void setSessionKey(const QString &key) { setProperty("standin_session_key", key); }
+  // "admin.auth" / "admin.login"). Empty while nobody is logged in. Prefer `Call::sessionKey`.
+  QString sessionKey() const;
+  void setSessionKey(const QString &key);
   // Set by "api.init"; until then every method but "api.init", "api.pid.get" and "api.exit"
   // answers code 17.
   void markInitialised();
+
+  // Secrets at rest: AES-256-GCM under the stand-in's own key (random nonce, Base64). The empty
+  // text seals to the empty text; unseal gives nullopt for anything it cannot open.
+  QString seal(const QString &plain) const;
+  std::optional<QString> unseal(const QString &sealed) const;
+
+  // Failed logins per account.
+  FailureThrottle &loginThrottle();
 
   // Encrypts a text for the client: AES-CBC, PKCS7, key = `key`'s bytes, IV = its first 16,
   // two throw-away leading characters, Base64.
@@ -224,12 +386,25 @@ Q_SIGNALS:
   // "api.exit" was answered; emitted shortly after the answer went out.
   void exitRequested();
 
-private:
-  Json handleHttp(const QHttpServerRequest &request);
-  void acceptStatusClients();
-
+public:
   struct Impl;
+
+private:
   std::unique_ptr<Impl> d;
 };
+
+// Secrets sealed by earlier versions with the shared key, re-sealed under the own key by the
+// migrations of the areas that keep them. `table` and `column` are the area's own names.
+enum class LegacySecret {
+  ClientCipher, // Backend::encryptForClient with the shared key
+  SharedSeal,   // AES-256-GCM under SHA-256(shared key + "|stored-secrets")
+};
+void resealLegacyColumn(Call &call, const QString &table, const QString &column, LegacySecret format);
+
+// AES-256-GCM with a 32-byte key: Base64 of nonce, tag and cipher text; empty when it fails.
+QString sealWith(const QByteArray &key, const QString &plain);
+std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed);
+// The key of `LegacySecret::SharedSeal`.
+QByteArray legacySealingKey(const QString &sharedKey);
 
 } // namespace standin

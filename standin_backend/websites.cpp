@@ -21,16 +21,11 @@ qint64 intField(const Json &site, const char *key, qint64 fallback = 0)
   const auto it = site.find(key);
   if (it == site.end() || it->is_null())
     return fallback;
-  if (it->is_number_integer())
-    return it->get<qint64>();
   if (it->is_boolean())
     return it->get<bool>() ? 1 : 0;
-  bool ok = false;
-  const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-  const qint64 value = text.trimmed().toLongLong(&ok);
-  if (ok)
-    return value;
-  if (text.trimmed() == u"true")
+  if (const auto number = integerOf(*it))
+    return *number;
+  if (it->is_string() && QString::fromStdString(it->get<std::string>()).trimmed() == u"true")
     return 1;
   return fallback;
 }
@@ -73,23 +68,40 @@ qint64 addWebsite(const Call &call, const Json &site)
   if (domains.isEmpty())
     reject(BadRequestCode, QStringLiteral("请填写网站域名"));
   const qint64 hostId = intField(site, "host_id");
-  const QString taken = boundDomain(call, hostId, domains);
-  if (!taken.isEmpty())
-    reject(BadRequestCode, QStringLiteral("域名「%1」已存在，请不要重复绑定。").arg(taken));
-
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  QSqlQuery q = call.query(
-    QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, image, app_base, app_pack, "
-                   "ssl, ssl_auto, status, msg, tip, up_time, created_at) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-    {domains.join(u';'), textField(site, "title"),
-     intField(site, "gid"), hostId, textField(site, "host_name"), textField(site, "image"),
-     textField(site, "app_base"), textField(site, "app_pack"), intField(site, "ssl"), intField(site, "ssl_auto"),
-     intField(site, "status", 1), textField(site, "msg"), textField(site, "tip"), now, now});
-  const qint64 id = q.lastInsertId().toLongLong();
-  for (const QString &domain : domains)
-    call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {id, hostId, domain});
+  qint64 id = 0;
+  // The domain check, the website and its domain index stand or fall together.
+  call.transaction([&] {
+    const QString taken = boundDomain(call, hostId, domains);
+    if (!taken.isEmpty())
+      reject(BadRequestCode, QStringLiteral("域名「%1」已存在，请不要重复绑定。").arg(taken));
+    QSqlQuery q = call.query(
+      QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, image, app_base, app_pack, "
+                     "ssl, ssl_auto, status, msg, tip, up_time, created_at) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {domains.join(u';'), textField(site, "title"),
+       intField(site, "gid"), hostId, textField(site, "host_name"), textField(site, "image"),
+       textField(site, "app_base"), textField(site, "app_pack"), intField(site, "ssl"), intField(site, "ssl_auto"),
+       intField(site, "status", 1), textField(site, "msg"), textField(site, "tip"), now, now});
+    id = q.lastInsertId().toLongLong();
+    for (const QString &domain : domains)
+      call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {id, hostId, domain});
+  });
   return id;
+}
+
+void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds)
+{
+  Filter filter;
+  filter.idIn(QStringLiteral("host_id"), hostIds);
+  if (filter.isEmpty())
+    return;
+  call.transaction([&] {
+    // The domain index follows by its foreign key; stated here too, so that it never depends on
+    // the connection's foreign-key setting.
+    call.query(QStringLiteral("DELETE FROM web_domains") + filter.where(), filter.values());
+    call.query(QStringLiteral("DELETE FROM websites") + filter.where(), filter.values());
+  });
 }
 
 Json websiteRecord(const Call &call, qint64 id)

@@ -161,7 +161,7 @@ private slots:
   // A login whose session key cannot be derived leaves no token and no administrator behind.
   void loginWithUnusableKeyKeepsNothing()
   {
-    f.backend->registry().add(QStringLiteral("admin.login"), [](standin::Call &) {
+    f.backend->registry().replace(QStringLiteral("admin.login"), [](standin::Call &) {
       const standin::Json data{{"access_token", "tok"}, {"uni_key", "not-a-key"}, {"admin", {{"id", 1}, {"username", "root"}}}};
       return standin::ok({{"data", standin::Backend::encryptForClient(QString::fromStdString(data.dump()),
                                                                       AccountsFixture::sharedKey).toStdString()}});
@@ -461,7 +461,7 @@ private slots:
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     // A backend whose records carry no e-mail.
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("admin.search"));
-    f.backend->registry().add(QStringLiteral("admin.search"), [search](standin::Call &call) {
+    f.backend->registry().replace(QStringLiteral("admin.search"), [search](standin::Call &call) {
       standin::Json answer = search(call);
       for (auto &record : answer["admin_list"])
         record.erase("email");

@@ -148,14 +148,13 @@ private slots:
       }
   }
 
-  void repeatedFailedLoginsAreRefused()
+  // Failed logins slow the account down; they never lock its owner out.
+  void repeatedFailedLoginsDoNotLockTheOwnerOut()
   {
     f.addAdminDirect(QStringLiteral("root"), QStringLiteral("right"));
     for (int i = 0; i < 5; ++i)
       QVERIFY(codeOf(waitJson(loginAdmin(QStringLiteral("root"), QStringLiteral("wrong")))) != 0);
-    const Json answer = waitJson(loginAdmin(QStringLiteral("root"), QStringLiteral("right")));
-    QVERIFY(codeOf(answer) != 0);
-    QCOMPARE(answerMessage(answer), QStringLiteral("登录失败次数过多，请10分钟后再试"));
+    QCOMPARE(codeOf(waitJson(loginAdmin(QStringLiteral("root"), QStringLiteral("right")))), 0);
   }
 
   void passwordResetByMailedCode()

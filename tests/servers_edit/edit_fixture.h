@@ -66,7 +66,7 @@ struct EditFixture {
     const standin::Handler *original = r.find(method);
     QVERIFY(original);
     standin::Handler inner = *original;
-    r.add(method, [inner, count](standin::Call &call) {
+    r.replace(method, [inner, count](standin::Call &call) {
       ++*count;
       return inner(call);
     });

@@ -323,7 +323,7 @@ private slots:
     EditFixture f;
     f.start([&](standin::Registry &r) {
       EditFixture::countCalls(r, QStringLiteral("host.bt.bind"), &binds);
-      r.add(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
+      r.replace(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
         ++saves;
         return standin::fail(1, QStringLiteral("磁盘已满"));
       });

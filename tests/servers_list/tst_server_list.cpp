@@ -98,7 +98,7 @@ ServerListPage *ServerListTest::openPage()
 void ServerListTest::wrapMethod(const char *method, std::function<std::optional<Json>(standin::Call &)> before)
 {
   const standin::Handler real = *m_standin.backend->registry().find(QString::fromLatin1(method));
-  m_standin.backend->registry().add(QString::fromLatin1(method), [real, before](standin::Call &call) {
+  m_standin.backend->registry().replace(QString::fromLatin1(method), [real, before](standin::Call &call) {
     if (auto answer = before(call))
       return *answer;
     return real(call);

@@ -234,7 +234,9 @@ void StandinTest::foldParts()
   QFETCH(QString, expected);
   QList<FormPart> parts;
   QVERIFY(standin::parseMultipart(kFormType, body, parts));
-  QCOMPARE(QString::fromStdString(standin::foldParts(parts).dump()), expected);
+  Json folded;
+  QVERIFY(standin::foldParts(parts, folded));
+  QCOMPARE(QString::fromStdString(folded.dump()), expected);
 }
 
 void StandinTest::initRule()

@@ -74,7 +74,7 @@ struct StandinClient {
   void record(const QString &method, QList<standin::Json> *log)
   {
     const standin::Handler original = *backend->registry().find(method);
-    backend->registry().add(method, [original, log](standin::Call &call) {
+    backend->registry().replace(method, [original, log](standin::Call &call) {
       log->append(call.req);
       return original(call);
     });
@@ -83,7 +83,7 @@ struct StandinClient {
   // Answers `method` with `answer` from now on.
   void answerWith(const QString &method, const standin::Json &answer)
   {
-    backend->registry().add(method, [answer](standin::Call &) { return answer; });
+    backend->registry().replace(method, [answer](standin::Call &) { return answer; });
   }
 
 private:

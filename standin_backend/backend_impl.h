@@ -1,0 +1,104 @@
+#pragma once
+
+// The backend's private state, shared by the files that implement it (backend.cpp: life cycle,
+// database.cpp: connections and schema, dispatch.cpp: requests, status_stream.cpp: the websocket).
+
+#include "standin_backend/standin.h"
+#include "standin_backend/worker_pool.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <unordered_map>
+#include <memory>
+#include <variant>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpServer;
+class QTcpSocket;
+class QThread;
+class QWebSocket;
+class QTimer;
+
+namespace standin {
+
+// What running a request map gives: an answer, or a request to run it again later.
+using Outcome = std::variant<Json, Deferral>;
+
+// One client of the status stream: the server it asked for and the timer that feeds it.
+struct StatusClient {
+  QWebSocket *socket = nullptr;
+  QTimer *timer = nullptr;
+  QString serverName;
+};
+
+// An HTTP request waiting for its answer from a worker; the responder stays on the backend's
+// thread and writes only while its socket still exists.
+struct PendingAnswer {
+  std::unique_ptr<QHttpServerResponder> responder;
+  QPointer<QTcpSocket> socket;
+};
+
+struct Backend::Impl {
+  explicit Impl(Options o);
+
+  Options options;
+  Registry registry;
+  QString sharedKey;
+  QByteArray secretKey;
+  std::atomic<bool> initialised{false};
+  std::atomic<quint16> port{0};
+  mutable QMutex sessionMutex;
+  QString sessionKey;
+  FailureThrottle loginThrottle;
+
+  // database (database.cpp)
+  QString databasePath;
+  QString dataFolder;
+  std::unique_ptr<QTemporaryDir> temporaryFolder;
+  bool databaseReady = false;
+  QString connectionPrefix;
+  mutable QMutex connectionsMutex;
+  mutable QHash<QThread *, QSqlDatabase> connections;
+  mutable int connectionCount = 0;
+  bool openDatabase(Backend &backend);
+  QSqlDatabase connectionForThisThread() const;
+  void releaseThisThread();
+  void closeAllConnections();
+
+  // requests (dispatch.cpp)
+  std::unique_ptr<WorkerPool> workers;
+  std::unordered_map<quint64, PendingAnswer> pending;
+  quint64 lastJobId = 0;
+  // `std::nullopt` when the request may go on to its handler.
+  std::optional<Json> admission(Backend &backend, const Json &request, Call &call, QString *method);
+  Outcome run(Backend &backend, const Json &request, bool deferred);
+  void dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+  void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
+  // On the backend's thread: writes the answer of job `id`, if its client is still there.
+  void deliver(Backend &backend, quint64 id, const Json &answer);
+  // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
+  void noteExit(Backend &backend);
+
+  // serving (backend.cpp, status_stream.cpp)
+  QPointer<QHttpServer> server;
+  QPointer<QTcpServer> tcp;
+  QList<StatusClient *> statusClients;
+  void acceptStatusClients(Backend &backend);
+  void closeStatusClients();
+};
+
+// The stand-in's own key in `file` (32 random bytes, Base64, readable only by the user), created
+// when missing; nullopt (with `error`) when the file exists but holds no such key or cannot be made.
+std::optional<QByteArray> loadOrCreateSecretKey(const QString &file, QString *error);
+
+// Methods that work before "api.init".
+bool worksBeforeInit(const QString &method);
+// Methods that need no access token, whatever the guard says.
+bool skipsGuard(const QString &method);
+
+} // namespace standin

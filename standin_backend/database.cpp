@@ -1,0 +1,203 @@
+// The database: where it lives, who may read it, one connection per thread, and the schema with
+// its migrations.
+
+#include "standin_backend/backend_impl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace standin {
+
+namespace {
+
+constexpr auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto othersMask = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// The folder of the database, created readable only by the user. A folder of the stand-in's own
+// (the default one, a temporary one) is tightened when it exists; a folder the operator chose is
+// left as it is.
+bool prepareFolder(const QString &folder, bool ownFolder)
+{
+  const QFileInfo info(folder);
+  if (!info.exists()) {
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent) || !QDir(parent).mkdir(info.fileName(), ownerOnlyFolder))
+      return QFileInfo(folder).isDir(); // made by someone else meanwhile
+    return true;
+  }
+  if (!info.isDir())
+    return false;
+  if (ownFolder && (info.permissions() & othersMask))
+    QFile::setPermissions(folder, ownerOnlyFolder);
+  return true;
+}
+
+// The database file (and SQLite's side files, which take its mode) readable only by the user.
+bool prepareDatabaseFile(const QString &path)
+{
+  if (!QFileInfo::exists(path)) {
+    QFile file(path);
+    // An empty file is an empty SQLite database; creating it here fixes its mode.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
+      return QFileInfo::exists(path);
+    return true;
+  }
+  for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+    if (QFileInfo::exists(file) && (QFile::permissions(file) & othersMask))
+      QFile::setPermissions(file, ownerOnlyFile);
+  return true;
+}
+
+bool exec(QSqlDatabase db, const QString &sql)
+{
+  QSqlQuery query(db);
+  if (query.exec(sql))
+    return true;
+  qWarning("standin: a database statement failed: %s", qPrintable(query.lastError().text()));
+  return false;
+}
+
+int userVersion(QSqlDatabase db)
+{
+  QSqlQuery query(db);
+  return query.exec(QStringLiteral("PRAGMA user_version")) && query.next() ? query.value(0).toInt() : 0;
+}
+
+} // namespace
+
+QString defaultDatabasePath()
+{
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir(base).filePath(QStringLiteral("tarvik-standin/standin.sqlite"));
+}
+
+QString secretKeyPath(const QString &databasePath)
+{
+  return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("standin.key"));
+}
+
+bool Backend::Impl::openDatabase(Backend &backend)
+{
+  if (databaseReady)
+    return true;
+  QString path = options.databasePath;
+  bool ownFolder = false;
+  if (path == u":memory:") {
+    // Every worker has its own connection, so even a test's database is a file: a private one.
+    temporaryFolder = std::make_unique<QTemporaryDir>();
+    if (!temporaryFolder->isValid()) {
+      qWarning("standin: cannot create a temporary folder for the database");
+      return false;
+    }
+    path = temporaryFolder->filePath(QStringLiteral("standin.sqlite"));
+    ownFolder = true;
+  } else if (path.isEmpty()) {
+    path = defaultDatabasePath();
+    ownFolder = true;
+  }
+  path = QFileInfo(path).absoluteFilePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!prepareFolder(folder, ownFolder) || !prepareDatabaseFile(path)) {
+    qWarning("standin: cannot prepare the database at %s", qPrintable(path));
+    return false;
+  }
+  QString error;
+  const auto key = loadOrCreateSecretKey(secretKeyPath(path), &error);
+  if (!key) {
+    qWarning("standin: %s", qPrintable(error));
+    return false;
+  }
+  secretKey = *key;
+  databasePath = path;
+  dataFolder = folder;
+
+  QSqlDatabase db = connectionForThisThread();
+  if (!db.isOpen())
+    return false;
+  // Readers never wait for a writer in WAL mode, which the workers and the status stream rely on.
+  exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+  for (const QString &statement : registry.schema())
+    if (!exec(db, statement))
+      return false;
+
+  int version = userVersion(db);
+  const Json noRequest = Json::object();
+  for (const auto &[number, step] : registry.migrations()) {
+    if (number <= version)
+      continue;
+    Call call{backend, noRequest, db};
+    try {
+      call.transaction([&] {
+        step(call);
+        call.query(QStringLiteral("PRAGMA user_version = %1").arg(number));
+      });
+    } catch (const Rejection &rejection) {
+      qWarning("standin: migration %d failed: %s", number, qPrintable(rejection.msg));
+      return false;
+    } catch (...) {
+      qWarning("standin: migration %d failed", number);
+      return false;
+    }
+    version = number;
+  }
+  databaseReady = true;
+  return true;
+}
+
+QSqlDatabase Backend::Impl::connectionForThisThread() const
+{
+  if (databasePath.isEmpty())
+    return {};
+  QThread *thread = QThread::currentThread();
+  QMutexLocker lock(&connectionsMutex);
+  if (const auto it = connections.constFind(thread); it != connections.cend())
+    return *it;
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
+  db.setDatabaseName(databasePath);
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open())
+    qWarning("standin: cannot open the database: %s", qPrintable(db.lastError().text()));
+  else {
+    exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+  }
+  connections.insert(thread, db);
+  return db;
+}
+
+void Backend::Impl::releaseThisThread()
+{
+  QString name;
+  {
+    QMutexLocker lock(&connectionsMutex);
+    QSqlDatabase db = connections.take(QThread::currentThread());
+    if (!db.isValid())
+      return;
+    name = db.connectionName();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+void Backend::Impl::closeAllConnections()
+{
+  QStringList names;
+  {
+    QMutexLocker lock(&connectionsMutex);
+    for (QSqlDatabase &db : connections) {
+      names.append(db.connectionName());
+      db.close();
+    }
+    connections.clear();
+  }
+  for (const QString &name : names)
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace standin

@@ -1,0 +1,173 @@
+// From a request to its answer: the checks every method goes through, and the road of an HTTP
+// request from the server's thread to a worker and back.
+
+#include "standin_backend/backend_impl.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace standin {
+
+// An HTTP request on its way through the workers. Parsing, the access check, folding and the
+// handler run in that order, on whichever worker holds the job; a deferred job comes back later.
+struct HttpJob {
+  quint64 id = 0;
+  QByteArray contentType;
+  QByteArray body;
+  QList<FormPart> parts;
+  Json request;
+  WorkerPool::Lane lane = WorkerPool::Lane::Quick;
+  bool parsed = false;
+  bool admitted = false;
+  bool folded = false;
+  bool deferred = false;
+};
+
+namespace {
+
+// Bodies larger than this are parsed on the slow lane.
+constexpr qsizetype slowBodyBytes = 1024 * 1024;
+
+std::optional<QString> methodOf(const Json &request)
+{
+  const auto it = request.find("method");
+  if (it == request.end() || !it->is_string() || it->get_ref<const std::string &>().empty())
+    return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+std::optional<Json> Backend::Impl::admission(Backend &backend, const Json &request, Call &call, QString *method)
+{
+  if (!request.is_object())
+    return fail(BadRequestCode, QStringLiteral("请求格式错误"));
+  const auto name = methodOf(request);
+  if (!name)
+    return fail(BadRequestCode, QStringLiteral("缺少参数: method"));
+  *method = *name;
+  if (!backend.initialised() && !worksBeforeInit(*name))
+    return fail(NotInitialisedCode, QStringLiteral("接口未初始化，请重新连接"));
+  if (!registry.method(*name))
+    return fail(UnknownMethodCode, QStringLiteral("未知的接口: %1").arg(*name));
+  const auto guard = registry.guard();
+  if (guard && !skipsGuard(*name) && !registry.isOpen(*name))
+    return guard(call);
+  return std::nullopt;
+}
+
+Outcome Backend::Impl::run(Backend &backend, const Json &request, bool deferred)
+{
+  Call call{backend, request, backend.database()};
+  call.deferred = deferred;
+  QString method;
+  try {
+    if (auto refusal = admission(backend, request, call, &method))
+      return *refusal;
+    const auto entry = registry.method(method);
+    Json answer = entry->handler(call);
+    if (!answer.is_object() || !answer.contains("code")) {
+      qWarning("standin: %s gave an answer without a code", qPrintable(method));
+      return fail(InternalErrorCode, QStringLiteral("服务内部错误"));
+    }
+    if (method == u"api.exit" && answer["code"] == 0)
+      noteExit(backend);
+    return answer;
+  } catch (const Rejection &rejection) {
+    return fail(rejection.code, rejection.msg);
+  } catch (const Deferral &later) {
+    return later;
+  } catch (...) {
+    // Only the method name: messages of parse errors may quote request values.
+    qWarning("standin: %s failed with an internal error", qPrintable(method));
+    return fail(InternalErrorCode, QStringLiteral("服务内部错误"));
+  }
+}
+
+void Backend::Impl::dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+  auto job = std::make_shared<HttpJob>();
+  job->id = ++lastJobId;
+  job->contentType = request.value("content-type");
+  job->body = request.body();
+  job->lane = job->body.size() > slowBodyBytes ? WorkerPool::Lane::Slow : WorkerPool::Lane::Quick;
+  QPointer<QTcpSocket> socket(responder.socket());
+  pending.emplace(job->id, PendingAnswer{std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
+  workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
+}
+
+void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
+{
+  const auto answer = [&](const Json &reply) {
+    QMetaObject::invokeMethod(&backend, [this, &backend, id = job->id, reply] { deliver(backend, id, reply); },
+                              Qt::QueuedConnection);
+  };
+  if (!job->parsed) {
+    QString error;
+    const bool urlEncoded = job->contentType.toLower().startsWith("application/x-www-form-urlencoded");
+    const bool parsed = urlEncoded ? parseUrlEncoded(job->body, job->parts, &error)
+                                   : parseMultipart(job->contentType, job->body, job->parts, &error);
+    job->body = QByteArray();
+    if (!parsed)
+      return answer(fail(BadRequestCode, QStringLiteral("请求格式错误: %1").arg(error)));
+    job->parsed = true;
+  }
+  if (!job->admitted) {
+    // The method and the token decide first: a refused request is never folded whole.
+    const Json head = foldNamed(job->parts, {"method", "access_token"});
+    Call call{backend, head, backend.database()};
+    QString method;
+    std::optional<Json> refusal;
+    try {
+      refusal = admission(backend, head, call, &method);
+    } catch (...) {
+      refusal = fail(InternalErrorCode, QStringLiteral("服务内部错误"));
+    }
+    if (refusal)
+      return answer(*refusal);
+    job->admitted = true;
+    const auto entry = registry.method(method);
+    if (entry && entry->cost == Cost::Slow && job->lane == WorkerPool::Lane::Quick) {
+      job->lane = WorkerPool::Lane::Slow;
+      workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
+      return;
+    }
+  }
+  if (!job->folded) {
+    QString error;
+    const bool folded = foldParts(job->parts, job->request, &error);
+    job->parts.clear();
+    if (!folded)
+      return answer(fail(BadRequestCode, error));
+    job->folded = true;
+  }
+  Outcome outcome = run(backend, job->request, job->deferred);
+  if (const auto *later = std::get_if<Deferral>(&outcome)) {
+    // The wait runs on the backend's thread as a timer; no worker is held meanwhile.
+    const int ms = std::max(0, later->ms);
+    QMetaObject::invokeMethod(&backend, [this, &backend, job, ms] {
+      QTimer::singleShot(ms, &backend, [this, &backend, job] {
+        job->deferred = true;
+        workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
+      });
+    }, Qt::QueuedConnection);
+    return;
+  }
+  answer(std::get<Json>(outcome));
+}
+
+void Backend::Impl::deliver(Backend &, quint64 id, const Json &answer)
+{
+  const auto it = pending.find(id);
+  if (it == pending.end())
+    return;
+  PendingAnswer waiting = std::move(it->second);
+  pending.erase(it);
+  // The client may have gone while the worker ran; its socket is then gone too.
+  if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState)
+    waiting.responder->write(answerText(answer), QByteArrayLiteral("application/json"));
+}
+
+} // namespace standin

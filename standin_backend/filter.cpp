@@ -1,0 +1,89 @@
+#include "standin_backend/standin.h"
+
+namespace standin {
+
+namespace {
+
+QString likePattern(const QString &word)
+{
+  QString escaped = word;
+  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  return u'%' + escaped + u'%';
+}
+
+QString jsonList(const Json &list)
+{
+  return QString::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace
+
+void Filter::add(const QString &condition, const QVariantList &values)
+{
+  m_conditions.append(condition);
+  m_values.append(values);
+}
+
+void Filter::idIn(const QString &column, const QList<qint64> &ids)
+{
+  if (ids.isEmpty())
+    return;
+  Json list = Json::array();
+  for (qint64 id : ids)
+    list.push_back(id);
+  add(QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column), {jsonList(list)});
+}
+
+void Filter::idNotIn(const QString &column, const QList<qint64> &ids)
+{
+  if (ids.isEmpty())
+    return;
+  Json list = Json::array();
+  for (qint64 id : ids)
+    list.push_back(id);
+  add(QStringLiteral("%1 NOT IN (SELECT value FROM json_each(?))").arg(column), {jsonList(list)});
+}
+
+void Filter::textIn(const QString &column, const QStringList &texts)
+{
+  if (texts.isEmpty())
+    return;
+  Json list = Json::array();
+  for (const QString &text : texts)
+    list.push_back(text.toStdString());
+  add(QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column), {jsonList(list)});
+}
+
+void Filter::likeAll(const QStringList &columns, const QStringList &words)
+{
+  likeList(columns, words, true);
+}
+
+void Filter::likeAny(const QStringList &columns, const QStringList &words)
+{
+  likeList(columns, words, false);
+}
+
+void Filter::likeList(const QStringList &columns, const QStringList &words, bool all)
+{
+  if (words.isEmpty() || columns.isEmpty())
+    return;
+  Json patterns = Json::array();
+  for (const QString &word : words)
+    patterns.push_back(likePattern(word).toStdString());
+  QStringList matches;
+  for (const QString &column : columns)
+    matches.append(QStringLiteral("%1 LIKE k.value ESCAPE '\\'").arg(column));
+  const QString anyColumn = u'(' + matches.join(QStringLiteral(" OR ")) + u')';
+  // All words: no word is missing from every column. Any word: some word is in some column.
+  add(all ? QStringLiteral("NOT EXISTS (SELECT 1 FROM json_each(?) AS k WHERE NOT %1)").arg(anyColumn)
+          : QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS k WHERE %1)").arg(anyColumn),
+      {jsonList(patterns)});
+}
+
+QString Filter::where() const
+{
+  return m_conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_conditions.join(QStringLiteral(" AND "));
+}
+
+} // namespace standin
