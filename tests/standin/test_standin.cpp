@@ -1,4 +1,4 @@
-#include "standin_backend/standin.h"
+#include "standin/standin_test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,32 +14,7 @@
 #include <QTest>
 #include <QWebSocket>
 
-using standin::Backend;
-using standin::FormPart;
-using standin::Json;
-
-// QCOMPARE cannot take JSON values (its overloads trip over them); compare them here instead.
-#define JSON_COMPARE(actual, expected)                                                              \
-  QVERIFY2(Json(actual) == Json(expected),                                                          \
-           qPrintable(QStringLiteral("%1 != %2").arg(QString::fromStdString(Json(actual).dump()),   \
-                                                    QString::fromStdString(Json(expected).dump()))))
-
 namespace {
-
-const QByteArray kFormType = "multipart/form-data; boundary=XyZ";
-
-// A body from (name, filename-or-null, content) triples, boundary "XyZ".
-QByteArray formBody(const QList<std::tuple<QByteArray, QByteArray, QByteArray>> &parts)
-{
-  QByteArray body;
-  for (const auto &[name, fileName, content] : parts) {
-    body += "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + '"';
-    if (!fileName.isNull())
-      body += "; filename=\"" + fileName + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + content + "\r\n";
-  }
-  return body + "--XyZ--\r\n";
-}
 
 // "name=data" per text part, "name=@file:data" per file part.
 QStringList describe(const QList<FormPart> &parts)
@@ -48,64 +23,6 @@ QStringList describe(const QList<FormPart> &parts)
   for (const FormPart &p : parts)
     out << p.name + u'=' + (p.isFile() ? u'@' + p.fileName + u':' : QString()) + QString::fromUtf8(p.data);
   return out;
-}
-
-bool isChinese(const QString &text)
-{
-  static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
-  return han.match(text).hasMatch();
-}
-
-std::unique_ptr<Backend> startedBackend()
-{
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  auto backend = std::make_unique<Backend>(options);
-  if (backend->start() == 0)
-    return nullptr;
-  return backend;
-}
-
-Json initialised(Backend &backend, const Json &request)
-{
-  if (!backend.initialised())
-    backend.handle({{"method", "api.init"}, {"agent_id", "1000"}});
-  return backend.handle(request);
-}
-
-// Posts `fields` (name, value) and optional file parts as multipart form data; returns the body.
-QByteArray postForm(quint16 port, const QList<QPair<QString, QString>> &fields,
-                    const QList<QPair<QString, QByteArray>> &files = {}, QByteArray *contentType = nullptr)
-{
-  QNetworkAccessManager manager;
-  manager.setProxy(QNetworkProxy::NoProxy);
-  auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto &[name, value] : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toUtf8());
-    multi->append(part);
-  }
-  for (const auto &[name, data] : files) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"upload.bin\"").arg(name));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    part.setBody(data);
-    multi->append(part);
-  }
-  QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port)));
-  QNetworkReply *reply = manager.post(request, multi);
-  multi->setParent(reply);
-  QSignalSpy finished(reply, &QNetworkReply::finished);
-  if (!finished.wait(10000))
-    return {};
-  if (contentType)
-    *contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-  const QByteArray body = reply->readAll();
-  reply->deleteLater();
-  return body;
 }
 
 } // namespace

@@ -1,0 +1,259 @@
+// Serving under load: handlers run on workers, a slow request never holds up a quick one, the
+// status stream keeps its pace, failed logins slow an account down without locking it, and only
+// a signed-in administrator may stop the backend.
+
+#include "standin/standin_test_support.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <atomic>
+#include <QThread>
+#include <QWebSocket>
+
+namespace {
+
+// A handler that sleeps `ms` on its worker and then answers.
+standin::Handler sleeper(int ms)
+{
+  return [ms](standin::Call &) {
+    QThread::msleep(ulong(ms));
+    return standin::ok();
+  };
+}
+
+bool finished(QNetworkReply *reply)
+{
+  return reply->isFinished();
+}
+
+Json replyJson(QNetworkReply *reply)
+{
+  const QByteArray body = reply->readAll();
+  const Json answer = Json::parse(body.toStdString(), nullptr, false);
+  if (!answer.is_object())
+    qWarning("not an answer: %s (%s)", body.constData(), qPrintable(reply->errorString()));
+  return answer.is_object() ? answer : Json::object();
+}
+
+struct Http {
+  QNetworkAccessManager manager;
+  quint16 port;
+  explicit Http(quint16 p) : port(p) { manager.setProxy(QNetworkProxy::NoProxy); }
+  QNetworkReply *post(const QList<QPair<QString, QString>> &fields) { return startPost(manager, port, fields); }
+};
+
+} // namespace
+
+class StandinServingTest : public QObject {
+  Q_OBJECT
+private slots:
+  void slowRequestDoesNotDelayQuickOne();
+  void requestsRunSideBySide();
+  void slowMethodsLeaveAWorkerFree();
+  void statusStreamKeepsPaceUnderLoad();
+  void clientGoneWhileItsRequestRuns();
+  void loginDelayGrowsPerFailure();
+  void deferredLoginHoldsNoWorker();
+  void exitNeedsTokenOnceAnAdministratorExists();
+};
+
+void StandinServingTest::slowRequestDoesNotDelayQuickOne()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  backend->registry().add(QStringLiteral("test.slow"), sleeper(2000));
+  initialised(*backend, {{"method", "api.pid.get"}});
+  Http http(backend->port());
+  QNetworkReply *slow = http.post({{"method", "test.slow"}});
+  QTest::qWait(100);
+  QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
+  QVERIFY(!finished(slow));
+  QCOMPARE(replyJson(quick).value("code", -99), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(slow), 5000);
+}
+
+// Two requests that can only finish together: each waits for the other to have started.
+void StandinServingTest::requestsRunSideBySide()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  std::atomic<int> arrived{0};
+  auto meet = [&arrived](standin::Call &) {
+    ++arrived;
+    QElapsedTimer clock;
+    clock.start();
+    while (arrived < 2 && clock.elapsed() < 5000)
+      QThread::msleep(5);
+    return arrived >= 2 ? standin::ok() : standin::fail(1, QStringLiteral("没有并行"));
+  };
+  backend->registry().add(QStringLiteral("test.meet"), meet);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  Http http(backend->port());
+  QNetworkReply *first = http.post({{"method", "test.meet"}});
+  QNetworkReply *second = http.post({{"method", "test.meet"}});
+  QTRY_VERIFY_WITH_TIMEOUT(finished(first) && finished(second), 8000);
+  QCOMPARE(replyJson(first).value("code", -99), 0);
+  QCOMPARE(replyJson(second).value("code", -99), 0);
+}
+
+// Slow methods (password hashing and the like) never take the last worker.
+void StandinServingTest::slowMethodsLeaveAWorkerFree()
+{
+  auto backend = startedBackend([](standin::Options &o) { o.workerThreads = 2; });
+  QVERIFY(backend);
+  backend->registry().add(QStringLiteral("test.heavy"), sleeper(800), standin::Cost::Slow);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  Http http(backend->port());
+  QList<QNetworkReply *> heavy;
+  for (int i = 0; i < 3; ++i)
+    heavy.append(http.post({{"method", "test.heavy"}}));
+  QTest::qWait(200);
+  QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
+  for (QNetworkReply *reply : heavy)
+    QVERIFY(!finished(reply));
+  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(heavy.cbegin(), heavy.cend(), finished), 15000);
+}
+
+void StandinServingTest::statusStreamKeepsPaceUnderLoad()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  backend->registry().setStatusProvider([](Backend &, const QString &name) { return Json{{"name", name.toStdString()}}; });
+  backend->registry().add(QStringLiteral("test.slow"), sleeper(3000));
+  initialised(*backend, {{"method", "api.pid.get"}});
+  QWebSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);
+  QSignalSpy connected(&socket, &QWebSocket::connected);
+  QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
+  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(backend->port())));
+  QVERIFY(connected.wait(3000));
+  socket.sendTextMessage(QStringLiteral("1.2.3.4"));
+  QVERIFY(messages.wait(2000));
+
+  Http http(backend->port());
+  QList<QNetworkReply *> slow;
+  // Every worker busy (there are at most four).
+  for (int i = 0; i < 4; ++i)
+    slow.append(http.post({{"method", "test.slow"}}));
+  messages.clear();
+  QTest::qWait(2500);
+  QVERIFY2(messages.size() >= 2, qPrintable(QString::number(messages.size())));
+  QVERIFY(!std::all_of(slow.cbegin(), slow.cend(), finished));
+  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.cbegin(), slow.cend(), finished), 20000);
+}
+
+// The client of a running request goes away: the answer has nowhere to go, and nothing breaks.
+void StandinServingTest::clientGoneWhileItsRequestRuns()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  QSemaphore running;
+  backend->registry().add(QStringLiteral("test.slow"), [&running](standin::Call &) {
+    running.release();
+    QThread::msleep(600);
+    return standin::ok();
+  });
+  initialised(*backend, {{"method", "api.pid.get"}});
+  const QByteArray body = formBody({{"method", {}, "test.slow"}});
+  for (int i = 0; i < 3; ++i) {
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    QSignalSpy connected(&socket, &QAbstractSocket::connected);
+    socket.connectToHost(QHostAddress::LocalHost, backend->port());
+    QVERIFY(connected.wait(3000));
+    socket.write("POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QTRY_COMPARE_WITH_TIMEOUT(running.available(), 1, 3000);
+    running.acquire();
+    socket.abort();
+  }
+  QTest::qWait(800);
+  JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
+}
+
+// Each failure at an account makes its next login wait longer (step 150 ms, doubled, at most
+// 600 ms here); the right password still gets in.
+void StandinServingTest::loginDelayGrowsPerFailure()
+{
+  auto backend = startedBackend([](standin::Options &o) {
+    o.loginDelayStepMs = 150;
+    o.loginDelayCapMs = 600;
+  });
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
+  auto login = [&](const char *user, const char *password, qint64 *elapsed) {
+    QElapsedTimer clock;
+    clock.start();
+    const Json answer = backend->handle({{"method", "admin.login"}, {"username", user}, {"password", password}, {"version", "26.07.05"}});
+    *elapsed = clock.elapsed();
+    return answer.value("code", -99);
+  };
+  qint64 elapsed = 0;
+  const int expected[] = {0, 150, 300, 600, 600};
+  for (int wait : expected) {
+    QVERIFY(login("root", "wrong", &elapsed) != 0);
+    QVERIFY2(elapsed >= wait, qPrintable(QStringLiteral("%1 < %2").arg(elapsed).arg(wait)));
+  }
+  // Another account is not slowed down by these failures.
+  login("nobody", "wrong", &elapsed);
+  QVERIFY2(elapsed < 150, qPrintable(QString::number(elapsed)));
+  QCOMPARE(login("root", "right", &elapsed), 0);
+  QVERIFY(elapsed >= 600);
+  // A success forgets the failures.
+  QCOMPARE(login("root", "right", &elapsed), 0);
+  QVERIFY2(elapsed < 150, qPrintable(QString::number(elapsed)));
+}
+
+// While a login waits out its delay, other requests are served, also on a single free worker.
+void StandinServingTest::deferredLoginHoldsNoWorker()
+{
+  auto backend = startedBackend([](standin::Options &o) {
+    o.workerThreads = 2;
+    o.loginDelayStepMs = 1500;
+    o.loginDelayCapMs = 1500;
+  });
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
+  backend->loginThrottle().recordFailure(QStringLiteral("root"));
+  Http http(backend->port());
+  QList<QNetworkReply *> logins;
+  for (int i = 0; i < 4; ++i)
+    logins.append(http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
+  QTest::qWait(200);
+  QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 1000);
+  QVERIFY(!std::any_of(logins.cbegin(), logins.cend(), finished));
+  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(logins.cbegin(), logins.cend(), finished), 10000);
+  for (QNetworkReply *reply : logins)
+    QCOMPARE(replyJson(reply).value("code", -99), 0);
+}
+
+void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  QSignalSpy exits(backend.get(), &Backend::exitRequested);
+  // Nobody to sign in yet: the backend may be stopped as before.
+  JSON_COMPARE(backend->handle({{"method", "api.exit"}})["code"], 0);
+  QVERIFY(exits.wait(2000));
+
+  initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
+  exits.clear();
+  const Json refused = postJson(backend->port(), {{"method", "api.exit"}});
+  QCOMPARE(refused.value("code", 0), -2);
+  QCOMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", "forged"}}).value("code", 0), -2);
+  QTest::qWait(400);
+  QCOMPARE(exits.size(), 0);
+
+  const Json login = backend->handle({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}});
+  const auto data = Backend::decryptFromClient(QString::fromStdString(login["data"].get<std::string>()), backend->sharedKey());
+  QVERIFY(data);
+  const QString token = QString::fromStdString(Json::parse(data->toStdString()).value("access_token", ""));
+  JSON_COMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", token}})["code"], 0);
+  QVERIFY(exits.wait(2000));
+}
+
+QTEST_GUILESS_MAIN(StandinServingTest)
+#include "test_standin_serving.moc"

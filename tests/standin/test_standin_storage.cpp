@@ -1,0 +1,352 @@
+// What the stand-in keeps: a private data folder, secrets sealed with its own key (and those of
+// earlier versions re-sealed), a schema version with migrations, and the registry's rules.
+
+#include "standin/standin_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+const char *const version = "26.07.05";
+
+QFileDevice::Permissions permissionsOf(const QString &path)
+{
+  // Qt adds the "user" bits of the running user to the owner's; only the owner's count here.
+  return QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+QByteArray ownKey(const QString &folder)
+{
+  QFile file(QDir(folder).filePath(QStringLiteral("standin.key")));
+  return file.open(QIODevice::ReadOnly) ? QByteArray::fromBase64(file.readAll().trimmed()) : QByteArray();
+}
+
+// One value of the database, read past the backend.
+QString stored(Backend &backend, const QString &sql)
+{
+  QSqlQuery query(backend.database());
+  return query.exec(sql) && query.next() ? query.value(0).toString() : QString();
+}
+
+// Signs in `root` and returns the access token and session key.
+QPair<QString, QString> signIn(Backend &backend, const char *password)
+{
+  const Json login = backend.handle({{"method", "admin.login"}, {"username", "root"}, {"password", password}, {"version", version}});
+  const auto data = Backend::decryptFromClient(QString::fromStdString(login.value("data", "")), kSharedKey);
+  if (!data)
+    return {};
+  const Json opened = Json::parse(data->toStdString());
+  const QString uniKey = Backend::decryptFromClient(QString::fromStdString(opened["uni_key"].get<std::string>()), kSharedKey).value_or(QString());
+  return {QString::fromStdString(opened["access_token"].get<std::string>()), uniKey.section(u'_', 1, 1)};
+}
+
+// A fresh RSA key from the backend, in the clear (the answer is encrypted for the session).
+QString freshPrivateKey(Backend &backend, const QString &token, const QString &sessionKey)
+{
+  const Json made = backend.handle({{"method", "rsa.make"}, {"access_token", token.toStdString()}});
+  return Backend::decryptFromClient(QString::fromStdString(made.value("private_key", "")), sessionKey).value_or(QString());
+}
+
+} // namespace
+
+class StandinStorageTest : public QObject {
+  Q_OBJECT
+private slots:
+  void dataFolderIsPrivate();
+  void ownFolderIsTightened();
+  void secretsAreSealedWithOwnKey();
+  void legacySecretsAreResealed();
+  void unreadableKeyFileStopsStart();
+  void schemaVersionAndMigrations();
+  void registryRefusesTakenNames();
+  void deletingServerDeletesItsWebsites();
+  void forgottenPasswordRoad_data();
+  void forgottenPasswordRoad();
+  void norvaneOpenUserApiOption();
+};
+
+void StandinStorageTest::dataFolderIsPrivate()
+{
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("new/data"));
+  auto backend = startedBackend([&](standin::Options &o) { o.databasePath = folder + QStringLiteral("/standin.sqlite"); });
+  QVERIFY(backend);
+  JSON_COMPARE(initialised(*backend, {{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
+                                      {"password", "pw"}, {"panel_name", "installed"}})["code"], 0);
+  QCOMPARE(backend->dataFolder(), folder);
+  QCOMPARE(permissionsOf(folder), ownerOnlyFolder);
+  for (const char *file : {"standin.sqlite", "standin.sqlite-wal", "standin.key"})
+    QCOMPARE(permissionsOf(QDir(folder).filePath(QString::fromLatin1(file))), ownerOnlyFile);
+}
+
+// The default data folder is the stand-in's own: an existing one readable by others is tightened.
+void StandinStorageTest::ownFolderIsTightened()
+{
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+  const QString folder = home.filePath(QStringLiteral("tarvik-standin"));
+  QVERIFY(QDir().mkpath(folder));
+  QFile::setPermissions(folder, ownerOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+  QFile old(QDir(folder).filePath(QStringLiteral("standin.sqlite")));
+  QVERIFY(old.open(QIODevice::WriteOnly));
+  old.close();
+  QFile::setPermissions(old.fileName(), ownerOnlyFile | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+  auto backend = startedBackend([](standin::Options &o) { o.databasePath.clear(); });
+  qunsetenv("XDG_DATA_HOME");
+  QVERIFY(backend);
+  QCOMPARE(backend->dataFolder(), folder);
+  QCOMPARE(permissionsOf(folder), ownerOnlyFolder);
+  QCOMPARE(permissionsOf(old.fileName()), ownerOnlyFile);
+}
+
+// Nothing stored opens with the shared key that ships with the application; the answers still
+// hand every secret back as before.
+void StandinStorageTest::secretsAreSealedWithOwnKey()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "admin-pw"}});
+  const auto [token, sessionKey] = signIn(*backend, "admin-pw");
+  QVERIFY(!token.isEmpty());
+  const std::string t = token.toStdString();
+  QCOMPARE(backend->handle({{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
+                            {"password", "host-pw"}, {"panel_name", "installed"}, {"access_token", t}}).value("code", -1), 0);
+  const QString privateKey = freshPrivateKey(*backend, token, sessionKey);
+  QVERIFY(privateKey.contains(QStringLiteral("PRIVATE KEY")));
+  QCOMPARE(backend->handle({{"method", "ssh.add"}, {"name", "k"}, {"private_key", privateKey.toStdString()}, {"access_token", t}})
+             .value("code", -1), 0);
+  QCOMPARE(backend->handle({{"method", "cdn.account.save"}, {"api", R"({"account":"a@b.cn","key":"cdn-key"})"},
+                            {"access_token", t}}).value("code", -1), 0);
+
+  const QByteArray key = ownKey(backend->dataFolder());
+  QCOMPARE(key.size(), 32);
+  const QList<QPair<QString, QString>> secrets = {
+    {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("admin-pw")},
+    {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE admin_id = 1"), sessionKey},
+    {QStringLiteral("SELECT password FROM host"), QStringLiteral("host-pw")},
+    {QStringLiteral("SELECT private_key FROM ssh"), privateKey.trimmed() + u'\n'},
+    {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("cdn-key")},
+  };
+  for (const auto &[sql, plain] : secrets) {
+    const QString value = stored(*backend, sql);
+    QVERIFY2(!value.isEmpty() && !value.contains(plain), qPrintable(sql));
+    QVERIFY(!Backend::decryptFromClient(value, kSharedKey));
+    QVERIFY(!standin::unsealWith(standin::legacySealingKey(kSharedKey), value));
+    QCOMPARE(standin::unsealWith(key, value), std::optional<QString>(plain));
+  }
+  const Json host = backend->handle({{"method", "host.get"}, {"host_id", "1"}, {"access_token", t}})["host"];
+  QCOMPARE(Backend::decryptFromClient(QString::fromStdString(host["password"].get<std::string>()), sessionKey),
+           std::optional<QString>(QStringLiteral("host-pw")));
+  const Json cdn = backend->handle({{"method", "cdn.account.get"}, {"id", "1"}, {"access_token", t}})["account"];
+  JSON_COMPARE(cdn["api"]["key"], "cdn-key");
+}
+
+// A database of an earlier version (schema version 0, secrets under the shared key) is migrated
+// on start: every secret opens afterwards and is sealed with the own key.
+void StandinStorageTest::legacySecretsAreResealed()
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
+  auto setPath = [&](standin::Options &o) { o.databasePath = path; };
+  const QString oldSession = QStringLiteral("s3ssionKeyOfAnEarlierLoginAbcdef");
+  {
+    auto backend = startedBackend(setPath);
+    QVERIFY(backend);
+    initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "placeholder"}});
+    const auto legacy = [](const QString &plain) { return Backend::encryptForClient(plain, kSharedKey); };
+    const QByteArray sealKey = standin::legacySealingKey(kSharedKey);
+    QSqlQuery q(backend->database());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 0")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE admin SET password_enc = '%1'").arg(legacy(QStringLiteral("old-admin-pw")))));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO host (name, password, panel_password) VALUES ('1.2.3.4', '%1', '%2')")
+                     .arg(legacy(QStringLiteral("old-host-pw")), legacy(QStringLiteral("old-panel-pw")))));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO cdn_account (base, account, api_key, create_time) VALUES ('Cloudflare', 'a@b.cn', '%1', '')")
+                     .arg(standin::sealWith(sealKey, QStringLiteral("old-cdn-key")))));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES ('k', '%1', 'ssh-rsa A', '')")
+                     .arg(standin::sealWith(sealKey, QStringLiteral("old private key")))));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO admin_token VALUES ('h', 1, '%1', 9999999999)").arg(legacy(oldSession))));
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE admin_login_failure (username TEXT, at INTEGER)")));
+  }
+  auto backend = startedBackend(setPath);
+  QVERIFY(backend);
+  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), 4);
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(), 0);
+  const QByteArray key = ownKey(backend->dataFolder());
+  const QList<QPair<QString, QString>> secrets = {
+    {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("old-admin-pw")},
+    {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE token_hash = 'h'"), oldSession},
+    {QStringLiteral("SELECT password FROM host"), QStringLiteral("old-host-pw")},
+    {QStringLiteral("SELECT panel_password FROM host"), QStringLiteral("old-panel-pw")},
+    {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("old-cdn-key")},
+    {QStringLiteral("SELECT private_key FROM ssh"), QStringLiteral("old private key")},
+  };
+  for (const auto &[sql, plain] : secrets)
+    QCOMPARE(standin::unsealWith(key, stored(*backend, sql)), std::optional<QString>(plain));
+  // The password was only re-sealed: the login hash still takes the password of the account.
+  initialised(*backend, {{"method", "api.pid.get"}});
+  QVERIFY(!signIn(*backend, "placeholder").first.isEmpty());
+}
+
+// A key file that holds no key is never replaced (what it sealed would be lost): no start.
+void StandinStorageTest::unreadableKeyFileStopsStart()
+{
+  QTemporaryDir dir;
+  QFile key(dir.filePath(QStringLiteral("standin.key")));
+  QVERIFY(key.open(QIODevice::WriteOnly));
+  key.write("not a key");
+  key.close();
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no key")));
+  QVERIFY(!startedBackend([&](standin::Options &o) { o.databasePath = dir.filePath(QStringLiteral("standin.sqlite")); }));
+  QFile again(key.fileName());
+  QVERIFY(again.open(QIODevice::ReadOnly));
+  QCOMPARE(again.readAll(), QByteArray("not a key"));
+}
+
+// A fresh database is at the latest version; a migration runs once, in its transaction, and a
+// failing one stops the start with nothing of it kept.
+void StandinStorageTest::schemaVersionAndMigrations()
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
+  int runs = 0;
+  auto start = [&](bool withFailing) {
+    standin::Options options;
+    options.port = 0;
+    options.databasePath = path;
+    options.sharedKeyFile = sharedKeyFile();
+    auto backend = std::make_unique<Backend>(options);
+    backend->registry().addMigration(90, [&runs](standin::Call &call) {
+      ++runs;
+      call.query(QStringLiteral("CREATE TABLE test_notes (id INTEGER PRIMARY KEY, note TEXT NOT NULL)"));
+    });
+    backend->registry().addMigration(91, QStringLiteral("ALTER TABLE test_notes ADD COLUMN tag TEXT NOT NULL DEFAULT ''"));
+    if (withFailing)
+      backend->registry().addMigration(92, [](standin::Call &call) {
+        call.query(QStringLiteral("INSERT INTO test_notes (note) VALUES ('kept?')"));
+        standin::reject(standin::InternalErrorCode, QStringLiteral("迁移失败"));
+      });
+    return backend;
+  };
+  {
+    auto fresh = startedBackend();
+    QVERIFY(fresh);
+    QCOMPARE(stored(*fresh, QStringLiteral("PRAGMA user_version")).toInt(), 4);
+  }
+  {
+    auto backend = start(false);
+    QVERIFY(backend->start() != 0);
+    QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), 91);
+  }
+  {
+    auto backend = start(false);
+    QVERIFY(backend->start() != 0);
+    QCOMPARE(runs, 1);
+    QVERIFY(QSqlQuery(backend->database()).exec(QStringLiteral("INSERT INTO test_notes (note, tag) VALUES ('a', 'b')")));
+  }
+  auto failing = start(true);
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("migration 92 failed")));
+  QCOMPARE(failing->start(), quint16(0));
+  QCOMPARE(stored(*failing, QStringLiteral("PRAGMA user_version")).toInt(), 91);
+  QCOMPARE(stored(*failing, QStringLiteral("SELECT count(*) FROM test_notes")).toInt(), 1);
+}
+
+void StandinStorageTest::registryRefusesTakenNames()
+{
+  standin::Registry registry;
+  registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); });
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); }));
+  registry.addMigration(7, QStringLiteral("SELECT 1"));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(7, QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(0, QStringLiteral("SELECT 2")));
+  // The areas themselves claim each name once.
+  standin::Registry all;
+  standin::registerAllMethods(all);
+  QVERIFY(all.find(QStringLiteral("admin.delete")));
+  // Tests may swap a handler in.
+  registry.replace(QStringLiteral("a.b"), [](standin::Call &) { return standin::fail(1, QStringLiteral("换")); });
+  const Json none = Json::object();
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  standin::Call call{*backend, none, backend->database()};
+  QCOMPARE((*registry.find(QStringLiteral("a.b")))(call).value("code", 0), 1);
+}
+
+void StandinStorageTest::deletingServerDeletesItsWebsites()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  for (const char *name : {"1.1.1.1", "2.2.2.2"})
+    QCOMPARE(initialised(*backend, {{"method", "host.add"}, {"name", name}, {"port", "22"}, {"user", "root"},
+                                    {"password", "pw"}, {"panel_name", "installed"}}).value("code", -1), 0);
+  const Json none = Json::object();
+  standin::Call call{*backend, none, backend->database()};
+  standin::addWebsite(call, {{"domain", "a.com;www.a.com"}, {"host_id", 1}});
+  standin::addWebsite(call, {{"domain", "b.com"}, {"host_id", 1}});
+  standin::addWebsite(call, {{"domain", "c.com"}, {"host_id", 2}});
+
+  QCOMPARE(backend->handle({{"method", "host.delete"}, {"host_id", "1"}}).value("code", -1), 0);
+  const Json left = backend->handle({{"method", "web.search"}, {"limit", "20"}});
+  JSON_COMPARE(left["total"], 1);
+  JSON_COMPARE(left["web_list"][0]["domain"], Json::array({"c.com"}));
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT group_concat(domain) FROM web_domains")), QStringLiteral("c.com"));
+  // The domains of the deleted server are free again.
+  standin::addWebsite(call, {{"domain", "a.com"}, {"host_id", 1}});
+}
+
+void StandinStorageTest::forgottenPasswordRoad_data()
+{
+  QTest::addColumn<QByteArray>("environment");
+  QTest::addColumn<bool>("openUserApi");
+  QTest::newRow("default: local reset") << QByteArray() << false;
+  QTest::newRow("browser road by setting") << QByteArray("1") << true;
+  QTest::newRow("setting off") << QByteArray("0") << false;
+}
+
+// By default the forgotten-password road is the local one: an e-mailed code, kept in mail_outbox.
+void StandinStorageTest::forgottenPasswordRoad()
+{
+  QFETCH(QByteArray, environment);
+  QFETCH(bool, openUserApi);
+  if (!environment.isNull())
+    qputenv("TARVIK_STANDIN_OPEN_USER_API", environment);
+  auto backend = startedBackend([](standin::Options &o) { standin::applyEnvironment(o); });
+  qunsetenv("TARVIK_STANDIN_OPEN_USER_API");
+  QVERIFY(backend);
+  JSON_COMPARE(backend->handle({{"method", "api.init"}, {"agent_id", "1000"}})["config"]["open_user_api"], openUserApi);
+  if (openUserApi)
+    return;
+  backend->handle({{"method", "admin.add"}, {"username", "root"}, {"password", "pw"}, {"email", "root@example.com"}});
+  JSON_COMPARE(backend->handle({{"method", "admin.get"}})["admin"]["username"], "root");
+  JSON_COMPARE(backend->handle({{"method", "captcha.forget.send"}, {"username", "root"}})["code"], 0);
+  const QString mail = stored(*backend, QStringLiteral("SELECT body FROM mail_outbox WHERE to_address = 'root@example.com'"));
+  const QString code = QRegularExpression(QStringLiteral("\\d{6}")).match(mail).captured(0);
+  QCOMPARE(code.size(), 6);
+  JSON_COMPARE(backend->handle({{"method", "admin.forget"}, {"username", "root"}, {"password", "new-pw"},
+                                {"code", code.toStdString()}})["code"], 0);
+  QVERIFY(!signIn(*backend, "new-pw").first.isEmpty());
+}
+
+void StandinStorageTest::norvaneOpenUserApiOption()
+{
+  QTemporaryDir dir;
+  QProcess norvane;
+  norvane.start(QStringLiteral(TARVIK_NORVANE_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                                                      dir.filePath(QStringLiteral("standin.sqlite")), QStringLiteral("--open-user-api")});
+  QVERIFY(norvane.waitForStarted(5000));
+  QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 5000);
+  const quint16 port = QString::fromUtf8(norvane.readLine()).trimmed().section(u':', -1).toUShort();
+  QVERIFY(port != 0);
+  JSON_COMPARE(postJson(port, {{"method", "api.init"}, {"agent_id", "1000"}})["config"]["open_user_api"], true);
+  JSON_COMPARE(postJson(port, {{"method", "api.exit"}})["code"], 0);
+  QVERIFY(norvane.waitForFinished(5000));
+}
+
+QTEST_GUILESS_MAIN(StandinStorageTest)
+#include "test_standin_storage.moc"
