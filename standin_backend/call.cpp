@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,10 @@ std::optional<qint64> integerOf(const QString &text)
   const qint64 number = trimmed.toLongLong(&ok);
   if (ok)
     return number;
+  // Digits that do not fit are out of range; a real would round them into it.
+  const QStringView unsigned_ = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
+  if (!unsigned_.isEmpty() && std::all_of(unsigned_.cbegin(), unsigned_.cend(), [](QChar c) { return c.isDigit(); }))
+    return std::nullopt;
   // "3.0" from clients that write whole reals with a fraction
   const double real = trimmed.toDouble(&ok);
   return ok ? wholeReal(real) : std::nullopt;

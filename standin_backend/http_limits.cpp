@@ -11,6 +11,8 @@ namespace {
 
 // How long a refused connection may go on sending the body it announced before it is cut.
 constexpr int drainMs = 5000;
+// How long a refused connection that announced no body stays open to read what it still sends.
+constexpr int lingerMs = 1000;
 
 // The position just past the blank line that ends a header section in `head` (CRLF or LF line
 // ends), or -1. `from` skips what an earlier search already looked at.
@@ -50,7 +52,12 @@ RequestLimits::RequestLimits(QTcpSocket *socket) : QObject(socket), m_socket(soc
 {
   connect(socket, &QIODevice::readyRead, this, &RequestLimits::onReadyRead);
   m_giveUp.setSingleShot(true);
-  connect(&m_giveUp, &QTimer::timeout, this, [this] { m_socket->abort(); });
+  connect(&m_giveUp, &QTimer::timeout, this, [this] {
+    if (m_closeWhenDrained)
+      m_socket->abort(); // still sending a body far past the limit
+    else
+      m_socket->disconnectFromHost();
+  });
 }
 
 void RequestLimits::onReadyRead()
@@ -165,12 +172,10 @@ void RequestLimits::refuse(int status, const QByteArray &reason, int code, const
   m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
                   "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
                   "\r\nConnection: close\r\n\r\n" + body);
-  // Only a body of known length can be drained to its end; anything else ends here.
+  // What the client still sends is read and dropped, so that it gets to read the answer: up to
+  // the end of the body it announced, or for a moment when it announced none.
   m_closeWhenDrained = m_bodyLeft > 0;
-  if (!m_closeWhenDrained)
-    m_socket->disconnectFromHost();
-  else
-    m_giveUp.start(drainMs);
+  m_giveUp.start(m_closeWhenDrained ? drainMs : lingerMs);
   drain();
 }
 
