@@ -1,6 +1,7 @@
 #include "standin_backend/backend_impl.h"
 #include "standin_backend/http_limits.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHttpServer>
@@ -74,9 +75,11 @@ Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::mak
 Backend::~Backend()
 {
   stop();
-  // The workers finish what they run (and close their connections) before anything goes.
+  // The workers finish what they run (and close their connections) before anything goes; the
+  // answers they gave still go out, so that no running request ends without one.
   if (d->workers)
     d->workers->stop();
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   d->pending.clear();
   delete d->server;
   d->closeAllConnections();

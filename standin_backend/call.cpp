@@ -64,8 +64,8 @@ std::optional<qint64> integerOf(const QString &text)
   if (ok)
     return number;
   // Digits that do not fit are out of range; a real would round them into it.
-  const QStringView unsigned_ = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
-  if (!unsigned_.isEmpty() && std::all_of(unsigned_.cbegin(), unsigned_.cend(), [](QChar c) { return c.isDigit(); }))
+  const QStringView magnitude = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
+  if (!magnitude.isEmpty() && std::all_of(magnitude.cbegin(), magnitude.cend(), [](QChar c) { return c.isDigit(); }))
     return std::nullopt;
   // "3.0" from clients that write whole reals with a fraction
   const double real = trimmed.toDouble(&ok);

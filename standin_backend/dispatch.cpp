@@ -166,8 +166,10 @@ void Backend::Impl::deliver(Backend &, quint64 id, const Json &answer)
   PendingAnswer waiting = std::move(it->second);
   pending.erase(it);
   // The client may have gone while the worker ran; its socket is then gone too.
-  if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState)
+  if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState) {
     waiting.responder->write(answerText(answer), QByteArrayLiteral("application/json"));
+    waiting.socket->flush(); // at once: the server may be going down right after
+  }
 }
 
 } // namespace standin

@@ -26,22 +26,22 @@ void Filter::add(const QString &condition, const QVariantList &values)
 
 void Filter::idIn(const QString &column, const QList<qint64> &ids)
 {
-  if (ids.isEmpty())
-    return;
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  add(QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column), {jsonList(list)});
+  idList(column, ids, QStringLiteral("IN"));
 }
 
 void Filter::idNotIn(const QString &column, const QList<qint64> &ids)
+{
+  idList(column, ids, QStringLiteral("NOT IN"));
+}
+
+void Filter::idList(const QString &column, const QList<qint64> &ids, const QString &test)
 {
   if (ids.isEmpty())
     return;
   Json list = Json::array();
   for (qint64 id : ids)
     list.push_back(id);
-  add(QStringLiteral("%1 NOT IN (SELECT value FROM json_each(?))").arg(column), {jsonList(list)});
+  add(QStringLiteral("%1 %2 (SELECT value FROM json_each(?))").arg(column, test), {jsonList(list)});
 }
 
 void Filter::textIn(const QString &column, const QStringList &texts)

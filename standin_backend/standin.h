@@ -20,6 +20,8 @@
 //   clauses with `Filter` (`idIn`, `textIn`, `likeAll`, `likeAny`). Pages: `call.paging(...)`
 //   gives LIMIT and OFFSET, clamped so that no page number overflows.
 // - Several writes that must stand or fall together: `call.transaction([&] { ... })`.
+// - A request that must wait (a login after failed attempts): `call.deferOnce(ms)` before
+//   changing anything; the request runs again later without holding a worker meanwhile.
 // - Secrets at rest (passwords, private keys, API keys, session keys): store
 //   `call.backend.seal(plain)`, read back with `call.backend.unseal(stored)`. They are sealed with
 //   the stand-in's own key; the shared key of backend.json is only for what the client decrypts
@@ -110,6 +112,7 @@ public:
   const QVariantList &values() const { return m_values; }
 
 private:
+  void idList(const QString &column, const QList<qint64> &ids, const QString &test);
   void likeList(const QStringList &columns, const QStringList &words, bool all);
   QStringList m_conditions;
   QVariantList m_values;

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -145,6 +146,15 @@ inline QByteArray postForm(quint16 port, const QList<QPair<QString, QString>> &f
 inline Json postJson(quint16 port, const QList<QPair<QString, QString>> &fields)
 {
   return Json::parse(postForm(port, fields).toStdString(), nullptr, false);
+}
+
+// Opens the status stream of the backend on `port`; false when it does not connect in time.
+inline bool openStatusStream(QWebSocket &socket, quint16 port)
+{
+  socket.setProxy(QNetworkProxy::NoProxy);
+  QSignalSpy connected(&socket, &QWebSocket::connected);
+  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(port)));
+  return connected.wait(3000);
 }
 
 // True when `answer` holds a whole HTTP answer (its headers and Content-Length bytes of body).

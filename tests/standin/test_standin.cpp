@@ -456,11 +456,8 @@ void StandinTest::statusStream()
   });
 
   QWebSocket socket;
-  socket.setProxy(QNetworkProxy::NoProxy);
-  QSignalSpy connected(&socket, &QWebSocket::connected);
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
-  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(backend->port())));
-  QVERIFY(connected.wait(3000));
+  QVERIFY(openStatusStream(socket, backend->port()));
   QTest::qWait(300);
   QCOMPARE(messages.size(), 0); // nothing before a server is named
 

@@ -291,12 +291,9 @@ void StandinLimitsTest::websocketMessageLimit()
   QVERIFY(backend);
   backend->registry().setStatusProvider([](Backend &, const QString &name) { return Json{{"name", name.size()}}; });
   QWebSocket socket;
-  socket.setProxy(QNetworkProxy::NoProxy);
-  QSignalSpy connected(&socket, &QWebSocket::connected);
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
   QSignalSpy closed(&socket, &QWebSocket::disconnected);
-  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(backend->port())));
-  QVERIFY(connected.wait(3000));
+  QVERIFY(openStatusStream(socket, backend->port()));
 
   socket.sendTextMessage(QString(1024 * 1024, u'a')); // at the limit: served
   QVERIFY(messages.wait(5000));

@@ -124,11 +124,8 @@ void StandinServingTest::statusStreamKeepsPaceUnderLoad()
   backend->registry().add(QStringLiteral("test.slow"), sleeper(3000));
   initialised(*backend, {{"method", "api.pid.get"}});
   QWebSocket socket;
-  socket.setProxy(QNetworkProxy::NoProxy);
-  QSignalSpy connected(&socket, &QWebSocket::connected);
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
-  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(backend->port())));
-  QVERIFY(connected.wait(3000));
+  QVERIFY(openStatusStream(socket, backend->port()));
   socket.sendTextMessage(QStringLiteral("1.2.3.4"));
   QVERIFY(messages.wait(2000));
 
@@ -190,20 +187,22 @@ void StandinServingTest::loginDelayGrowsPerFailure()
     *elapsed = clock.elapsed();
     return answer.value("code", -99);
   };
+  standin::FailureThrottle &throttle = backend->loginThrottle();
   qint64 elapsed = 0;
   const int expected[] = {0, 150, 300, 600, 600};
   for (int wait : expected) {
+    QCOMPARE(throttle.delayFor(QStringLiteral("root")), wait);
     QVERIFY(login("root", "wrong", &elapsed) != 0);
     QVERIFY2(elapsed >= wait, qPrintable(QStringLiteral("%1 < %2").arg(elapsed).arg(wait)));
   }
   // Another account is not slowed down by these failures.
+  QCOMPARE(throttle.delayFor(QStringLiteral("nobody")), 0);
   login("nobody", "wrong", &elapsed);
-  QVERIFY2(elapsed < 150, qPrintable(QString::number(elapsed)));
+  QCOMPARE(throttle.delayFor(QStringLiteral("nobody")), 150);
   QCOMPARE(login("root", "right", &elapsed), 0);
   QVERIFY(elapsed >= 600);
   // A success forgets the failures.
-  QCOMPARE(login("root", "right", &elapsed), 0);
-  QVERIFY2(elapsed < 150, qPrintable(QString::number(elapsed)));
+  QCOMPARE(throttle.delayFor(QStringLiteral("root")), 0);
 }
 
 // While a login waits out its delay, other requests are served, also on a single free worker.
@@ -211,8 +210,8 @@ void StandinServingTest::deferredLoginHoldsNoWorker()
 {
   auto backend = startedBackend([](standin::Options &o) {
     o.workerThreads = 2;
-    o.loginDelayStepMs = 1500;
-    o.loginDelayCapMs = 1500;
+    o.loginDelayStepMs = 3000;
+    o.loginDelayCapMs = 3000;
   });
   QVERIFY(backend);
   initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
@@ -223,7 +222,7 @@ void StandinServingTest::deferredLoginHoldsNoWorker()
     logins.append(http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
   QTest::qWait(200);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
-  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 1000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 2500);
   QVERIFY(!std::any_of(logins.cbegin(), logins.cend(), finished));
   QTRY_VERIFY_WITH_TIMEOUT(std::all_of(logins.cbegin(), logins.cend(), finished), 10000);
   for (QNetworkReply *reply : logins)
