@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -62,6 +64,12 @@ protected:
 QWidget *showSettingsError(const QString &filePath, const QString &reason)
 {
   auto *window = new SettingsErrorWindow(filePath, reason);
+  window->adjustSize();
+  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
   window->show();
   window->raise();
   window->activateWindow();

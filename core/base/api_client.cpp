@@ -74,14 +74,6 @@ void wakeInitWaiters()
   }
 }
 
-Json localAnswer(int code, const QString &msg)
-{
-  Json answer = Json::object();
-  answer["code"] = code;
-  answer["msg"] = toStd(msg);
-  return answer;
-}
-
 Json transportFailure(const QString &kind, const QString &method)
 {
   return localAnswer(101, QStringLiteral("网络连接失败01:") + kind + QStringLiteral(" : ") + method);
@@ -92,35 +84,15 @@ Json cancelled(const QString &method)
   return transportFailure(QStringLiteral("Cancelled"), method);
 }
 
-Json formatFailure()
-{
-  return localAnswer(-1, QStringLiteral("返回数据格式错误"));
-}
-
-// The answer map of a body taken as it came; the same as decoding its text form.
-Json decodeAnswerBytes(const QByteArray &raw)
-{
-  Json answer = parseJson(raw);
-  if (answer.is_discarded() && !raw.isValidUtf8())
-    answer = parseJson(QString::fromUtf8(raw).toUtf8()); // broken sequences replaced, as in its text
-  return answer.is_object() ? answer : formatFailure();
-}
-
-// What one exchange gave: the answer map, and the answer text where it is not the map's compact form.
+// What one exchange gave.
 struct Received {
-  Json answer;                    // always an object
-  std::optional<QByteArray> text; // the body as it came, or the compact form of a JSON body that is no object
-  bool failed = false;            // a local answer: the exchange failed or never started
+  DecodedAnswer decoded;
+  bool failed = false; // a local answer: the exchange failed or never started
 };
 
 Received failure(Json answer)
 {
-  return Received{std::move(answer), std::nullopt, true};
-}
-
-QString textOf(const Received &received)
-{
-  return received.text ? QString::fromUtf8(*received.text) : toQString(received.answer.dump());
+  return Received{DecodedAnswer{std::move(answer), std::nullopt}, true};
 }
 
 bool asksForInit(const Json &answer)
@@ -136,20 +108,6 @@ void addAccessToken(Json &request)
     return;
   if (const auto token = store->readText(QStringLiteral("access_token")))
     request["access_token"] = toStd(*token);
-}
-
-// The body decoded once. A body marked as JSON becomes the map it holds (its text is the compact
-// form); any other body, or one that does not decode, is taken as it came.
-Received receive(const QByteArray &raw, const QString &contentType)
-{
-  if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
-    Json decoded = parseJson(raw);
-    if (decoded.is_object())
-      return Received{std::move(decoded), std::nullopt, false};
-    if (!decoded.is_discarded())
-      return Received{formatFailure(), QByteArray::fromStdString(decoded.dump()), false};
-  }
-  return Received{decodeAnswerBytes(raw), raw, false};
 }
 
 // One POST of the map.
@@ -185,7 +143,7 @@ QCoro::Task<Received> postOnce(const Json &request)
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status < 200 || status > 299)
     co_return failure(transportFailure(QStringLiteral("HttpStatus%1").arg(status), method));
-  co_return receive(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+  co_return Received{decodeAnswerBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString())};
 }
 
 QCoro::Task<Received> exchange(Json &request, bool mayInitialise);
@@ -195,8 +153,8 @@ QCoro::Task<Json> initApiImpl(bool mayInitialise)
   Json request = Json::object();
   request["method"] = "api.init";
   request["agent_id"] = 1000;
-  const Received received = co_await exchange(request, mayInitialise);
-  co_return received.answer;
+  Received received = co_await exchange(request, mayInitialise);
+  co_return std::move(received.decoded.answer);
 }
 
 // Runs the shared "api.init", or waits for the one already running.
@@ -230,7 +188,7 @@ QCoro::Task<Received> exchange(Json &request, bool mayInitialise)
     if (received.failed)
       co_return received;
 
-    const bool needInit = (GlobalState::backendConfig.empty() && !isInit) || asksForInit(received.answer);
+    const bool needInit = (GlobalState::backendConfig.empty() && !isInit) || asksForInit(received.decoded.answer);
     if (!needInit || !mayInitialise)
       co_return received;
     if (round >= kMaxInitRounds)
@@ -263,24 +221,18 @@ int abortRunningRequests()
 QCoro::Task<QString> sendApiRequest(Json &request)
 {
   const Received received = co_await exchange(request, true);
-  co_return textOf(received);
+  co_return answerText(received.decoded);
 }
 
 QCoro::Task<Json> callApi(Json request)
 {
   Received received = co_await exchange(request, true);
-  co_return std::move(received.answer);
+  co_return std::move(received.decoded.answer);
 }
 
 QCoro::Task<Json> initApi()
 {
   co_return co_await initApiImpl(true);
-}
-
-Json decodeAnswer(const QString &text)
-{
-  Json answer = parseJson(text.toUtf8());
-  return answer.is_object() ? answer : formatFailure();
 }
 
 bool isSuccess(const Json &answer)

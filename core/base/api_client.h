@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/answer_decoding.h"
 #include "core/base/json.h"
 #include "core/base/multipart.h"
 
@@ -24,10 +25,6 @@ int abortRunningRequests();
 
 // Sends {"method": "api.init", "agent_id": 1000}; used only by sendApiRequest.
 QCoro::Task<Json> initApi();
-
-// Decodes an answer text. A text that is not a JSON object, or nests deeper than kMaxJsonDepth,
-// gives the local failure answer (code -1, "返回数据格式错误") instead of throwing.
-Json decodeAnswer(const QString &text);
 
 // A request map holding only its `method`; wrappers add their keys after it.
 Json apiRequest(const char *method);

@@ -132,29 +132,19 @@ private slots:
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("broken.json.broken-*")}).size(), 1);
   }
 
-  void clearRemovesEverything()
+  // The cache clear removes every key and secret. It writes the file before it drops any secret:
+  // a clear that cannot be written leaves the token, the remembered passwords and the settings as
+  // they were.
+  void clear_data()
   {
-    const QString file = path("clear.json");
-    auto secrets = makeMemorySecretStore();
-    SettingsStore store(file, secrets);
-    QVERIFY(QCoro::waitFor(store.load()));
-    store.writeText(QStringLiteral("agree"), QStringLiteral("x"));
-    store.writeText(QStringLiteral("access_token"), QStringLiteral("tok"));
-    store.writeSecret(QStringLiteral("web_install_password"), QStringLiteral("pw"));
-    QVERIFY(store.clear());
-    QVERIFY(!store.readText(QStringLiteral("agree")));
-    QVERIFY(!store.readText(QStringLiteral("access_token")));
-    QVERIFY(!QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))));
-    // The cache clear writes the token back, empty when there was none.
-    store.writeText(QStringLiteral("access_token"), QString(""));
-    QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QString("")));
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("written") << false;
+    QTest::newRow("file cannot be written") << true;
   }
-
-  // The cache clear writes the file before it drops any secret: a clear that cannot be written
-  // leaves the token, the remembered passwords and the settings as they were.
-  void clearThatCannotWriteKeepsEverything()
+  void clear()
   {
-    const QString file = path("clear-full.json");
+    QFETCH(bool, diskFull);
+    const QString file = path(diskFull ? "clear-full.json" : "clear.json");
     auto secrets = makeMemorySecretStore();
     SettingsStore store(file, secrets);
     QVERIFY(QCoro::waitFor(store.load()));
@@ -163,17 +153,25 @@ private slots:
     store.writeSecret(QStringLiteral("web_install_password"), QStringLiteral("pw"));
     const QByteArray before = readAll(file);
 
-    QVERIFY(!onFullDisk(1, [&store] { return store.clear(); }));
+    QCOMPARE(onFullDisk(diskFull ? 1 : RLIM_INFINITY, [&store] { return store.clear(); }), !diskFull);
     QTest::qWait(1); // a secret removal, had one started, would have run by now
-    QCOMPARE(readAll(file), before);
-    QCOMPARE(store.readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("x")));
-    QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QStringLiteral("tok")));
-    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("tok")));
-    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))), std::optional<QString>(QStringLiteral("pw")));
-
+    const auto kept = [diskFull](const char *value) {
+      return diskFull ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+    };
+    QCOMPARE(store.readText(QStringLiteral("agree")), kept("x"));
+    QCOMPARE(store.readText(QStringLiteral("access_token")), kept("tok"));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), kept("tok"));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))), kept("pw"));
     SettingsStore reread(file, secrets);
     QVERIFY(QCoro::waitFor(reread.load()));
-    QCOMPARE(reread.readSecret(QStringLiteral("web_install_password")), std::optional<QString>(QStringLiteral("pw")));
+    QCOMPARE(reread.readSecret(QStringLiteral("web_install_password")), kept("pw"));
+    if (diskFull) {
+      QCOMPARE(readAll(file), before);
+      return;
+    }
+    // The cache clear writes the token back, empty when there was none.
+    store.writeText(QStringLiteral("access_token"), QString(""));
+    QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QString("")));
   }
 
   // Numbers in the file that no integer holds read as absent, never as a wrapped or undefined
