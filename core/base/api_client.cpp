@@ -110,14 +110,9 @@ void addAccessToken(Json &request)
     request["access_token"] = toStd(*token);
 }
 
-// One POST of the map.
-QCoro::Task<Received> postOnce(const Json &request)
+// One POST of an encoded map.
+QCoro::Task<Received> postOnce(MultipartBody body, QString method)
 {
-  const QString method = jsonText(jsonAt(request, "method"));
-  MultipartBody body = encodeMultipart(request);
-  if (!body.ok)
-    co_return failure(localAnswer(-1, body.error));
-
   QNetworkRequest httpRequest(QUrl(backendBaseUrl + QStringLiteral("/api_v1")));
   httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, body.contentType);
   httpRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.device->size());
@@ -184,7 +179,11 @@ QCoro::Task<Received> exchange(Json &request, bool mayInitialise)
   for (int round = 0;; ++round) {
     addAccessToken(request);
     const quint64 initsBefore = state().initsDone;
-    Received received = co_await postOnce(request);
+    // Encoded anew for every round: the token may have changed, and file parts are read again.
+    MultipartBody body = encodeMultipart(request);
+    if (!body.ok)
+      co_return failure(localAnswer(-1, body.error));
+    Received received = co_await postOnce(std::move(body), method);
     if (received.failed)
       co_return received;
 
