@@ -3,6 +3,7 @@
 #include "core/accounts/session.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
+#include "core/base/backend_launcher.h"
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
 #include "core/shell/navigator.h"
@@ -27,14 +28,34 @@ QCoro::Task<void> checkAdminRole(QPointer<QWidget> homePage)
 }
 
 // The next attempt after 3 seconds, on a timer of the page itself: when the page goes, so does
-// the timer, and a later home page starts a loop of its own.
+// the timer, and a later home page starts a loop of its own. A backend that was still being
+// launched is asked again as soon as the launch has ended, not 3 seconds after the failure.
 void scheduleRetry(QWidget *homePage, StartupContext &context)
 {
   context.retryPending = true;
-  QTimer::singleShot(retryDelayMs, homePage, [homePage, &context] {
+  auto *retry = new QTimer(homePage);
+  retry->setSingleShot(true);
+  QObject::connect(retry, &QTimer::timeout, homePage, [homePage, &context, retry] {
+    retry->deleteLater();
     context.retryPending = false;
     checkStartup(homePage, context);
   });
+  BackendLaunchState *launch = BackendLaunchState::instance();
+  if (launch->underWay()) {
+    QObject::connect(launch, &BackendLaunchState::ended, retry, [retry] { retry->start(0); });
+    retry->start(retryDelayMs);
+  } else {
+    const bool launchEndedMeanwhile = launch->endedCount() != context.launchesEndedAtSend;
+    retry->start(launchEndedMeanwhile ? 0 : retryDelayMs);
+  }
+}
+
+// The start-up road's spinner; made when the road has none yet.
+BusyScope &startupBusy(StartupContext &context)
+{
+  if (!context.busy)
+    context.busy = std::make_unique<BusyScope>();
+  return *context.busy;
 }
 
 QString statusTextFor(qint64 code, const QString &msg)
@@ -73,10 +94,13 @@ QCoro::Task<void> checkStartup(QWidget *homePage, StartupContext &context)
   context.attemptRunning = true;
 
   if (context.checkFlag)
-    showLoading();
+    startupBusy(context).setStatus({});
   else if (context.startupRetryCount == 0)
-    showLoading(QStringLiteral("准备启动"));
+    startupBusy(context).setStatus(QStringLiteral("准备启动"));
+  else
+    startupBusy(context); // the previous attempt's text stays
 
+  context.launchesEndedAtSend = BackendLaunchState::instance()->endedCount();
   const Json answer = co_await checkAdminAuth();
   if (!page)
     co_return; // the page and its context are gone: so is this loop
@@ -100,38 +124,42 @@ QCoro::Task<bool> handleAuthAnswer(QWidget *homePage, StartupContext &context, J
     if (version.is_string())
       latestVersion = toQString(version.get<std::string>());
     if (jsonInt(jsonAt(answer, "status"), 1) == 0) {
-      hideLoading();
+      context.busy.reset();
       Navigator::instance()->pushReplacement(QStringLiteral("/login"));
       co_return false;
     }
     if (!startSession(answer)) {
+      context.busy.reset();
       showErrorToast(QStringLiteral("系统初始化错误01"));
       co_return false;
     }
-    hideLoading();
+    context.busy.reset();
     checkAdminRole(page);
     co_return true;
   }
 
   switch (code) {
   case -2:
+    // The spinner stays until the fresh home page's own check takes over; it goes with this page.
     logOut();
     co_return false;
   case -12:
-    hideLoading();
+    context.busy.reset();
     showUpdateAlert(page, true, msg);
     co_return false;
   case -7:
   case -13:
+    context.busy.reset();
     showStartupNotice(msg + QStringLiteral("，请联系客服。"));
     co_return false;
   default:
     break;
   }
 
-  showLoading(statusTextFor(code, msg));
+  BusyScope &busy = startupBusy(context);
+  busy.setStatus(statusTextFor(code, msg));
   if (!startupErrorText.isEmpty())
-    showLoading(startupErrorText);
+    busy.setStatus(startupErrorText);
   if (!page)
     co_return false;
   ++context.startupRetryCount;

@@ -2,12 +2,14 @@
 
 #include "core/base/account_requests.h"
 #include "core/base/json.h"
+#include "core/shell/busy.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace tarvik {
 
@@ -28,13 +30,20 @@ struct StartupContext {
   // The check's own bookkeeping: at most one attempt, or one pending 3-second retry, per page.
   bool attemptRunning = false;
   bool retryPending = false;
+  // The spinner of the start-up road with its status text, from the first attempt until an answer
+  // leads elsewhere; it goes with the page.
+  std::unique_ptr<BusyScope> busy;
+  // How many backend launches had ended when the running attempt went out: an attempt that failed
+  // while a launch was under way is tried again as soon as that launch has ended.
+  quint64 launchesEndedAtSend = 0;
 };
 
 // One attempt of the start-up check for `homePage`: shows the status in the loading overlay,
 // sends "admin.auth" and acts on the answer. Returns once the attempt has ended (it need not be
 // awaited). Answers that mean "backend not ready" schedule the next attempt 3 seconds later on a
 // timer owned by `homePage`, so the loop ends when the page goes away and a second call for the
-// same page while an attempt is running or pending does nothing.
+// same page while an attempt is running or pending does nothing. When the attempt failed while the
+// backend was still being launched, the next one goes out as soon as the launch has ended.
 QCoro::Task<void> checkStartup(QWidget *homePage, StartupContext &context);
 
 // Acts on a checkAdminAuth answer (core/base/account_requests.h) (login page, session set-up, update alert, notice, log-out, or

@@ -27,7 +27,7 @@ Json readEncryptedAnswer(const Json &answer, int failCode)
   Json decoded;
   if (data.is_string()) {
     const std::string plain = decryptText(toQString(data.get<std::string>())).toStdString();
-    decoded = Json::parse(plain, nullptr, false);
+    decoded = parseJson(plain);
   }
   if (!decoded.is_object()) {
     Json failed = answer;

@@ -3,18 +3,19 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRandomGenerator>
 
-#include <cmath>
+#include <coroutine>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tarvik {
 
@@ -23,78 +24,79 @@ namespace {
 // How often one request may be initialised and resent before the caller gets a failure answer.
 constexpr int kMaxInitRounds = 3;
 
-// Replies still waiting for their answer, so that a cancel can reach them.
-QList<QPointer<QNetworkReply>> &runningReplies()
-{
-  static QList<QPointer<QNetworkReply>> replies;
-  return replies;
-}
-
-struct Part {
-  QString name;
-  Json value; // a scalar, or a file value
+struct ClientState {
+  // Replies still waiting for their answer, so that a cancel can reach them.
+  QList<QPointer<QNetworkReply>> running;
+  // Raised by every cancel: a request that was under way across one gives up at its next step.
+  quint64 cancels = 0;
+  // The one "api.init" that overlapping requests share, and who waits for it.
+  bool initRunning = false;
+  quint64 initsDone = 0;
+  std::vector<std::coroutine_handle<>> initWaiters;
 };
 
-void walk(const QString &path, const Json &value, QList<Part> &texts, QList<Part> &files)
+ClientState &state()
 {
-  if (isFileValue(value)) {
-    files.append({path, value});
-  } else if (value.is_array()) {
-    int index = 0;
-    for (const Json &element : value) {
-      if (isFileValue(element) || !element.is_structured())
-        walk(path, element, texts, files);
-      else
-        walk(path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']'), element, texts, files);
-      ++index;
-    }
-  } else if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it)
-      walk(path + QLatin1Char('[') + toQString(it.key()) + QLatin1Char(']'), it.value(), texts, files);
-  } else {
-    texts.append({path, value});
+  static ClientState instance;
+  return instance;
+}
+
+// One client for every request: its connections are kept alive between requests, and its network
+// thread is started once. It lives as long as the application object.
+QNetworkAccessManager *networkClient()
+{
+  static QPointer<QNetworkAccessManager> client;
+  if (!client) {
+    client = new QNetworkAccessManager(QCoreApplication::instance());
+    // The backend is always on loopback; a system proxy would swallow that traffic.
+    client->setProxy(QNetworkProxy::NoProxy);
+  }
+  return client;
+}
+
+// Suspends until the shared "api.init" has ended.
+struct InitWaiter {
+  bool await_ready() const noexcept { return !state().initRunning; }
+  void await_suspend(std::coroutine_handle<> waiting) { state().initWaiters.push_back(waiting); }
+  void await_resume() const noexcept {}
+};
+
+void wakeInitWaiters()
+{
+  std::vector<std::coroutine_handle<>> waiters;
+  waiters.swap(state().initWaiters);
+  // Resumed from the event loop, not from inside the initialisation that just ended.
+  for (std::coroutine_handle<> waiting : waiters) {
+    if (QCoreApplication::instance())
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    else
+      waiting.resume();
   }
 }
 
-// A name inside a quoted header parameter: quotes and line breaks would end the header early, so
-// they are escaped the way browsers do it; brackets and everything else go through as written.
-QByteArray headerName(const QString &name)
+Json transportFailure(const QString &kind, const QString &method)
 {
-  QByteArray bytes = name.toUtf8();
-  bytes.replace('"', "%22");
-  bytes.replace('\r', "%0D");
-  bytes.replace('\n', "%0A");
-  return bytes;
+  return localAnswer(101, QStringLiteral("网络连接失败01:") + kind + QStringLiteral(" : ") + method);
 }
 
-QByteArray makeBoundary()
+Json cancelled(const QString &method)
 {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QByteArray boundary("----TarvikFormBoundary");
-  auto *rng = QRandomGenerator::global();
-  for (int i = 0; i < 24; ++i)
-    boundary.append(alphabet[rng->bounded(int(sizeof(alphabet) - 1))]);
-  return boundary;
+  return transportFailure(QStringLiteral("Cancelled"), method);
 }
 
-QString failureText(int code, const QString &msg)
+// What one exchange gave.
+struct Received {
+  DecodedAnswer decoded;
+  bool failed = false; // a local answer: the exchange failed or never started
+};
+
+Received failure(Json answer)
 {
-  Json answer = Json::object();
-  answer["code"] = code;
-  answer["msg"] = toStd(msg);
-  return toQString(answer.dump());
+  return Received{DecodedAnswer{std::move(answer), std::nullopt}, true};
 }
 
-QString transportFailure(const QString &kind, const QString &method)
+bool asksForInit(const Json &answer)
 {
-  return failureText(101, QStringLiteral("网络连接失败01:") + kind + QStringLiteral(" : ") + method);
-}
-
-bool asksForInit(const QString &answerText)
-{
-  const Json answer = Json::parse(toStd(answerText), nullptr, false);
-  if (!answer.is_object())
-    return false;
   const Json &code = jsonAt(answer, "code");
   return code.is_number() && code.get<double>() == 17;
 }
@@ -108,146 +110,103 @@ void addAccessToken(Json &request)
     request["access_token"] = toStd(*token);
 }
 
-// One POST of the map. `ok` false means the HTTP exchange failed and `text` is the code-101 answer.
-struct Exchange {
-  bool ok = false;
-  QString text;
-};
-
-QCoro::Task<Exchange> postOnce(const Json &request)
+// One POST of an encoded map.
+QCoro::Task<Received> postOnce(MultipartBody body, QString method)
 {
-  const QString method = jsonText(jsonAt(request, "method"));
-  MultipartBody body = encodeMultipart(request);
-  if (!body.ok)
-    co_return Exchange{false, failureText(-1, body.error)};
-
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  // The backend is always on loopback; a system proxy would swallow that traffic.
-  manager->setProxy(QNetworkProxy::NoProxy);
   QNetworkRequest httpRequest(QUrl(backendBaseUrl + QStringLiteral("/api_v1")));
   httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, body.contentType);
+  httpRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.device->size());
   httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   httpRequest.setTransferTimeout(0);
 
+  MultipartDevice *device = body.device.get();
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      manager->post(httpRequest, body.body), [](QNetworkReply *r) { r->deleteLater(); });
-  runningReplies().append(reply.get());
+      networkClient()->post(httpRequest, device), [](QNetworkReply *r) { r->deleteLater(); });
+  body.device.release()->setParent(reply.get()); // read until the reply is done
+  state().running.append(reply.get());
   co_await reply.get();
-  runningReplies().removeAll(reply.get());
+  state().running.removeAll(reply.get());
 
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+      co_return failure(cancelled(method));
+    if (!device->failedFileName().isEmpty())
+      co_return failure(localAnswer(-1, device->errorString()));
     const char *kind = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-    co_return Exchange{false, transportFailure(kind ? QString::fromLatin1(kind) : QStringLiteral("UnknownError"), method)};
+    co_return failure(transportFailure(kind ? QString::fromLatin1(kind) : QStringLiteral("UnknownError"), method));
   }
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status < 200 || status > 299)
-    co_return Exchange{false, transportFailure(QStringLiteral("HttpStatus%1").arg(status), method)};
-
-  const QByteArray raw = reply->readAll();
-  const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-  if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
-    const Json decoded = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
-    if (!decoded.is_discarded())
-      co_return Exchange{true, toQString(decoded.dump())};
-  }
-  co_return Exchange{true, QString::fromUtf8(raw)};
+    co_return failure(transportFailure(QStringLiteral("HttpStatus%1").arg(status), method));
+  co_return Received{decodeAnswerBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString())};
 }
 
-QCoro::Task<QString> sendWithInit(Json &request, bool mayInitialise);
+QCoro::Task<Received> exchange(Json &request, bool mayInitialise);
 
 QCoro::Task<Json> initApiImpl(bool mayInitialise)
 {
   Json request = Json::object();
   request["method"] = "api.init";
   request["agent_id"] = 1000;
-  co_return decodeAnswer(co_await sendWithInit(request, mayInitialise));
+  Received received = co_await exchange(request, mayInitialise);
+  co_return std::move(received.decoded.answer);
 }
 
-QCoro::Task<QString> sendWithInit(Json &request, bool mayInitialise)
+// Runs the shared "api.init", or waits for the one already running.
+QCoro::Task<void> initialiseShared()
 {
-  const bool isInit = jsonText(jsonAt(request, "method")) == QLatin1String("api.init");
+  if (state().initRunning) {
+    co_await InitWaiter{};
+    co_return;
+  }
+  state().initRunning = true;
+  // An "api.init" sent to initialise may not start an initialisation of its own: it would loop
+  // on itself; the request it serves keeps the count.
+  const Json init = co_await initApiImpl(false);
+  const Json &config = jsonAt(init, "config");
+  if (config.is_object())
+    GlobalState::backendConfig = config;
+  state().initRunning = false;
+  ++state().initsDone;
+  wakeInitWaiters();
+}
+
+QCoro::Task<Received> exchange(Json &request, bool mayInitialise)
+{
+  const QString method = jsonText(jsonAt(request, "method"));
+  const bool isInit = method == QLatin1String("api.init");
+  const quint64 cancels = state().cancels;
   for (int round = 0;; ++round) {
     addAccessToken(request);
-    const Exchange exchange = co_await postOnce(request);
-    if (!exchange.ok)
-      co_return exchange.text;
+    const quint64 initsBefore = state().initsDone;
+    // Encoded anew for every round: the token may have changed, and file parts are read again.
+    MultipartBody body = encodeMultipart(request);
+    if (!body.ok)
+      co_return failure(localAnswer(-1, body.error));
+    Received received = co_await postOnce(std::move(body), method);
+    if (received.failed)
+      co_return received;
 
-    const bool needInit = (GlobalState::backendConfig.empty() && !isInit) || asksForInit(exchange.text);
+    const bool needInit = (GlobalState::backendConfig.empty() && !isInit) || asksForInit(received.decoded.answer);
     if (!needInit || !mayInitialise)
-      co_return exchange.text;
+      co_return received;
     if (round >= kMaxInitRounds)
-      co_return failureText(17, QStringLiteral("后端服务初始化失败，请稍后重试。"));
+      co_return failure(localAnswer(17, QStringLiteral("后端服务初始化失败，请稍后重试。")));
 
-    // An "api.init" sent to initialise may not start an initialisation of its own: it would loop
-    // on itself; the request it serves keeps the count.
-    const Json init = co_await initApiImpl(false);
-    const Json &config = jsonAt(init, "config");
-    if (config.is_object())
-      GlobalState::backendConfig = config;
+    // An initialisation that ended after this request went out may already be what it lacked.
+    if (state().initRunning || state().initsDone == initsBefore)
+      co_await initialiseShared();
+    if (state().cancels != cancels)
+      co_return failure(cancelled(method));
   }
 }
 
 } // namespace
 
-QString partText(const Json &scalar)
-{
-  if (scalar.is_null())
-    return {};
-  if (scalar.is_string())
-    return toQString(scalar.get<std::string>());
-  if (scalar.is_boolean())
-    return scalar.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  if (scalar.is_number_float()) {
-    const double d = scalar.get<double>();
-    if (std::isnan(d))
-      return QStringLiteral("NaN");
-    if (std::isinf(d))
-      return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    // The writer prints the shortest text that reads back as the same double and keeps ".0".
-    return toQString(scalar.dump());
-  }
-  return toQString(scalar.dump());
-}
-
-MultipartBody encodeMultipart(const Json &request)
-{
-  MultipartBody out;
-  out.boundary = makeBoundary();
-  out.contentType = "multipart/form-data; boundary=" + out.boundary;
-
-  QList<Part> texts;
-  QList<Part> files;
-  if (request.is_object()) {
-    for (auto it = request.begin(); it != request.end(); ++it)
-      walk(toQString(it.key()), it.value(), texts, files);
-  }
-
-  const QByteArray dash = "--" + out.boundary;
-  for (const Part &part : texts) {
-    out.body += dash + "\r\nContent-Disposition: form-data; name=\"" + headerName(part.name) + "\"\r\n\r\n";
-    out.body += partText(part.value).toUtf8();
-    out.body += "\r\n";
-  }
-  for (const Part &part : files) {
-    QFile file(fileValuePath(part.value));
-    if (!file.open(QIODevice::ReadOnly)) {
-      out.ok = false;
-      out.error = QStringLiteral("无法读取文件：%1").arg(fileValueName(part.value));
-      out.body.clear();
-      return out;
-    }
-    out.body += dash + "\r\nContent-Disposition: form-data; name=\"" + headerName(part.name) + "\"; filename=\""
-        + headerName(fileValueName(part.value)) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-    out.body += file.readAll();
-    out.body += "\r\n";
-  }
-  out.body += dash + "--\r\n";
-  return out;
-}
-
 int abortRunningRequests()
 {
-  const QList<QPointer<QNetworkReply>> replies = runningReplies();
+  ++state().cancels;
+  const QList<QPointer<QNetworkReply>> replies = state().running;
   int aborted = 0;
   for (const QPointer<QNetworkReply> &reply : replies) {
     if (reply && reply->isRunning()) {
@@ -260,28 +219,19 @@ int abortRunningRequests()
 
 QCoro::Task<QString> sendApiRequest(Json &request)
 {
-  co_return co_await sendWithInit(request, true);
+  const Received received = co_await exchange(request, true);
+  co_return answerText(received.decoded);
+}
+
+QCoro::Task<Json> callApi(Json request)
+{
+  Received received = co_await exchange(request, true);
+  co_return std::move(received.decoded.answer);
 }
 
 QCoro::Task<Json> initApi()
 {
   co_return co_await initApiImpl(true);
-}
-
-Json decodeAnswer(const QString &text)
-{
-  Json answer = Json::parse(toStd(text), nullptr, false);
-  if (answer.is_object())
-    return answer;
-  Json failure = Json::object();
-  failure["code"] = -1;
-  failure["msg"] = "返回数据格式错误";
-  return failure;
-}
-
-QCoro::Task<Json> callApi(Json request)
-{
-  co_return decodeAnswer(co_await sendApiRequest(request));
 }
 
 bool isSuccess(const Json &answer)

@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 #include <QProcess>
+#include <QTcpSocket>
+#include <QUrl>
 
 #include <chrono>
 
@@ -70,7 +73,58 @@ bool startLibrary(const QString &path)
   return true;
 }
 
+// Polls the backend's address until a connection is accepted; false after `limitMs`.
+QCoro::Task<bool> waitUntilListening(int limitMs)
+{
+  const QUrl address(backendBaseUrl);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < limitMs) {
+    QTcpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
+    probe.connectToHost(address.host(), quint16(address.port(16898)));
+    while ((probe.state() == QAbstractSocket::HostLookupState || probe.state() == QAbstractSocket::ConnectingState)
+           && waited.elapsed() < limitMs)
+      co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    const bool listening = probe.state() == QAbstractSocket::ConnectedState;
+    probe.abort();
+    if (listening)
+      co_return true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+  }
+  co_return false;
+}
+
+// The end of a launch whose backend was started: once it listens, or when the wait gives up.
+QCoro::Task<void> endLaunchWhenListening(int limitMs)
+{
+  const bool listening = co_await waitUntilListening(limitMs);
+  if (!listening)
+    qCInfo(lcLaunch) << "The backend did not accept connections within" << limitMs << "ms";
+  BackendLaunchState::instance()->end();
+}
+
 } // namespace
+
+BackendLaunchState *BackendLaunchState::instance()
+{
+  static BackendLaunchState *state = new BackendLaunchState;
+  return state;
+}
+
+void BackendLaunchState::begin()
+{
+  ++m_underWay;
+}
+
+void BackendLaunchState::end()
+{
+  if (m_underWay == 0)
+    return;
+  --m_underWay;
+  ++m_ended;
+  Q_EMIT ended();
+}
 
 QCoro::Task<Json> getBackendPid()
 {
@@ -81,17 +135,24 @@ QCoro::Task<Json> getBackendPid()
 
 QCoro::Task<BackendLaunch> launchBackend(BackendLaunchOptions options)
 {
+  BackendLaunchState::instance()->begin();
   const QString folder = options.assetFolder.isEmpty() ? assetDir() : options.assetFolder;
   co_await endOldBackend(options, folder);
 
-  if (startLibrary(backendLibraryPath(folder)))
+  if (startLibrary(backendLibraryPath(folder))) {
+    endLaunchWhenListening(options.waitForListeningMs);
     co_return BackendLaunch::Library;
+  }
 
   const bool started = QProcess::startDetached(backendExecutablePath(folder), {});
-  if (!started)
-    qCWarning(lcLaunch) << "Backend executable not started:" << backendExecutablePath(folder);
   startupErrorText = QStringLiteral("启动异常，请联系客服。");
-  co_return started ? BackendLaunch::Executable : BackendLaunch::ExecutableFailed;
+  if (!started) {
+    qCWarning(lcLaunch) << "Backend executable not started:" << backendExecutablePath(folder);
+    BackendLaunchState::instance()->end();
+    co_return BackendLaunch::ExecutableFailed;
+  }
+  endLaunchWhenListening(options.waitForListeningMs);
+  co_return BackendLaunch::Executable;
 }
 
 QCoro::Task<void> launchBackend()

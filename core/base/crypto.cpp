@@ -20,24 +20,32 @@ Q_LOGGING_CATEGORY(lcCrypto, "tarvik.crypto")
 namespace {
 
 std::optional<QString> s_testKey;
+// Kept once read; a failed read is tried again at the next use (the file may be put back, or a
+// slow disk may answer), and logged only the first time.
 std::optional<QString> s_fileKey;
+bool s_keyFailureLogged = false;
 
-QString readKeyFile()
+std::optional<QString> readKeyFile()
 {
   const QString path = QDir(assetDir()).filePath(QStringLiteral("backend.json"));
   QFile file(path);
+  QString problem;
+  std::optional<QString> key;
   if (!file.open(QIODevice::ReadOnly)) {
-    qCWarning(lcCrypto) << "Backend configuration not found:" << path;
-    return {};
+    problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+  } else {
+    const Json config = parseJson(file.readAll());
+    const Json &shared = jsonAt(config, "shared_key");
+    if (shared.is_string() && !shared.get<std::string>().empty())
+      key = toQString(shared.get<std::string>());
+    else
+      problem = QStringLiteral("has no shared key");
   }
-  const QByteArray raw = file.readAll();
-  const Json config = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
-  const Json &key = jsonAt(config, "shared_key");
-  if (!key.is_string()) {
-    qCWarning(lcCrypto) << "Backend configuration has no shared key:" << path;
-    return {};
+  if (!key && !s_keyFailureLogged) {
+    s_keyFailureLogged = true;
+    qCWarning(lcCrypto).noquote() << "Backend configuration" << path << problem << "; read again at the next use";
   }
-  return toQString(key.get<std::string>());
+  return key;
 }
 
 const EVP_CIPHER *cipherFor(qsizetype keyBytes)
@@ -97,7 +105,7 @@ QString builtInKey()
     return *s_testKey;
   if (!s_fileKey)
     s_fileKey = readKeyFile();
-  return *s_fileKey;
+  return s_fileKey.value_or(QString());
 }
 
 void setBuiltInKeyForTesting(const QString &key)
@@ -106,6 +114,8 @@ void setBuiltInKeyForTesting(const QString &key)
     s_testKey.reset();
   else
     s_testKey = key;
+  s_fileKey.reset();
+  s_keyFailureLogged = false;
 }
 
 QString decryptText(const QString &input, bool withSessionKey)

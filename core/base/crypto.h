@@ -24,9 +24,10 @@ bool applySessionKey(const QString &uniKey);
 // The MD5 digest of the text's UTF-8 bytes as 32 lower-case hexadecimal characters.
 QString md5Hex(const QString &text);
 
-// The key shared with the backend, read once from the asset folder's "backend.json" ("shared_key").
+// The key shared with the backend, from the asset folder's "backend.json" ("shared_key"); kept once
+// read. Empty while the file cannot be read, which is tried again at the next call.
 QString builtInKey();
-// Tests: use this key instead of the file (an empty text goes back to reading the file).
+// Tests: use this key instead of the file (an empty text goes back to reading the file, afresh).
 void setBuiltInKeyForTesting(const QString &key);
 
 } // namespace tarvik

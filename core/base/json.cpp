@@ -1,15 +1,71 @@
 #include "core/base/json.h"
 
-#include "core/base/api_client.h"
+#include "core/base/multipart.h"
 
 #include <QFileInfo>
+
+#include <limits>
 
 namespace tarvik {
 
 namespace {
+
 // The single key that marks a map as a file to upload. Chosen so that no wire key collides with it.
 constexpr const char *kFileMarker = "__tarvik_file__";
+
+// Cut toward zero when the real lies within qint64; NaN fails both comparisons.
+std::optional<qint64> realToInt(double d)
+{
+  constexpr double lowest = -9223372036854775808.0; // -2^63, exactly representable
+  if (!(d >= lowest && d < -lowest))
+    return std::nullopt;
+  return static_cast<qint64>(d);
+}
+
+bool isIntegerText(const QString &text)
+{
+  qsizetype i = (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) ? 1 : 0;
+  if (i == text.size())
+    return false;
+  for (; i < text.size(); ++i)
+    if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+      return false;
+  return true;
+}
+
 } // namespace
+
+bool jsonDepthWithin(std::string_view text, int maxDepth)
+{
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i; // the escaped character cannot end the string
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth)
+        return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+Json parseJson(std::string_view text)
+{
+  // The scan costs a small part of the parse, which is about half as fast with a depth-counting
+  // callback.
+  if (!jsonDepthWithin(text, kMaxJsonDepth))
+    return Json(Json::value_t::discarded);
+  return Json::parse(text.begin(), text.end(), nullptr, false);
+}
 
 QString jsonText(const Json &value, const QString &fallback)
 {
@@ -22,25 +78,36 @@ QString jsonText(const Json &value, const QString &fallback)
   return toQString(value.dump());
 }
 
-qint64 jsonInt(const Json &value, qint64 fallback)
+std::optional<qint64> jsonNumberToInt(const Json &value)
 {
+  if (value.is_number_unsigned()) {
+    const quint64 n = value.get<quint64>();
+    return n <= quint64(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(n)) : std::nullopt;
+  }
   if (value.is_number_integer())
     return value.get<qint64>();
-  if (value.is_number_unsigned())
-    return static_cast<qint64>(value.get<quint64>());
   if (value.is_number_float())
-    return static_cast<qint64>(value.get<double>());
+    return realToInt(value.get<double>());
+  return std::nullopt;
+}
+
+qint64 jsonInt(const Json &value, qint64 fallback)
+{
+  if (value.is_number())
+    return jsonNumberToInt(value).value_or(fallback);
   if (value.is_boolean())
     return value.get<bool>() ? 1 : 0;
   if (value.is_string()) {
     const QString text = toQString(value.get<std::string>()).trimmed();
     bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    if (ok)
-      return n;
+    if (isIntegerText(text)) {
+      // Digits only: too many of them is out of range, not a real to round.
+      const qint64 n = text.toLongLong(&ok);
+      return ok ? n : fallback;
+    }
     const double d = text.toDouble(&ok);
     if (ok)
-      return static_cast<qint64>(d);
+      return realToInt(d).value_or(fallback);
   }
   return fallback;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
 
 namespace tarvik {
 
@@ -12,10 +16,25 @@ using Json = nlohmann::ordered_json;
 inline QString toQString(const std::string &s) { return QString::fromStdString(s); }
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 
+// How deep arrays and objects from outside (backend answers, files on disk) may nest. Copying,
+// comparing and writing out a value recurse once per level, so deeper input is refused as a whole.
+constexpr int kMaxJsonDepth = 256;
+
+// Decodes outside JSON text: discarded (`is_discarded()`) when it is not JSON or nests deeper than
+// kMaxJsonDepth. Never throws.
+Json parseJson(std::string_view text);
+inline Json parseJson(const QByteArray &text) { return parseJson(std::string_view(text.constData(), size_t(text.size()))); }
+// True when no array or object in `text` nests deeper than `maxDepth`. A linear scan that skips
+// strings; on text that is not JSON it may say anything, which the parse then refuses anyway.
+bool jsonDepthWithin(std::string_view text, int maxDepth);
+
 // A value's text as a page shows it: strings as they are, numbers in decimal, null as "".
 QString jsonText(const Json &value, const QString &fallback = {});
-// A value as an integer: numbers, numeric strings and booleans; anything else gives the fallback.
+// A value as an integer: numbers, numeric strings and booleans; reals are cut toward zero.
+// Anything else, and any number outside the range of qint64 (1e300, 2^64, NaN), gives the fallback.
 qint64 jsonInt(const Json &value, qint64 fallback = 0);
+// A JSON number as an integer under the same rules; nothing for other values.
+std::optional<qint64> jsonNumberToInt(const Json &value);
 bool jsonBool(const Json &value, bool fallback = false);
 // `map[key]` without inserting: null when `map` is not an object or has no such key.
 const Json &jsonAt(const Json &map, const char *key);

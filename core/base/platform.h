@@ -26,7 +26,11 @@ bool isProcessRunning(qint64 pid);
 // The per-user application-data folder of this program (created on demand by writers).
 QString appDataDir();
 
-// Opens a URL in the default browser; false when nothing could open it.
+// Opens an http or https address in the default browser; false for any other address or when
+// nothing could open it.
 bool openUrlInBrowser(const QString &url);
+// The platform's own opener behind it (the desktop's URL handler; the shell on Windows), given a
+// checked, fully encoded web address.
+bool openWebPage(const QString &encodedUrl);
 
 } // namespace tarvik

@@ -1,6 +1,5 @@
 #include "core/base/platform.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
@@ -24,7 +23,13 @@ QString appDataDir()
 
 bool openUrlInBrowser(const QString &url)
 {
-  return QDesktopServices::openUrl(QUrl(url));
+  // Only web pages: anything else handed to the desktop could open a local file or start a
+  // program.
+  const QUrl parsed(url, QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    return false;
+  return openWebPage(parsed.toString(QUrl::FullyEncoded));
 }
 
 } // namespace tarvik

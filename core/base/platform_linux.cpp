@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -69,6 +71,14 @@ bool isProcessRunning(qint64 pid)
       return false;
   }
   return true;
+}
+
+bool openWebPage(const QString &encodedUrl)
+{
+  // The freedesktop opener picks the user's browser; started without a shell, the address is one
+  // argument and is never read as an option (it begins with "http").
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  return !opener.isEmpty() && QProcess::startDetached(opener, {encodedUrl});
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <windows.h>
+#include <shellapi.h>
 
 namespace tarvik {
 
@@ -74,6 +75,14 @@ bool isProcessRunning(qint64 pid)
   const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
   CloseHandle(process);
   return running;
+}
+
+bool openWebPage(const QString &encodedUrl)
+{
+  // Values above 32 mean the shell handed the address to the default browser.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(encodedUrl.utf16()), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
 }
 
 } // namespace tarvik

@@ -73,7 +73,7 @@ private:
     if (!file.open(QIODevice::ReadOnly))
       return Json::object();
     const QByteArray raw = file.readAll();
-    Json all = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+    Json all = parseJson(raw);
     return all.is_object() ? all : Json::object();
   }
 

@@ -61,16 +61,24 @@ QCoro::Task<bool> SettingsStore::load()
   m_values.clear();
   m_secretCache.clear();
 
+  m_loadError.clear();
+
   Json file = Json::object();
   QFile in(m_filePath);
   if (in.exists()) {
     if (!in.open(QIODevice::ReadOnly)) {
-      qCWarning(lcSettings) << "Settings file cannot be read:" << m_filePath;
+      m_loadError = in.errorString();
+      qCWarning(lcSettings) << "Settings file cannot be read:" << m_filePath << m_loadError;
       co_return false;
     }
     const QByteArray raw = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+      m_loadError = in.errorString();
+      qCWarning(lcSettings) << "Settings file cannot be read:" << m_filePath << m_loadError;
+      co_return false;
+    }
     in.close();
-    file = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+    file = parseJson(raw);
     if (!file.is_object()) {
       // Kept aside rather than overwritten: whatever it holds may still be wanted by hand.
       const QString aside = m_filePath + QStringLiteral(".broken-")
@@ -107,10 +115,8 @@ QCoro::Task<bool> SettingsStore::load()
       m_values.insert(key, toQString(value.get<std::string>()));
     else if (value.is_boolean())
       m_values.insert(key, value.get<bool>());
-    else if (value.is_number_integer() || value.is_number_unsigned())
-      m_values.insert(key, QVariant::fromValue<qint64>(value.get<qint64>()));
-    else if (value.is_number_float())
-      m_values.insert(key, QVariant::fromValue<qint64>(static_cast<qint64>(value.get<double>())));
+    else if (const std::optional<qint64> number = jsonNumberToInt(value))
+      m_values.insert(key, QVariant::fromValue<qint64>(*number)); // out of range: read as absent
   }
 
   if (m_secrets) {
@@ -167,7 +173,7 @@ Json SettingsStore::readJson(const QString &key, const Json &fallback) const
   const auto text = readText(key);
   if (!text)
     return fallback;
-  Json value = Json::parse(toStd(*text), nullptr, false);
+  Json value = parseJson(text->toUtf8());
   return value.is_discarded() ? fallback : value;
 }
 
@@ -214,11 +220,18 @@ bool SettingsStore::remove(const QString &key)
 
 bool SettingsStore::clear()
 {
-  const QStringList names = m_secretCache.keys();
-  for (const QString &name : names)
-    removeSecret(name);
+  // The file first: when it cannot be written, the secrets (the token above all) stay, and so
+  // does the state the pages show.
+  if (!writeFile({}, {}))
+    return false;
   m_values.clear();
-  return save();
+  const QStringList names = m_secretCache.keys();
+  m_secretCache.clear();
+  if (m_secrets) {
+    for (const QString &name : names)
+      removeSecretDetached(m_secrets, name);
+  }
+  return true;
 }
 
 std::optional<QString> SettingsStore::readSecret(const QString &name) const
@@ -248,8 +261,17 @@ void SettingsStore::removeSecret(const QString &name)
 
 bool SettingsStore::save()
 {
+  QStringList secretNames;
+  for (auto it = m_secretCache.constBegin(); it != m_secretCache.constEnd(); ++it)
+    if (!isSecretKey(it.key()))
+      secretNames.append(it.key());
+  return writeFile(m_values, secretNames);
+}
+
+bool SettingsStore::writeFile(const QVariantMap &values, const QStringList &secretNames)
+{
   Json file = Json::object();
-  for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+  for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
     const std::string key = toStd(kPrefix + it.key());
     switch (it->typeId()) {
     case QMetaType::Bool:
@@ -264,9 +286,8 @@ bool SettingsStore::save()
     }
   }
   Json names = Json::array();
-  for (auto it = m_secretCache.constBegin(); it != m_secretCache.constEnd(); ++it)
-    if (!isSecretKey(it.key()))
-      names.push_back(toStd(it.key()));
+  for (const QString &name : secretNames)
+    names.push_back(toStd(name));
   if (!names.empty())
     file[toStd(kSecretNamesKey)] = std::move(names);
 

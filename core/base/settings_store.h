@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -27,7 +28,9 @@ public:
   // Reads the file and the secret entries. A missing file is an empty store; a broken file is
   // kept aside (renamed) and the store starts empty. A secret found in plain text in the file
   // (written by an earlier build) is read, moved into the secret store and dropped from the file.
+  // False only when the file exists but cannot be read; loadError() then says why.
   QCoro::Task<bool> load();
+  QString loadError() const { return m_loadError; }
 
   std::optional<QString> readText(const QString &key) const;
   std::optional<qint64> readInt(const QString &key) const;
@@ -40,6 +43,8 @@ public:
   bool writeBool(const QString &key, bool value);
   bool writeJson(const QString &key, const Json &value); // stored as compact JSON text
   bool remove(const QString &key);
+  // Removes every key and every secret. The file is written first; when that fails, nothing is
+  // removed (the token and the remembered passwords stay) and the result is false.
   bool clear();
 
   // Secrets that are not a whole settings key (a remembered password beside a JSON setting).
@@ -56,7 +61,9 @@ public:
 
 private:
   bool save();
+  bool writeFile(const QVariantMap &values, const QStringList &secretNames);
   QString m_filePath;
+  QString m_loadError;
   std::shared_ptr<SecretStore> m_secrets;
   QVariantMap m_values;          // typed values: QString, qint64, bool
   QHash<QString, QString> m_secretCache;

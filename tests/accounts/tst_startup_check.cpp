@@ -6,6 +6,7 @@
 #include "core/accounts/register.h"
 #include "core/accounts/startup_check.h"
 #include "core/base/api_client.h"
+#include "core/base/backend_launcher.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
 #include "core/shell/overlay.h"
@@ -147,7 +148,7 @@ private slots:
 
     f.store->writeText(QStringLiteral("access_token"), QStringLiteral("old"));
     startupErrorText = errorText;
-    showLoading(QStringLiteral("准备启动"));
+    home->context.busy = std::make_unique<BusyScope>(QStringLiteral("准备启动")); // as the first attempt left it
 
     const bool authenticated = QCoro::waitFor(handleAuthAnswer(home.get(), home->context, answer));
     QCOMPARE(authenticated, result);
@@ -250,6 +251,47 @@ private slots:
     QTRY_VERIFY(!f.store->readText(QStringLiteral("access_token")).has_value());
     QCOMPARE(jsonInt(jsonAt(GlobalState::currentAdmin, "id")), 0);
     QVERIFY(sessionKey.isEmpty());
+  }
+
+  // An attempt that failed while the backend was being launched is made again as soon as the
+  // launch has ended, not 3 seconds later; without a launch the 3 seconds stand.
+  void retryFollowsTheLaunch_data()
+  {
+    QTest::addColumn<QString>("launch");
+    QTest::addColumn<bool>("soon");
+    QTest::newRow("under way when the attempt fails") << QStringLiteral("under way") << true;
+    QTest::newRow("ended while the attempt was out") << QStringLiteral("ended meanwhile") << true;
+    QTest::newRow("no launch") << QStringLiteral("none") << false;
+  }
+  void retryFollowsTheLaunch()
+  {
+    QFETCH(QString, launch);
+    QFETCH(bool, soon);
+    int calls = 0;
+    f.backend->registry().add(QStringLiteral("admin.auth"), [&calls](standin::Call &) {
+      ++calls;
+      return standin::fail(-3, QStringLiteral("即将开启"));
+    });
+    BackendLaunchState *state = BackendLaunchState::instance();
+    if (launch != u"none")
+      state->begin();
+    checkStartup(home.get(), home->context);
+    if (launch == u"ended meanwhile")
+      state->end();
+    QTRY_VERIFY(calls >= 1);
+    QCOMPARE(tarvik::overlayText(), QStringLiteral("即将开启"));
+    if (launch == u"under way") {
+      QTRY_VERIFY(home->context.retryPending);
+      QTest::qWait(200);
+      QCOMPARE(calls, 1); // nothing goes out while the launch is under way
+      state->end();
+    }
+    if (soon)
+      QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 1000);
+    else {
+      QTest::qWait(1000);
+      QCOMPARE(calls, 1);
+    }
   }
 
   // The retry loop lives with its page: a page that goes takes its pending retry with it, and a

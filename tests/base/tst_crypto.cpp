@@ -1,6 +1,7 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <openssl/evp.h>
@@ -117,6 +118,39 @@ private slots:
     setBuiltInKeyForTesting({});
     // The asset folder of the build (TARVIK_ASSET_DIR) carries the shared configuration file.
     QCOMPARE(builtInKey().size(), 32);
+  }
+
+  // A key file that cannot be read is read again at the next use, until it can be; the failure is
+  // logged once, and the log never holds a key.
+  void keyFileReadAgainUntilItSucceeds()
+  {
+    QTemporaryDir assets;
+    const QByteArray savedAssets = qgetenv("TARVIK_ASSET_DIR");
+    qputenv("TARVIK_ASSET_DIR", assets.path().toUtf8());
+    setBuiltInKeyForTesting({});
+    const QString config = assets.filePath(QStringLiteral("backend.json"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("backend.json.*read again at the next use")));
+    QVERIFY(builtInKey().isEmpty());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const QString sealed = encrypt("xyopen", kBuiltIn);
+    QCOMPARE(decryptText(sealed), sealed);
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"other\":1}"); // there, but without the key
+    file.close();
+    QVERIFY(builtInKey().isEmpty());
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"shared_key\":\"" + kBuiltIn.toUtf8() + "\"}");
+    file.close();
+    QCOMPARE(builtInKey(), kBuiltIn);
+    QCOMPARE(decryptText(sealed), QStringLiteral("open"));
+    QFile::remove(config); // kept once read
+    QCOMPARE(builtInKey(), kBuiltIn);
+
+    qputenv("TARVIK_ASSET_DIR", savedAssets);
+    setBuiltInKeyForTesting(kBuiltIn);
   }
 };
 

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +35,17 @@ std::function<QCoro::Task<Json>()> nobodyAnswers()
   };
 }
 
+// Options for a launch from `folder`; the wait for the backend's port is left out unless a test
+// is about it, so no launch of one test is still under way in the next.
+BackendLaunchOptions launchFrom(const QString &folder, std::function<QCoro::Task<Json>()> askPid)
+{
+  BackendLaunchOptions options;
+  options.assetFolder = folder;
+  options.askPid = std::move(askPid);
+  options.waitForListeningMs = 0;
+  return options;
+}
+
 bool waitForFile(const QString &path, int ms)
 {
   QElapsedTimer t;
@@ -52,9 +65,7 @@ private slots:
   void libraryStartIsCalled()
   {
     qunsetenv("TARVIK_TEST_BACKEND_STARTED");
-    BackendLaunchOptions options;
-    options.assetFolder = QStringLiteral(TEST_BACKEND_MODULE_DIR);
-    options.askPid = nobodyAnswers();
+    const BackendLaunchOptions options = launchFrom(QStringLiteral(TEST_BACKEND_MODULE_DIR), nobodyAnswers());
     QCOMPARE(QCoro::waitFor(launchBackend(options)), BackendLaunch::Library);
     QCOMPARE(qgetenv("TARVIK_TEST_BACKEND_STARTED"), QByteArray("1"));
     QVERIFY(startupErrorText.isEmpty());
@@ -70,9 +81,7 @@ private slots:
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    BackendLaunchOptions options;
-    options.assetFolder = assets.path();
-    options.askPid = nobodyAnswers();
+    const BackendLaunchOptions options = launchFrom(assets.path(), nobodyAnswers());
     QCOMPARE(QCoro::waitFor(launchBackend(options)), BackendLaunch::Executable);
     QVERIFY(waitForFile(marker, 5000));
     QCOMPARE(startupErrorText, QStringLiteral("启动异常，请联系客服。"));
@@ -81,11 +90,67 @@ private slots:
   void nothingToStart()
   {
     QTemporaryDir assets;
-    BackendLaunchOptions options;
-    options.assetFolder = assets.path();
-    options.askPid = nobodyAnswers();
+    const BackendLaunchOptions options = launchFrom(assets.path(), nobodyAnswers());
     QCOMPARE(QCoro::waitFor(launchBackend(options)), BackendLaunch::ExecutableFailed);
     QCOMPARE(startupErrorText, QStringLiteral("启动异常，请联系客服。"));
+  }
+
+  // A launch is under way until the started backend accepts connections (or the wait for it
+  // gives up); one that started nothing ends at once.
+  void launchEndsWhenTheBackendListens_data()
+  {
+    QTest::addColumn<QString>("assets"); // "module": a library that starts; "none": nothing to start
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("underWayAfterReturn");
+    QTest::newRow("backend listens") << QStringLiteral("module") << true << true;
+    QTest::newRow("backend never listens") << QStringLiteral("module") << false << true;
+    QTest::newRow("nothing started") << QStringLiteral("none") << false << false;
+  }
+  void launchEndsWhenTheBackendListens()
+  {
+    QFETCH(QString, assets);
+    QFETCH(bool, listening);
+    QFETCH(bool, underWayAfterReturn);
+    QTcpServer backend;
+    if (listening) {
+      QVERIFY(backend.listen(QHostAddress::LocalHost, 0));
+      backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(backend.serverPort());
+    } else {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+      backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    }
+    QTemporaryDir empty;
+    BackendLaunchOptions options =
+        launchFrom(assets == u"module" ? QStringLiteral(TEST_BACKEND_MODULE_DIR) : empty.path(), nobodyAnswers());
+    options.waitForListeningMs = 400;
+    BackendLaunchState *state = BackendLaunchState::instance();
+    const quint64 endedBefore = state->endedCount();
+    QSignalSpy ended(state, &BackendLaunchState::ended);
+
+    QCoro::waitFor(launchBackend(options));
+    QCOMPARE(state->underWay(), underWayAfterReturn);
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(!state->underWay());
+    QCOMPARE(state->endedCount(), endedBefore + 1);
+    QCOMPARE(backend.hasPendingConnections(), listening); // the launch saw the port accept
+  }
+
+  // Only web pages reach the desktop's opener.
+  void onlyWebPagesAreOpened_data()
+  {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd");
+    QTest::newRow("program scheme") << QStringLiteral("ms-settings:privacy");
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)");
+    QTest::newRow("no host") << QStringLiteral("http:///path");
+    QTest::newRow("option-like") << QStringLiteral("--help");
+    QTest::newRow("empty") << QString();
+  }
+  void onlyWebPagesAreOpened()
+  {
+    QFETCH(QString, url);
+    QVERIFY(!openUrlInBrowser(url));
   }
 
   void onlyOurBackendIsTerminated_data()
@@ -115,9 +180,7 @@ private slots:
     QVERIFY(process.waitForStarted());
     const qint64 pid = who == QLatin1String("self") ? currentProcessId() : process.processId();
 
-    BackendLaunchOptions options;
-    options.assetFolder = assets.path();
-    options.askPid = pidAnswer(pid);
+    const BackendLaunchOptions options = launchFrom(assets.path(), pidAnswer(pid));
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(launchBackend(options));

@@ -107,7 +107,7 @@ private slots:
     const MultipartBody body = tarvik::encodeMultipart(request);
     QVERIFY(body.ok);
     QVERIFY(body.contentType.startsWith("multipart/form-data; boundary="));
-    QCOMPARE(describe(readForm(body.contentType, body.body)), parts);
+    QCOMPARE(describe(readForm(body.contentType, body.device->readAll())), parts);
   }
 
   void filePartsComeLast()
@@ -120,7 +120,7 @@ private slots:
     request["id"] = 9;
     const MultipartBody body = tarvik::encodeMultipart(request);
     QVERIFY(body.ok);
-    const QList<ReadPart> parts = readForm(body.contentType, body.body);
+    const QList<ReadPart> parts = readForm(body.contentType, body.device->readAll());
     QCOMPARE(describe(parts), (QStringList{"method=image.import", "name=x", "id=9", "file=@a.txt:alpha",
                                            "files=@图片.png:beta", "files=@renamed.txt:alpha"}));
     QCOMPARE(parts.at(3).contentType, QByteArray("application/octet-stream"));
@@ -129,7 +129,101 @@ private slots:
     request["missing"] = makeFileValue(m_dir.filePath(QStringLiteral("gone.bin")));
     const MultipartBody broken = tarvik::encodeMultipart(request);
     QVERIFY(!broken.ok);
-    QVERIFY(broken.error.contains(QStringLiteral("gone.bin")));
+    QVERIFY(!broken.device);
+    QCOMPARE(broken.error, QStringLiteral("无法读取文件：gone.bin"));
+  }
+
+  // File bytes are read from disk while the body is sent, in whatever pieces the network layer
+  // asks for, and again after a rewind; a file that changed since the body was made fails the
+  // read instead of sending a body of the wrong length.
+  void filePartsStreamFromDisk_data()
+  {
+    QTest::addColumn<QByteArray>("change"); // what happens to the file after encoding
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<QByteArray>("sent");   // the file part's bytes; empty: the read fails
+    QTest::newRow("whole") << QByteArray() << 4096 << QByteArray("0123456789");
+    QTest::newRow("pieces of 1") << QByteArray() << 1 << QByteArray("0123456789");
+    QTest::newRow("pieces of 7") << QByteArray() << 7 << QByteArray("0123456789");
+    QTest::newRow("same length, new bytes") << QByteArray("rewrite") << 4096 << QByteArray("abcdefghij");
+    QTest::newRow("removed") << QByteArray("remove") << 4096 << QByteArray();
+    QTest::newRow("shorter") << QByteArray("shrink") << 4096 << QByteArray();
+  }
+  void filePartsStreamFromDisk()
+  {
+    QFETCH(QByteArray, change);
+    QFETCH(int, chunk);
+    QFETCH(QByteArray, sent);
+    const QString path = m_dir.filePath(QStringLiteral("stream.bin"));
+    const auto writeFile = [&path](const QByteArray &bytes) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(bytes);
+    };
+    writeFile("0123456789");
+    const QString empty = m_dir.filePath(QStringLiteral("empty.txt"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    Json request = Json::object();
+    request["method"] = "app.pack.upload";
+    request["file"] = makeFileValue(path);
+    request["empty"] = makeFileValue(empty, QStringLiteral("none.txt"));
+    const MultipartBody body = tarvik::encodeMultipart(request);
+    QVERIFY(body.ok);
+    if (change == "rewrite")
+      writeFile("abcdefghij");
+    else if (change == "remove")
+      QFile::remove(path);
+    else if (change == "shrink")
+      writeFile("01234");
+
+    MultipartDevice *device = body.device.get();
+    QByteArray bytes;
+    while (!device->atEnd()) {
+      const QByteArray piece = device->read(chunk);
+      if (piece.isEmpty())
+        break;
+      bytes += piece;
+    }
+    if (sent.isEmpty()) {
+      QCOMPARE(device->failedFileName(), QStringLiteral("stream.bin"));
+      QCOMPARE(device->errorString(), QStringLiteral("无法读取文件：stream.bin"));
+      QVERIFY(bytes.size() < device->size());
+    } else {
+      QCOMPARE(bytes.size(), device->size());
+      QCOMPARE(describe(readForm(body.contentType, bytes)),
+               (QStringList{"method=app.pack.upload", "file=@stream.bin:" + QString::fromLatin1(sent), "empty=@none.txt:"}));
+      QVERIFY(device->seek(0)); // a resend on a new connection reads it all again
+      QCOMPARE(device->readAll(), bytes);
+    }
+  }
+
+  // A file part goes over the wire from disk; one that cannot be opened sends nothing at all.
+  void filePartsOverTheWire()
+  {
+    GlobalState::backendConfig = Json{{"a", 1}};
+    FakeBackend fake([](const QString &, int) { return json("{\"code\":0}"); });
+    backendBaseUrl = fake.url();
+    const QString path = m_dir.filePath(QStringLiteral("pack.hpk.gz"));
+    QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+      content[i] = char((i * 131) % 251);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    Json request = Json::object();
+    request["method"] = "app.pack.upload";
+    request["file"] = makeFileValue(path);
+    QVERIFY(isSuccess(QCoro::waitFor(callApi(request))));
+    QCOMPARE(fake.requests().size(), 1);
+    QCOMPARE(fake.requests().at(0).at(1).fileName, QStringLiteral("pack.hpk.gz"));
+    QVERIFY(fake.requests().at(0).at(1).data == content);
+
+    request["file"] = makeFileValue(m_dir.filePath(QStringLiteral("gone.hpk.gz")));
+    const Json answer = QCoro::waitFor(callApi(request));
+    QCOMPARE(jsonInt(answer["code"]), -1);
+    QCOMPARE(answerMessage(answer), QStringLiteral("无法读取文件：gone.hpk.gz"));
+    QCOMPARE(fake.requests().size(), 1);
   }
 
   void firstRequestInitialisesThenResends()
@@ -259,6 +353,122 @@ private slots:
     QCOMPARE(jsonInt(decoded["code"]), -1);
     QVERIFY(!answerMessage(decoded).isEmpty());
     QCOMPARE(jsonInt(decodeAnswer(QStringLiteral("[1,2]"))["code"]), -1);
+  }
+
+  // Answers nested deeper than the bound become the local format failure on both roads; nothing
+  // walks them recursively (a 100,000-deep answer used to overflow the stack).
+  void deepAnswers_data()
+  {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the bound") << kMaxJsonDepth << true;
+    QTest::newRow("one past the bound") << kMaxJsonDepth + 1 << false;
+    QTest::newRow("100,000 deep") << 100000 << false;
+  }
+  void deepAnswers()
+  {
+    QFETCH(int, depth);
+    QFETCH(bool, accepted);
+    // {"code":0,"d":[[...[1]...]]} with `depth` levels in all.
+    const QByteArray body = "{\"code\":0,\"d\":" + QByteArray(depth - 1, '[') + "1" + QByteArray(depth - 1, ']') + "}";
+    GlobalState::backendConfig = Json{{"a", 1}};
+    FakeBackend fake([&body](const QString &, int) { return FakeAnswer{body}; });
+    backendBaseUrl = fake.url();
+
+    const Json answer = QCoro::waitFor(callApi(Json{{"method", "web.search"}}));
+    Json request{{"method", "web.search"}};
+    const Json fromText = decodeAnswer(QCoro::waitFor(sendApiRequest(request)));
+    for (const Json &decoded : {answer, fromText, decodeAnswer(QString::fromLatin1(body))}) {
+      QCOMPARE(isSuccess(decoded), accepted);
+      if (!accepted)
+        QCOMPARE(answerMessage(decoded), QStringLiteral("返回数据格式错误"));
+    }
+  }
+
+  // Overlapping requests that find the backend uninitialised share one "api.init", then each goes
+  // again once; a request sent after it went out needs none.
+  void overlappingRequestsShareOneInit()
+  {
+    FakeBackend fake([](const QString &method, int) {
+      if (method == QLatin1String("api.init"))
+        return json("{\"code\":0,\"config\":{\"site_url\":\"u\"}}");
+      return json("{\"code\":0}");
+    });
+    backendBaseUrl = fake.url();
+    auto first = callApi(Json{{"method", "host.search"}});
+    auto second = callApi(Json{{"method", "ssh.search"}});
+    auto third = callApi(Json{{"method", "cdn.account.search"}});
+    QVERIFY(isSuccess(QCoro::waitFor(std::move(first))));
+    QVERIFY(isSuccess(QCoro::waitFor(std::move(second))));
+    QVERIFY(isSuccess(QCoro::waitFor(std::move(third))));
+    QCOMPARE(fake.methods().count(QStringLiteral("api.init")), 1);
+    QCOMPARE(fake.methods().size(), 7);
+    for (const char *method : {"host.search", "ssh.search", "cdn.account.search"})
+      QCOMPARE(fake.methods().count(QString::fromLatin1(method)), 2);
+  }
+
+  // A backend that never answers: the cancel reaches requests on the wire and those waiting for
+  // the shared "api.init", and each says that it was cancelled.
+  void cancelReachesEveryWaitingRequest_data()
+  {
+    QTest::addColumn<bool>("configFilled");
+    QTest::addColumn<QStringList>("methods"); // what the backend saw
+    QTest::newRow("request held") << true << QStringList{"host.get", "ssh.search"};
+    QTest::newRow("its init held") << false << QStringList{"host.get", "ssh.search", "api.init"};
+  }
+  void cancelReachesEveryWaitingRequest()
+  {
+    QFETCH(bool, configFilled);
+    QFETCH(QStringList, methods);
+    if (configFilled)
+      GlobalState::backendConfig = Json{{"a", 1}};
+    HoldingBackend backend([configFilled](const QString &method) -> std::optional<QByteArray> {
+      if (configFilled || method == QLatin1String("api.init"))
+        return std::nullopt;
+      return QByteArray("{\"code\":17,\"msg\":\"未初始化\"}");
+    });
+    backendBaseUrl = backend.url();
+    std::optional<Json> first;
+    std::optional<Json> second;
+    const auto keep = [](QCoro::Task<Json> task, std::optional<Json> *into) -> QCoro::Task<void> {
+      *into = co_await std::move(task);
+    };
+    keep(callApi(Json{{"method", "host.get"}}), &first);
+    keep(callApi(Json{{"method", "ssh.search"}}), &second);
+    QTRY_COMPARE(backend.held(), 1 + (configFilled ? 1 : 0));
+    QTRY_COMPARE(backend.methods().size(), methods.size());
+    QVERIFY(!first && !second);
+
+    QCOMPARE(abortRunningRequests(), configFilled ? 2 : 1);
+    QTRY_VERIFY(first && second);
+    QCOMPARE(answerMessage(*first), QStringLiteral("网络连接失败01:Cancelled : host.get"));
+    QCOMPARE(answerMessage(*second), QStringLiteral("网络连接失败01:Cancelled : ssh.search"));
+    QCOMPARE(jsonInt((*first)["code"]), 101);
+    QCOMPARE(backend.methods(), methods); // nothing was resent after the cancel
+
+    // Later requests are not touched by an earlier cancel.
+    GlobalState::backendConfig = Json{{"a", 1}};
+    FakeBackend fake([](const QString &, int) { return json("{\"code\":0}"); });
+    backendBaseUrl = fake.url();
+    QVERIFY(isSuccess(QCoro::waitFor(callApi(Json{{"method", "host.get"}}))));
+  }
+
+  // The shared client keeps connections alive; a backend that was replaced on the same port (a
+  // restart) is reached on a fresh connection instead of failing on the old one.
+  void backendReplacedOnSamePort()
+  {
+    GlobalState::backendConfig = Json{{"a", 1}};
+    auto first = std::make_unique<FakeBackend>([](const QString &, int) { return json("{\"code\":0,\"who\":1}"); });
+    const quint16 port = first->port();
+    backendBaseUrl = first->url();
+    QCOMPARE(jsonInt(QCoro::waitFor(callApi(Json{{"method", "host.get"}}))["who"]), 1);
+    first.reset();
+    QTest::qWait(50);
+    FakeBackend second([](const QString &, int) { return json("{\"code\":0,\"who\":2}"); }, port);
+    QCOMPARE(second.port(), port);
+    const Json answer = QCoro::waitFor(callApi(Json{{"method", "host.get"}}));
+    QVERIFY2(isSuccess(answer), qPrintable(answerMessage(answer)));
+    QCOMPARE(jsonInt(answer["who"]), 2);
   }
 
   void accessToken_data()

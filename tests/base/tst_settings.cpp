@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 using namespace tarvik;
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -24,6 +25,21 @@ void writeFile(const QString &path, const QByteArray &data)
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write(data);
+}
+
+// Runs `write` on a disk that takes no more than `bytes` bytes per file (root included).
+template <typename Write>
+auto onFullDisk(rlim_t bytes, Write write)
+{
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  const auto result = write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  return result;
 }
 
 } // namespace
@@ -79,15 +95,9 @@ private slots:
     QVERIFY(store.writeText(QStringLiteral("agree"), QStringLiteral("old")));
     const QByteArray before = readAll(file);
 
-    // A disk that takes no more bytes: writes past the limit fail (root included).
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 8;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool written = store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value"));
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const bool written = onFullDisk(8, [&store] {
+      return store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value"));
+    });
 
     QVERIFY(!written);
     QCOMPARE(readAll(file), before);
@@ -122,22 +132,86 @@ private slots:
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("broken.json.broken-*")}).size(), 1);
   }
 
-  void clearRemovesEverything()
+  // The cache clear removes every key and secret. It writes the file before it drops any secret:
+  // a clear that cannot be written leaves the token, the remembered passwords and the settings as
+  // they were.
+  void clear_data()
   {
-    const QString file = path("clear.json");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("written") << false;
+    QTest::newRow("file cannot be written") << true;
+  }
+  void clear()
+  {
+    QFETCH(bool, diskFull);
+    const QString file = path(diskFull ? "clear-full.json" : "clear.json");
     auto secrets = makeMemorySecretStore();
     SettingsStore store(file, secrets);
     QVERIFY(QCoro::waitFor(store.load()));
     store.writeText(QStringLiteral("agree"), QStringLiteral("x"));
     store.writeText(QStringLiteral("access_token"), QStringLiteral("tok"));
     store.writeSecret(QStringLiteral("web_install_password"), QStringLiteral("pw"));
-    QVERIFY(store.clear());
-    QVERIFY(!store.readText(QStringLiteral("agree")));
-    QVERIFY(!store.readText(QStringLiteral("access_token")));
-    QVERIFY(!QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))));
+    const QByteArray before = readAll(file);
+
+    QCOMPARE(onFullDisk(diskFull ? 1 : RLIM_INFINITY, [&store] { return store.clear(); }), !diskFull);
+    QTest::qWait(1); // a secret removal, had one started, would have run by now
+    const auto kept = [diskFull](const char *value) {
+      return diskFull ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+    };
+    QCOMPARE(store.readText(QStringLiteral("agree")), kept("x"));
+    QCOMPARE(store.readText(QStringLiteral("access_token")), kept("tok"));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), kept("tok"));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("web_install_password"))), kept("pw"));
+    SettingsStore reread(file, secrets);
+    QVERIFY(QCoro::waitFor(reread.load()));
+    QCOMPARE(reread.readSecret(QStringLiteral("web_install_password")), kept("pw"));
+    if (diskFull) {
+      QCOMPARE(readAll(file), before);
+      return;
+    }
     // The cache clear writes the token back, empty when there was none.
     store.writeText(QStringLiteral("access_token"), QString(""));
     QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QString("")));
+  }
+
+  // Numbers in the file that no integer holds read as absent, never as a wrapped or undefined
+  // value; reals within range are cut toward zero.
+  void hostileNumbersInTheFile_data()
+  {
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<std::optional<qint64>>("read");
+    QTest::newRow("integer") << QByteArray("3") << std::optional<qint64>(3);
+    QTest::newRow("real") << QByteArray("2.75") << std::optional<qint64>(2);
+    QTest::newRow("largest") << QByteArray("9223372036854775807") << std::optional<qint64>(9223372036854775807);
+    QTest::newRow("unsigned past the range") << QByteArray("18446744073709551615") << std::optional<qint64>();
+    QTest::newRow("2^64") << QByteArray("18446744073709551616") << std::optional<qint64>();
+    QTest::newRow("1e300") << QByteArray("1e300") << std::optional<qint64>();
+    QTest::newRow("-1e300") << QByteArray("-1e300") << std::optional<qint64>();
+  }
+  void hostileNumbersInTheFile()
+  {
+    QFETCH(QByteArray, number);
+    QFETCH(std::optional<qint64>, read);
+    const QString file = path("numbers.json");
+    writeFile(file, "{\"tarvik.web_install_ssl\":" + number + ",\"tarvik.agree\":\"v\"}");
+    SettingsStore store(file, nullptr);
+    QVERIFY(QCoro::waitFor(store.load()));
+    QCOMPARE(store.readInt(QStringLiteral("web_install_ssl")), read);
+    QCOMPARE(store.readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("v")));
+  }
+
+  // A file that is there but cannot be read fails the load and says why; nothing is written over
+  // it.
+  void unreadableFileFailsTheLoad()
+  {
+    const QString file = path("unreadable.json");
+    QVERIFY(QDir().mkpath(file)); // a folder where the file should be: no user can read it as a file
+    SettingsStore store(file, nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Settings file cannot be read")));
+    QVERIFY(!QCoro::waitFor(store.load()));
+    QVERIFY(!store.loadError().isEmpty());
+    QCOMPARE(store.filePath(), file);
+    QVERIFY(QFileInfo(file).isDir());
   }
 
   void fileSecretStoreIsOwnerOnly()

@@ -1,0 +1,54 @@
+#include "core/base/answer_decoding.h"
+
+namespace tarvik {
+
+namespace {
+
+Json formatFailure()
+{
+  return localAnswer(-1, QStringLiteral("返回数据格式错误"));
+}
+
+// The same map as decoding the body's text form, without making that text.
+Json decodeBytes(const QByteArray &raw)
+{
+  Json answer = parseJson(raw);
+  if (answer.is_discarded() && !raw.isValidUtf8())
+    answer = parseJson(QString::fromUtf8(raw).toUtf8()); // broken sequences replaced, as in its text
+  return answer.is_object() ? answer : formatFailure();
+}
+
+} // namespace
+
+DecodedAnswer decodeAnswerBody(const QByteArray &body, const QString &contentType)
+{
+  if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
+    Json decoded = parseJson(body);
+    if (decoded.is_object())
+      return DecodedAnswer{std::move(decoded), std::nullopt};
+    if (!decoded.is_discarded())
+      return DecodedAnswer{formatFailure(), QByteArray::fromStdString(decoded.dump())};
+  }
+  return DecodedAnswer{decodeBytes(body), body};
+}
+
+QString answerText(const DecodedAnswer &decoded)
+{
+  return decoded.text ? QString::fromUtf8(*decoded.text) : toQString(decoded.answer.dump());
+}
+
+Json decodeAnswer(const QString &text)
+{
+  Json answer = parseJson(text.toUtf8());
+  return answer.is_object() ? answer : formatFailure();
+}
+
+Json localAnswer(int code, const QString &msg)
+{
+  Json answer = Json::object();
+  answer["code"] = code;
+  answer["msg"] = toStd(msg);
+  return answer;
+}
+
+} // namespace tarvik
