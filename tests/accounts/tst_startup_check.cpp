@@ -268,7 +268,7 @@ private slots:
     QFETCH(QString, launch);
     QFETCH(bool, soon);
     int calls = 0;
-    f.backend->registry().add(QStringLiteral("admin.auth"), [&calls](standin::Call &) {
+    f.backend->registry().replace(QStringLiteral("admin.auth"), [&calls](standin::Call &) {
       ++calls;
       return standin::fail(-3, QStringLiteral("即将开启"));
     });
