@@ -6,8 +6,8 @@
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 #include "servers/fail2ban_settings.h"
 #include "servers/server_requests.h"
 

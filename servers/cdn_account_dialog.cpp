@@ -5,8 +5,8 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 #include "servers/cdn_requests.h"
 #include "servers/form_parts.h"
 

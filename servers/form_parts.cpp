@@ -2,8 +2,8 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "core/base/crypto.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "servers/form_parts.h"
 #include "servers/key_pair_requests.h"
 

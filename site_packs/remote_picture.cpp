@@ -1,6 +1,6 @@
 #include "site_packs/remote_picture.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QBuffer>
 #include <QCache>

@@ -7,8 +7,8 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -8,8 +8,8 @@
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alert_parts.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QPointer>
 #include <QPushButton>

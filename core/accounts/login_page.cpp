@@ -10,9 +10,9 @@
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alert_parts.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "core/controls/form_field.h"
 
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 
 namespace tarvik {
 

@@ -46,6 +46,26 @@ void DialogLayer::placeDialog()
     m_dialog->setGeometry(dialogRect());
 }
 
+void DialogLayer::focusInside()
+{
+  if (!m_dialog) {
+    setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QWidget *last = m_dialog->focusWidget();
+  if (last && m_dialog->isAncestorOf(last) && last->isVisible() && last->isEnabled()) {
+    last->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (QWidget *w = m_dialog->nextInFocusChain(); w && w != m_dialog; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && m_dialog->isAncestorOf(w) && w->isVisibleTo(m_dialog) && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  setFocus(Qt::OtherFocusReason);
+}
+
 void DialogLayer::slideIn(int durationMs)
 {
   if (!m_dialog)
@@ -86,7 +106,7 @@ void DialogLayer::mouseReleaseEvent(QMouseEvent *event)
 {
   event->accept();
   const bool outside = !(m_dialog && m_dialog->geometry().contains(event->position().toPoint()));
-  if (m_pressedOutside && outside && m_dialog && m_dialog->isDismissible())
+  if (m_pressedOutside && outside && m_dialog && m_dialog->canDismissNow())
     m_dialog->done(std::nullopt);
   m_pressedOutside = false;
 }
@@ -95,7 +115,7 @@ void DialogLayer::keyPressEvent(QKeyEvent *event)
 {
   if (event->key() == Qt::Key_Escape) {
     event->accept();
-    if (m_dialog && m_dialog->isDismissible())
+    if (m_dialog && m_dialog->canDismissNow())
       m_dialog->done(std::nullopt);
     return;
   }

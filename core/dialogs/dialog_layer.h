@@ -15,6 +15,11 @@ public:
   DialogBase *dialog() const { return m_dialog; }
   void placeDialog();
   void slideIn(int durationMs);
+  // Gives the keys to the box: the control that last had them there, else its first control.
+  void focusInside();
+  // Where the keys go back to when this layer closes (the control that had them before).
+  void setReturnFocus(QWidget *widget) { m_returnFocus = widget; }
+  QWidget *returnFocus() const { return m_returnFocus; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -26,6 +31,7 @@ protected:
 private:
   QRect dialogRect() const;
   QPointer<DialogBase> m_dialog;
+  QPointer<QWidget> m_returnFocus;
   bool m_pressedOutside = false;
 };
 

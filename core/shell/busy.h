@@ -1,43 +1,5 @@
 #pragma once
 
-#include "core/base/json.h"
-
-#include <QCoro/QCoroTask>
-#include <QString>
-#include <optional>
-
-namespace tarvik {
-
-// One piece of work that keeps the loading overlay's spinner up while it lives. Scopes are
-// counted: the spinner stays while any scope lives and goes when the last one ends, in whatever
-// order they end. The scope is an object of its own, not a member of the page that made it, so a
-// request's spinner is settled even when its page or dialog is gone before the answer comes.
-class BusyScope {
-public:
-  explicit BusyScope(const QString &status = {});
-  ~BusyScope();
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-
-  // The text under the spinner while this is the newest scope.
-  void setStatus(const QString &status);
-
-private:
-  quint64 m_id;
-};
-
-// How many scopes live now (the spinner shows while this is above 0).
-int busyCount();
-
-// The one road for a request started by the user: runs `request` under a BusyScope with `status`,
-// then settles it. A failure shows the answer's `msg` as an error toast, also when the caller has
-// gone meanwhile; a success leaves no trace in the overlay. Returns the answer either way.
-QCoro::Task<Json> runBusy(QCoro::Task<Json> request, QString status);
-QCoro::Task<Json> runBusy(QCoro::Task<Json> request);
-
-// runBusy for callers that only go on after a success: the answer on success, nothing after a
-// failure (whose message is then on screen).
-QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request, QString status);
-QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request);
-
-} // namespace tarvik
+// The busy scope (the spinner's counted owner) lives in the controls layer, where form controls and
+// dialogs can reach it; this name stays for code that includes it from the shell.
+#include "core/controls/busy.h"

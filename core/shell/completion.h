@@ -1,46 +1,5 @@
 #pragma once
 
-#include <coroutine>
-#include <memory>
-#include <optional>
-#include <utility>
-
-namespace tarvik {
-
-// A value that arrives once, awaited by at most one coroutine. Setting it after the waiter is gone
-// is harmless; awaiting after it was set completes at once.
-template<typename T>
-class Completion {
-  struct State {
-    std::optional<T> value;
-    std::coroutine_handle<> waiter;
-  };
-
-public:
-  Completion() : m_state(std::make_shared<State>()) {}
-
-  bool isDone() const { return m_state->value.has_value(); }
-
-  // First call wins; later calls are ignored.
-  void finish(T value)
-  {
-    if (m_state->value)
-      return;
-    m_state->value = std::move(value);
-    if (auto waiter = std::exchange(m_state->waiter, {}))
-      waiter.resume();
-  }
-
-  struct Awaiter {
-    std::shared_ptr<State> state;
-    bool await_ready() const noexcept { return state->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
-    T await_resume() { return *state->value; }
-  };
-  Awaiter operator co_await() const { return Awaiter{m_state}; }
-
-private:
-  std::shared_ptr<State> m_state;
-};
-
-} // namespace tarvik
+// Completion (a value awaited once) lives in the controls layer, where form controls and
+// dialogs can reach it; this name stays for code that includes it from the shell.
+#include "core/controls/completion.h"

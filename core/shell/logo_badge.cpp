@@ -1,6 +1,6 @@
 #include "core/shell/logo_badge.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QMouseEvent>
 #include <QNetworkAccessManager>

@@ -3,7 +3,7 @@
 #include "core/controls/text_label.h"
 #include "core/shell/navigator.h"
 #include "core/shell/side_menu.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 

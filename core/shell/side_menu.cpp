@@ -1,13 +1,13 @@
 #include "core/shell/side_menu.h"
 
-#include "core/accounts/session.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/dialogs/alerts.h"
+#include "core/shell/log_out.h"
 #include "core/shell/logo_badge.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,7 +102,15 @@ private:
   std::function<void()> m_onDoubleTap;
 };
 
+std::function<void()> &firstAdminSetup()
+{
+  static std::function<void()> open;
+  return open;
+}
+
 } // namespace
+
+void setFirstAdminSetup(std::function<void()> open) { firstAdminSetup() = std::move(open); }
 
 Json buildMenuSections()
 {
@@ -255,9 +263,9 @@ QWidget *SideMenu::buildAccountButton()
     button->setObjectName(QStringLiteral("firstAdminButton"));
     button->setText(iconGlyph(kFirstAdminIcon));
     connect(button, &QToolButton::clicked, this, [] {
-      if (sessionKey.isEmpty())
+      if (sessionKey.isEmpty() || !firstAdminSetup())
         return;
-      showFirstAdminAlert();
+      firstAdminSetup()();
     });
   } else {
     button->setObjectName(QStringLiteral("logOutButton"));

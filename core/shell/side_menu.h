@@ -4,6 +4,8 @@
 
 #include "core/shell/window_drag_area.h"
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace tarvik {
@@ -14,6 +16,10 @@ Json buildMenuSections();
 Json selectedSection(const Json &sections);
 // True when the selected section has sub-menu entries (the 180 px panel shows).
 bool selectedSectionHasEntries();
+
+// What the rail's account button opens while no administrator exists. The accounts layer, which
+// owns that form, hands it over when it registers its pages; without it the button does nothing.
+void setFirstAdminSetup(std::function<void()> open);
 
 // The dark rail with the sub-menu panel of the selected section.
 class SideMenu : public WindowDragArea {

@@ -13,7 +13,7 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
 #include "servers/bt_account_bind_form.h"
 #include "servers/bt_account_memory.h"

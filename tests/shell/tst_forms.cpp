@@ -5,8 +5,8 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 

@@ -148,7 +148,7 @@ private slots:
     QVERIFY(home); // the page below stays alive
     QVERIFY(!result.done);
     nav->pop(page, Json{{"saved", 3}});
-    QVERIFY(result.done);
+    QTRY_VERIFY(result.done);
     QCOMPARE(result.value.dump(), std::string(R"({"saved":3})"));
     QCOMPARE(nav->currentPage(), home.data());
   }
@@ -162,7 +162,7 @@ private slots:
     PageFrame *frame = frameOf(page);
     QTRY_VERIFY(frame->backButton()->isVisible());
     qobject_cast<QAbstractButton *>(frame->backButton())->click();
-    QVERIFY(result.done);
+    QTRY_VERIFY(result.done);
     QCOMPARE(result.value.dump(), std::string(R"({"is_delete":true})"));
   }
 
@@ -197,12 +197,12 @@ private slots:
     QCOMPARE(nav->depth(), 3);
     nav->pushReplacement("/site/rsa");
     QCOMPARE(nav->depth(), 3);
-    QVERIFY(second.done);
+    QTRY_VERIFY(second.done);
     QVERIFY(second.value.is_null());
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/rsa"));
     nav->pushAndRemoveUntil("/site/seo", std::nullopt, keepNoRoute);
     QCOMPARE(nav->depth(), 1);
-    QVERIFY(first.done);
+    QTRY_VERIFY(first.done);
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/seo"));
   }
 };

@@ -1,10 +1,10 @@
-#include "core/controls/name_edit_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
 
 #include "core/controls/button_builders.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
