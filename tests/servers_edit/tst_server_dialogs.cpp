@@ -245,8 +245,8 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("生成密钥对")));
     QTRY_COMPARE(dialog->mode(), QStringLiteral("make"));
     settleOverlay();
-    const QString generatedPublic = jsonText(dialog->form()["public_key"]);
-    const QString generatedPrivate = decryptText(jsonText(dialog->form()["private_key"]), true);
+    const QString generatedPublic = jsonText(dialog->record()["public_key"]);
+    const QString generatedPrivate = decryptText(jsonText(dialog->record()["private_key"]), true);
     QVERIFY(generatedPrivate.contains(QStringLiteral("BEGIN RSA PRIVATE KEY")));
     QVERIFY(!dialog->privateKeyView()->text().contains(QStringLiteral("PRIVATE KEY")));
     dialog->privateKeyReveal()->click();
@@ -257,8 +257,8 @@ private slots:
 
     QVERIFY(pressDialogButton(QStringLiteral("导入密钥对")));
     QCOMPARE(dialog->mode(), QStringLiteral("import"));
-    QCOMPARE(dialog->form()["private_key"], "");
-    QCOMPARE(dialog->form()["public_key"], "");
+    QCOMPARE(dialog->record()["private_key"], "");
+    QCOMPARE(dialog->record()["public_key"], "");
     QCOMPARE(dialog->importField()->text(), QString());
     hideLoading();
     QTRY_VERIFY(!isOverlayShown());
