@@ -10,8 +10,9 @@ namespace tarvik {
 
 void registerAccountPages()
 {
-  setRoutePage(QStringLiteral("/login"), [](const std::optional<Json> &) { return new LoginPage; });
-  setRoutePage(QStringLiteral("/setting/admin"), [](const std::optional<Json> &) { return new UserManagementPage; });
+  registerRoute({QStringLiteral("/login"), QStringLiteral("登录")}, [](const std::optional<Json> &) { return new LoginPage; });
+  registerRoute({QStringLiteral("/setting/admin"), QStringLiteral("用户管理")},
+                [](const std::optional<Json> &) { return new UserManagementPage; });
   setFirstAdminSetup([] { showFirstAdminAlert(); });
 }
 

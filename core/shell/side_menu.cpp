@@ -164,6 +164,22 @@ Json selectedSection(const Json &sections)
   return sections[size_t(index)];
 }
 
+QStringList menuRoutes()
+{
+  QStringList routes;
+  const auto add = [&routes](const Json &item) {
+    const QString page = jsonText(jsonAt(item, "page"));
+    if (!routes.contains(page))
+      routes << page;
+  };
+  for (const Json &section : buildMenuSections()) {
+    add(section);
+    for (const Json &entry : jsonAt(section, "sub"))
+      add(entry);
+  }
+  return routes;
+}
+
 bool selectedSectionHasEntries()
 {
   const Json section = selectedSection(buildMenuSections());

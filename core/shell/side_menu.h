@@ -4,6 +4,7 @@
 
 #include "core/shell/window_drag_area.h"
 
+#include <QStringList>
 #include <functional>
 
 class QVBoxLayout;
@@ -14,6 +15,8 @@ namespace tarvik {
 Json buildMenuSections();
 // The section `selectedMenuSection` names (negative counts from the end); null when out of range.
 Json selectedSection(const Json &sections);
+// Every route the rail opens (its sections and their entries), each once, in table order.
+QStringList menuRoutes();
 // True when the selected section has sub-menu entries (the 180 px panel shows).
 bool selectedSectionHasEntries();
 

@@ -1,3 +1,5 @@
+#include "route_fixture.h"
+
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/text_label.h"
@@ -46,7 +48,7 @@ class FrameTest : public QObject {
 private slots:
   void initTestCase()
   {
-    registerCorePages();
+    registerPlaceholderPages();
     MainWindow *window = MainWindow::instance();
     window->resize(1024, 750);
   }
