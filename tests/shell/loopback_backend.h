@@ -63,7 +63,7 @@ private:
         return;
       const QByteArray request = buffer.left(total);
       buffer.remove(0, total);
-      static const QRegularExpression methodPart(QStringLiteral("name=\"method\"\\r\\n(?:[^\\r\\n]*\\r\\n)*\\r\\n([^\\r\\n]*)"));
+      static const QRegularExpression methodPart(QStringLiteral("name=\"method\"\\r\\n\\r\\n([^\\r\\n]*)"));
       const QString method = methodPart.match(QString::fromUtf8(request)).captured(1);
       methods << method;
       if (m_mode == Mode::Answer)
