@@ -84,8 +84,8 @@ std::unique_ptr<Navigator::Entry> Navigator::takeEntryAt(int index)
 }
 
 // Ends a change: pages opened meanwhile go on top, then the openers of the removed pages learn
-// that they are gone. Their completions resume on queued calls, which come after the deletion of
-// the removed pages (posted first), so nothing runs in the middle of the change.
+// that they are gone: each once its page has been deleted (an opener guarded by its own page,
+// removed with it, stops there), and always on a queued call, never in the middle of a change.
 void Navigator::finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result)
 {
   m_changing = false;
@@ -96,8 +96,12 @@ void Navigator::finishChange(std::vector<std::unique_ptr<Entry>> removed, const 
   if (!m_entries.empty() && m_entries.back()->page)
     m_stack->setCurrentWidget(m_entries.back()->page);
   emit stackChanged();
-  for (auto &entry : removed)
-    entry->closed.finish(result);
+  for (auto &entry : removed) {
+    if (entry->page)
+      connect(entry->page, &QObject::destroyed, [closed = entry->closed, result]() mutable { closed.finish(result); });
+    else
+      entry->closed.finish(result);
+  }
 }
 
 void Navigator::pushReplacement(const QString &route, std::optional<Json> arguments)

@@ -214,6 +214,23 @@ private slots:
     QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE158));
   }
 
+  // A caption bar built while the window is maximised shows the restore icon, and its first
+  // press restores the window.
+  void pageOpenedWhileMaximizedShowsRestore()
+  {
+    QWidget *window = MainWindow::current();
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    Navigator::instance()->push("/site/host");
+    WindowCaptionBar *bar = currentFrame()->captionBar();
+    QVERIFY(bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE190));
+    bar->maximizeButton()->click();
+    QTRY_VERIFY(!window->isMaximized());
+    QVERIFY(!bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE158));
+  }
+
   void dragMovesWindowByPointerDelta()
   {
     QCOMPARE(WindowDragArea::draggedPosition(QPoint(100, 50), QPoint(10, 10), QPoint(40, 10)), QPoint(130, 50));

@@ -1,5 +1,6 @@
 #include "route_fixture.h"
 
+#include "core/controls/completion.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
@@ -53,6 +54,21 @@ QCoro::Task<void> awaitPush(QCoro::Task<Json> push, PushResult *out)
 {
   out->value = co_await push;
   out->done = true;
+}
+
+// A page's opener road: open a page, and when it is closed open the next one, as long as the
+// opening page itself still exists.
+QCoro::Task<void> openThenOpenAgain(QPointer<QWidget> openingPage)
+{
+  co_await Navigator::instance()->push("/site/host");
+  if (openingPage)
+    Navigator::instance()->push("/site/rsa");
+}
+
+QCoro::Task<void> awaitValue(Completion<int> completion, bool *resumed)
+{
+  co_await completion;
+  *resumed = true;
 }
 
 } // namespace
@@ -259,6 +275,33 @@ private slots:
     QVERIFY(nav->hasPageBelow(nav->currentPage()));
     QVERIFY(!frame->canGoBack());
     QVERIFY(!frame->backButton()->isVisible());
+  }
+
+  // The rail's "replace all" is atomic: an opener whose page went with the old stack resumes
+  // only after the change, finds its page deleted and opens nothing more.
+  void replaceAllIsAtomic()
+  {
+    Navigator *nav = Navigator::instance();
+    QWidget *opener = framedPage();
+    nav->pushPage(opener);
+    openThenOpenAgain(opener);
+    QCOMPARE(nav->depth(), 3);
+    nav->pushAndRemoveUntil("/site/web", Json{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}});
+    QCOMPARE(nav->depth(), 1);
+    QTest::qWait(50);
+    QCOMPARE(nav->depth(), 1);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/web"));
+  }
+
+  // A completion never resumes its waiter inside the call that finishes it.
+  void completionResumesAfterTheCurrentEvent()
+  {
+    Completion<int> completion;
+    bool resumed = false;
+    awaitValue(completion, &resumed);
+    completion.finish(1);
+    QVERIFY(!resumed);
+    QTRY_VERIFY(resumed);
   }
 
   void replacementsCompleteRemovedPushes()
