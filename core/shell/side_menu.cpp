@@ -2,6 +2,7 @@
 
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
+#include "core/controls/busy.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/log_out.h"
 #include "core/shell/logo_badge.h"
@@ -318,19 +319,20 @@ QWidget *SideMenu::buildVersionLabel()
 
 void SideMenu::clearCacheNow()
 {
-  showLoading(QStringLiteral("正在清理缓存"));
-  SettingsStore *store = GlobalState::settingsStore;
-  if (!store) {
-    showErrorToast(QStringLiteral("缓存清理失败"));
-    return;
+  bool cleared = false;
+  {
+    BusyScope spinner(QStringLiteral("正在清理缓存"));
+    SettingsStore *store = GlobalState::settingsStore;
+    const QString token = store ? store->readText(QStringLiteral("access_token")).value_or(QString()) : QString();
+    cleared = store && store->clear();
+    // A failed clear leaves the store as it left it; the token is then not written back.
+    if (cleared)
+      store->writeText(QStringLiteral("access_token"), token);
   }
-  const QString token = store->readText(QStringLiteral("access_token")).value_or(QString());
-  if (!store->clear()) {
+  if (cleared)
+    showSuccessToast(QStringLiteral("缓存清理成功"));
+  else
     showErrorToast(QStringLiteral("缓存清理失败"));
-    return;
-  }
-  store->writeText(QStringLiteral("access_token"), token);
-  showSuccessToast(QStringLiteral("缓存清理成功"));
 }
 
 QWidget *SideMenu::buildSubMenuPanel()

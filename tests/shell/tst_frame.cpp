@@ -4,6 +4,7 @@
 #include "core/base/settings_store.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/dialog_host.h"
+#include "core/dialogs/form_dialog.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/controls/overlay.h"
@@ -14,6 +15,9 @@
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +144,25 @@ private slots:
     Navigator::instance()->pushAndRemoveUntil("/login");
     QVERIFY(!topDialogLayer());
     QVERIFY(dialog->isDone());
+  }
+
+  // An open dialog keeps the keys: however often Tab is pressed, the focus never reaches the rail
+  // or the page beneath.
+  void tabInDialogNeverReachesTheRail()
+  {
+    PageFrame *frame = currentFrame();
+    QTRY_VERIFY(frame->isVisible());
+    auto *dialog = new FormDialog(QStringLiteral("测试"));
+    dialog->contentLayout()->addWidget(new QLineEdit);
+    dialog->contentLayout()->addWidget(new QPushButton(QStringLiteral("提交")));
+    openDialogLayer(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), i % 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+      QWidget *focus = QApplication::focusWidget();
+      QVERIFY(focus && dialog->isAncestorOf(focus));
+      QVERIFY(!frame->isAncestorOf(focus));
+    }
   }
 
   void menuTable()
