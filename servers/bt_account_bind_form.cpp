@@ -3,11 +3,11 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/dialogs/alerts.h"
-#include "core/controls/overlay.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 #include "servers/form_parts.h"
 #include "servers/panel_requests.h"
 

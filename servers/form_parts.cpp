@@ -1,8 +1,8 @@
 #include "servers/form_parts.h"
 
 #include "core/controls/button_builders.h"
-#include "core/controls/text_input_field.h"
 #include "core/controls/overlay.h"
+#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
 #include <QAction>

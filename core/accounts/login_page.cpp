@@ -6,14 +6,14 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
-#include "core/controls/text_builders.h"
-#include "core/controls/text_input_field.h"
-#include "core/dialogs/alerts.h"
-#include "core/shell/navigator.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
-#include "core/shell/page_frame.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "core/dialogs/alerts.h"
 
 #include "core/controls/button_builders.h"
-#include "core/dialogs/dialog_close_button.h"
 #include "core/controls/text_builders.h"
-#include "core/dialogs/alert_parts.h"
-#include "core/dialogs/dialog_layer.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alert_parts.h"
+#include "core/dialogs/dialog_close_button.h"
+#include "core/dialogs/dialog_layer.h"
 
 #include <QGridLayout>
 #include <QLabel>

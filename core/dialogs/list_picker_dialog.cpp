@@ -1,8 +1,8 @@
 #include "core/dialogs/list_picker_dialog.h"
 
 #include "core/controls/text_builders.h"
-#include "core/dialogs/alerts.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -3,8 +3,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/dialogs/alerts.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "core/shell/navigator.h"
 
+#include "core/controls/completion.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/app_root.h"
-#include "core/controls/completion.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 

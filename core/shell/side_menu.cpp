@@ -3,12 +3,12 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/busy.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/log_out.h"
 #include "core/shell/logo_badge.h"
 #include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
-#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "core/shell/window_caption_bar.h"
 
-#include "core/shell/main_window.h"
 #include "core/controls/theme.h"
+#include "core/shell/main_window.h"
 #include "core/shell/window_drag_area.h"
 
 #include <QHBoxLayout>

@@ -11,11 +11,11 @@
 #include "core/accounts/session.h"
 #include "core/accounts/user_management_page.h"
 #include "core/base/account_requests.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>

@@ -2,16 +2,16 @@
 
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_label.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/form_dialog.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
-#include "core/controls/theme.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 

@@ -1,11 +1,11 @@
 #include "site_packs_fixture.h"
 
 #include "core/accounts/startup_check.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/controls/busy.h"
-#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
 #include "site_packs/pack_drop_tile.h"
