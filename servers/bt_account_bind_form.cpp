@@ -46,11 +46,7 @@ BtAccountBindForm::BtAccountBindForm(qint64 hostId, Json account, std::shared_pt
   column->addWidget(m_phone);
 
   m_password = m_form.bindText(new TextInputField(QStringLiteral("密码")), "password",
-                               [](const QString &text) -> std::optional<QString> {
-                                 if (text.isEmpty())
-                                   return QStringLiteral("请输入密码");
-                                 return std::nullopt;
-                               });
+                               requiredText(QStringLiteral("请输入密码")));
   column->addWidget(withRevealButton(m_password));
 
   auto *footer = new QHBoxLayout;

@@ -117,22 +117,10 @@ QWidget *BtPanelLoginDialog::accountTab()
 
   // Account and password are taken as typed, without trimming.
   m_username = form().bindText(new TextInputField(QStringLiteral("请输入账号")), "username",
-                               [](const QString &text) -> std::optional<QString> {
-                                 if (text.isEmpty())
-                                   return QStringLiteral("请输入账号");
-                                 if (text.size() < 3)
-                                   return QStringLiteral("账号长度不能小于3位");
-                                 return std::nullopt;
-                               });
+                               minimumLength(3, QStringLiteral("请输入账号"), QStringLiteral("账号长度不能小于3位")));
   m_username->setFixedWidth(170);
   m_password = form().bindText(new TextInputField(QStringLiteral("请输入密码")), "password",
-                               [](const QString &text) -> std::optional<QString> {
-                                 if (text.isEmpty())
-                                   return QStringLiteral("请输入密码");
-                                 if (text.size() < 5)
-                                   return QStringLiteral("密码长度不能小于5位");
-                                 return std::nullopt;
-                               });
+                               minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位")));
   m_password->setFixedWidth(170);
   // The show icon sits inside the field, clear of the 重置 button beside it.
   addRevealAction(m_password, m_passwordShown, [this](bool shown) { m_passwordShown = shown; });

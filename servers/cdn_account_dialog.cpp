@@ -26,14 +26,6 @@ Json cdnForm(const Json &account)
   return form;
 }
 
-// Neither text is trimmed: an API key is taken exactly as pasted.
-TextInputField::Validator required(const QString &message)
-{
-  return [message](const QString &text) -> std::optional<QString> {
-    return text.isEmpty() ? std::optional<QString>(message) : std::nullopt;
-  };
-}
-
 } // namespace
 
 CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
@@ -55,11 +47,12 @@ CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
 
+  // Neither text is trimmed: an API key is taken exactly as pasted.
   m_account = form().bindText(new TextInputField(QStringLiteral("请输入Cloudflare邮箱账号")), "api/account",
-                              required(QStringLiteral("请输入Cloudflare邮箱账号")));
+                              requiredText(QStringLiteral("请输入Cloudflare邮箱账号")));
   column->addWidget(labeledRow(QStringLiteral("账号"), m_account));
   m_key = form().bindText(new TextInputField(QStringLiteral("请输入Global API Key")), "api/key",
-                          required(QStringLiteral("请输入API令牌")));
+                          requiredText(QStringLiteral("请输入API令牌")));
   column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key)));
 
   column->addStretch(1);

@@ -49,11 +49,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   column->setSpacing(12);
 
   m_name = form().bindText(new TextInputField(QStringLiteral("备注个名称方便区分")), "name",
-                           [](const QString &text) -> std::optional<QString> {
-                             if (text.isEmpty())
-                               return QStringLiteral("请输入密钥对名称");
-                             return std::nullopt;
-                           });
+                           requiredText(QStringLiteral("请输入密钥对名称")));
   column->addWidget(labeledRow(QStringLiteral("名称"), m_name));
 
   if (m_adding) {
@@ -74,11 +70,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   m_import->setMaxLines(3);
   // A private key is taken exactly as pasted: no trimming. Checked only while it is shown
   // (importing); generated keys come from the backend.
-  form().bindText(m_import, "private_key", [](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入RSA私钥");
-    return std::nullopt;
-  });
+  form().bindText(m_import, "private_key", requiredText(QStringLiteral("请输入RSA私钥")));
   m_importRow = labeledRow(QStringLiteral("RSA私钥"), m_import);
   column->addWidget(m_importRow);
 

@@ -120,11 +120,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   // 密码: taken exactly as typed (a password may begin or end with a blank). Checked only while
   // it is shown (password login).
   m_password = form().bindText(new TextInputField(QStringLiteral("请输入SSH密码")), "password",
-                               [](const QString &text) -> std::optional<QString> {
-                                 if (text.isEmpty())
-                                   return QStringLiteral("请输入SSH密码");
-                                 return std::nullopt;
-                               });
+                               requiredText(QStringLiteral("请输入SSH密码")));
   m_passwordRow = labeledRow(QStringLiteral("密码"), withRevealButton(m_password));
   column->addWidget(m_passwordRow);
 

@@ -29,13 +29,6 @@ QWidget *row(const QString &label, QWidget *field)
   return line;
 }
 
-TextInputField::Validator required(const QString &message)
-{
-  return [message](const QString &text) -> std::optional<QString> {
-    return text.isEmpty() ? std::optional<QString>(message) : std::nullopt;
-  };
-}
-
 } // namespace
 
 AccountDialog::AccountDialog(Json account, QWidget *parent)
@@ -48,8 +41,8 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
   setFixedWidth(420);
 
   m_password->setObscureText(true);
-  form().bindText(m_username, "username", required(QStringLiteral("请输入用户名")));
-  form().bindText(m_password, "password", required(QStringLiteral("请输入密码")));
+  form().bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
+  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
 
   QVBoxLayout *content = contentLayout();
   content->setSpacing(10);

@@ -54,12 +54,8 @@ LoginPage::LoginPage(QWidget *parent)
   m_username->setObjectName(QStringLiteral("loginUsername"));
   m_password->setObjectName(QStringLiteral("loginPassword"));
   m_password->setObscureText(true);
-  m_form.bindText(m_username, "username", [](const QString &text) -> std::optional<QString> {
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入用户名")) : std::nullopt;
-  });
-  m_form.bindText(m_password, "password", [](const QString &text) -> std::optional<QString> {
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入密码")) : std::nullopt;
-  });
+  m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
+  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);

@@ -48,17 +48,12 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   setObjectName(QStringLiteral("passwordResetDialog"));
   setFixedWidth(320 + 50); // the form is 320 wide inside the content padding
 
-  const auto required = [](const QString &message) -> TextInputField::Validator {
-    return [message](const QString &text) -> std::optional<QString> {
-      return text.isEmpty() ? std::optional<QString>(message) : std::nullopt;
-    };
-  };
-  form().bindText(m_username, "username", required(QStringLiteral("请输入用户名")));
+  form().bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
   // The code link sends to the name as it is being typed.
   m_username->setOnChanged([this](const QString &text) { record()["username"] = toStd(text); });
-  form().bindText(m_code, "code", required(QStringLiteral("请输入验证码")));
+  form().bindText(m_code, "code", requiredText(QStringLiteral("请输入验证码")));
   m_password->setObscureText(true);
-  form().bindText(m_password, "password", required(QStringLiteral("请输入新密码")));
+  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入新密码")));
 
   m_codeLink->setObjectName(QStringLiteral("sendCodeLink"));
   m_codeLink->setCursor(Qt::PointingHandCursor);

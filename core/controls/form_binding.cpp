@@ -8,6 +8,24 @@ Json::json_pointer pointer(const std::string &key) { return Json::json_pointer("
 
 } // namespace
 
+TextInputField::Validator requiredText(const QString &message)
+{
+  return [message](const QString &text) -> std::optional<QString> {
+    return text.isEmpty() ? std::optional<QString>(message) : std::nullopt;
+  };
+}
+
+TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage)
+{
+  return [=](const QString &text) -> std::optional<QString> {
+    if (text.isEmpty())
+      return emptyMessage;
+    if (text.size() < minimum)
+      return shortMessage;
+    return std::nullopt;
+  };
+}
+
 FormBinding::FormBinding(QWidget *form, Json record) : m_form(form), m_record(std::move(record))
 {
   if (!m_record.is_object())

@@ -11,6 +11,12 @@
 
 namespace tarvik {
 
+// The checks most text fields use. Both judge the text as typed (no trimming).
+// Fails with `message` when the text is empty.
+TextInputField::Validator requiredText(const QString &message);
+// Fails with `emptyMessage` when empty, with `shortMessage` when shorter than `minimum`.
+TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage);
+
 // A form's fields bound to keys of a working copy of the record it edits.
 //
 // Checks only judge: they return the message of a failed check and write nothing. Validation

@@ -74,6 +74,18 @@ void saveShot(const QString &name)
   MainWindow::instance()->grab().save(dir + u'/' + name);
 }
 
+// A new key-pair dialog named "office", against `f` started with its "ssh.add" calls counted.
+KeyPairEditDialog *openNewKeyPair(EditFixture &f, int *adds, QCoro::Task<std::optional<Json>> *task)
+{
+  f.start([adds](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), adds); });
+  *task = showKeyPairEditDialog(nullptr);
+  if (!QTest::qWaitFor([] { return topDialog<KeyPairEditDialog>() != nullptr; }))
+    return nullptr;
+  KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
+  dialog->nameField()->setText(QStringLiteral("office"));
+  return dialog;
+}
+
 QString cardEmails(CdnAccountPage *page)
 {
   QStringList emails;
@@ -236,13 +248,10 @@ private slots:
   {
     int adds = 0;
     EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), &adds); });
-
-    auto task = showKeyPairEditDialog(nullptr);
-    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
-    KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
+    QCoro::Task<std::optional<Json>> task;
+    KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
+    QVERIFY(dialog);
     QCOMPARE(dialog->mode(), QStringLiteral("import"));
-    dialog->nameField()->setText(QStringLiteral("office"));
 
     QVERIFY(pressDialogButton(QStringLiteral("生成密钥对")));
     QTRY_COMPARE(dialog->mode(), QStringLiteral("make"));
@@ -486,11 +495,9 @@ private slots:
   {
     int adds = 0;
     EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), &adds); });
-    auto task = showKeyPairEditDialog(nullptr);
-    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
-    KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
-    dialog->nameField()->setText(QStringLiteral("office"));
+    QCoro::Task<std::optional<Json>> task;
+    KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
+    QVERIFY(dialog);
     const standin::Json made = f.handle({{"method", "rsa.make"}});
     dialog->importField()->setText(decryptText(QString::fromStdString(made["private_key"].get<std::string>()), true));
     QAbstractButton *submit = findButton(dialog, QStringLiteral("提交"));
