@@ -12,7 +12,9 @@ class DialogLayer : public QWidget {
   Q_OBJECT
 public:
   DialogLayer(DialogBase *dialog, QWidget *host);
-  DialogBase *dialog() const { return m_dialog; }
+  ~DialogLayer() override;
+  // The box; nothing once it is destroyed (also while it is being destroyed).
+  DialogBase *dialog() const;
   void placeDialog();
   void slideIn(int durationMs);
   // Gives the keys to the box: the control that last had them there, else its first control.
@@ -30,7 +32,7 @@ protected:
 
 private:
   QRect dialogRect() const;
-  QPointer<DialogBase> m_dialog;
+  QPointer<QWidget> m_box; // a plain widget pointer: never cast while the box is half destroyed
   QPointer<QWidget> m_returnFocus;
   bool m_pressedOutside = false;
 };

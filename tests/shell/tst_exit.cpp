@@ -1,3 +1,5 @@
+#include "route_fixture.h"
+
 #include "core/base/app_state.h"
 #include "core/shell/main_window.h"
 #include "core/controls/overlay.h"
@@ -58,7 +60,7 @@ class ExitTest : public QObject {
 private slots:
   void initTestCase()
   {
-    registerCorePages();
+    registerPlaceholderPages();
     QApplication::setQuitOnLastWindowClosed(false);
   }
 

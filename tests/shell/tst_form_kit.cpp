@@ -10,6 +10,7 @@
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/form_dialog.h"
+#include "core/dialogs/layer_host.h"
 #include "core/shell/main_window.h"
 
 #include <QApplication>
@@ -296,6 +297,8 @@ private slots:
     QTRY_VERIFY(opened->done);
     QVERIFY(!opened->result);
     QVERIFY(!topDialogLayer());
+    // Nothing of it is left over the window to take the pointer.
+    QTRY_VERIFY(!dialogLayerHost()->isVisible());
   }
 };
 
