@@ -1,6 +1,7 @@
 #pragma once
 
 namespace tarvik {
-// Hands the route table the page builders of every subsystem linked into the application.
+// Fills the route table: every area linked into the application registers its own routes and
+// pages; the routes of areas not built yet stand as placeholder pages.
 void registerAllPages();
 }

@@ -1,13 +1,11 @@
 #include "servers/brute_force_dialog.h"
 
-#include "core/base/api_client.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "servers/fail2ban_settings.h"
 #include "servers/server_requests.h"
 
@@ -37,8 +35,8 @@ QWidget *unitLabel(const QString &text)
 
 BruteForceProtectionDialog::BruteForceProtectionDialog(const Json &server, std::shared_ptr<std::optional<Json>> applied,
                                                        QWidget *parent)
-    : FormDialog(QStringLiteral("Fail2ban-批量设置"), parent), m_server(server),
-      m_settings(fail2banSettingsOf(server)), m_applied(std::move(applied))
+    : FormDialog(QStringLiteral("Fail2ban-批量设置"), fail2banSettingsOf(server), parent), m_server(server),
+      m_applied(std::move(applied))
 {
   const QString alias = jsonText(jsonAt(server, "alias"));
   const QString name = jsonText(jsonAt(server, "name"));
@@ -60,20 +58,20 @@ BruteForceProtectionDialog::BruteForceProtectionDialog(const Json &server, std::
 
 LabeledCheckbox *BruteForceProtectionDialog::addCheckbox(const char *key, const QString &label)
 {
-  auto *box = new LabeledCheckbox(jsonBool(jsonAt(m_settings, key)), 18, plainText(label, Colors::black87, 14));
-  box->setOnChanged([this, key = std::string(key)](bool value) { m_settings[key] = value; });
+  auto *box = new LabeledCheckbox(jsonBool(jsonAt(record(), key)), 18, plainText(label, Colors::black87, 14));
+  box->setOnChanged([this, key = std::string(key)](bool value) { record()[key] = value; });
   m_checkboxes.insert(QString::fromLatin1(key), box);
   return box;
 }
 
 NumberInputField *BruteForceProtectionDialog::addNumber(const char *key, const QString &hint)
 {
-  auto *field = new NumberInputField(hint, jsonText(jsonAt(m_settings, key)));
+  auto *field = new NumberInputField(hint, jsonText(jsonAt(record(), key)));
   field->setMinimum(1);
-  field->setValidator([this, key = std::string(key)](double value) -> std::optional<QString> {
-    m_settings[key] = qint64(std::llround(value));
-    return std::nullopt;
-  });
+  // Whole numbers; an empty field counts as the minimum, 1.
+  form().bindNumber(field, key, {}, [](double value) { return Json(qint64(std::llround(value))); });
+  // The steps write at once, as the boxes do.
+  field->setOnChanged([this, key = std::string(key)](double value) { record()[key] = qint64(std::llround(value)); });
   m_numbers.insert(QString::fromLatin1(key), field);
   return field;
 }
@@ -81,13 +79,9 @@ NumberInputField *BruteForceProtectionDialog::addNumber(const char *key, const Q
 TextInputField *BruteForceProtectionDialog::addPort(const char *key, const QString &hint)
 {
   auto *field = new TextInputField(hint);
-  field->setInitialValue(jsonText(jsonAt(m_settings, key)));
-  field->setValidator([this, key = std::string(key)](const QString &text) -> std::optional<QString> {
-    const PortListCheck check = checkPortList(text);
-    if (!check.error)
-      m_settings[key] = toStd(check.normalized);
-    return check.error;
-  });
+  form().bindText(
+      field, key, [](const QString &text) { return checkPortList(text).error; },
+      [](const QString &text) { return Json(toStd(checkPortList(text).normalized)); });
   m_ports.insert(QString::fromLatin1(key), field);
   return field;
 }
@@ -104,10 +98,10 @@ QWidget *BruteForceProtectionDialog::buildRows()
   int row = 0;
 
   // 服务状态: two boxes of which exactly one is ticked.
-  m_on = new LabeledCheckbox(jsonBool(jsonAt(m_settings, "status")), 18, plainText(QStringLiteral("开启"), Colors::black87, 14));
-  m_off = new LabeledCheckbox(!jsonBool(jsonAt(m_settings, "status")), 18, plainText(QStringLiteral("停止"), Colors::black87, 14));
-  m_on->setOnChanged([this](bool value) { m_settings["status"] = value; redrawStatus(); });
-  m_off->setOnChanged([this](bool value) { m_settings["status"] = !value; redrawStatus(); });
+  m_on = new LabeledCheckbox(jsonBool(jsonAt(record(), "status")), 18, plainText(QStringLiteral("开启"), Colors::black87, 14));
+  m_off = new LabeledCheckbox(!jsonBool(jsonAt(record(), "status")), 18, plainText(QStringLiteral("停止"), Colors::black87, 14));
+  m_on->setOnChanged([this](bool value) { record()["status"] = value; redrawStatus(); });
+  m_off->setOnChanged([this](bool value) { record()["status"] = !value; redrawStatus(); });
   m_checkboxes.insert(QStringLiteral("status_on"), m_on);
   m_checkboxes.insert(QStringLiteral("status_off"), m_off);
   grid->addWidget(rowLabel(QStringLiteral("服务状态")), row, 0);
@@ -123,7 +117,6 @@ QWidget *BruteForceProtectionDialog::buildRows()
                              const QString &scanHint, const QString &unit) {
     NumberInputField *cc = addNumber(ccKey, ccHint);
     NumberInputField *scan = addNumber(scanKey, scanHint);
-    m_fields << cc << scan;
     grid->addWidget(rowLabel(label), row, 0);
     grid->addWidget(cc, row, 1);
     grid->addWidget(scan, row, 2);
@@ -139,7 +132,6 @@ QWidget *BruteForceProtectionDialog::buildRows()
 
   TextInputField *ccPort = addPort("cc_port", QStringLiteral("监听的CC端口：80,443"));
   TextInputField *scanPort = addPort("scan_port", QStringLiteral("监听的SCAN端口：80,443"));
-  m_fields << ccPort << scanPort;
   grid->addWidget(rowLabel(QStringLiteral("端口")), row, 0);
   grid->addWidget(ccPort, row, 1);
   grid->addWidget(scanPort, row, 2);
@@ -158,7 +150,7 @@ QWidget *BruteForceProtectionDialog::buildRows()
 
 void BruteForceProtectionDialog::redrawStatus()
 {
-  const bool on = jsonBool(jsonAt(m_settings, "status"));
+  const bool on = jsonBool(jsonAt(record(), "status"));
   m_on->setValue(on);
   m_off->setValue(!on);
 }
@@ -178,25 +170,24 @@ TextInputField *BruteForceProtectionDialog::portField(const QString &key) const
   return m_ports.value(key);
 }
 
-QCoro::Task<void> BruteForceProtectionDialog::applyBruteForceProtection()
+QCoro::Task<std::optional<Json>> BruteForceProtectionDialog::applyBruteForceProtection()
 {
-  if (!validateFields(m_fields))
-    co_return;
-  if (!jsonBool(jsonAt(m_settings, "web_old")) && !jsonBool(jsonAt(m_settings, "web_new"))) {
-    showNoticeToast(QStringLiteral("请选择适用范围"));
-    co_return;
-  }
+  Submit how;
+  how.status = QStringLiteral("正在设置防爆破");
+  how.check = [](const Json &settings) -> std::optional<QString> {
+    if (!jsonBool(jsonAt(settings, "web_old")) && !jsonBool(jsonAt(settings, "web_new")))
+      return QStringLiteral("请选择适用范围");
+    return std::nullopt;
+  };
+  how.send = [hostId = jsonInt(jsonAt(m_server, "id"))](Json settings) {
+    return setServerFail2ban(hostId, settings);
+  };
   // Kept even when the dialog goes meanwhile: what the backend applied still reaches the opener.
-  const auto applied = m_applied;
-  showLoading(QStringLiteral("正在设置防爆破"));
-  const Json sent = m_settings;
-  const Json answer = co_await setServerFail2ban(jsonInt(jsonAt(m_server, "id")), sent);
-  if (!isSuccess(answer)) {
-    showNoticeToast(answerMessage(answer));
-    co_return;
-  }
-  showSuccessToast(QStringLiteral("防爆破设置成功"));
-  *applied = sent;
+  how.onSuccess = [applied = m_applied](const Json &settings, const Json &) { *applied = settings; };
+  how.successToast = QStringLiteral("防爆破设置成功");
+  how.failureToast = FailureToast::Notice;
+  how.closeWith = keepOpen();
+  return submitForm(std::move(how));
 }
 
 QCoro::Task<std::optional<Json>> showBruteForceProtectionDialog(QWidget *, const Json &server)

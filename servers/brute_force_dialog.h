@@ -9,21 +9,21 @@
 
 namespace tarvik {
 
-class FormField;
 class LabeledCheckbox;
 class NumberInputField;
 class TextInputField;
 
-// Sets the Fail2ban protection of one server. It works on a copy of the server's settings; every
-// successful "执行" records the settings the backend accepted, which the opener then keeps.
+// Sets the Fail2ban protection of one server. It works on a working copy of the server's settings;
+// every successful "执行" records the settings the backend accepted, which the opener then keeps
+// (also when the dialog was closed while the request ran).
 class BruteForceProtectionDialog : public FormDialog {
   Q_OBJECT
 public:
   BruteForceProtectionDialog(const Json &server, std::shared_ptr<std::optional<Json>> applied,
                              QWidget *parent = nullptr);
 
-  const Json &settings() const { return m_settings; }
-  QCoro::Task<void> applyBruteForceProtection(); // "执行"
+  const Json &settings() const { return record(); }
+  QCoro::Task<std::optional<Json>> applyBruteForceProtection(); // "执行"
 
   // Tests.
   LabeledCheckbox *checkbox(const QString &key) const;
@@ -38,9 +38,7 @@ private:
   void redrawStatus();
 
   Json m_server;
-  Json m_settings;
   std::shared_ptr<std::optional<Json>> m_applied;
-  QList<FormField *> m_fields;
   QHash<QString, LabeledCheckbox *> m_checkboxes;
   QHash<QString, NumberInputField *> m_numbers;
   QHash<QString, TextInputField *> m_ports;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/controls/form_binding.h"
+#include "core/dialogs/dialog_host.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -31,14 +34,18 @@ public:
   LabeledCheckbox *cacheBox() const { return m_cache; }
 
 private:
+  // What the backend has accepted (checked or bound) in this alert, shared with the running
+  // binding so that it outlives the form.
+  struct Accepted {
+    QString username, password;
+    bool any = false;
+  };
+  static QCoro::Task<void> bind(DialogBase::Action action, qint64 hostId, Json account,
+                                std::shared_ptr<Accepted> accepted, std::shared_ptr<Json> result);
   qint64 m_hostId;
-  Json m_account;
+  FormBinding m_form; // {"username", "password", "cache"}
   std::shared_ptr<Json> m_result;
-  // The account the backend has already accepted (checked or bound) in this alert.
-  QString m_acceptedUser;
-  QString m_acceptedPassword;
-  bool m_accepted = false;
-  bool m_busy = false;
+  std::shared_ptr<Accepted> m_accepted = std::make_shared<Accepted>();
   TextInputField *m_phone;
   TextInputField *m_password;
   LabeledCheckbox *m_cache;

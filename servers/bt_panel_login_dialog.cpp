@@ -1,12 +1,13 @@
 #include "servers/bt_panel_login_dialog.h"
 
 #include "core/base/api_client.h"
+#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
 #include "servers/form_parts.h"
 #include "servers/panel_login_text.h"
 #include "servers/panel_requests.h"
@@ -45,7 +46,7 @@ QLabel *fieldLabel(const QString &text)
 } // namespace
 
 BtPanelLoginDialog::BtPanelLoginDialog(qint64 hostId, QWidget *parent)
-    : FormDialog(QStringLiteral("宝塔面板"), parent), m_hostId(hostId), m_panelLogin(emptyLogin())
+    : FormDialog(QStringLiteral("宝塔面板"), emptyLogin(), parent), m_hostId(hostId)
 {
   render();
 }
@@ -58,8 +59,11 @@ void BtPanelLoginDialog::render()
   }
   m_username = nullptr;
   m_password = nullptr;
+  m_reset = nullptr;
+  m_accountRow = nullptr;
   m_body = new QWidget;
-  m_body->setFixedSize(457, 220);
+  // At least 457 × 220; wider when the account row needs it, so that no control covers another.
+  m_body->setMinimumSize(457, 220);
   auto *column = new QVBoxLayout(m_body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -104,7 +108,7 @@ QWidget *BtPanelLoginDialog::accountTab()
   auto *addressRow = new QHBoxLayout;
   addressRow->setSpacing(6);
   addressRow->addWidget(fieldLabel(QStringLiteral("地址:")));
-  TextLabel *link = smallText(jsonText(jsonAt(m_panelLogin, "panel_url")),
+  TextLabel *link = smallText(jsonText(jsonAt(record(), "panel_url")),
                               {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openBtPanelUrl(); }});
   link->setObjectName(QStringLiteral("panelUrl"));
   link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -112,49 +116,32 @@ QWidget *BtPanelLoginDialog::accountTab()
   column->addLayout(addressRow);
 
   // Account and password are taken as typed, without trimming.
-  m_username = new TextInputField(QStringLiteral("请输入账号"));
+  m_username = form().bindText(new TextInputField(QStringLiteral("请输入账号")), "username",
+                               minimumLength(3, QStringLiteral("请输入账号"), QStringLiteral("账号长度不能小于3位")));
   m_username->setFixedWidth(170);
-  m_username->setInitialValue(jsonText(jsonAt(m_panelLogin, "username")));
-  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入账号");
-    if (text.size() < 3)
-      return QStringLiteral("账号长度不能小于3位");
-    m_panelLogin["username"] = toStd(text);
-    return std::nullopt;
-  });
-  m_password = new TextInputField(QStringLiteral("请输入密码"));
-  m_password->setInitialValue(jsonText(jsonAt(m_panelLogin, "password")));
-  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入密码");
-    if (text.size() < 5)
-      return QStringLiteral("密码长度不能小于5位");
-    m_panelLogin["password"] = toStd(text);
-    return std::nullopt;
-  });
-  QWidget *passwordBox = withRevealButton(m_password);
-  passwordBox->setFixedWidth(170 + 30);
-  if (m_passwordShown) {
-    if (auto *reveal = passwordBox->findChild<QToolButton *>(QStringLiteral("revealButton")))
-      reveal->setChecked(true);
-  }
-  if (auto *reveal = passwordBox->findChild<QToolButton *>(QStringLiteral("revealButton")))
-    connect(reveal, &QToolButton::toggled, this, [this](bool shown) { m_passwordShown = shown; });
+  m_password = form().bindText(new TextInputField(QStringLiteral("请输入密码")), "password",
+                               minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位")));
+  m_password->setFixedWidth(170);
+  // The show icon sits inside the field, clear of the 重置 button beside it.
+  addRevealAction(m_password, m_passwordShown, [this](bool shown) { m_passwordShown = shown; });
 
-  auto *row = new QHBoxLayout;
+  m_accountRow = new QWidget;
+  m_accountRow->setObjectName(QStringLiteral("accountRow"));
+  auto *row = new QHBoxLayout(m_accountRow);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   row->addWidget(fieldLabel(QStringLiteral("账号:")));
   row->addWidget(m_username);
-  row->addSpacing(6);
+  row->addSpacing(8);
   row->addWidget(fieldLabel(QStringLiteral("密码:")));
-  row->addWidget(passwordBox);
-  QWidget *reset = iconTextButton(iconLabel(Icon{kRefreshIcon, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
-                                  plainText(QStringLiteral("重置"), Colors::accent, 14), {}, QStringLiteral("重置账号密码"), 2);
-  reset->setObjectName(QStringLiteral("resetPanelLogin"));
-  row->addWidget(reset);
+  row->addWidget(m_password);
+  row->addSpacing(4);
+  m_reset = iconTextButton(iconLabel(Icon{kRefreshIcon, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
+                           plainText(QStringLiteral("重置"), Colors::accent, 14), {}, QStringLiteral("重置账号密码"), 2);
+  m_reset->setObjectName(QStringLiteral("resetPanelLogin"));
+  row->addWidget(m_reset);
   row->addStretch(1);
-  column->addLayout(row);
+  column->addWidget(m_accountRow);
   return tab;
 }
 
@@ -168,7 +155,7 @@ QWidget *BtPanelLoginDialog::tempTab()
   auto *linkRow = new QHBoxLayout;
   linkRow->setSpacing(6);
   linkRow->addWidget(fieldLabel(QStringLiteral("临时授权:")));
-  TextLabel *link = smallText(jsonText(jsonAt(m_panelLogin, "panel_url")),
+  TextLabel *link = smallText(jsonText(jsonAt(record(), "panel_url")),
                               {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openBtPanelUrl(); }});
   link->setObjectName(QStringLiteral("panelUrl"));
   link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -190,9 +177,12 @@ QWidget *BtPanelLoginDialog::tempTab()
 
 QCoro::Task<void> BtPanelLoginDialog::loadBtPanelLogin()
 {
-  QPointer<BtPanelLoginDialog> self(this);
-  showLoading();
-  const Json answer = co_await getBtPanelLogin(m_hostId, m_loginType);
+  return load(this, m_hostId, m_loginType);
+}
+
+QCoro::Task<void> BtPanelLoginDialog::load(QPointer<BtPanelLoginDialog> self, qint64 hostId, QString loginType)
+{
+  const Json answer = co_await runBusy(getBtPanelLogin(hostId, loginType));
   if (!self)
     co_return;
   if (isSuccess(answer)) {
@@ -200,20 +190,17 @@ QCoro::Task<void> BtPanelLoginDialog::loadBtPanelLogin()
     const Json &loaded = jsonAt(answer, "bt_default");
     for (const char *key : {"panel_url", "username", "password"})
       login[key] = toStd(jsonText(jsonAt(loaded, key)));
-    m_panelLogin = login;
-    m_panelNotice = jsonText(jsonAt(answer, "msg"));
-    hideLoading();
-  } else {
-    showErrorToast(answerMessage(answer));
+    self->record() = login;
+    self->m_panelNotice = jsonText(jsonAt(answer, "msg"));
   }
-  render();
+  self->render();
 }
 
 QCoro::Task<void> BtPanelLoginDialog::setLoginType(const QString &type)
 {
   m_loginType = type;
   render();
-  co_await loadBtPanelLogin();
+  return loadBtPanelLogin();
 }
 
 QCoro::Task<void> BtPanelLoginDialog::openBtPanelUrl()
@@ -222,43 +209,40 @@ QCoro::Task<void> BtPanelLoginDialog::openBtPanelUrl()
     showNoticeToast(m_panelNotice);
     co_return;
   }
-  co_await openInBrowser(jsonText(jsonAt(m_panelLogin, "panel_url")));
+  co_await openInBrowser(jsonText(jsonAt(record(), "panel_url")));
 }
 
-QCoro::Task<void> BtPanelLoginDialog::resetBtPanelLogin()
+QCoro::Task<std::optional<Json>> BtPanelLoginDialog::resetBtPanelLogin()
 {
-  if (!m_panelNotice.isEmpty()) {
-    showNoticeToast(m_panelNotice);
-    co_return;
+  if (!m_panelNotice.isEmpty() || !m_username) {
+    if (!m_panelNotice.isEmpty())
+      showNoticeToast(m_panelNotice);
+    co_return std::nullopt;
   }
-  if (!m_username || !validateFields({m_username, m_password}))
-    co_return;
-  QPointer<BtPanelLoginDialog> self(this);
-  showLoading(QStringLiteral("重置账号密码"));
-  const Json answer = co_await setBtPanelLogin(m_hostId, jsonText(jsonAt(m_panelLogin, "panel_url")),
-                                               jsonText(jsonAt(m_panelLogin, "username")),
-                                               jsonText(jsonAt(m_panelLogin, "password")));
-  if (!self)
-    co_return;
-  if (isSuccess(answer))
-    showSuccessToast(QStringLiteral("重置成功"));
-  else
-    showErrorToast(answerMessage(answer));
+  Submit how;
+  how.status = QStringLiteral("重置账号密码");
+  how.send = [hostId = m_hostId](Json login) {
+    return setBtPanelLogin(hostId, jsonText(jsonAt(login, "panel_url")), jsonText(jsonAt(login, "username")),
+                           jsonText(jsonAt(login, "password")));
+  };
+  how.successToast = QStringLiteral("重置成功");
+  how.closeWith = keepOpen();
+  co_return co_await submitForm(std::move(how));
 }
 
 void BtPanelLoginDialog::copyBtPanelInfo()
 {
-  copyToClipboard(panelInfoText(m_loginType, m_panelLogin), QStringLiteral("已成功复制到粘贴板"));
+  copyToClipboard(panelInfoText(m_loginType, record()), QStringLiteral("已成功复制到粘贴板"));
 }
 
 void BtPanelLoginDialog::copyBtPanelUrl()
 {
-  copyToClipboard(jsonText(jsonAt(m_panelLogin, "panel_url")), QStringLiteral("已成功复制到粘贴板"));
+  copyToClipboard(jsonText(jsonAt(record(), "panel_url")), QStringLiteral("已成功复制到粘贴板"));
 }
 
 void BtPanelLoginDialog::copyBtPanelPort()
 {
-  const int port = panelUrlPort(jsonText(jsonAt(m_panelLogin, "panel_url")));
+  const int port = panelUrlPort(jsonText(jsonAt(record(), "panel_url")));
   if (port < 0) {
     showErrorToast(QStringLiteral("无法识别面板地址的端口"));
     return;

@@ -4,6 +4,7 @@
 #include "core/dialogs/form_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 namespace tarvik {
 
@@ -17,29 +18,33 @@ public:
 
   QCoro::Task<void> loadBtPanelLogin();
   QCoro::Task<void> setLoginType(const QString &type);
-  QCoro::Task<void> resetBtPanelLogin();
+  QCoro::Task<std::optional<Json>> resetBtPanelLogin();
   QCoro::Task<void> openBtPanelUrl();
   void copyBtPanelInfo();
   void copyBtPanelUrl();
   void copyBtPanelPort();
 
   QString loginType() const { return m_loginType; }
-  const Json &panelLogin() const { return m_panelLogin; }
+  const Json &panelLogin() const { return record(); }
   QString panelNotice() const { return m_panelNotice; }
 
   // Tests.
   TextInputField *usernameField() const { return m_username; }
   TextInputField *passwordField() const { return m_password; }
+  QWidget *resetButton() const { return m_reset; }
+  QWidget *accountRow() const { return m_accountRow; }
 
 private:
+  static QCoro::Task<void> load(QPointer<BtPanelLoginDialog> self, qint64 hostId, QString loginType);
   void render();
   QWidget *accountTab();
   QWidget *tempTab();
 
   qint64 m_hostId;
   QString m_loginType = QStringLiteral("account");
-  Json m_panelLogin;
   QString m_panelNotice;
+  QWidget *m_reset = nullptr;
+  QWidget *m_accountRow = nullptr;
   QWidget *m_body = nullptr;
   TextInputField *m_username = nullptr;
   TextInputField *m_password = nullptr;

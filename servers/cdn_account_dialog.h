@@ -9,25 +9,23 @@ namespace tarvik {
 
 class TextInputField;
 
-// Adds, changes or deletes one Cloudflare account. Works on its own copy of the record; closes
+// Adds, changes or deletes one Cloudflare account. Works on a working copy of the record; closes
 // with the saved account as the backend answered it, or {"is_del": true} after a deletion.
 class CdnAccountDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit CdnAccountDialog(const Json &account, QWidget *parent = nullptr);
 
-  QCoro::Task<void> submitCdnAccount();
+  QCoro::Task<std::optional<Json>> submitCdnAccount();
   QCoro::Task<void> removeCdnAccount();
 
-  const Json &form() const { return m_form; }
   bool isNew() const { return m_new; }
   TextInputField *accountField() const { return m_account; }
   TextInputField *keyField() const { return m_key; }
 
 private:
-  Json m_form;
+  static QCoro::Task<void> removeConfirmed(Action action, qint64 id);
   bool m_new;
-  bool m_busy = false;
   TextInputField *m_account;
   TextInputField *m_key;
 };

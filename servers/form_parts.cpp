@@ -1,14 +1,19 @@
 #include "servers/form_parts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -113,6 +118,46 @@ QWidget *withRevealButton(TextInputField *field)
   reveal->setObjectName(QStringLiteral("revealButton"));
   layout->addWidget(reveal);
   return row;
+}
+
+namespace {
+
+// An icon of the icon font as a QIcon (line-edit actions take icons, not glyphs).
+QIcon glyphIcon(uint codePoint, const QColor &color, int px)
+{
+  const qreal ratio = 2;
+  QPixmap pixmap(QSize(px, px) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(color);
+  p.setFont(iconFont(px));
+  p.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconGlyph(codePoint));
+  return QIcon(pixmap);
+}
+
+} // namespace
+
+void addRevealAction(TextInputField *field, bool shown, std::function<void(bool shown)> onToggled)
+{
+  auto *edit = qobject_cast<QLineEdit *>(field->editor());
+  if (!edit)
+    return;
+  QAction *action = edit->addAction(glyphIcon(kVisibilityIcon, Colors::grey, 20), QLineEdit::TrailingPosition);
+  action->setObjectName(QStringLiteral("revealAction"));
+  action->setCheckable(true);
+  const auto apply = [field, action](bool on) {
+    field->setObscureText(!on);
+    action->setIcon(glyphIcon(on ? kVisibilityOffIcon : kVisibilityIcon, Colors::grey, 20));
+    action->setToolTip(on ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+  };
+  action->setChecked(shown);
+  apply(shown);
+  QObject::connect(action, &QAction::toggled, edit, [apply, onToggled = std::move(onToggled)](bool on) {
+    apply(on);
+    if (onToggled)
+      onToggled(on);
+  });
 }
 
 void copyToClipboard(const QString &text, const QString &toast)

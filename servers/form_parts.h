@@ -29,6 +29,9 @@ QPushButton *raisedButton(const QString &text, std::function<void()> onPressed);
 QToolButton *revealButton(std::function<void(bool shown)> onToggled);
 // `field` switched to masked input with a reveal button beside it; returns the row.
 QWidget *withRevealButton(TextInputField *field);
+// A show/hide icon inside one-line `field`, at its right end, for a masked text that starts
+// shown when `shown`; `onToggled` hears each change.
+void addRevealAction(TextInputField *field, bool shown, std::function<void(bool shown)> onToggled);
 
 // Puts `text` on the clipboard and confirms with a success toast.
 void copyToClipboard(const QString &text, const QString &toast);

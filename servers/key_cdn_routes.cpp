@@ -8,8 +8,10 @@ namespace tarvik {
 
 void registerKeyAndCdnRoutes()
 {
-  setRoutePage(QStringLiteral("/site/rsa"), [](const std::optional<Json> &) { return new KeyPairListPage; });
-  setRoutePage(QStringLiteral("/site/cdn"), [](const std::optional<Json> &) { return new CdnAccountPage; });
+  registerRoute({QStringLiteral("/site/rsa"), QStringLiteral("密钥对")},
+                [](const std::optional<Json> &) { return new KeyPairListPage; });
+  registerRoute({QStringLiteral("/site/cdn"), QStringLiteral("CDN加速")},
+                [](const std::optional<Json> &) { return new CdnAccountPage; });
 }
 
 } // namespace tarvik

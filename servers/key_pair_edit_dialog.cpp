@@ -1,10 +1,9 @@
 #include "servers/key_pair_edit_dialog.h"
 
-#include "core/base/api_client.h"
 #include "core/base/crypto.h"
+#include "core/controls/busy.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
 #include "servers/form_parts.h"
 #include "servers/key_pair_requests.h"
 
@@ -38,10 +37,10 @@ QString maskedKey(const QString &key)
 } // namespace
 
 KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent)
-    : FormDialog(values ? QStringLiteral("编辑密钥对") : QStringLiteral("添加密钥对"), parent),
+    : FormDialog(values ? QStringLiteral("编辑密钥对") : QStringLiteral("添加密钥对"),
+                 values && values->is_object() ? *values : emptyKeyPair(), parent),
       m_adding(!values),
-      m_mode(values ? QStringLiteral("make") : QStringLiteral("import")),
-      m_form(values && values->is_object() ? *values : emptyKeyPair())
+      m_mode(values ? QStringLiteral("make") : QStringLiteral("import"))
 {
   auto *content = new QWidget;
   content->setFixedWidth(460);
@@ -49,14 +48,8 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
-  m_name = new TextInputField(QStringLiteral("备注个名称方便区分"));
-  m_name->setInitialValue(jsonText(jsonAt(m_form, "name")));
-  m_name->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入密钥对名称");
-    m_form["name"] = toStd(text);
-    return std::nullopt;
-  });
+  m_name = form().bindText(new TextInputField(QStringLiteral("备注个名称方便区分")), "name",
+                           requiredText(QStringLiteral("请输入密钥对名称")));
   column->addWidget(labeledRow(QStringLiteral("名称"), m_name));
 
   if (m_adding) {
@@ -75,13 +68,9 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
 
   m_import = new TextInputField(QStringLiteral("请输入和服务器配对的RSA私钥"));
   m_import->setMaxLines(3);
-  // A private key is taken exactly as pasted: no trimming.
-  m_import->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入RSA私钥");
-    m_form["private_key"] = toStd(text);
-    return std::nullopt;
-  });
+  // A private key is taken exactly as pasted: no trimming. Checked only while it is shown
+  // (importing); generated keys come from the backend.
+  form().bindText(m_import, "private_key", requiredText(QStringLiteral("请输入RSA私钥")));
   m_importRow = labeledRow(QStringLiteral("RSA私钥"), m_import);
   column->addWidget(m_importRow);
 
@@ -129,7 +118,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
 
 QString KeyPairEditDialog::privateKeyText() const
 {
-  return decryptText(jsonText(jsonAt(m_form, "private_key")), true);
+  return decryptText(jsonText(jsonAt(record(), "private_key")), true);
 }
 
 void KeyPairEditDialog::showPrivateKey()
@@ -149,64 +138,54 @@ void KeyPairEditDialog::showMode()
   m_makeRows->setVisible(make);
   if (make) {
     showPrivateKey();
-    m_publicView->setInitialValue(jsonText(jsonAt(m_form, "public_key")));
+    m_publicView->setInitialValue(jsonText(jsonAt(record(), "public_key")));
   } else {
     m_import->setText(QString());
   }
   adjustSize();
 }
 
-QCoro::Task<void> KeyPairEditDialog::chooseImport()
+void KeyPairEditDialog::chooseImport()
 {
-  if (m_mode == u"import")
-    co_return;
+  if (m_mode == u"import" || isActionRunning())
+    return;
   // Generated keys go with the switch: a pasted private key must never be saved beside a
   // generated public key.
   m_mode = QStringLiteral("import");
-  m_form["private_key"] = "";
-  m_form["public_key"] = "";
+  record()["private_key"] = "";
+  record()["public_key"] = "";
   m_privateShown = false;
   m_reveal->setChecked(false);
   showMode();
-  co_return;
 }
 
 QCoro::Task<void> KeyPairEditDialog::chooseMake()
 {
-  QPointer<KeyPairEditDialog> self(this);
-  showLoading(QStringLiteral("正在生成密钥对"));
-  const Json answer = co_await makeKeyPair();
-  if (!self)
+  std::optional<Action> action = beginAction();
+  if (!action)
     co_return;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return;
-  }
-  m_mode = QStringLiteral("make");
-  m_form["private_key"] = jsonAt(answer, "private_key").is_string() ? jsonAt(answer, "private_key") : Json("");
-  m_form["public_key"] = jsonAt(answer, "public_key").is_string() ? jsonAt(answer, "public_key") : Json("");
-  hideLoading();
-  showMode();
+  co_await generate(this, std::move(*action));
 }
 
-QCoro::Task<void> KeyPairEditDialog::submit()
+QCoro::Task<void> KeyPairEditDialog::generate(QPointer<KeyPairEditDialog> self, Action action)
 {
-  QList<FormField *> fields{m_name};
-  if (m_mode == u"import")
-    fields << m_import;
-  if (!validateFields(fields))
-    co_return;
-  QPointer<KeyPairEditDialog> self(this);
-  showLoading(QStringLiteral("正在保存密钥对"));
-  const Json answer = co_await saveKeyPair(m_form);
-  if (!self)
-    co_return;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return;
-  }
-  hideLoading();
-  done(jsonAt(answer, "ssh"));
+  const std::optional<Json> made = co_await runAction(makeKeyPair(), QStringLiteral("正在生成密钥对"));
+  if (!made || !self || !action.alive())
+    co_return; // a failed generation leaves the dialog as it was
+  const auto text = [](const Json &value) { return value.is_string() ? value : Json(""); };
+  self->m_mode = QStringLiteral("make");
+  self->record()["private_key"] = text(jsonAt(*made, "private_key"));
+  self->record()["public_key"] = text(jsonAt(*made, "public_key"));
+  self->showMode();
+}
+
+QCoro::Task<std::optional<Json>> KeyPairEditDialog::submit()
+{
+  Submit how;
+  how.status = QStringLiteral("正在保存密钥对");
+  how.send = [](Json keyPair) { return saveKeyPair(std::move(keyPair)); };
+  how.closeWith = answerKey("ssh");
+  return submitForm(std::move(how));
 }
 
 void KeyPairEditDialog::copyPrivateKey()
@@ -216,7 +195,7 @@ void KeyPairEditDialog::copyPrivateKey()
 
 void KeyPairEditDialog::copyPublicKey()
 {
-  copyToClipboard(jsonText(jsonAt(m_form, "public_key")), QStringLiteral("RSA公钥已成功复制到粘贴板"));
+  copyToClipboard(jsonText(jsonAt(record(), "public_key")), QStringLiteral("RSA公钥已成功复制到粘贴板"));
 }
 
 QCoro::Task<std::optional<Json>> showKeyPairEditDialog(QWidget *, std::optional<Json> values)

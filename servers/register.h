@@ -1,8 +1,10 @@
 #pragma once
 
 namespace tarvik {
+// The server area's routes and pages into the route table.
 void registerServerPages();
 // One per group of pages of this folder.
-void registerServerListRoutes();   // "/site/host"
-void registerKeyAndCdnRoutes();    // "/site/rsa", "/site/cdn"
+void registerServerListRoutes(); // "/site/host"
+void registerKeyAndCdnRoutes();  // "/site/rsa", "/site/cdn"
+void registerSeoRoutes();        // "/site/seo", "/site/seo_detail" (placeholders until built)
 }

@@ -4,7 +4,7 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
 

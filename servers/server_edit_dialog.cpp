@@ -2,13 +2,14 @@
 
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
+#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
 #include "servers/form_parts.h"
 #include "servers/key_pair_edit_dialog.h"
@@ -48,17 +49,25 @@ Json newServerForm()
   return form;
 }
 
+// The record the form starts from: a copy of the given one with its password decrypted (a record
+// from the backend carries it encrypted for this session), or a new server.
+Json startingForm(const std::optional<Json> &values)
+{
+  Json form = values && values->is_object() ? *values : newServerForm();
+  if (form.contains("password"))
+    form["password"] = toStd(decryptText(jsonText(form["password"]), true));
+  return form;
+}
+
+Json trimmedText(const QString &text) { return Json(toStd(text.trimmed())); }
+
 } // namespace
 
 ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
-    : FormDialog(values ? QStringLiteral("编辑服务器") : QStringLiteral("添加服务器"), parent),
-      m_editing(values.has_value()),
-      m_form(values && values->is_object() ? *values : newServerForm())
+    : FormDialog(values ? QStringLiteral("编辑服务器") : QStringLiteral("添加服务器"), startingForm(values), parent),
+      m_editing(values.has_value())
 {
-  // A record from the backend carries its password encrypted for this session.
-  if (m_form.contains("password"))
-    m_form["password"] = toStd(decryptText(jsonText(m_form["password"]), true));
-  if (jsonText(jsonAt(m_form, "password")).isEmpty() && jsonInt(jsonAt(m_form, "ssh_id")) > 0)
+  if (jsonText(jsonAt(record(), "password")).isEmpty() && jsonInt(jsonAt(record(), "ssh_id")) > 0)
     m_authMode = QStringLiteral("ssh");
 
   auto *content = new QWidget;
@@ -69,23 +78,14 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   column->setSpacing(10);
 
   // 服务器IP and 端口
-  m_address = new TextInputField(QStringLiteral("输入服务器IP"));
-  m_address->setInitialValue(jsonText(jsonAt(m_form, "name")));
-  m_address->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (const QString error = checkServerAddress(text); !error.isEmpty())
-      return error;
-    m_form["name"] = toStd(text.trimmed());
-    return std::nullopt;
-  });
-  m_port = new TextInputField(QStringLiteral("端口"));
+  const auto failure = [](const QString &error) { return error.isEmpty() ? std::nullopt : std::optional<QString>(error); };
+  m_address = form().bindText(
+      new TextInputField(QStringLiteral("输入服务器IP")), "name",
+      [failure](const QString &text) { return failure(checkServerAddress(text)); }, trimmedText);
+  m_port = form().bindText(
+      new TextInputField(QStringLiteral("端口")), "port", [failure](const QString &text) { return failure(checkSshPort(text)); },
+      [](const QString &text) { return Json(text.trimmed().toInt()); });
   m_port->setFixedWidth(90);
-  m_port->setInitialValue(jsonText(jsonAt(m_form, "port")));
-  m_port->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (const QString error = checkSshPort(text); !error.isEmpty())
-      return error;
-    m_form["port"] = text.trimmed().toInt();
-    return std::nullopt;
-  });
   auto *addressRow = new QWidget;
   auto *addressLayout = new QHBoxLayout(addressRow);
   addressLayout->setContentsMargins(0, 0, 0, 0);
@@ -95,14 +95,14 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("服务器IP"), addressRow));
 
   // SSH账号
-  m_user = new TextInputField(QStringLiteral("输入SSH账号"));
-  m_user->setInitialValue(jsonText(jsonAt(m_form, "user")));
-  m_user->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.trimmed().isEmpty())
-      return QStringLiteral("请输入SSH账号");
-    m_form["user"] = toStd(text.trimmed());
-    return std::nullopt;
-  });
+  m_user = form().bindText(
+      new TextInputField(QStringLiteral("输入SSH账号")), "user",
+      [](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+          return QStringLiteral("请输入SSH账号");
+        return std::nullopt;
+      },
+      trimmedText);
   column->addWidget(labeledRow(QStringLiteral("SSH账号"), m_user));
 
   // 验证方式
@@ -117,15 +117,10 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   modeLayout->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("验证方式"), modes));
 
-  // 密码: taken exactly as typed (a password may begin or end with a blank).
-  m_password = new TextInputField(QStringLiteral("请输入SSH密码"));
-  m_password->setInitialValue(jsonText(jsonAt(m_form, "password")));
-  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入SSH密码");
-    m_form["password"] = toStd(text);
-    return std::nullopt;
-  });
+  // 密码: taken exactly as typed (a password may begin or end with a blank). Checked only while
+  // it is shown (password login).
+  m_password = form().bindText(new TextInputField(QStringLiteral("请输入SSH密码")), "password",
+                               requiredText(QStringLiteral("请输入SSH密码")));
   m_passwordRow = labeledRow(QStringLiteral("密码"), withRevealButton(m_password));
   column->addWidget(m_passwordRow);
 
@@ -140,12 +135,8 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   column->addWidget(m_keyPairRow);
 
   // 别名
-  m_alias = new TextInputField(QStringLiteral("给服务器设置个别名便于记忆，可为空"));
-  m_alias->setInitialValue(jsonText(jsonAt(m_form, "alias")));
-  m_alias->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["alias"] = toStd(text.trimmed());
-    return std::nullopt;
-  });
+  m_alias = form().bindText(new TextInputField(QStringLiteral("给服务器设置个别名便于记忆，可为空")), "alias", {},
+                            trimmedText);
   column->addWidget(labeledRow(QStringLiteral("别名"), m_alias));
 
   // 安装面板: at most one box ticked; a registered server's panel cannot be changed here.
@@ -153,7 +144,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   auto *panelLayout = new QHBoxLayout(panels);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(14);
-  const QString panelName = jsonText(jsonAt(m_form, "panel_name"));
+  const QString panelName = jsonText(jsonAt(record(), "panel_name"));
   for (const PanelChoice &choice : kPanels) {
     const QString value = QString::fromUtf8(choice.value);
     auto *box = new LabeledCheckbox(panelName == value, 18, bodyText(QString::fromUtf8(choice.label),
@@ -161,7 +152,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
     box->setObjectName(value);
     box->setDisabled(m_editing);
     box->setOnChanged([this, value](bool ticked) {
-      m_form["panel_name"] = ticked ? toStd(value) : std::string();
+      record()["panel_name"] = ticked ? toStd(value) : std::string();
       showPanelChoice();
     });
     m_panelBoxes << box;
@@ -202,7 +193,7 @@ void ServerEditDialog::showAuthMode()
 
 void ServerEditDialog::showPanelChoice()
 {
-  const QString panelName = jsonText(jsonAt(m_form, "panel_name"));
+  const QString panelName = jsonText(jsonAt(record(), "panel_name"));
   for (LabeledCheckbox *box : std::as_const(m_panelBoxes))
     box->setValue(box->objectName() == panelName);
 }
@@ -210,16 +201,19 @@ void ServerEditDialog::showPanelChoice()
 void ServerEditDialog::fillKeyPairSelect()
 {
   // The hint tells whether there is anything to choose from, so the control is made anew.
-  const qint64 sshId = jsonInt(jsonAt(m_form, "ssh_id"));
+  const qint64 sshId = jsonInt(jsonAt(record(), "ssh_id"));
   auto *select = new DropdownSelect(m_keyPairs.empty() ? QStringLiteral("暂无密钥请先创建密钥对")
                                                        : QStringLiteral("请选择SSH密钥"),
                                     sshId > 0 ? QString::number(sshId) : QString(), m_keyPairs);
-  select->setValidator([this](const std::optional<QString> &id) -> std::optional<QString> {
-    if (!id || id->isEmpty())
-      return QStringLiteral("请选择SSH密钥对");
-    m_form["ssh_id"] = id->toLongLong();
-    return std::nullopt;
-  });
+  // Checked only while it is shown (key-pair login).
+  form().bindChoice(
+      select, "ssh_id",
+      [](const std::optional<QString> &id) -> std::optional<QString> {
+        if (!id || id->isEmpty())
+          return QStringLiteral("请选择SSH密钥对");
+        return std::nullopt;
+      },
+      [](const QString &id) { return Json(id.toLongLong()); });
   if (m_keyPairSelect) {
     m_keyLayout->replaceWidget(m_keyPairSelect, select);
     m_keyPairSelect->hide();
@@ -230,16 +224,17 @@ void ServerEditDialog::fillKeyPairSelect()
   m_keyPairSelect = select;
 }
 
-QCoro::Task<void> ServerEditDialog::loadServerKeyPairs()
+QCoro::Task<void> ServerEditDialog::loadServerKeyPairs() { return loadKeyPairs(this); }
+
+QCoro::Task<void> ServerEditDialog::loadKeyPairs(QPointer<ServerEditDialog> self)
 {
-  QPointer<ServerEditDialog> self(this);
-  showLoading();
-  const Json answer = co_await searchKeyPairs();
-  if (!self)
+  // A failure's notice stays until tapped; the list stays empty and a key pair can still be made.
+  const Json answer = co_await runBusy(searchKeyPairs());
+  if (!self || !isSuccess(answer))
     co_return;
-  if (const std::optional<Json> list = answerList(answer, "ssh_list"))
-    m_keyPairs = *list;
-  fillKeyPairSelect();
+  const Json &list = jsonAt(answer, "ssh_list");
+  self->m_keyPairs = list.is_array() ? list : Json::array();
+  self->fillKeyPairSelect();
 }
 
 QCoro::Task<void> ServerEditDialog::createKeyPair()
@@ -249,61 +244,63 @@ QCoro::Task<void> ServerEditDialog::createKeyPair()
   if (!self || !created || !created->is_object())
     co_return;
   m_keyPairs.push_back(*created);
-  m_form["ssh_id"] = jsonInt(jsonAt(*created, "id"));
+  record()["ssh_id"] = jsonInt(jsonAt(*created, "id"));
   fillKeyPairSelect();
+}
+
+Json ServerEditDialog::readyForm()
+{
+  Json &form = record();
+  if (jsonText(jsonAt(form, "panel_name")).isEmpty())
+    form["panel_name"] = "installed";
+  if (m_authMode == u"ssh")
+    form["password"] = "";
+  else
+    form["ssh_id"] = 0;
+  return form;
 }
 
 QCoro::Task<void> ServerEditDialog::submitServerForm()
 {
-  if (m_submitting)
+  std::optional<Action> action = beginAction();
+  if (!action)
     co_return;
-  m_submitting = true;
-  QPointer<ServerEditDialog> self(this);
+  co_await saveUntilDone(this, std::move(*action));
+}
+
+// Validate, agree, send; a Chinese panel that needs a vendor account binds one and goes round
+// again (validated and agreed once more).
+QCoro::Task<void> ServerEditDialog::saveUntilDone(QPointer<ServerEditDialog> self, Action action)
+{
   for (;;) {
-    QList<FormField *> fields{m_address, m_port, m_user};
-    if (m_authMode == u"ssh")
-      fields << m_keyPairSelect;
-    else
-      fields << m_password;
-    fields << m_alias;
-    if (!validateFields(fields))
-      break;
-    if (jsonText(jsonAt(m_form, "panel_name")).isEmpty())
-      m_form["panel_name"] = "installed";
-    if (m_authMode == u"ssh")
-      m_form["password"] = "";
-    else
-      m_form["ssh_id"] = 0;
+    if (!self || !action.alive() || !self->validateForm())
+      co_return;
+    const Json form = self->readyForm();
+    const QString status = self->m_editing ? QStringLiteral("提交修改") : QStringLiteral("添加服务器");
 
     const bool agreed = co_await confirmSshAuthorization();
-    if (!self)
-      co_return;
     if (!agreed)
-      break;
+      co_return;
 
-    showLoading(m_editing ? QStringLiteral("提交修改") : QStringLiteral("添加服务器"));
-    const Json answer = co_await saveServer(m_form);
-    if (!self)
-      co_return;
+    Json answer;
+    {
+      BusyScope spinner(status);
+      answer = co_await saveServer(form);
+    }
     if (isSuccess(answer)) {
-      hideLoading();
-      done(jsonAt(answer, "host"));
+      action.close(jsonAt(answer, "host"));
       co_return;
     }
-    if (jsonInt(jsonAt(answer, "code")) != kPanelNeedsAccount) {
+    // A dialog closed meanwhile still shows why its save failed.
+    if (jsonInt(jsonAt(answer, "code")) != kPanelNeedsAccount || !self || !action.alive()) {
       showErrorToast(answerMessage(answer));
-      break;
-    }
-    // The Chinese panel edition needs a vendor account: bind one, then send again.
-    hideLoading();
-    const Json account = co_await showBtAccountBindAlert(this);
-    if (!self)
       co_return;
-    if (!account.is_object() || account.empty())
-      break;
-    m_form["bt_username"] = toStd(jsonText(jsonAt(account, "username")));
+    }
+    const Json account = co_await showBtAccountBindAlert(self);
+    if (!self || !action.alive() || !account.is_object() || account.empty())
+      co_return;
+    self->record()["bt_username"] = toStd(jsonText(jsonAt(account, "username")));
   }
-  m_submitting = false;
 }
 
 QCoro::Task<std::optional<Json>> showServerEditDialog(QWidget *, std::optional<Json> values)

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <optional>
 
 class QHBoxLayout;
@@ -18,7 +19,7 @@ class LabeledCheckbox;
 class TextInputField;
 
 // Opens the server edit dialog: without `values` it adds a server, with a server record it edits
-// that server. The dialog works on its own copy of the record; it resolves to the saved record
+// that server. The dialog works on a working copy of the record; it resolves to the saved record
 // exactly as the backend answered it (`host`), or nothing when it was closed without saving.
 // Callers put the returned record into their list in place of the one they gave.
 QCoro::Task<std::optional<Json>> showServerEditDialog(QWidget *context,
@@ -37,7 +38,7 @@ public:
   void setAuthMode(const QString &mode);
 
   QString authMode() const { return m_authMode; }
-  const Json &serverForm() const { return m_form; }
+  const Json &serverForm() const { return record(); }
   const Json &keyPairs() const { return m_keyPairs; }
 
   // Tests.
@@ -50,6 +51,10 @@ public:
   QList<LabeledCheckbox *> panelBoxes() const { return m_panelBoxes; }
 
 private:
+  static QCoro::Task<void> loadKeyPairs(QPointer<ServerEditDialog> self);
+  static QCoro::Task<void> saveUntilDone(QPointer<ServerEditDialog> self, Action action);
+  // The form made ready to send (panel and login choice settled), after its fields passed.
+  Json readyForm();
   void showAuthMode();
   void showPanelChoice();
   void fillKeyPairSelect();
@@ -57,8 +62,6 @@ private:
   bool m_editing;
   QString m_authMode = QStringLiteral("pwd");
   Json m_keyPairs = Json::array();
-  Json m_form;
-  bool m_submitting = false;
   TextInputField *m_address = nullptr;
   TextInputField *m_port = nullptr;
   TextInputField *m_user = nullptr;

@@ -1,8 +1,8 @@
 #include "servers/server_live_status.h"
 
 #include "core/controls/text_builders.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"

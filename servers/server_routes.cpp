@@ -6,7 +6,8 @@ namespace tarvik {
 
 void registerServerListRoutes()
 {
-  setRoutePage(QStringLiteral("/site/host"), [](const std::optional<Json> &) { return new ServerListPage; });
+  registerRoute({QStringLiteral("/site/host"), QStringLiteral("服务器")},
+                [](const std::optional<Json> &) { return new ServerListPage; });
 }
 
 } // namespace tarvik

@@ -1,6 +1,6 @@
 #include "servers/usage_gauge.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 
 #include <QPainter>

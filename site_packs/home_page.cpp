@@ -2,12 +2,13 @@
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/page_frame.h"
-#include "core/shell/theme.h"
 #include "site_packs/file_store.h"
 #include "site_packs/pack_drop_tile.h"
 #include "site_packs/site_pack_card.h"
@@ -379,19 +380,23 @@ QCoro::Task<void> HomePage::confirmDeleteLocalPack(Json pack)
   co_await shown;
 }
 
+// The alert's 删除 sends one deletion at a time: a second press (or Space) while one runs is
+// refused. A failure keeps the alert open for another try.
 QCoro::Task<void> HomePage::deleteConfirmed(QPointer<HomePage> self, QString md5, QPointer<AlertBox> alert)
 {
-  showLoading();
-  const Json answer = co_await deleteLocalSitePack(md5);
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer)); // the alert stays open for another try
+  std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
+  if (!action)
     co_return;
+  {
+    BusyScope spinner;
+    const Json answer = co_await deleteLocalSitePack(md5);
+    if (!isSuccess(answer)) {
+      showErrorToast(answerMessage(answer));
+      co_return;
+    }
+    co_await reloadLocalPacks(self); // a failed reload's notice outlasts the spinner
   }
-  const bool reloaded = co_await reloadLocalPacks(self);
-  if (alert)
-    alert->done(Json(true));
-  if (reloaded)
-    hideLoading();
+  action->close(Json(true));
 }
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "site_packs/pack_drop_tile.h"
 
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
-
-class QNetworkReply;
 
 namespace tarvik {
 
-// A picture fetched from an address without blocking the window. While it loads the area stays
-// light grey; when it cannot be loaded a grey "broken picture" icon takes its place.
+// A picture fetched from an address through the window's image cache (core/controls/image_cache.h),
+// without blocking the window. While it loads the area stays light grey; when it cannot be loaded a
+// grey "broken picture" icon takes its place.
 class RemotePicture : public QWidget {
   Q_OBJECT
 public:
@@ -40,27 +38,6 @@ private:
   double m_aspect;
   State m_state = State::Empty;
   QPixmap m_pixmap;
-};
-
-// Fetches pictures once per address per run (a small in-memory cache) and tells every waiting
-// picture when one arrives. Loopback addresses go without the system proxy.
-class PictureLoader : public QObject {
-  Q_OBJECT
-public:
-  static PictureLoader *instance();
-  // The cached picture, or a null pixmap after starting (or joining) its download.
-  QPixmap request(const QString &url);
-  void clearCache();
-
-signals:
-  void loaded(const QString &url, const QPixmap &pixmap);
-  void failed(const QString &url);
-
-private:
-  explicit PictureLoader(QObject *parent = nullptr);
-  void finish(QNetworkReply *reply, const QString &url);
-  struct Impl;
-  Impl *d;
 };
 
 } // namespace tarvik

@@ -2,7 +2,7 @@
 
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 #include "site_packs/remote_picture.h"
 
 #include <QLabel>

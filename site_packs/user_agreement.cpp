@@ -5,9 +5,9 @@
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/completion.h"
+#include "core/controls/completion.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "site_packs/version_check.h"
 
 #include <QDateTime>

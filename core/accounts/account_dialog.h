@@ -5,15 +5,12 @@
 
 #include <functional>
 
-class QPushButton;
-
 namespace tarvik {
 
 class TextInputField;
 
-// "添加用户" / "编辑用户": edits its own copy of an account map. A successful save closes it with
-// {"admin": the backend's record}, a deletion with {"deleted": true}; a refused one keeps it open
-// with what was typed.
+// "添加用户" / "编辑用户": edits a working copy of an account map. A successful save closes it with
+// {"admin": the backend's record}; a refused one keeps it open with what was typed.
 class AccountDialog : public FormDialog {
   Q_OBJECT
 public:
@@ -22,22 +19,16 @@ public:
   // Called with the form each time "提交" passes validation (the add form remembers its entries).
   void setOnSubmitted(std::function<void(const Json &form)> onSubmitted) { m_onSubmitted = std::move(onSubmitted); }
 
-  QCoro::Task<void> submit();
-  QCoro::Task<void> remove();
+  QCoro::Task<std::optional<Json>> submit();
 
   // Tests.
   TextInputField *usernameField() const { return m_username; }
   TextInputField *passwordField() const { return m_password; }
-  QPushButton *deleteButton() const { return m_deleteButton; }
-  const Json &account() const { return m_account; }
 
 private:
-  qint64 id() const;
-  Json m_account;
   std::function<void(const Json &)> m_onSubmitted;
   TextInputField *m_username;
   TextInputField *m_password;
-  QPushButton *m_deleteButton = nullptr;
 };
 
 } // namespace tarvik

@@ -2,16 +2,15 @@
 
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
-#include "core/base/settings_store.h"
 #include "core/base/app_state.h"
+#include "core/base/settings_store.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
+#include "core/dialogs/form_dialog.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,6 +38,7 @@ std::optional<QString> FirstAdminAlert::checkEmail(const QString &text)
 
 FirstAdminAlert::FirstAdminAlert(QWidget *parent)
     : AlertBox(true, parent),
+      m_form(this, Json{{"username", ""}, {"password", ""}, {"email", ""}}),
       m_username(field(QStringLiteral("用户名"), false)),
       m_password(field(QStringLiteral("密码"), true)),
       m_repeat(field(QStringLiteral("再输入一次密码"), true)),
@@ -48,30 +48,18 @@ FirstAdminAlert::FirstAdminAlert(QWidget *parent)
   setDismissible(false);
   setFixedWidth(400);
 
-  // Checked top to bottom, so the password is in the form before the repetition is compared.
-  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["username"] = toStd(text);
-    if (text.isEmpty())
-      return QStringLiteral("请输入用户名");
-    return std::nullopt;
-  });
-  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["password"] = toStd(text);
-    if (text.isEmpty())
-      return QStringLiteral("请输入密码");
-    return std::nullopt;
-  });
+  // Checked top to bottom: the password is in the form before the repetition is compared.
+  m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
+  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
   m_repeat->setValidator([this](const QString &text) -> std::optional<QString> {
     if (text.isEmpty())
       return QStringLiteral("请再输入一次密码");
-    if (toStd(text) != m_form["password"].get<std::string>())
+    if (text != jsonText(jsonAt(m_form.record(), "password")))
       return QStringLiteral("两次输入的密码不一致");
     return std::nullopt;
   });
-  m_email->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["email"] = toStd(text);
-    return checkEmail(text);
-  });
+  m_form.addCheckedField(m_repeat, m_repeat);
+  m_form.bindText(m_email, "email", checkEmail);
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -90,22 +78,18 @@ FirstAdminAlert::FirstAdminAlert(QWidget *parent)
 
 QCoro::Task<void> FirstAdminAlert::save()
 {
-  if (!validateFields({m_username, m_password, m_repeat, m_email}))
+  Submit how;
+  how.status = QStringLiteral("设置管理员");
+  how.send = [](Json form) {
+    return addAdmin(jsonText(jsonAt(form, "username")), jsonText(jsonAt(form, "password")),
+                    jsonText(jsonAt(form, "email")));
+  };
+  const std::optional<Json> answer = co_await submitForm(this, m_form, std::move(how));
+  if (!answer || !isSuccess(*answer))
     co_return;
-  QPointer<FirstAdminAlert> self(this);
-  const Json form = m_form;
-  showLoading(QStringLiteral("设置管理员"));
-  const Json answer = co_await addAdmin(jsonText(form["username"]), jsonText(form["password"]),
-                                        jsonText(form["email"]));
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return;
-  }
-  hideLoading();
+  // The alert has closed; the page stack starts again, and the start-up check leads to the login.
   if (GlobalState::settingsStore)
     GlobalState::settingsStore->remove(QStringLiteral("access_token"));
-  if (self)
-    self->done();
   Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
 }
 

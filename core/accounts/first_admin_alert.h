@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/controls/form_binding.h"
 #include "core/dialogs/alerts.h"
 
 namespace tarvik {
@@ -18,7 +19,7 @@ public:
   TextInputField *passwordField() const { return m_password; }
   TextInputField *repeatField() const { return m_repeat; }
   TextInputField *emailField() const { return m_email; }
-  const Json &form() const { return m_form; }
+  const Json &form() const { return m_form.record(); }
 
   // "保存": validates, then sends "admin.add".
   QCoro::Task<void> save();
@@ -27,7 +28,7 @@ public:
   static std::optional<QString> checkEmail(const QString &text);
 
 private:
-  Json m_form{{"username", ""}, {"password", ""}, {"email", ""}};
+  FormBinding m_form;
   TextInputField *m_username;
   TextInputField *m_password;
   TextInputField *m_repeat;

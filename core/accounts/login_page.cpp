@@ -6,13 +6,14 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/page_frame.h"
-#include "core/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -40,6 +41,7 @@ ForgotRoad forgotRoad()
 
 LoginPage::LoginPage(QWidget *parent)
     : QWidget(parent),
+      m_form(this, Json{{"username", ""}, {"password", ""}}),
       m_frame(new PageFrame(this)),
       m_username(new TextInputField(QStringLiteral("用户名"))),
       m_password(new TextInputField(QStringLiteral("密码")))
@@ -52,14 +54,8 @@ LoginPage::LoginPage(QWidget *parent)
   m_username->setObjectName(QStringLiteral("loginUsername"));
   m_password->setObjectName(QStringLiteral("loginPassword"));
   m_password->setObscureText(true);
-  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_state.form["username"] = toStd(text);
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入用户名")) : std::nullopt;
-  });
-  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_state.form["password"] = toStd(text);
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入密码")) : std::nullopt;
-  });
+  m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
+  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -102,19 +98,19 @@ LoginPage::LoginPage(QWidget *parent)
 
 QCoro::Task<void> LoginPage::login()
 {
-  if (!validateFields({m_username, m_password}))
+  std::optional<ActionGate::Ticket> ticket = m_gate.tryEnter();
+  if (!ticket || !m_form.validate())
     co_return;
-  QPointer<LoginPage> self(this);
-  const QString username = jsonText(m_state.form["username"]);
-  const QString password = jsonText(m_state.form["password"]);
+  // Nothing of the page is touched after the request but the shared state.
+  co_await signIn(std::move(*ticket), m_form.record());
+}
 
-  showLoading(QStringLiteral("登录"));
-  const Json answer = co_await loginAdmin(username, password);
-  if (!isSuccess(answer)) {
-    showNoticeToast(answerMessage(answer));
+QCoro::Task<void> LoginPage::signIn(ActionGate::Ticket ticket, Json form)
+{
+  const Json answer = co_await runBusy(loginAdmin(jsonText(jsonAt(form, "username")), jsonText(jsonAt(form, "password"))),
+                                       QStringLiteral("登录"), FailureToast::Notice);
+  if (!isSuccess(answer))
     co_return;
-  }
-  hideLoading();
   // The token is kept only together with its session key: a login that cannot derive the key
   // leaves nothing half set up.
   const Json &token = jsonAt(answer, "access_token");
@@ -141,15 +137,13 @@ QCoro::Task<void> LoginPage::forgotPassword()
   case ForgotRoad::Local:
     break;
   }
-  QPointer<LoginPage> self(this);
-  showLoading();
-  const Json answer = co_await getAdmin();
-  if (!isSuccess(answer)) {
-    showNoticeToast(answerMessage(answer));
+  std::optional<ActionGate::Ticket> ticket = m_gate.tryEnter();
+  if (!ticket)
     co_return;
-  }
-  hideLoading();
-  if (self)
+  QPointer<LoginPage> self(this);
+  const Json answer = co_await runBusy(getAdmin(), QString(), FailureToast::Notice);
+  ticket.reset();
+  if (isSuccess(answer) && self)
     co_await showPasswordResetDialog(self, jsonAt(answer, "admin"));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/controls/action_gate.h"
+#include "core/controls/form_binding.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -11,11 +13,6 @@ namespace tarvik {
 
 class PageFrame;
 class TextInputField;
-
-// What the login page keeps while it is shown: the entries the validators copied.
-struct LoginPageState {
-  Json form{{"username", ""}, {"password", ""}};
-};
 
 // Route "/login": user name and password, then the page stack restarts at the home page. The
 // "忘记密码?" link resets the password online or with an e-mailed code, as the backend says.
@@ -34,7 +31,9 @@ public:
   QPushButton *loginButton() const { return m_loginButton; }
 
 private:
-  LoginPageState m_state;
+  static QCoro::Task<void> signIn(ActionGate::Ticket ticket, Json form);
+  FormBinding m_form; // the entries the fields accepted: user name and password
+  ActionGate m_gate;  // one login (or forgotten-password road) at a time
   PageFrame *m_frame;
   TextInputField *m_username;
   TextInputField *m_password;

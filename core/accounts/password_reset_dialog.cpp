@@ -1,12 +1,12 @@
 #include "core/accounts/password_reset_dialog.h"
-#include "core/controls/button_builders.h"
 
 #include "core/base/account_requests.h"
-#include "core/base/api_client.h"
+#include "core/controls/busy.h"
+#include "core/controls/button_builders.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -37,8 +37,9 @@ QWidget *row(const QString &label, QWidget *field, QWidget *trailing = nullptr)
 } // namespace
 
 PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
-    : FormDialog(QStringLiteral("忘记密码"), parent),
-      m_form{{"username", toStd(jsonText(jsonAt(admin, "username")))}, {"password", ""}, {"code", ""}},
+    : FormDialog(QStringLiteral("忘记密码"),
+                 Json{{"username", toStd(jsonText(jsonAt(admin, "username")))}, {"password", ""}, {"code", ""}},
+                 parent),
       m_username(new TextInputField(QStringLiteral("请输入用户名"))),
       m_code(new TextInputField(QStringLiteral("验证码"))),
       m_password(new TextInputField(QStringLiteral("请输入新密码"))),
@@ -47,21 +48,12 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   setObjectName(QStringLiteral("passwordResetDialog"));
   setFixedWidth(320 + 50); // the form is 320 wide inside the content padding
 
-  m_username->setInitialValue(jsonText(m_form["username"]));
-  m_username->setOnChanged([this](const QString &text) { m_form["username"] = toStd(text); });
-  m_username->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["username"] = toStd(text);
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入用户名")) : std::nullopt;
-  });
-  m_code->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["code"] = toStd(text);
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入验证码")) : std::nullopt;
-  });
+  form().bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
+  // The code link sends to the name as it is being typed.
+  m_username->setOnChanged([this](const QString &text) { record()["username"] = toStd(text); });
+  form().bindText(m_code, "code", requiredText(QStringLiteral("请输入验证码")));
   m_password->setObscureText(true);
-  m_password->setValidator([this](const QString &text) -> std::optional<QString> {
-    m_form["password"] = toStd(text);
-    return text.isEmpty() ? std::optional<QString>(QStringLiteral("请输入新密码")) : std::nullopt;
-  });
+  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入新密码")));
 
   m_codeLink->setObjectName(QStringLiteral("sendCodeLink"));
   m_codeLink->setCursor(Qt::PointingHandCursor);
@@ -122,42 +114,44 @@ QCoro::Task<void> PasswordResetDialog::sendCode()
     showErrorToast(QStringLiteral("请") + QString::number(m_countdown) + QStringLiteral("s后重试"));
     co_return;
   }
-  const QString username = jsonText(m_form["username"]);
+  const QString username = jsonText(jsonAt(record(), "username"));
   if (username.isEmpty()) {
     showErrorToast(QStringLiteral("请输入用户名"));
     co_return;
   }
-  QPointer<PasswordResetDialog> self(this);
-  showLoading(QStringLiteral("正在发送验证码"));
-  const Json answer = co_await sendPasswordResetCode(username);
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
+  std::optional<Action> action = beginAction();
+  if (!action)
     co_return;
-  }
-  showNoticeToast(QStringLiteral("验证码已发送至：") + jsonText(jsonAt(answer, "to")));
-  if (!self || self->isDone())
+  // Nothing of this dialog is touched after the await but through the guard.
+  co_await sendCodeFor(this, std::move(*action), username);
+}
+
+QCoro::Task<void> PasswordResetDialog::sendCodeFor(QPointer<PasswordResetDialog> self, Action action, QString username)
+{
+  const std::optional<Json> sent = co_await runAction(sendPasswordResetCode(username), QStringLiteral("正在发送验证码"));
+  if (!sent)
     co_return;
+  showNoticeToast(QStringLiteral("验证码已发送至：") + jsonText(jsonAt(*sent, "to")));
+  if (self && action.alive())
+    self->startCountdown();
+}
+
+void PasswordResetDialog::startCountdown()
+{
   m_countdown = idleCountdown;
   m_timer.start();
   updateCodeLink();
 }
 
-QCoro::Task<void> PasswordResetDialog::submit()
+QCoro::Task<std::optional<Json>> PasswordResetDialog::submit()
 {
-  if (!validateFields({m_username, m_code, m_password}))
-    co_return;
-  QPointer<PasswordResetDialog> self(this);
-  const Json form = m_form;
-  showLoading();
-  const Json answer = co_await resetAdminPassword(jsonText(form["username"]), jsonText(form["password"]),
-                                                  jsonText(form["code"]));
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return;
-  }
-  showSuccessToast(QStringLiteral("密码重置成功"));
-  if (self)
-    self->done();
+  Submit how;
+  how.send = [](Json form) {
+    return resetAdminPassword(jsonText(jsonAt(form, "username")), jsonText(jsonAt(form, "password")),
+                              jsonText(jsonAt(form, "code")));
+  };
+  how.successToast = QStringLiteral("密码重置成功");
+  return submitForm(std::move(how));
 }
 
 QCoro::Task<void> showPasswordResetDialog(QWidget *page, const Json &admin)

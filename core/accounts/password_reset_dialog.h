@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/dialogs/form_dialog.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace tarvik {
@@ -20,7 +21,7 @@ public:
   static constexpr int idleCountdown = 60;
 
   QCoro::Task<void> sendCode();
-  QCoro::Task<void> submit();
+  QCoro::Task<std::optional<Json>> submit();
 
   // Tests.
   int countdown() const { return m_countdown; }
@@ -29,12 +30,12 @@ public:
   TextInputField *usernameField() const { return m_username; }
   TextInputField *codeField() const { return m_code; }
   TextInputField *passwordField() const { return m_password; }
-  const Json &form() const { return m_form; }
 
 private:
+  static QCoro::Task<void> sendCodeFor(QPointer<PasswordResetDialog> self, Action action, QString username);
+  void startCountdown();
   void tick();
   void updateCodeLink();
-  Json m_form;
   int m_countdown = idleCountdown;
   QTimer m_timer;
   TextInputField *m_username;

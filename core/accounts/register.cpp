@@ -1,15 +1,19 @@
 #include "core/accounts/register.h"
 
 #include "core/accounts/login_page.h"
+#include "core/accounts/session.h"
 #include "core/accounts/user_management_page.h"
 #include "core/shell/route_table.h"
+#include "core/shell/side_menu.h"
 
 namespace tarvik {
 
 void registerAccountPages()
 {
-  setRoutePage(QStringLiteral("/login"), [](const std::optional<Json> &) { return new LoginPage; });
-  setRoutePage(QStringLiteral("/setting/admin"), [](const std::optional<Json> &) { return new UserManagementPage; });
+  registerRoute({QStringLiteral("/login"), QStringLiteral("登录")}, [](const std::optional<Json> &) { return new LoginPage; });
+  registerRoute({QStringLiteral("/setting/admin"), QStringLiteral("用户管理")},
+                [](const std::optional<Json> &) { return new UserManagementPage; });
+  setFirstAdminSetup([] { showFirstAdminAlert(); });
 }
 
 } // namespace tarvik

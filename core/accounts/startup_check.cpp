@@ -7,7 +7,7 @@
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 
 #include <QTimer>
 #include <limits>

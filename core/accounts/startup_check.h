@@ -2,7 +2,7 @@
 
 #include "core/base/account_requests.h"
 #include "core/base/json.h"
-#include "core/shell/busy.h"
+#include "core/controls/busy.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

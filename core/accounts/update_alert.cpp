@@ -2,9 +2,9 @@
 
 #include "core/base/app_state.h"
 #include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
 
 #include <QLabel>
 #include <QPointer>

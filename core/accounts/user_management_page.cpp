@@ -6,12 +6,13 @@
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
+#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/overlay.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
-#include "core/shell/overlay.h"
 #include "core/shell/page_frame.h"
 
 #include <QEvent>
@@ -64,13 +65,11 @@ UserManagementPage::UserManagementPage(QWidget *parent)
 QCoro::Task<void> UserManagementPage::open()
 {
   QPointer<UserManagementPage> self(this);
-  showLoading();
-  const bool loaded = co_await loadAdmins();
-  if (!self)
-    co_return;
-  redraw();
-  if (loaded)
-    hideLoading();
+  // A failed load's notice takes the spinner's place and stays until tapped.
+  BusyScope spinner;
+  co_await loadAdmins();
+  if (self)
+    redraw();
 }
 
 QCoro::Task<bool> UserManagementPage::loadAdmins()

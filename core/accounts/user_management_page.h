@@ -18,8 +18,8 @@ struct UserManagementPageState {
   Json newAccount{{"id", 0}, {"username", ""}, {"password", ""}};
 };
 
-// Route "/setting/admin": the backend's administrator accounts as cards; add, edit, delete, and
-// the log-out.
+// Route "/setting/admin": the backend's administrator accounts as cards; add, edit, and the
+// log-out.
 class UserManagementPage : public QWidget {
   Q_OBJECT
 public:

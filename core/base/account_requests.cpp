@@ -106,11 +106,4 @@ QCoro::Task<Json> updateAdmin(qint64 id, QString username, QString password, QSt
   return callApi(std::move(map));
 }
 
-QCoro::Task<Json> deleteAdmin(qint64 id)
-{
-  Json map = apiRequest("admin.delete");
-  map["admin_id"] = id;
-  return callApi(std::move(map));
-}
-
 } // namespace tarvik

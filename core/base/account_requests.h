@@ -39,9 +39,6 @@ QCoro::Task<Json> searchAdmins();
 // "admin.update" with `admin_id`, `username`, `password`, `email`: `admin`.
 QCoro::Task<Json> updateAdmin(qint64 id, QString username, QString password, QString email);
 
-// "admin.delete" with `admin_id`.
-QCoro::Task<Json> deleteAdmin(qint64 id);
-
 // Reads an encrypted `data` answer (admin.auth, admin.login): code other than 0 unchanged; data
 // that does not decrypt to a JSON object gives `failCode` with "系统错误" + -failCode.
 Json readEncryptedAnswer(const Json &answer, int failCode);

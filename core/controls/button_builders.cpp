@@ -2,8 +2,7 @@
 
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
-#include "core/dialogs/dialog_host.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +12,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kCloseIcon = 0xE16A;
-
 QColor iconColor(const Icon &icon) { return icon.color.isValid() ? icon.color : Colors::accent; }
 } // namespace
 
@@ -127,30 +124,6 @@ QPushButton *flatTextButton(const QString &label, std::function<void()> onPresse
                             .arg((color.isValid() ? color : Colors::accent).name()));
   if (onPressed)
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
-  return button;
-}
-
-QToolButton *dialogCloseButton(std::function<void()> onPressed)
-{
-  auto *button = new QToolButton;
-  button->setObjectName(QStringLiteral("dialogClose"));
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFont(iconFont(25));
-  button->setText(iconGlyph(kCloseIcon));
-  button->setToolTip(QStringLiteral("关闭"));
-  button->setFixedSize(25, 25);
-  button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; background: transparent; }"
-                                       "QToolButton:hover { color: %2; }")
-                            .arg(Colors::grey.name(), Colors::grey.darker(130).name()));
-  QObject::connect(button, &QToolButton::clicked, button, [onPressed = std::move(onPressed)] {
-    if (onPressed) {
-      onPressed();
-      return;
-    }
-    if (auto *top = qobject_cast<DialogBase *>(topDialogLayer()))
-      top->done(std::nullopt);
-  });
   return button;
 }
 

@@ -31,13 +31,10 @@ QWidget *iconLabelLink(const Icon &icon, std::function<void()> onTap, const QStr
                        const QColor &color = {}, int gap = 0, bool active = false);
 // A raised button with a text label (10 px left and right, 8 px top and bottom).
 QPushButton *actionButton(const QString &label, std::function<void()> onPressed);
-// A flat text button (no background) in `color` (indigo accent when invalid).
 // A block button with a coloured background and a white 14 px label (form dialogs' buttons).
 QPushButton *filledButton(const QString &label, const QColor &background);
+// A flat text button (no background) in `color` (indigo accent when invalid).
 QPushButton *flatTextButton(const QString &label, std::function<void()> onPressed, const QColor &color = {});
-// The grey 25 px close icon at the right end of dialog title rows; by default closes the top
-// dialog layer.
-QToolButton *dialogCloseButton(std::function<void()> onPressed = {});
 // An icon glyph as a label.
 QWidget *iconLabel(const Icon &icon);
 

@@ -1,8 +1,8 @@
 #include "core/controls/dropdown_select.h"
 
 #include "core/controls/field_style.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

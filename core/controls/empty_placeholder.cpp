@@ -1,7 +1,7 @@
 #include "core/controls/empty_placeholder.h"
 
 #include "core/controls/text_builders.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

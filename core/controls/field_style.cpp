@@ -1,6 +1,6 @@
 #include "core/controls/field_style.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QStyle>
 #include <QWidget>

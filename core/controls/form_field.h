@@ -19,6 +19,11 @@ public:
   virtual void showFailureToast(const QString &message) = 0;
 };
 
+// Checks one field as a form does: a pass clears its red outline; a failure turns it red and shows
+// its message as a toast (held back while the overlay shows a spinner, or when the field already
+// checks itself live). True when it passed.
+bool checkField(FormField *field);
+
 // Validates `fields` in order and stops at the first failure: that field turns red and its
 // message shows as a toast (held back only while the overlay shows a spinner, or when the
 // field already checks itself live); the fields after it are not checked. Whether the form

@@ -1,6 +1,6 @@
 #include "core/controls/labeled_checkbox.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "core/controls/number_input_field.h"
 
 #include "core/controls/field_style.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -134,8 +134,8 @@ void NumberInputField::userEdited(const QString &text)
   }
   m_accepted = text;
   m_edit->setCursor(Qt::BlankCursor);
-  if (m_invalid && !checkError())
-    setInvalid(false);
+  if (m_live)
+    setInvalid(checkError().has_value());
   if (m_onChanged)
     m_onChanged(*number);
 }
@@ -160,8 +160,8 @@ void NumberInputField::applyStep(double value)
   m_accepted = m_edit->text();
   if (m_validator) {
     const std::optional<QString> error = m_validator(value);
-    if (m_invalid && !error)
-      setInvalid(false);
+    if (m_live)
+      setInvalid(error.has_value());
   }
   if (m_onChanged)
     m_onChanged(value);
@@ -177,12 +177,14 @@ std::optional<QString> NumberInputField::checkError()
 void NumberInputField::setInvalid(bool invalid)
 {
   m_invalid = invalid;
+  if (invalid)
+    m_live = true;
   setFieldInvalid(m_edit, invalid);
 }
 
 void NumberInputField::showFailureToast(const QString &message)
 {
-  if (!m_invalid)
+  if (!m_live)
     showErrorToast(message);
 }
 
@@ -194,8 +196,10 @@ bool NumberInputField::eventFilter(QObject *watched, QEvent *event)
       m_edit->setCursor(Qt::IBeamCursor);
     if (event->type() == QEvent::FocusOut) {
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (m_invalid && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        m_live = false;
         setInvalid(false);
+      }
     }
   }
   return QWidget::eventFilter(watched, event);

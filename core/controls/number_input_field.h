@@ -58,6 +58,7 @@ private:
   std::function<void(double)> m_onChanged;
   bool m_keepUserText = true;
   bool m_invalid = false;
+  bool m_live = false; // checks itself after every change (after a failed check, until focus leaves)
 };
 
 } // namespace tarvik

@@ -1,6 +1,6 @@
 #include "core/controls/selectable_card.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "core/controls/text_input_field.h"
 
 #include "core/controls/field_style.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -117,11 +117,10 @@ void TextInputField::setText(const QString &text)
 void TextInputField::userEdited(const QString &text)
 {
   editor()->setCursor(Qt::BlankCursor);
-  if (m_invalid) {
-    // Live checking after a failed check: the outline follows the text, without toasts.
-    if (!checkError())
-      setInvalid(false);
-  }
+  // Live checking after a failed check, until the field loses the focus: the outline follows
+  // every edit, red again when a later edit fails, without toasts.
+  if (m_live)
+    setInvalid(checkError().has_value());
   if (m_onChanged)
     m_onChanged(text);
   emit textEdited(text);
@@ -137,12 +136,14 @@ std::optional<QString> TextInputField::checkError()
 void TextInputField::setInvalid(bool invalid)
 {
   m_invalid = invalid;
+  if (invalid)
+    m_live = true;
   setFieldInvalid(editor(), invalid);
 }
 
 void TextInputField::showFailureToast(const QString &message)
 {
-  if (!m_invalid)
+  if (!m_live)
     showNoticeToast(message);
 }
 
@@ -178,8 +179,10 @@ bool TextInputField::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut: {
       // Live checking ends when the user leaves the field; the outline goes back to normal.
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (m_invalid && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        m_live = false;
         setInvalid(false);
+      }
       break;
     }
     default:

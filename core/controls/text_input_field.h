@@ -40,6 +40,7 @@ public:
   std::optional<QString> checkError() override;
   void setInvalid(bool invalid) override;
   bool isInvalid() const override { return m_invalid; }
+  bool isLive() const { return m_live; }
   void showFailureToast(const QString &message) override;
 
 signals:
@@ -60,6 +61,7 @@ private:
   bool m_keepUserText = true;
   bool m_initialSet = false;
   bool m_invalid = false;
+  bool m_live = false; // checks itself after every edit (after a failed check, until focus leaves)
   bool m_settingText = false;
   int m_fontSize = 14;
   int m_maxLines = 1;

@@ -1,6 +1,6 @@
 #include "core/controls/text_label.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

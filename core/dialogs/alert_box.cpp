@@ -1,6 +1,6 @@
 #include "core/dialogs/alerts.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,9 @@
 #include "core/dialogs/alert_parts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
+#include "core/dialogs/dialog_close_button.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,9 +2,10 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
+#include "core/dialogs/dialog_close_button.h"
 #include "core/dialogs/dialog_layer.h"
-#include "core/shell/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "core/base/platform.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 
 namespace tarvik {
 

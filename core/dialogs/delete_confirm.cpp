@@ -3,7 +3,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alert_parts.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

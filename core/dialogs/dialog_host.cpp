@@ -1,9 +1,11 @@
 #include "core/dialogs/dialog_host.h"
 
+#include "core/controls/overlay.h"
 #include "core/dialogs/dialog_layer.h"
-#include "core/shell/main_window.h"
+#include "core/dialogs/layer_host.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,25 +17,40 @@ DialogBase::DialogBase(QWidget *parent) : QWidget(parent)
   setAttribute(Qt::WA_StyledBackground, false);
 }
 
+DialogBase::~DialogBase()
+{
+  // A running action finishes the result itself when it ends.
+  if (!m_gate.isRunning())
+    m_completion.finish(std::nullopt);
+}
+
 void DialogBase::done(std::optional<Json> result)
 {
-  if (m_completion.isDone())
+  if (m_closed)
     return;
-  QWidget *layer = parentWidget();
-  QWidget *host = layer ? layer->parentWidget() : nullptr;
-  if (auto *dialogLayer = qobject_cast<DialogLayer *>(layer)) {
-    dialogLayer->hide();
-    dialogLayer->deleteLater();
-    if (host && openDialogs().isEmpty())
-      host->hide();
-    else if (QWidget *top = topDialogLayer())
-      top->setFocus(Qt::OtherFocusReason);
+  m_closed = true;
+  if (auto *layer = qobject_cast<DialogLayer *>(parentWidget())) {
+    QPointer<QWidget> returnFocus = layer->returnFocus();
+    layer->hide();
+    layer->deleteLater();
+    layersChanged();
+    const QList<DialogLayer *> layers = openLayers();
+    if (!layers.isEmpty() && !(returnFocus && layers.last()->isAncestorOf(returnFocus)))
+      layers.last()->focusInside();
+    else if (returnFocus && returnFocus->isVisible())
+      returnFocus->setFocus(Qt::OtherFocusReason);
   } else {
     hide();
   }
   emit finished();
-  // Last: the opener may resume right here.
-  m_completion.finish(std::move(result));
+  // While an action runs, the result is the action's to give.
+  if (!m_gate.isRunning())
+    m_completion.finish(std::move(result));
+}
+
+bool DialogBase::canDismissNow() const
+{
+  return m_dismissible && !m_gate.isRunning() && overlayKind() != OverlayKind::Busy;
 }
 
 void DialogBase::closeEvent(QCloseEvent *event)
@@ -51,26 +68,83 @@ void DialogBase::paintEvent(QPaintEvent *)
   p.fillPath(box, Qt::white);
 }
 
+bool DialogBase::focusNextPrevChild(bool next)
+{
+  QList<QWidget *> chain;
+  for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled())
+      chain << w;
+  }
+  if (chain.isEmpty())
+    return true; // the keys stay in the box even when it has nothing to focus
+  const qsizetype at = chain.indexOf(QApplication::focusWidget());
+  qsizetype to;
+  if (at < 0)
+    to = next ? 0 : chain.size() - 1;
+  else
+    to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+DialogBase::Action::Action(DialogBase *dialog, ActionGate::Ticket ticket)
+    : m_dialog(dialog), m_completion(dialog->m_completion), m_ticket(std::move(ticket))
+{
+}
+
+DialogBase::Action::Action(Action &&other) noexcept
+    : m_dialog(other.m_dialog), m_completion(other.m_completion), m_ticket(std::move(other.m_ticket)),
+      m_live(std::exchange(other.m_live, false))
+{
+  other.m_ticket.reset();
+}
+
+DialogBase::Action::~Action()
+{
+  if (!m_live)
+    return;
+  m_ticket.reset();
+  // The dialog went while the action ran and the action named no result: the opener gets
+  // nothing (a result given already wins).
+  if (!alive())
+    m_completion.finish(std::nullopt);
+}
+
+bool DialogBase::Action::alive() const { return m_dialog && !m_dialog->isDone(); }
+
+void DialogBase::Action::close(std::optional<Json> result)
+{
+  if (alive()) {
+    m_ticket.reset(); // the action is over: done() hands the result on itself
+    m_dialog->done(std::move(result));
+    return;
+  }
+  m_completion.finish(std::move(result));
+}
+
+std::optional<DialogBase::Action> DialogBase::beginAction()
+{
+  std::optional<ActionGate::Ticket> ticket = m_gate.tryEnter();
+  if (!ticket)
+    return std::nullopt;
+  return Action(this, std::move(*ticket));
+}
+
 void openDialogLayer(DialogBase *dialog)
 {
-  MainWindow *window = MainWindow::instance();
-  QWidget *host = window->layerHost();
-  host->setGeometry(window->rect());
+  QWidget *host = dialogLayerHost();
+  QPointer<QWidget> returnFocus = QApplication::focusWidget();
   host->show();
   host->raise();
   auto *layer = new DialogLayer(dialog, host);
+  layer->setReturnFocus(returnFocus);
   layer->show();
   dialog->show();
   layer->raise();
-  window->raiseOverlay();
+  layersChanged();
+  raiseOverlay();
   // The first field of the box takes the keys; Escape then reaches the layer.
-  QWidget *focus = dialog->nextInFocusChain();
-  while (focus && focus != dialog && !(focus->focusPolicy() & Qt::TabFocus && focus->isVisibleTo(dialog)))
-    focus = focus->nextInFocusChain();
-  if (focus && focus != dialog && dialog->isAncestorOf(focus))
-    focus->setFocus(Qt::OtherFocusReason);
-  else
-    layer->setFocus(Qt::OtherFocusReason);
+  layer->focusInside();
 }
 
 QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog)
@@ -83,14 +157,8 @@ QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog)
 QList<DialogBase *> openDialogs()
 {
   QList<DialogBase *> list;
-  MainWindow *window = MainWindow::current();
-  if (!window)
-    return list;
-  for (QObject *child : window->layerHost()->children()) {
-    auto *layer = qobject_cast<DialogLayer *>(child);
-    if (layer && layer->isVisibleTo(window->layerHost()) && layer->dialog() && !layer->dialog()->isDone())
-      list << layer->dialog();
-  }
+  for (DialogLayer *layer : openLayers())
+    list << layer->dialog();
   return list;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "core/shell/completion.h"
+#include "core/controls/action_gate.h"
+#include "core/controls/completion.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -13,21 +15,57 @@ class QAbstractButton;
 namespace tarvik {
 
 // The box of a dialog or alert. It is shown as a layer inside the window: a dimmed backdrop over
-// the page (and over lower dialogs), the box centred above it.
+// the page (and over lower dialogs), the box centred above it. While it is open the keys stay
+// inside it: Tab cycles through its own controls, and nothing beneath it takes a key or a
+// shortcut.
 class DialogBase : public QWidget {
   Q_OBJECT
 public:
   explicit DialogBase(QWidget *parent = nullptr);
-  void done(std::optional<Json> result = std::nullopt); // closes the layer; nullopt = cancelled
-  bool isDone() const { return m_completion.isDone(); }
+  // A dialog destroyed while its opener waits hands it "nothing" (unless a running action holds
+  // the result back, see Action).
+  ~DialogBase() override;
 
-  // Form dialogs close on a tap on the backdrop and on Escape; alerts do not.
+  void done(std::optional<Json> result = std::nullopt); // closes the layer; nullopt = cancelled
+  bool isDone() const { return m_closed; }
+
+  // Form dialogs close on a tap on the backdrop and on Escape; alerts do not. No dialog does
+  // while one of its actions runs or the overlay shows the spinner.
   void setDismissible(bool dismissible) { m_dismissible = dismissible; }
   bool isDismissible() const { return m_dismissible; }
+  bool canDismissNow() const;
   void setBackdropColor(const QColor &color) { m_backdrop = color; }
   QColor backdropColor() const { return m_backdrop; }
 
   Completion<std::optional<Json>> completion() const { return m_completion; }
+
+  // One action of the dialog (a request and what follows it), held by the action's coroutine.
+  // Only one runs at a time: a second press of any action control is refused while it runs.
+  // The dialog's result waits for the action: should the dialog be closed meanwhile (the page
+  // stack replaced under it) or destroyed, its opener gets what the action ends with.
+  class Action {
+  public:
+    Action(Action &&other) noexcept;
+    Action &operator=(Action &&) = delete;
+    ~Action();
+    // The dialog still exists and is open: the action may touch it.
+    bool alive() const;
+    DialogBase *dialog() const { return m_dialog; }
+    // Ends the dialog with `result`: closes it while it is open; once it is gone, hands `result`
+    // to its opener.
+    void close(std::optional<Json> result);
+
+  private:
+    friend class DialogBase;
+    Action(DialogBase *dialog, ActionGate::Ticket ticket);
+    QPointer<DialogBase> m_dialog;
+    Completion<std::optional<Json>> m_completion;
+    std::optional<ActionGate::Ticket> m_ticket;
+    bool m_live = true; // false once moved from
+  };
+  // An action when none runs; nothing while one does.
+  std::optional<Action> beginAction();
+  bool isActionRunning() const { return m_gate.isRunning(); }
 
 signals:
   void finished();
@@ -35,9 +73,12 @@ signals:
 protected:
   void closeEvent(QCloseEvent *event) override; // QWidget::close() cancels the dialog
   void paintEvent(QPaintEvent *event) override;
+  bool focusNextPrevChild(bool next) override; // Tab cycles inside the box
 
 private:
   Completion<std::optional<Json>> m_completion;
+  ActionGate m_gate;
+  bool m_closed = false;
   bool m_dismissible = true;
   QColor m_backdrop = QColor::fromRgba(0x8A000000);
 };

@@ -1,7 +1,7 @@
 #include "core/dialogs/dialog_launcher.h"
 
-#include "core/controls/list_picker_dialog.h"
-#include "core/controls/name_edit_dialog.h"
+#include "core/dialogs/list_picker_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
 
 namespace tarvik {
 

@@ -1,10 +1,12 @@
 #include "core/dialogs/dialog_layer.h"
 
 #include "core/dialogs/dialog_host.h"
+#include "core/dialogs/layer_host.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -14,7 +16,7 @@ constexpr int kHorizontalInset = 40;
 constexpr int kVerticalInset = 24;
 } // namespace
 
-DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_dialog(dialog)
+DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_box(dialog)
 {
   setFocusPolicy(Qt::StrongFocus);
   dialog->setParent(this);
@@ -22,18 +24,35 @@ DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_d
   host->installEventFilter(this);
   setGeometry(host->rect());
   placeDialog();
+  // A box destroyed without being closed takes its layer with it. The box is half destroyed when
+  // this runs: it is forgotten first, and nothing asks the layers about it until later.
+  connect(dialog, &QObject::destroyed, this, [this] {
+    m_box.clear();
+    hide();
+    deleteLater();
+    QTimer::singleShot(0, [] { layersChanged(); });
+  });
+}
+
+DialogBase *DialogLayer::dialog() const { return qobject_cast<DialogBase *>(m_box.data()); }
+
+DialogLayer::~DialogLayer()
+{
+  // The box goes with the layer: its destruction must not call back into a layer being destroyed.
+  if (m_box)
+    disconnect(m_box, nullptr, this, nullptr);
 }
 
 QRect DialogLayer::dialogRect() const
 {
-  if (!m_dialog)
+  if (!m_box)
     return {};
   const QRect room = rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset);
-  QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
-  size = size.expandedTo(m_dialog->minimumSize()).boundedTo(m_dialog->maximumSize());
+  QSize size = m_box->sizeHint().expandedTo(m_box->minimumSizeHint());
+  size = size.expandedTo(m_box->minimumSize()).boundedTo(m_box->maximumSize());
   size.setWidth(qMin(size.width(), room.width()));
-  if (m_dialog->hasHeightForWidth())
-    size.setHeight(qMax(size.height(), m_dialog->heightForWidth(size.width())));
+  if (m_box->hasHeightForWidth())
+    size.setHeight(qMax(size.height(), m_box->heightForWidth(size.width())));
   size.setHeight(qMin(size.height(), room.height()));
   QRect r(QPoint(), size);
   r.moveCenter(room.center());
@@ -42,16 +61,36 @@ QRect DialogLayer::dialogRect() const
 
 void DialogLayer::placeDialog()
 {
-  if (m_dialog)
-    m_dialog->setGeometry(dialogRect());
+  if (m_box)
+    m_box->setGeometry(dialogRect());
+}
+
+void DialogLayer::focusInside()
+{
+  if (!m_box) {
+    setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QWidget *last = m_box->focusWidget();
+  if (last && m_box->isAncestorOf(last) && last->isVisible() && last->isEnabled()) {
+    last->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (QWidget *w = m_box->nextInFocusChain(); w && w != m_box; w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && m_box->isAncestorOf(w) && w->isVisibleTo(m_box) && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  setFocus(Qt::OtherFocusReason);
 }
 
 void DialogLayer::slideIn(int durationMs)
 {
-  if (!m_dialog)
+  if (!m_box)
     return;
   const QRect end = dialogRect();
-  auto *animation = new QPropertyAnimation(m_dialog, "pos", this);
+  auto *animation = new QPropertyAnimation(m_box, "pos", this);
   animation->setDuration(durationMs);
   animation->setStartValue(QPoint(end.left(), -end.height()));
   animation->setEndValue(end.topLeft());
@@ -64,7 +103,7 @@ bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
     placeDialog();
-  } else if (watched == m_dialog && event->type() == QEvent::LayoutRequest) {
+  } else if (watched == m_box && event->type() == QEvent::LayoutRequest) {
     placeDialog();
   }
   return QWidget::eventFilter(watched, event);
@@ -73,21 +112,23 @@ bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 void DialogLayer::paintEvent(QPaintEvent *)
 {
   QPainter p(this);
-  p.fillRect(rect(), m_dialog ? m_dialog->backdropColor() : QColor(0, 0, 0, 0x8A));
+  DialogBase *box = dialog();
+  p.fillRect(rect(), box ? box->backdropColor() : QColor(0, 0, 0, 0x8A));
 }
 
 void DialogLayer::mousePressEvent(QMouseEvent *event)
 {
   event->accept();
-  m_pressedOutside = !(m_dialog && m_dialog->geometry().contains(event->position().toPoint()));
+  m_pressedOutside = !(m_box && m_box->geometry().contains(event->position().toPoint()));
 }
 
 void DialogLayer::mouseReleaseEvent(QMouseEvent *event)
 {
   event->accept();
-  const bool outside = !(m_dialog && m_dialog->geometry().contains(event->position().toPoint()));
-  if (m_pressedOutside && outside && m_dialog && m_dialog->isDismissible())
-    m_dialog->done(std::nullopt);
+  const bool outside = !(m_box && m_box->geometry().contains(event->position().toPoint()));
+  DialogBase *box = dialog();
+  if (m_pressedOutside && outside && box && box->canDismissNow())
+    box->done(std::nullopt);
   m_pressedOutside = false;
 }
 
@@ -95,8 +136,9 @@ void DialogLayer::keyPressEvent(QKeyEvent *event)
 {
   if (event->key() == Qt::Key_Escape) {
     event->accept();
-    if (m_dialog && m_dialog->isDismissible())
-      m_dialog->done(std::nullopt);
+    DialogBase *box = dialog();
+    if (box && box->canDismissNow())
+      box->done(std::nullopt);
     return;
   }
   QWidget::keyPressEvent(event);

@@ -12,9 +12,16 @@ class DialogLayer : public QWidget {
   Q_OBJECT
 public:
   DialogLayer(DialogBase *dialog, QWidget *host);
-  DialogBase *dialog() const { return m_dialog; }
+  ~DialogLayer() override;
+  // The box; nothing once it is destroyed (also while it is being destroyed).
+  DialogBase *dialog() const;
   void placeDialog();
   void slideIn(int durationMs);
+  // Gives the keys to the box: the control that last had them there, else its first control.
+  void focusInside();
+  // Where the keys go back to when this layer closes (the control that had them before).
+  void setReturnFocus(QWidget *widget) { m_returnFocus = widget; }
+  QWidget *returnFocus() const { return m_returnFocus; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -25,7 +32,8 @@ protected:
 
 private:
   QRect dialogRect() const;
-  QPointer<DialogBase> m_dialog;
+  QPointer<QWidget> m_box; // a plain widget pointer: never cast while the box is half destroyed
+  QPointer<QWidget> m_returnFocus;
   bool m_pressedOutside = false;
 };
 

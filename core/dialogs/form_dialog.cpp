@@ -1,32 +1,83 @@
 #include "core/dialogs/form_dialog.h"
 
-#include "core/controls/button_builders.h"
+#include "core/base/api_client.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
+#include "core/dialogs/dialog_close_button.h"
 #include "core/dialogs/dialog_launcher.h"
-#include "core/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
-FormDialog::FormDialog(const QString &title, QWidget *parent) : DialogBase(parent)
+std::function<std::optional<Json>(const Json &)> answerKey(const char *key)
+{
+  return [key](const Json &answer) -> std::optional<Json> { return jsonAt(answer, key); };
+}
+
+std::function<std::optional<Json>(const Json &)> keepOpen()
+{
+  return [](const Json &) -> std::optional<Json> { return std::nullopt; };
+}
+
+namespace {
+
+QCoro::Task<std::optional<Json>> nothingSent() { co_return std::nullopt; }
+
+// Everything after the first await lives here, on values: the dialog may be gone by then.
+QCoro::Task<std::optional<Json>> sendForm(DialogBase::Action action, Submit submit, Json record)
+{
+  const Json answer = co_await runBusy(submit.send(record), submit.status, submit.failureToast);
+  if (!isSuccess(answer))
+    co_return answer; // the toast is up; the dialog stays open (or, if it went, its opener gets nothing)
+  if (submit.onSuccess)
+    submit.onSuccess(record, answer);
+  if (!submit.successToast.isEmpty())
+    showSuccessToast(submit.successToast);
+  const std::optional<Json> result = submit.closeWith ? submit.closeWith(answer) : std::optional<Json>(answer);
+  if (result)
+    action.close(result);
+  co_return answer;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> submitForm(DialogBase *dialog, FormBinding &form, Submit submit)
+{
+  std::optional<DialogBase::Action> action = dialog->beginAction();
+  if (!action || !form.validate())
+    return nothingSent();
+  if (submit.check) {
+    if (const std::optional<QString> refusal = submit.check(form.record())) {
+      showNoticeToast(*refusal);
+      return nothingSent();
+    }
+  }
+  return sendForm(std::move(*action), std::move(submit), form.record());
+}
+
+FormDialog::FormDialog(const QString &title, Json record, QWidget *parent)
+    : DialogBase(parent), m_form(this, std::move(record))
 {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto *titleRow = new QHBoxLayout;
-  titleRow->setContentsMargins(DialogLauncher::dialogTitlePadding);
+  m_titleRow = new QHBoxLayout;
+  m_titleRow->setContentsMargins(DialogLauncher::dialogTitlePadding);
   m_title = new QLabel(title);
   m_title->setTextFormat(Qt::PlainText);
   m_title->setFont(textFont(18, QFont::Medium));
   m_title->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(Colors::black87)));
-  titleRow->addWidget(m_title, 1);
-  m_closeButton = dialogCloseButton([this] { done(std::nullopt); });
-  titleRow->addWidget(m_closeButton, 0, Qt::AlignTop);
-  column->addLayout(titleRow);
+  m_titleRow->addWidget(m_title, 1);
+  m_closeButton = dialogCloseButton([this] {
+    if (!isActionRunning())
+      done(std::nullopt);
+  });
+  m_titleRow->addWidget(m_closeButton, 0, Qt::AlignTop);
+  column->addLayout(m_titleRow);
 
   m_content = new QVBoxLayout;
   m_content->setContentsMargins(DialogLauncher::dialogContentPadding);

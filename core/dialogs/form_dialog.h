@@ -1,26 +1,70 @@
 #pragma once
 
+#include "core/controls/busy.h"
+#include "core/controls/form_binding.h"
 #include "core/dialogs/dialog_host.h"
 
 #include <QMargins>
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace tarvik {
 
+// How a form is sent and what its dialog closes with.
+struct Submit {
+  QString status; // under the spinner while it runs
+  // A rule over the whole record, checked after the fields passed: its message shows as a notice
+  // and nothing is sent.
+  std::function<std::optional<QString>(const Json &record)> check;
+  std::function<QCoro::Task<Json>(Json record)> send; // the request from the record, called at once
+  // Runs after a success, also when the dialog has gone meanwhile: it must not touch the dialog.
+  std::function<void(const Json &record, const Json &answer)> onSuccess;
+  // What the dialog closes with after a success; nothing keeps it open. Default: the answer.
+  std::function<std::optional<Json>(const Json &answer)> closeWith;
+  QString successToast; // shown after a success when not empty
+  FailureToast failureToast = FailureToast::Error;
+};
+// closeWith helpers: the answer's record under `key`; nothing (the dialog stays open).
+std::function<std::optional<Json>(const Json &)> answerKey(const char *key);
+std::function<std::optional<Json>(const Json &)> keepOpen();
+
+// The submit road that every form takes, for any dialog or alert with a FormBinding:
+//  1. it runs as the dialog's one action: while it runs a second press (mouse, Space, Enter)
+//     is refused and the dialog cannot be dismissed;
+//  2. the form is validated (nothing is sent when a field fails or the record check refuses);
+//  3. the request built from a copy of the record runs under the spinner (runBusy);
+//  4. a failure shows the answer's msg and leaves the dialog open; a success closes the dialog
+//     with closeWith(answer).
+// The road does not depend on the dialog surviving: when it is closed or destroyed meanwhile,
+// the answer still settles the spinner, a failure still toasts, and the opener gets what the
+// success closes with. Returns the answer; nothing when it did not send (already running, or a
+// field failed).
+QCoro::Task<std::optional<Json>> submitForm(DialogBase *dialog, FormBinding &form, Submit submit);
+
 // The shared form-dialog layout: a title row (title on the left, the close button on the right,
-// inset dialogTitlePadding) over the content (inset dialogContentPadding).
+// inset dialogTitlePadding) over the content (inset dialogContentPadding), with the form of a
+// working copy of `record` (see FormBinding) and the submit road.
 class FormDialog : public DialogBase {
   Q_OBJECT
 public:
-  explicit FormDialog(const QString &title, QWidget *parent = nullptr);
+  explicit FormDialog(const QString &title, Json record = Json::object(), QWidget *parent = nullptr);
   void setTitle(const QString &title);
   QString title() const;
   QVBoxLayout *contentLayout() const { return m_content; }
+  QBoxLayout *titleRow() const { return m_titleRow; }
   QWidget *closeButton() const { return m_closeButton; }
 
+  FormBinding &form() { return m_form; }
+  Json &record() { return m_form.record(); }
+  const Json &record() const { return m_form.record(); }
+  bool validateForm() { return m_form.validate(); }
+  QCoro::Task<std::optional<Json>> submitForm(Submit submit) { return tarvik::submitForm(this, m_form, std::move(submit)); }
+
 private:
+  FormBinding m_form;
+  QBoxLayout *m_titleRow;
   QLabel *m_title;
   QWidget *m_closeButton;
   QVBoxLayout *m_content;

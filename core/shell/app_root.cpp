@@ -1,7 +1,7 @@
 #include "core/shell/app_root.h"
 
+#include "core/controls/theme.h"
 #include "core/shell/navigator.h"
-#include "core/shell/theme.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

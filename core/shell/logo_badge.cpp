@@ -1,35 +1,29 @@
 #include "core/shell/logo_badge.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/image_cache.h"
+#include "core/controls/theme.h"
 
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 
 namespace tarvik {
 
 LogoBadge::LogoBadge(const QString &imageUrl, QWidget *parent) : QWidget(parent)
 {
   setFixedSize(38, 38);
-  const QUrl url(imageUrl);
-  if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-    fetch(imageUrl);
-}
-
-void LogoBadge::fetch(const QString &url)
-{
-  auto *manager = new QNetworkAccessManager(this);
-  QNetworkReply *reply = manager->get(QNetworkRequest(QUrl(url)));
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    QPixmap image;
-    if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll())) {
-      m_image = image;
-      update();
-    }
+  if (imageUrl.isEmpty())
+    return;
+  ImageCache *cache = ImageCache::instance();
+  if (const std::optional<QImage> image = cache->cached(imageUrl)) {
+    m_image = QPixmap::fromImage(*image);
+    return;
+  }
+  cache->fetch(imageUrl, this, [this](const QImage &image) {
+    if (image.isNull())
+      return; // the application's own mark stays
+    m_image = QPixmap::fromImage(image);
+    update();
   });
 }
 

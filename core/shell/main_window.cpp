@@ -1,9 +1,10 @@
 #include "core/shell/main_window.h"
 
 #include "core/base/shared_requests.h"
+#include "core/controls/busy.h"
+#include "core/controls/completion.h"
+#include "core/controls/window_host.h"
 #include "core/shell/app_root.h"
-#include "core/shell/completion.h"
-#include "core/shell/overlay.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,9 +49,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
   m_pageHost = new QWidget(this);
   auto *pageLayout = new QStackedLayout(m_pageHost);
   pageLayout->setContentsMargins(0, 0, 0, 0);
-  m_layerHost = new QWidget(this);
-  m_layerHost->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  m_layerHost->hide(); // shown while a dialog layer is open
+  setHostWindow(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -78,17 +77,10 @@ AppRoot *MainWindow::ensureAppRoot()
 
 void MainWindow::mountAppRoot() { ensureAppRoot()->start(QStringLiteral("/")); }
 
-void MainWindow::raiseOverlay()
-{
-  if (QWidget *overlay = overlayWidget(); overlay && overlay->isVisible())
-    overlay->raise();
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
   QWidget::resizeEvent(event);
   m_pageHost->setGeometry(rect());
-  m_layerHost->setGeometry(rect());
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -128,12 +120,13 @@ void giveUpAfter(const std::shared_ptr<Completion<bool>> &answered, int ms)
 
 QCoro::Task<void> runExit(QPointer<MainWindow> window, std::function<void()> close)
 {
-  showLoading(QStringLiteral("正在关闭软件"));
-  auto answered = std::make_shared<Completion<bool>>();
-  sendExit(answered);
-  giveUpAfter(answered, kExitWaitMs);
-  co_await *answered;
-  hideLoading();
+  {
+    BusyScope scope(QStringLiteral("正在关闭软件"));
+    auto answered = std::make_shared<Completion<bool>>();
+    sendExit(answered);
+    giveUpAfter(answered, kExitWaitMs);
+    co_await *answered;
+  }
   if (window)
     close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/overlay.h" // configureLoadingOverlay(), called beside the window set-up
+#include "core/controls/overlay.h" // configureLoadingOverlay(), called beside the window set-up
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +11,7 @@ namespace tarvik {
 class AppRoot;
 
 // The application's single frameless window. Pages fill it; dialog layers lie above the pages and
-// the overlay above every layer.
+// the overlay above every layer (both live in the window's host, core/controls/window_host.h).
 class MainWindow : public QWidget {
   Q_OBJECT
 public:
@@ -29,10 +29,6 @@ public:
   AppRoot *ensureAppRoot();
   AppRoot *appRoot() const { return m_appRoot; }
 
-  // The parent of dialog layers: they lie above the pages and below the overlay.
-  QWidget *layerHost() const { return m_layerHost; }
-  void raiseOverlay();
-
   // True once an exit request has been accepted (the window is about to go).
   bool isExiting() const { return m_exitState != ExitState::Running; }
 
@@ -49,7 +45,6 @@ private:
   void startExit();
   AppRoot *m_appRoot = nullptr; // a child of the page host
   QWidget *m_pageHost = nullptr;
-  QWidget *m_layerHost = nullptr;
   ExitState m_exitState = ExitState::Running;
 };
 

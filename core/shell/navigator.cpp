@@ -1,8 +1,8 @@
 #include "core/shell/navigator.h"
 
+#include "core/controls/completion.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/app_root.h"
-#include "core/shell/completion.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 
@@ -52,68 +52,103 @@ QCoro::Task<Json> Navigator::pushPage(QWidget *page)
   auto entry = std::make_unique<Entry>();
   entry->page = page;
   Completion<Json> closed = entry->closed;
-  m_entries.push_back(std::move(entry));
-  m_stack->addWidget(page);
-  m_stack->setCurrentWidget(page);
-  emit stackChanged();
+  if (m_changing) {
+    m_waiting.push_back(std::move(entry));
+  } else {
+    place(std::move(entry));
+    emit stackChanged();
+  }
   co_return co_await closed;
 }
 
-void Navigator::pushReplacement(const QString &route, std::optional<Json> arguments)
+void Navigator::place(std::unique_ptr<Entry> entry)
 {
-  const int below = int(m_entries.size()) - 1;
-  push(route, std::move(arguments));
-  if (below >= 0)
-    removeEntryAt(below, nullptr);
-  emit stackChanged();
-}
-
-void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arguments, RoutePredicate keep)
-{
-  push(route, std::move(arguments));
-  bool removedAny = false;
-  for (int i = int(m_entries.size()) - 2; i >= 0; --i) {
-    if (keep && keep(m_entries[i]->page))
-      break;
-    removeEntryAt(i, nullptr);
-    removedAny = true;
-  }
-  // Dialogs belong to the pages they were opened over: when those pages go (log-out, the rail),
-  // no dialog may stay open over the new page.
-  if (removedAny) {
-    const QList<DialogBase *> dialogs = openDialogs();
-    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-      (*it)->done(std::nullopt);
-  }
-  emit stackChanged();
-}
-
-void Navigator::pop(QWidget *page, Json result)
-{
-  if (m_entries.size() < 2)
-    return; // the last page stays: the window never goes blank
-  for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-    if (m_entries[i]->page == page) {
-      removeEntryAt(i, result);
-      emit stackChanged();
-      return;
-    }
+  QWidget *page = entry->page;
+  m_entries.push_back(std::move(entry));
+  if (page) {
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
   }
 }
 
-void Navigator::removeEntryAt(int index, const Json &result)
+std::unique_ptr<Navigator::Entry> Navigator::takeEntryAt(int index)
 {
-  std::unique_ptr<Entry> entry = std::move(m_entries[index]);
+  std::unique_ptr<Entry> entry = std::move(m_entries[size_t(index)]);
   m_entries.erase(m_entries.begin() + index);
   if (entry->page) {
     m_stack->removeWidget(entry->page);
     entry->page->hide();
     entry->page->deleteLater();
   }
+  return entry;
+}
+
+// Ends a change: pages opened meanwhile go on top, then the openers of the removed pages learn
+// that they are gone: each once its page has been deleted (an opener guarded by its own page,
+// removed with it, stops there), and always on a queued call, never in the middle of a change.
+void Navigator::finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result)
+{
+  m_changing = false;
+  std::vector<std::unique_ptr<Entry>> waiting = std::move(m_waiting);
+  m_waiting.clear();
+  for (auto &entry : waiting)
+    place(std::move(entry));
   if (!m_entries.empty() && m_entries.back()->page)
     m_stack->setCurrentWidget(m_entries.back()->page);
-  // Last: the opener may resume right here and open further pages.
-  entry->closed.finish(result);
+  emit stackChanged();
+  for (auto &entry : removed) {
+    if (entry->page)
+      connect(entry->page, &QObject::destroyed, [closed = entry->closed, result]() mutable { closed.finish(result); });
+    else
+      entry->closed.finish(result);
+  }
+}
+
+void Navigator::pushReplacement(const QString &route, std::optional<Json> arguments)
+{
+  m_changing = true;
+  QWidget *page = generateRoute(route, arguments);
+  std::vector<std::unique_ptr<Entry>> removed;
+  if (!m_entries.empty())
+    removed.push_back(takeEntryAt(int(m_entries.size()) - 1));
+  pushPage(page);
+  finishChange(std::move(removed), nullptr);
+}
+
+void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arguments, RoutePredicate keep)
+{
+  m_changing = true;
+  QWidget *page = generateRoute(route, arguments);
+  std::vector<std::unique_ptr<Entry>> removed;
+  for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
+    if (keep && keep(m_entries[size_t(i)]->page))
+      break;
+    removed.push_back(takeEntryAt(i));
+  }
+  // Dialogs belong to the pages they were opened over: when those pages go (log-out, the rail),
+  // no dialog may stay open over the new page.
+  if (!removed.empty()) {
+    const QList<DialogBase *> dialogs = openDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+      (*it)->done(std::nullopt);
+  }
+  pushPage(page);
+  finishChange(std::move(removed), nullptr);
+}
+
+void Navigator::pop(QWidget *page, Json result)
+{
+  if (m_entries.size() < 2 || m_changing)
+    return; // the last page stays: the window never goes blank
+  for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
+    if (m_entries[size_t(i)]->page == page) {
+      m_changing = true;
+      std::vector<std::unique_ptr<Entry>> removed;
+      removed.push_back(takeEntryAt(i));
+      finishChange(std::move(removed), result);
+      return;
+    }
+  }
 }
 
 bool Navigator::hasPageBelow(const QWidget *page) const

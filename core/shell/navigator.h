@@ -20,6 +20,10 @@ bool keepNoRoute(QWidget *page); // always false: push-and-remove-until with it 
 
 // The window's single page stack. Pages are opened by route name; the pages below the top one stay
 // alive (hidden). A page that is closed hands a result back to whoever awaited its push.
+//
+// Every change of the stack is atomic: openers waiting on removed pages resume only after the
+// change is complete and the removed pages are deleted (so an opener guarded by its own page stops
+// there), and a page opened while a change is under way goes on top once it is done.
 class Navigator : public QObject {
   Q_OBJECT
 public:
@@ -53,9 +57,13 @@ signals:
 
 private:
   struct Entry;
-  void removeEntryAt(int index, const Json &result);
+  void place(std::unique_ptr<Entry> entry);
+  std::unique_ptr<Entry> takeEntryAt(int index);
+  void finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result);
   QStackedWidget *m_stack;
   std::vector<std::unique_ptr<Entry>> m_entries;
+  std::vector<std::unique_ptr<Entry>> m_waiting; // opened during a change
+  bool m_changing = false;
 };
 
 } // namespace tarvik

@@ -1,9 +1,9 @@
 #include "core/shell/page_frame.h"
 
 #include "core/controls/text_label.h"
+#include "core/controls/theme.h"
 #include "core/shell/navigator.h"
 #include "core/shell/side_menu.h"
-#include "core/shell/theme.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 

@@ -1,13 +1,14 @@
 #include "core/shell/side_menu.h"
 
-#include "core/accounts/session.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
+#include "core/shell/log_out.h"
 #include "core/shell/logo_badge.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,7 +103,15 @@ private:
   std::function<void()> m_onDoubleTap;
 };
 
+std::function<void()> &firstAdminSetup()
+{
+  static std::function<void()> open;
+  return open;
+}
+
 } // namespace
+
+void setFirstAdminSetup(std::function<void()> open) { firstAdminSetup() = std::move(open); }
 
 Json buildMenuSections()
 {
@@ -154,6 +163,22 @@ Json selectedSection(const Json &sections)
   if (index < 0 || index >= count)
     return nullptr;
   return sections[size_t(index)];
+}
+
+QStringList menuRoutes()
+{
+  QStringList routes;
+  const auto add = [&routes](const Json &item) {
+    const QString page = jsonText(jsonAt(item, "page"));
+    if (!routes.contains(page))
+      routes << page;
+  };
+  for (const Json &section : buildMenuSections()) {
+    add(section);
+    for (const Json &entry : jsonAt(section, "sub"))
+      add(entry);
+  }
+  return routes;
 }
 
 bool selectedSectionHasEntries()
@@ -255,9 +280,9 @@ QWidget *SideMenu::buildAccountButton()
     button->setObjectName(QStringLiteral("firstAdminButton"));
     button->setText(iconGlyph(kFirstAdminIcon));
     connect(button, &QToolButton::clicked, this, [] {
-      if (sessionKey.isEmpty())
+      if (sessionKey.isEmpty() || !firstAdminSetup())
         return;
-      showFirstAdminAlert();
+      firstAdminSetup()();
     });
   } else {
     button->setObjectName(QStringLiteral("logOutButton"));
@@ -294,19 +319,20 @@ QWidget *SideMenu::buildVersionLabel()
 
 void SideMenu::clearCacheNow()
 {
-  showLoading(QStringLiteral("正在清理缓存"));
-  SettingsStore *store = GlobalState::settingsStore;
-  if (!store) {
-    showErrorToast(QStringLiteral("缓存清理失败"));
-    return;
+  bool cleared = false;
+  {
+    BusyScope spinner(QStringLiteral("正在清理缓存"));
+    SettingsStore *store = GlobalState::settingsStore;
+    const QString token = store ? store->readText(QStringLiteral("access_token")).value_or(QString()) : QString();
+    cleared = store && store->clear();
+    // A failed clear leaves the store as it left it; the token is then not written back.
+    if (cleared)
+      store->writeText(QStringLiteral("access_token"), token);
   }
-  const QString token = store->readText(QStringLiteral("access_token")).value_or(QString());
-  if (!store->clear()) {
+  if (cleared)
+    showSuccessToast(QStringLiteral("缓存清理成功"));
+  else
     showErrorToast(QStringLiteral("缓存清理失败"));
-    return;
-  }
-  store->writeText(QStringLiteral("access_token"), token);
-  showSuccessToast(QStringLiteral("缓存清理成功"));
 }
 
 QWidget *SideMenu::buildSubMenuPanel()

@@ -4,6 +4,9 @@
 
 #include "core/shell/window_drag_area.h"
 
+#include <QStringList>
+#include <functional>
+
 class QVBoxLayout;
 
 namespace tarvik {
@@ -12,8 +15,14 @@ namespace tarvik {
 Json buildMenuSections();
 // The section `selectedMenuSection` names (negative counts from the end); null when out of range.
 Json selectedSection(const Json &sections);
+// Every route the rail opens (its sections and their entries), each once, in table order.
+QStringList menuRoutes();
 // True when the selected section has sub-menu entries (the 180 px panel shows).
 bool selectedSectionHasEntries();
+
+// What the rail's account button opens while no administrator exists. The accounts layer, which
+// owns that form, hands it over when it registers its pages; without it the button does nothing.
+void setFirstAdminSetup(std::function<void()> open);
 
 // The dark rail with the sub-menu panel of the selected section.
 class SideMenu : public WindowDragArea {

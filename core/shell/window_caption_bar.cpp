@@ -1,7 +1,7 @@
 #include "core/shell/window_caption_bar.h"
 
+#include "core/controls/theme.h"
 #include "core/shell/main_window.h"
-#include "core/shell/theme.h"
 #include "core/shell/window_drag_area.h"
 
 #include <QHBoxLayout>
@@ -87,11 +87,14 @@ WindowCaptionBar::WindowCaptionBar(QWidget *parent) : QWidget(parent)
   syncMaximized();
 }
 
-// The window this bar controls: its own top-level once placed, else the application window.
+// The window this bar controls: the application window. A bar is built with its page, before the
+// page is placed in the window, so its own top-level is not yet the window whose state it shows.
 QWidget *WindowCaptionBar::hostWindow() const
 {
+  if (QWidget *app = MainWindow::current())
+    return app;
   QWidget *w = window();
-  return w != this ? w : MainWindow::current();
+  return w != this ? w : nullptr;
 }
 
 void WindowCaptionBar::minimize()

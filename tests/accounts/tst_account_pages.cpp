@@ -11,11 +11,11 @@
 #include "core/accounts/session.h"
 #include "core/accounts/user_management_page.h"
 #include "core/base/account_requests.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>
@@ -490,23 +490,18 @@ private slots:
     QCOMPARE(QString::fromStdString(sent[0]["email"]), QString());
   }
 
-  void deleteAccount()
+  // Accounts are added and edited here, never deleted: the edit form has no 删除.
+  void editFormOffersNoDelete()
   {
     f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
     f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
-    QCOMPARE(page->cards().size(), 2);
-
     page->editAccount(1);
     auto *dialog = topDialog<AccountDialog>();
-    QVERIFY(dialog && dialog->deleteButton());
-    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
-    QTRY_VERIFY(topDialogLayer() != dialog); // the confirmation
-    QVERIFY(pressDialogButton(QStringLiteral("删除")));
-    QTRY_COMPARE(page->cards().size(), 1);
-    QVERIFY(!topDialogLayer());
-    QCOMPARE(jsonText(page->state().accounts[0]["username"]), QStringLiteral("root"));
+    QVERIFY(dialog);
+    QVERIFY(findButton(dialog, QStringLiteral("提交")));
+    QVERIFY(!findButton(dialog, QStringLiteral("删除")));
   }
 
   void logOutFromPage()

@@ -194,11 +194,10 @@ private slots:
     QVERIFY(!answerMessage(answer).isEmpty());
   }
 
-  void updateAndDelete()
+  void updateAccount()
   {
     f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
     f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
-    const qint64 rootId = jsonInt(jsonAt(GlobalState::currentAdmin, "id"));
     const Json added = waitJson(addAdmin(QStringLiteral("editor"), QStringLiteral("pw2"), QString()));
     QVERIFY2(codeOf(added) == 0, qPrintable(answerMessage(added)));
     const qint64 editorId = jsonInt(jsonAt(jsonAt(added, "admin"), "id"));
@@ -212,10 +211,7 @@ private slots:
     QCOMPARE(codeOf(renamed), 0);
     QCOMPARE(jsonText(jsonAt(jsonAt(renamed, "admin"), "username")), QStringLiteral("writer"));
     QCOMPARE(decryptText(jsonText(jsonAt(jsonAt(renamed, "admin"), "password")), true), QStringLiteral("pw3"));
-
-    QCOMPARE(answerMessage(waitJson(deleteAdmin(rootId))), QStringLiteral("不能删除当前登录的账号"));
-    QCOMPARE(codeOf(waitJson(deleteAdmin(editorId))), 0);
-    QCOMPARE(waitJson(searchAdmins())["admin_list"].size(), size_t(1));
+    QCOMPARE(waitJson(searchAdmins())["admin_list"].size(), size_t(2));
   }
 
   // Each wrapper sends its keys in its own order (the backend reads the parts as they come).
@@ -231,7 +227,6 @@ private slots:
     QTest::newRow("admin.add") << "admin.add" << QStringList{"method", "username", "password", "email", "access_token"};
     QTest::newRow("admin.update") << "admin.update"
                                   << QStringList{"method", "admin_id", "username", "password", "email", "access_token"};
-    QTest::newRow("admin.delete") << "admin.delete" << QStringList{"method", "admin_id", "access_token"};
   }
   void requestKeys()
   {
@@ -248,7 +243,6 @@ private slots:
     else if (method == u"admin.forget") waitJson(resetAdminPassword(name, QStringLiteral("p"), QStringLiteral("c")));
     else if (method == u"admin.add") waitJson(addAdmin(name, QStringLiteral("p"), QString()));
     else if (method == u"admin.update") waitJson(updateAdmin(7, name, QStringLiteral("p"), QString()));
-    else if (method == u"admin.delete") waitJson(deleteAdmin(7));
     QCOMPARE(log.size(), 1);
     QCOMPARE(keysOf(log.first()), keys);
   }

@@ -9,7 +9,7 @@
 #include "core/base/backend_launcher.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>

@@ -7,14 +7,15 @@
 #include "core/base/crypto.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/route_table.h"
+#include "servers/brute_force_dialog.h"
 #include "servers/bt_account_bind_form.h"
 #include "servers/bt_account_memory.h"
 #include "servers/bt_panel_dialogs.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace tarvik;
@@ -70,6 +72,18 @@ void saveShot(const QString &name)
     return;
   QTest::qWait(300);
   MainWindow::instance()->grab().save(dir + u'/' + name);
+}
+
+// A new key-pair dialog named "office", against `f` started with its "ssh.add" calls counted.
+KeyPairEditDialog *openNewKeyPair(EditFixture &f, int *adds, QCoro::Task<std::optional<Json>> *task)
+{
+  f.start([adds](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), adds); });
+  *task = showKeyPairEditDialog(nullptr);
+  if (!QTest::qWaitFor([] { return topDialog<KeyPairEditDialog>() != nullptr; }))
+    return nullptr;
+  KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
+  dialog->nameField()->setText(QStringLiteral("office"));
+  return dialog;
 }
 
 QString cardEmails(CdnAccountPage *page)
@@ -234,19 +248,16 @@ private slots:
   {
     int adds = 0;
     EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), &adds); });
-
-    auto task = showKeyPairEditDialog(nullptr);
-    QTRY_VERIFY(topDialog<KeyPairEditDialog>());
-    KeyPairEditDialog *dialog = topDialog<KeyPairEditDialog>();
+    QCoro::Task<std::optional<Json>> task;
+    KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
+    QVERIFY(dialog);
     QCOMPARE(dialog->mode(), QStringLiteral("import"));
-    dialog->nameField()->setText(QStringLiteral("office"));
 
     QVERIFY(pressDialogButton(QStringLiteral("生成密钥对")));
     QTRY_COMPARE(dialog->mode(), QStringLiteral("make"));
     settleOverlay();
-    const QString generatedPublic = jsonText(dialog->form()["public_key"]);
-    const QString generatedPrivate = decryptText(jsonText(dialog->form()["private_key"]), true);
+    const QString generatedPublic = jsonText(dialog->record()["public_key"]);
+    const QString generatedPrivate = decryptText(jsonText(dialog->record()["private_key"]), true);
     QVERIFY(generatedPrivate.contains(QStringLiteral("BEGIN RSA PRIVATE KEY")));
     QVERIFY(!dialog->privateKeyView()->text().contains(QStringLiteral("PRIVATE KEY")));
     dialog->privateKeyReveal()->click();
@@ -257,8 +268,8 @@ private slots:
 
     QVERIFY(pressDialogButton(QStringLiteral("导入密钥对")));
     QCOMPARE(dialog->mode(), QStringLiteral("import"));
-    QCOMPARE(dialog->form()["private_key"], "");
-    QCOMPARE(dialog->form()["public_key"], "");
+    QCOMPARE(dialog->record()["private_key"], "");
+    QCOMPARE(dialog->record()["public_key"], "");
     QCOMPARE(dialog->importField()->text(), QString());
     hideLoading();
     QTRY_VERIFY(!isOverlayShown());
@@ -425,6 +436,113 @@ private slots:
     QCOMPARE(dialog->loginType(), QStringLiteral("temp"));
     dialog->close();
     QCoro::waitFor(std::move(task));
+    f.stop();
+  }
+
+  // In the panel login dialog no control covers another: the account row's controls lie side by
+  // side, and a press on the show icon or on 重置 lands on that icon.
+  void panelLoginRowLeavesEveryControlClear()
+  {
+    EditFixture f;
+    f.start();
+    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
+    auto task = showBtPanelLoginDialog(nullptr, hostId);
+    QTRY_VERIFY(topDialog<BtPanelLoginDialog>());
+    BtPanelLoginDialog *dialog = topDialog<BtPanelLoginDialog>();
+    QTRY_VERIFY(!jsonText(dialog->panelLogin()["username"]).isEmpty());
+    settleOverlay();
+    QTest::qWait(50); // laid out
+
+    QWidget *row = dialog->accountRow();
+    QVERIFY(row);
+    QList<QWidget *> controls;
+    for (QWidget *child : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      if (child->isVisible())
+        controls << child;
+    }
+    QVERIFY(controls.size() >= 5); // two labels, two fields, 重置
+    for (int i = 0; i < controls.size(); ++i) {
+      QVERIFY2(dialog->rect().contains(controls[i]->geometry().translated(row->mapTo(dialog, QPoint()))),
+               qPrintable(controls[i]->metaObject()->className()));
+      for (int j = i + 1; j < controls.size(); ++j)
+        QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                 qPrintable(QString("%1 / %2").arg(controls[i]->metaObject()->className(),
+                                                   controls[j]->metaObject()->className())));
+    }
+    QCOMPARE(dialog->usernameField()->width(), 170);
+    QCOMPARE(dialog->passwordField()->width(), 170);
+
+    const auto hit = [dialog](QWidget *target) {
+      QWidget *under = dialog->childAt(target->mapTo(dialog, target->rect().center()));
+      return under == target || target->isAncestorOf(under);
+    };
+    auto *reveal = dialog->passwordField()->editor()->findChild<QToolButton *>();
+    QVERIFY(reveal);
+    QVERIFY(hit(reveal));
+    QVERIFY(hit(dialog->resetButton()));
+    // The show icon shows the password; 重置 still sits apart from it.
+    QCOMPARE(qobject_cast<QLineEdit *>(dialog->passwordField()->editor())->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QCOMPARE(qobject_cast<QLineEdit *>(dialog->passwordField()->editor())->echoMode(), QLineEdit::Normal);
+    saveShot(QStringLiteral("panel_login.png"));
+    dialog->close();
+    QCoro::waitFor(std::move(task));
+    f.stop();
+  }
+
+  // Pressing 提交 again (or Space on it) while the key pair is being saved sends nothing more.
+  void keyPairSavedOnce()
+  {
+    int adds = 0;
+    EditFixture f;
+    QCoro::Task<std::optional<Json>> task;
+    KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
+    QVERIFY(dialog);
+    const standin::Json made = f.handle({{"method", "rsa.make"}});
+    dialog->importField()->setText(decryptText(QString::fromStdString(made["private_key"].get<std::string>()), true));
+    QAbstractButton *submit = findButton(dialog, QStringLiteral("提交"));
+    submit->setFocus();
+    submit->click();
+    QCOMPARE(overlayKind(), OverlayKind::Busy);
+    submit->click();
+    QTest::keyClick(submit, Qt::Key_Space);
+    const std::optional<Json> saved = QCoro::waitFor(std::move(task));
+    QVERIFY(saved && jsonInt(jsonAt(*saved, "id")) > 0);
+    QTest::qWait(50);
+    QCOMPARE(adds, 1);
+    f.stop();
+  }
+
+  // 执行 pressed again while the protection is being set sends nothing more; the settings the
+  // backend accepted reach the opener.
+  void bruteForceRunsOnce()
+  {
+    int sets = 0;
+    EditFixture f;
+    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.config.set"), &sets); });
+    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
+    const standin::Json listed = f.handle({{"method", "host.search"}, {"page", 1}, {"limit", 10}});
+    Json server;
+    for (const auto &host : listed["host_list"])
+      if (host["id"] == hostId)
+        server = Json::parse(host.dump());
+    QVERIFY(server.is_object());
+    auto task = showBruteForceProtectionDialog(nullptr, server);
+    QTRY_VERIFY(topDialog<BruteForceProtectionDialog>());
+    auto *dialog = topDialog<BruteForceProtectionDialog>();
+    if (!dialog->checkbox(QStringLiteral("web_old"))->shownValue())
+      dialog->checkbox(QStringLiteral("web_old"))->tapBox();
+    QAbstractButton *run = findButton(dialog, QStringLiteral("执行"));
+    run->click();
+    QCOMPARE(overlayKind(), OverlayKind::Busy);
+    run->click();
+    QTest::keyClick(run, Qt::Key_Space);
+    QTRY_COMPARE(overlayText(), QStringLiteral("防爆破设置成功"));
+    QTest::qWait(50);
+    QCOMPARE(sets, 1);
+    dialog->close();
+    const std::optional<Json> applied = QCoro::waitFor(std::move(task));
+    QVERIFY(applied && applied->is_object());
     f.stop();
   }
 

@@ -5,7 +5,7 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
 #include "servers/brute_force_dialog.h"
 #include "servers/fail2ban_settings.h"

@@ -1,11 +1,11 @@
-#include "core/controls/list_picker_dialog.h"
-#include "core/controls/name_edit_dialog.h"
+#include "core/dialogs/list_picker_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -102,7 +102,7 @@ private slots:
     QCOMPARE(topDialogLayer(), alert); // still open
     QVERIFY(!finished);
     open->close();
-    QVERIFY(finished);
+    QTRY_VERIFY(finished);
     QVERIFY(!topDialogLayer());
   }
 
@@ -131,7 +131,7 @@ private slots:
     auto *description = alert->findChild<TextLabel *>("alertDescription");
     QVERIFY(description->isElidedAt(description->width()));
     QVERIFY(pressDialogButton("取消"));
-    QVERIFY(asked.done);
+    QTRY_VERIFY(asked.done);
     QCOMPARE(asked.value, false);
   }
 
@@ -151,7 +151,7 @@ private slots:
     keep(Alerts::confirmAiPublishingNotice(), &answer);
     QVERIFY(topDialogLayer()->findChild<QWidget *>("aiNotice"));
     QVERIFY(pressDialogButton(button));
-    QVERIFY(answer.done);
+    QTRY_VERIFY(answer.done);
     QCOMPARE(answer.value, accepted);
   }
 
@@ -177,13 +177,18 @@ private slots:
     QCOMPARE(question->text(), QString("该操作将永久删除 分组「A」，且无法撤销。是否继续该操作？"));
     fieldOfTopDialog()->setText(typed);
     QVERIFY(pressDialogButton("删除"));
-    QCOMPARE(result.done, accepted);
+    if (accepted) {
+      QTRY_VERIFY(result.done);
+    } else {
+      QTest::qWait(20);
+      QVERIFY(!result.done);
+    }
     QCOMPARE(calls, accepted ? 1 : 0);
     if (!accepted) {
       QCOMPARE(topDialogLayer(), alert);
       QCOMPARE(overlayText(), QString("请输入确认删除"));
       alert->findChild<QAbstractButton *>("alertClose")->click(); // the corner button calls nothing
-      QVERIFY(result.done);
+      QTRY_VERIFY(result.done);
       QCOMPARE(calls, 0);
     }
     QVERIFY(!topDialogLayer());
@@ -200,7 +205,7 @@ private slots:
     QCOMPARE(dialog->selectedKey(), QString("b"));
     QVERIFY(!dialog->showsHint());
     emit dialog->listView()->itemClicked(dialog->listView()->item(0)); // no delete: picks at once
-    QVERIFY(picked.done);
+    QTRY_VERIFY(picked.done);
     QCOMPARE(picked.value->dump(), std::string(R"({"id":1,"name":"甲"})"));
   }
 
@@ -254,7 +259,7 @@ private slots:
     QVERIFY(placeholder->isVisibleTo(dialog));
     // A tap outside closes it without a result.
     QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-    QVERIFY(picked.done);
+    QTRY_VERIFY(picked.done);
     QVERIFY(!picked.value);
   }
 
@@ -272,7 +277,7 @@ private slots:
     hideLoading();
     dialog->field()->setText("新名字");
     QVERIFY(pressDialogButton("提交"));
-    QVERIFY(result.done);
+    QTRY_VERIFY(result.done);
     QCOMPARE(result.value->dump(), std::string(R"({"value":"新名字"})"));
   }
 

@@ -1,6 +1,8 @@
+#include "route_fixture.h"
+
 #include "core/base/app_state.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "core/shell/navigator.h"
@@ -58,7 +60,7 @@ class ExitTest : public QObject {
 private slots:
   void initTestCase()
   {
-    registerCorePages();
+    registerPlaceholderPages();
     QApplication::setQuitOnLastWindowClosed(false);
   }
 

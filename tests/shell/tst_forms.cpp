@@ -5,13 +5,15 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
-#include "core/shell/theme.h"
+#include "core/controls/overlay.h"
+#include "core/controls/theme.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace tarvik;
 
@@ -98,6 +100,62 @@ private slots:
     field->show();
     QTest::keyClicks(field->editor(), "a");
     QVERIFY(!looksInvalid(field->editor()));
+  }
+
+  // After a failed check a field checks itself after every edit until it loses the focus: a
+  // later edit that fails turns it red again (silently), also after an edit that passed.
+  void liveCheckFollowsEveryEdit_data()
+  {
+    QTest::addColumn<bool>("numberField");
+    QTest::newRow("text field") << false;
+    QTest::newRow("number field") << true;
+  }
+
+  void liveCheckFollowsEveryEdit()
+  {
+    QFETCH(bool, numberField);
+    QWidget box;
+    auto *layout = new QVBoxLayout(&box);
+    auto *text = new TextInputField("hint");
+    text->setValidator([](const QString &t) -> std::optional<QString> {
+      return t.size() < 3 ? std::optional<QString>("至少三个字") : std::nullopt;
+    });
+    auto *number = new NumberInputField("hint", "5");
+    number->setValidator([](double v) -> std::optional<QString> {
+      return v > 100 ? std::optional<QString>("不能大于100") : std::nullopt;
+    });
+    auto *elsewhere = new QLineEdit;
+    for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(number), static_cast<QWidget *>(elsewhere)})
+      layout->addWidget(w);
+    FormField *field = numberField ? static_cast<FormField *>(number) : static_cast<FormField *>(text);
+    QWidget *editor = numberField ? static_cast<QWidget *>(number->editor()) : text->editor();
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const QString bad = numberField ? "500" : "ab";
+    const QString good = numberField ? "50" : "abc";
+    box.show();
+    QApplication::setActiveWindow(&box);
+    line->setFocus();
+    QTRY_VERIFY(line->hasFocus());
+    const auto typeText = [line](const QString &t) {
+      line->selectAll();
+      QTest::keyClicks(line, t);
+    };
+
+    typeText(bad);
+    QVERIFY(!validateFields({field}));
+    QVERIFY(looksInvalid(editor));
+    clearOverlay();
+    typeText(good);
+    QVERIFY(!looksInvalid(editor));
+    typeText(bad);
+    QVERIFY(looksInvalid(editor)); // red again after having passed
+    QVERIFY(!isOverlayShown());     // and silently
+
+    elsewhere->setFocus(); // leaving the field ends the live check
+    QTRY_VERIFY(!looksInvalid(editor));
+    line->setFocus();
+    typeText(numberField ? "600" : "x");
+    QVERIFY(!looksInvalid(editor));
   }
 
   void numberField_data()

@@ -1,17 +1,23 @@
+#include "route_fixture.h"
+
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_label.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
+#include "core/dialogs/form_dialog.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
-#include "core/shell/theme.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +52,7 @@ class FrameTest : public QObject {
 private slots:
   void initTestCase()
   {
-    registerCorePages();
+    registerPlaceholderPages();
     MainWindow *window = MainWindow::instance();
     window->resize(1024, 750);
   }
@@ -140,6 +146,25 @@ private slots:
     QVERIFY(dialog->isDone());
   }
 
+  // An open dialog keeps the keys: however often Tab is pressed, the focus never reaches the rail
+  // or the page beneath.
+  void tabInDialogNeverReachesTheRail()
+  {
+    PageFrame *frame = currentFrame();
+    QTRY_VERIFY(frame->isVisible());
+    auto *dialog = new FormDialog(QStringLiteral("测试"));
+    dialog->contentLayout()->addWidget(new QLineEdit);
+    dialog->contentLayout()->addWidget(new QPushButton(QStringLiteral("提交")));
+    openDialogLayer(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), i % 3 ? Qt::Key_Tab : Qt::Key_Backtab);
+      QWidget *focus = QApplication::focusWidget();
+      QVERIFY(focus && dialog->isAncestorOf(focus));
+      QVERIFY(!frame->isAncestorOf(focus));
+    }
+  }
+
   void menuTable()
   {
     const Json sections = buildMenuSections();
@@ -209,6 +234,23 @@ private slots:
     QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE190));
     bar->toggleMaximize();
     QTRY_VERIFY(!bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE158));
+  }
+
+  // A caption bar built while the window is maximised shows the restore icon, and its first
+  // press restores the window.
+  void pageOpenedWhileMaximizedShowsRestore()
+  {
+    QWidget *window = MainWindow::current();
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    Navigator::instance()->push("/site/host");
+    WindowCaptionBar *bar = currentFrame()->captionBar();
+    QVERIFY(bar->isMaximized());
+    QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE190));
+    bar->maximizeButton()->click();
+    QTRY_VERIFY(!window->isMaximized());
+    QVERIFY(!bar->isMaximized());
     QCOMPARE(bar->maximizeButton()->text(), iconGlyph(0xE158));
   }
 

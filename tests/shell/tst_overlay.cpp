@@ -1,6 +1,6 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
-#include "core/shell/overlay.h"
+#include "core/controls/overlay.h"
 
 #include <QTest>
 

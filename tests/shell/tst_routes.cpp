@@ -1,8 +1,12 @@
+#include "route_fixture.h"
+
+#include "core/controls/completion.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/placeholder_page.h"
 #include "core/shell/route_table.h"
+#include "core/shell/side_menu.h"
 
 #include <memory>
 #include <QAbstractButton>
@@ -52,15 +56,40 @@ QCoro::Task<void> awaitPush(QCoro::Task<Json> push, PushResult *out)
   out->done = true;
 }
 
+// A page's opener road: open a page, and when it is closed open the next one, as long as the
+// opening page itself still exists.
+QCoro::Task<void> openThenOpenAgain(QPointer<QWidget> openingPage)
+{
+  co_await Navigator::instance()->push("/site/host");
+  if (openingPage)
+    Navigator::instance()->push("/site/rsa");
+}
+
+QCoro::Task<void> awaitValue(Completion<int> completion, bool *resumed)
+{
+  co_await completion;
+  *resumed = true;
+}
+
 } // namespace
 
 class RouteTest : public QObject {
   Q_OBJECT
+  QStringList m_failures;  // route errors reported while a test ran
+  QStringList m_realPages; // routes an area registered with its own page
 
 private slots:
   void initTestCase()
   {
-    registerCorePages();
+    setRouteFailureHandler([this](const QString &message) { m_failures << message; });
+    registerAllPages();
+    for (const QString &name : routeNames()) {
+      if (!isPlaceholderRoute(name))
+        m_realPages << name;
+    }
+    // From here on every page is its placeholder: no page starts its own requests.
+    standInForBuiltPages();
+    QCOMPARE(m_failures, QStringList()); // the built pages replaced their placeholders silently
     MainWindow::instance();
   }
 
@@ -68,6 +97,7 @@ private slots:
   {
     // Every test starts from a stack holding only the home page.
     Navigator::instance()->pushAndRemoveUntil("/");
+    m_failures.clear();
   }
 
   void argumentRules_data()
@@ -115,11 +145,69 @@ private slots:
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 37);
   }
 
+  // Each area registers its own pages; the areas not built yet stand as placeholders.
+  void areasRegisterTheirOwnPages()
+  {
+    QStringList real = m_realPages;
+    real.sort();
+    QCOMPARE(real, (QStringList{"/", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
+  }
+
+  void everyRailDestinationIsRegistered()
+  {
+    QCOMPARE(menuRoutes().size(), 20);
+    QCOMPARE(unregisteredRoutes(menuRoutes()), QStringList());
+  }
+
+  // A mistyped or doubled route name is a programming error: it is reported (fatally in debug
+  // builds); the table keeps working as before the mistake.
+  void routeErrorsFailLoudly_data()
+  {
+    QTest::addColumn<QString>("mistake");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("built"); // the object name of the page the route then builds
+    QTest::newRow("page registered twice") << "twice" << 1 << "first";
+    QTest::newRow("unknown name opened") << "unknown" << 1 << "/";
+    QTest::newRow("page after its placeholder") << "placeholder-then-page" << 0 << "page";
+    QTest::newRow("placeholder after its page") << "page-then-placeholder" << 0 << "page";
+  }
+
+  void routeErrorsFailLoudly()
+  {
+    QFETCH(QString, mistake);
+    QFETCH(int, failures);
+    QFETCH(QString, built);
+    const QString name = "/test/" + mistake;
+    const auto named = [](QString objectName) {
+      return [objectName](const std::optional<Json> &) {
+        auto *page = new QWidget;
+        page->setProperty("built", objectName);
+        return page;
+      };
+    };
+    if (mistake == "twice") {
+      registerRoute({name, "A"}, named("first"));
+      registerRoute({name, "B"}, named("second"));
+    } else if (mistake == "placeholder-then-page") {
+      registerPlaceholderRoute({name, "A"});
+      registerRoute({name, "A"}, named("page"));
+    } else if (mistake == "page-then-placeholder") {
+      registerRoute({name, "A"}, named("page"));
+      registerPlaceholderRoute({name, "A"});
+    }
+    std::unique_ptr<QWidget> page(generateRoute(name, std::nullopt));
+    QCOMPARE(m_failures.size(), failures);
+    if (mistake == "unknown")
+      QCOMPARE(page->objectName(), built);
+    else
+      QCOMPARE(page->property("built").toString(), built);
+  }
+
   void builderReceivesTheRuleResult()
   {
     // The builder outlives this test in the route table, so it must not capture locals.
     auto seen = std::make_shared<std::optional<Json>>(Json("unset"));
-    setRoutePage("/site/seo", [seen](const std::optional<Json> &arguments) {
+    replaceRoutePage("/site/seo", [seen](const std::optional<Json> &arguments) {
       *seen = arguments;
       return new QWidget;
     });
@@ -134,6 +222,7 @@ private slots:
     QVERIFY(placeholder);
     QCOMPARE(show(placeholder->arguments()), QString(R"({"scroll_to":""})"));
     QCOMPARE(placeholder->frame()->title(), routeTitle("/"));
+    QCOMPARE(m_failures.size(), 1); // and the mistyped name was reported
     delete home;
   }
 
@@ -148,7 +237,7 @@ private slots:
     QVERIFY(home); // the page below stays alive
     QVERIFY(!result.done);
     nav->pop(page, Json{{"saved", 3}});
-    QVERIFY(result.done);
+    QTRY_VERIFY(result.done);
     QCOMPARE(result.value.dump(), std::string(R"({"saved":3})"));
     QCOMPARE(nav->currentPage(), home.data());
   }
@@ -162,7 +251,7 @@ private slots:
     PageFrame *frame = frameOf(page);
     QTRY_VERIFY(frame->backButton()->isVisible());
     qobject_cast<QAbstractButton *>(frame->backButton())->click();
-    QVERIFY(result.done);
+    QTRY_VERIFY(result.done);
     QCOMPARE(result.value.dump(), std::string(R"({"is_delete":true})"));
   }
 
@@ -188,6 +277,33 @@ private slots:
     QVERIFY(!frame->backButton()->isVisible());
   }
 
+  // The rail's "replace all" is atomic: an opener whose page went with the old stack resumes
+  // only after the change, finds its page deleted and opens nothing more.
+  void replaceAllIsAtomic()
+  {
+    Navigator *nav = Navigator::instance();
+    QWidget *opener = framedPage();
+    nav->pushPage(opener);
+    openThenOpenAgain(opener);
+    QCOMPARE(nav->depth(), 3);
+    nav->pushAndRemoveUntil("/site/web", Json{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}});
+    QCOMPARE(nav->depth(), 1);
+    QTest::qWait(50);
+    QCOMPARE(nav->depth(), 1);
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/web"));
+  }
+
+  // A completion never resumes its waiter inside the call that finishes it.
+  void completionResumesAfterTheCurrentEvent()
+  {
+    Completion<int> completion;
+    bool resumed = false;
+    awaitValue(completion, &resumed);
+    completion.finish(1);
+    QVERIFY(!resumed);
+    QTRY_VERIFY(resumed);
+  }
+
   void replacementsCompleteRemovedPushes()
   {
     Navigator *nav = Navigator::instance();
@@ -197,12 +313,12 @@ private slots:
     QCOMPARE(nav->depth(), 3);
     nav->pushReplacement("/site/rsa");
     QCOMPARE(nav->depth(), 3);
-    QVERIFY(second.done);
+    QTRY_VERIFY(second.done);
     QVERIFY(second.value.is_null());
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/rsa"));
     nav->pushAndRemoveUntil("/site/seo", std::nullopt, keepNoRoute);
     QCOMPARE(nav->depth(), 1);
-    QVERIFY(first.done);
+    QTRY_VERIFY(first.done);
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/seo"));
   }
 };

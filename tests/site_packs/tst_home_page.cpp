@@ -1,10 +1,11 @@
 #include "site_packs_fixture.h"
 
 #include "core/accounts/startup_check.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/shell/overlay.h"
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
 #include "site_packs/pack_drop_tile.h"
@@ -277,9 +278,11 @@ private slots:
     QTest::addColumn<int>("deletes");
     QTest::addColumn<bool>("alertOpen");
     QTest::addColumn<int>("cards");
-    QTest::newRow("confirmed") << QStringLiteral("删除") << false << 1 << false << 0;
-    QTest::newRow("refused by the backend") << QStringLiteral("删除") << true << 1 << true << 1;
-    QTest::newRow("cancelled") << QStringLiteral("取消") << false << 0 << false << 1;
+    QTest::addColumn<int>("presses"); // more presses (and a Space) while the first delete runs
+    QTest::newRow("confirmed") << QStringLiteral("删除") << false << 1 << false << 0 << 1;
+    QTest::newRow("refused by the backend") << QStringLiteral("删除") << true << 1 << true << 1 << 1;
+    QTest::newRow("cancelled") << QStringLiteral("取消") << false << 0 << false << 1 << 1;
+    QTest::newRow("pressed again while deleting") << QStringLiteral("删除") << false << 1 << false << 0 << 3;
   }
   void deleteLocalPack()
   {
@@ -288,6 +291,7 @@ private slots:
     QFETCH(int, deletes);
     QFETCH(bool, alertOpen);
     QFETCH(int, cards);
+    QFETCH(int, presses);
     QVERIFY(!addPackDirect(QStringLiteral("blog.hpk.gz")).isEmpty());
     if (refused)
       f.answerWith(QStringLiteral("app.pack.delete"), Json{{"code", 410}, {"msg", "站包正在使用中"}});
@@ -306,7 +310,13 @@ private slots:
     const QStringList texts = textsUnder(topDialogLayer());
     QVERIFY2(texts.contains(QStringLiteral("确认删除站包？")), qPrintable(texts.join('|')));
     QVERIFY(texts.contains(QStringLiteral("即将删除 [blog]，是否继续？")));
+    QAbstractButton *pressed = findButton(topDialogLayer(), button);
     QVERIFY(pressDialogButton(button));
+    for (int i = 1; i < presses; ++i) {
+      QVERIFY(busyCount() > 0);
+      pressed->click();
+      QTest::keyClick(pressed, Qt::Key_Space);
+    }
 
     QTRY_COMPARE(sent.size(), deletes);
     if (deletes)
@@ -319,6 +329,8 @@ private slots:
     }
     QTRY_COMPARE(bool(topDialogLayer()), alertOpen);
     QTRY_COMPARE(tilesOf<SitePackCard>(page->localGrid()).size(), cards);
+    QTest::qWait(50);
+    QCOMPARE(sent.size(), deletes); // and never a second one
   }
 
   // An administrator with id 2 or more gets no drop tile; the grid holds only the pack cards.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -9,6 +11,10 @@ namespace tarvik {
 
 // A value that arrives once, awaited by at most one coroutine. Setting it after the waiter is gone
 // is harmless; awaiting after it was set completes at once.
+//
+// The waiter resumes on a queued call, after the event that set the value has been handled: a
+// dialog that closes, or a navigator that removes a page in the middle of replacing its stack,
+// finishes what it is doing before the opener's code runs again (and finds its page deleted).
 template<typename T>
 class Completion {
   struct State {
@@ -27,8 +33,11 @@ public:
     if (m_state->value)
       return;
     m_state->value = std::move(value);
-    if (auto waiter = std::exchange(m_state->waiter, {}))
-      waiter.resume();
+    std::coroutine_handle<> waiter = std::exchange(m_state->waiter, {});
+    if (!waiter)
+      return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
   }
 
   struct Awaiter {

@@ -1,10 +1,10 @@
-#include "core/controls/name_edit_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
 
 #include "core/controls/button_builders.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,7 +13,8 @@
 namespace tarvik {
 
 NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidget *parent)
-    : FormDialog(value.isEmpty() ? QStringLiteral("新增") + kind : QStringLiteral("编辑") + kind, parent),
+    : FormDialog(value.isEmpty() ? QStringLiteral("新增") + kind : QStringLiteral("编辑") + kind,
+                 Json{{"value", toStd(value)}}, parent),
       m_kind(kind), m_nameText(value), m_field(new TextInputField(QStringLiteral("请输入") + kind + QStringLiteral("名")))
 {
   auto *box = new QWidget;
@@ -26,8 +27,7 @@ NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidge
   label->setFixedWidth(70);
   row->addWidget(label);
   m_field->setFontSize(14);
-  m_field->setInitialValue(m_nameText);
-  m_field->setValidator([kind](const QString &text) -> std::optional<QString> {
+  form().bindText(m_field, "value", [kind](const QString &text) -> std::optional<QString> {
     if (text.isEmpty())
       return QStringLiteral("请输入") + kind + QStringLiteral("名");
     return std::nullopt;
@@ -52,9 +52,9 @@ NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidge
 
 void NameEditDialog::submit()
 {
-  if (isDone() || !validateFields({m_field}))
+  if (isDone() || !validateForm())
     return;
-  done(Json{{"value", toStd(m_field->text())}});
+  done(Json{{"value", record()["value"]}});
 }
 
 QCoro::Task<void> NameEditDialog::confirmDelete()

@@ -1,4 +1,4 @@
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QFontDatabase>
 #include <QHash>

@@ -1,11 +1,12 @@
-#include "core/shell/overlay_widget.h"
+#include "core/controls/overlay_widget.h"
 
-#include "core/shell/theme.h"
+#include "core/controls/theme.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QtMath>
 
 namespace tarvik {
@@ -15,6 +16,8 @@ int g_indicatorSize = 45;
 int g_radius = 10;
 constexpr int kBoxPadding = 20;
 constexpr int kTextWidth = 260;
+constexpr int kCancelHeight = 30;
+constexpr int kCancelGap = 14;
 } // namespace
 
 void OverlayWidget::setStyle(int indicatorSize, int radius)
@@ -23,10 +26,20 @@ void OverlayWidget::setStyle(int indicatorSize, int radius)
   g_radius = radius;
 }
 
-OverlayWidget::OverlayWidget(QWidget *window) : QWidget(window)
+OverlayWidget::OverlayWidget(QWidget *window) : QWidget(window), m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
+  // Never takes the focus: the keys stay where they were (and are held back while busy).
+  m_cancel->setFocusPolicy(Qt::NoFocus);
+  m_cancel->setCursor(Qt::PointingHandCursor);
+  m_cancel->setFont(textFont(14));
+  m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.16);"
+                                         " border: 1px solid rgba(255,255,255,0.45); border-radius: 4px; padding: 0 18px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,0.26); }"));
+  m_cancel->setFixedHeight(kCancelHeight);
+  m_cancel->hide();
+  connect(m_cancel, &QPushButton::clicked, this, &OverlayWidget::cancelPressed);
   window->installEventFilter(this);
   m_spin.setInterval(80);
   connect(&m_spin, &QTimer::timeout, this, [this] {
@@ -40,6 +53,25 @@ void OverlayWidget::followWindow()
 {
   if (parentWidget())
     setGeometry(parentWidget()->rect());
+  placeCancel();
+}
+
+void OverlayWidget::setCancelVisible(bool visible)
+{
+  if (m_cancel->isVisibleTo(this) == (visible && m_busy))
+    return;
+  m_cancel->setVisible(visible && m_busy);
+  placeCancel();
+  update();
+}
+
+void OverlayWidget::placeCancel()
+{
+  if (m_cancel->isHidden())
+    return;
+  const QRect box = boxRect();
+  m_cancel->adjustSize();
+  m_cancel->move(box.center().x() - m_cancel->width() / 2, box.bottom() - kBoxPadding - kCancelHeight + 1);
 }
 
 bool OverlayWidget::eventFilter(QObject *watched, QEvent *event)
@@ -63,6 +95,7 @@ void OverlayWidget::present()
 void OverlayWidget::showBusy(const QString &status)
 {
   m_busy = true;
+  m_cancel->hide();
   m_text = status;
   m_icon = 0;
   m_spin.start();
@@ -72,6 +105,7 @@ void OverlayWidget::showBusy(const QString &status)
 void OverlayWidget::showToast(uint iconCodePoint, const QString &text)
 {
   m_busy = false;
+  m_cancel->hide();
   m_spin.stop();
   m_icon = iconCodePoint;
   m_text = text;
@@ -95,8 +129,12 @@ QRect OverlayWidget::boxRect() const
   if (!m_text.isEmpty())
     textRect = fm.boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_text);
   const int glyph = g_indicatorSize;
-  const int w = qMax(glyph, textRect.width()) + 2 * kBoxPadding;
-  const int h = glyph + (m_text.isEmpty() ? 0 : textRect.height() + 12) + 2 * kBoxPadding;
+  int w = qMax(glyph, textRect.width()) + 2 * kBoxPadding;
+  if (!m_cancel->isHidden())
+    w = qMax(w, m_cancel->sizeHint().width() + 2 * kBoxPadding);
+  int h = glyph + (m_text.isEmpty() ? 0 : textRect.height() + 12) + 2 * kBoxPadding;
+  if (!m_cancel->isHidden())
+    h += kCancelGap + kCancelHeight;
   const int side = qMax(w, qMin(h, 160));
   QRect box(0, 0, qMax(side, w), h);
   box.moveCenter(rect().center());
@@ -135,8 +173,9 @@ void OverlayWidget::paintEvent(QPaintEvent *)
   if (!m_text.isEmpty()) {
     p.setPen(Qt::white);
     p.setFont(textFont(14));
+    const int cancelRoom = m_cancel->isHidden() ? 0 : kCancelGap + kCancelHeight;
     const QRect textRect(box.left() + kBoxPadding, glyphRect.bottom() + 12, box.width() - 2 * kBoxPadding,
-                         box.bottom() - glyphRect.bottom() - 12 - kBoxPadding + 1);
+                         box.bottom() - glyphRect.bottom() - 12 - kBoxPadding - cancelRoom + 1);
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+class QPushButton;
 
 namespace tarvik {
 
 // The mask and box that the overlay slot draws over the whole window: a fading-circle spinner
-// with an optional status, or a toast icon over its text.
+// with an optional status (and 取消 when the slot offers it), or a toast icon over its text.
 class OverlayWidget : public QWidget {
   Q_OBJECT
 public:
@@ -16,12 +17,15 @@ public:
   void showBusy(const QString &status);
   void showToast(uint iconCodePoint, const QString &text);
   void setOpacity(double opacity); // the fade
+  void setCancelVisible(bool visible);
+  QPushButton *cancelButton() const { return m_cancel; }
   void followWindow();
 
   static void setStyle(int indicatorSize, int radius);
 
 signals:
   void tapped();
+  void cancelPressed();
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -32,6 +36,7 @@ protected:
 
 private:
   void present();
+  void placeCancel();
   QRect boxRect() const;
   bool m_busy = false;
   uint m_icon = 0;
@@ -39,6 +44,7 @@ private:
   double m_opacity = 1.0;
   int m_step = 0;
   QTimer m_spin;
+  QPushButton *m_cancel;
 };
 
 } // namespace tarvik

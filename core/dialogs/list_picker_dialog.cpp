@@ -1,8 +1,8 @@
-#include "core/controls/list_picker_dialog.h"
+#include "core/dialogs/list_picker_dialog.h"
 
 #include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/shell/theme.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -38,7 +38,7 @@ QString itemLabel(const Json &item)
 
 ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlaceholder, const Json &items,
                                    ListPickerOptions options, QWidget *parent)
-    : FormDialog(title, parent), m_items(items.is_array() ? items : Json::array()), m_options(std::move(options))
+    : FormDialog(title, Json::object(), parent), m_items(items.is_array() ? items : Json::array()), m_options(std::move(options))
 {
   m_tapTimer.setSingleShot(true);
   connect(&m_tapTimer, &QTimer::timeout, this, [this] { onItemTap(m_pendingTap); });

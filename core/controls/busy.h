@@ -12,6 +12,10 @@ namespace tarvik {
 // counted: the spinner stays while any scope lives and goes when the last one ends, in whatever
 // order they end. The scope is an object of its own, not a member of the page that made it, so a
 // request's spinner is settled even when its page or dialog is gone before the answer comes.
+// A toast shown meanwhile (an unread failure) is never wiped by a scope ending; when it is
+// tapped away while work still runs, the spinner comes back. After kBusyCancelAfterMs the
+// spinner offers 取消, which aborts the running requests (their callers get the code-101
+// answer that says so).
 class BusyScope {
 public:
   explicit BusyScope(const QString &status = {});
@@ -29,11 +33,15 @@ private:
 // How many scopes live now (the spinner shows while this is above 0).
 int busyCount();
 
+// How a failed answer is told: most pages use the error toast, a few the notice toast.
+enum class FailureToast { Error, Notice };
+
 // The one road for a request started by the user: runs `request` under a BusyScope with `status`,
 // then settles it. A failure shows the answer's `msg` as an error toast, also when the caller has
 // gone meanwhile; a success leaves no trace in the overlay. Returns the answer either way.
 QCoro::Task<Json> runBusy(QCoro::Task<Json> request, QString status);
 QCoro::Task<Json> runBusy(QCoro::Task<Json> request);
+QCoro::Task<Json> runBusy(QCoro::Task<Json> request, QString status, FailureToast toast);
 
 // runBusy for callers that only go on after a success: the answer on success, nothing after a
 // failure (whose message is then on screen).

@@ -10,7 +10,9 @@ class QWidget;
 namespace tarvik {
 
 // The one window-wide overlay slot. It lies above every page and every dialog layer; a new call
-// replaces whatever it shows at once and cancels a pending self-close.
+// replaces whatever it shows at once and cancels a pending self-close. While it shows anything
+// its mask takes the pointer; while it shows the spinner nothing beneath it takes keys either
+// (no Space on a focused button, no Tab, no shortcut).
 void showLoading(const QString &status = {});
 void hideLoading();                          // closes spinner or toast, with the fade
 void showErrorToast(const QString &text);   // stays until tapped
@@ -18,23 +20,37 @@ void showNoticeToast(const QString &text);  // stays until tapped
 void showSuccessToast(const QString &text); // closes itself after 2 s; a tap does not close it
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
-bool isOverlayShown();
+bool isOverlayShown(); // spinner or toast showing (also while fading)
 // True after a successful answer, with the overlay dismissed; false after showing the failure's
 // message, which stays until tapped.
 bool settleAnswer(const Json &answer);
 // The list under `key` of a successful answer, with the overlay dismissed; nothing after a
 // failure, whose message then stays on screen until tapped.
-std::optional<Json> answerList(const Json &answer, const char *key);                       // spinner or toast showing (also while fading)
+std::optional<Json> answerList(const Json &answer, const char *key);
 
 // The overlay's look, set once at start-up: spinner size, box radius, dark mask.
 void configureLoadingOverlay();
+
+// Spinner owners, the bookkeeping under BusyScope (core/controls/busy.h), which is how pages use
+// it. While any owner lives the spinner shows the newest owner's status; it comes back when a
+// toast that took its place is tapped away or times out; once the oldest owner has kept it up
+// for kBusyCancelAfterMs, the spinner offers 取消, which aborts the running requests.
+constexpr int kBusyCancelAfterMs = 15000;
+quint64 addSpinnerOwner(const QString &status);
+void setSpinnerOwnerStatus(quint64 owner, const QString &status);
+void removeSpinnerOwner(quint64 owner);
+int spinnerOwnerCount();
 
 // Tests and the window: what the slot shows right now.
 enum class OverlayKind { None, Busy, ErrorToast, NoticeToast, SuccessToast, StickyNotice };
 OverlayKind overlayKind();   // None once the fade has begun
 QString overlayText();       // status or toast text; empty when none
 QWidget *overlayWidget();    // the mask widget (nullptr before a window exists)
-// Tests: a tap on the mask, as the user would give it.
+bool isCancelOffered();      // the spinner shows 取消
+// Tests: a tap on the mask, and a press of 取消, as the user would give them.
 void tapOverlay();
+void pressOverlayCancel();
+// Keeps the mask above layers opened after it (dialog layers call it).
+void raiseOverlay();
 
 } // namespace tarvik

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+
+namespace tarvik {
+
+// The window's one cache of pictures fetched over HTTP (the rail's logo, pack pictures, the
+// thumbnails of long lists).
+// - One network manager for all of them; loopback addresses (the backend) go without a proxy.
+// - Decoded images are kept by address up to a memory bound; pictures larger than kMaxSide are
+//   scaled down as they are decoded, and downloads stop past kMaxBytes.
+// - It never blocks the window: downloads are asynchronous and decoding runs on worker threads.
+// - Requests for an address that is already on its way join that download.
+// - An address that failed is not asked again for a while (a list rebuilt while scrolling would
+//   otherwise ask again for every card).
+class ImageCache : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kMaxSide = 2048;
+  static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+  static constexpr qint64 kMemoryBytes = 64 * 1024 * 1024;
+  static constexpr int kRetryFailedAfterMs = 30000;
+
+  using Ready = std::function<void(const QImage &image)>;
+
+  static ImageCache *instance();
+
+  // Hands the picture at `url` to `ready` when it is there: on a later turn of the event loop,
+  // also when it is cached already; a null image when it cannot be had. Nothing reaches
+  // `receiver` once it is destroyed.
+  void fetch(const QString &url, QObject *receiver, Ready ready);
+  // The decoded picture when it is cached (a widget can paint at once, without a flicker).
+  std::optional<QImage> cached(const QString &url) const;
+  void clear();
+
+  // Tests and figures.
+  int downloadsStarted() const;
+  int downloadsInFlight() const;
+
+private:
+  explicit ImageCache(QObject *parent = nullptr);
+  ~ImageCache() override;
+  void start(const QString &url);
+  void downloaded(QNetworkReply *reply, const QString &url);
+  void decoded(const QString &url, const QImage &image);
+  void deliver(const QString &url, const QImage &image);
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+} // namespace tarvik

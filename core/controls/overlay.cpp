@@ -1,0 +1,303 @@
+#include "core/controls/overlay.h"
+
+#include "core/base/api_client.h"
+#include "core/controls/overlay_widget.h"
+#include "core/controls/window_host.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int kSuccessToastMs = 2000;
+constexpr int kFadeMs = 200;
+constexpr uint kErrorIcon = 0xE238;
+constexpr uint kNoticeIcon = 0xE33D;
+constexpr uint kSuccessIcon = 0xE1F6;
+
+struct SpinnerOwner {
+  quint64 id;
+  QString status;
+  qint64 since; // ms on the slot's clock
+};
+
+// The single slot. Its state lives here so that it answers also without a window.
+class OverlaySlot : public QObject {
+public:
+  OverlaySlot()
+  {
+    m_clock.start();
+    m_selfClose.setSingleShot(true);
+    m_selfClose.setInterval(kSuccessToastMs);
+    connect(&m_selfClose, &QTimer::timeout, this, [this] {
+      hide();
+      restoreSpinner();
+    });
+    m_cancelTimer.setSingleShot(true);
+    connect(&m_cancelTimer, &QTimer::timeout, this, [this] { updateCancelOffer(); });
+    m_fade.setDuration(kFadeMs);
+    m_fade.setStartValue(1.0);
+    m_fade.setEndValue(0.0);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+      if (m_widget)
+        m_widget->setOpacity(v.toDouble());
+    });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+      m_fading = false;
+      if (m_widget)
+        m_widget->setOpacity(0.0);
+    });
+  }
+
+  void show(OverlayKind kind, const QString &text, uint icon = 0)
+  {
+    m_fade.stop();
+    m_fading = false;
+    m_selfClose.stop();
+    m_kind = kind;
+    m_text = text;
+    if (kind == OverlayKind::SuccessToast)
+      m_selfClose.start();
+    guardKeys(kind == OverlayKind::Busy);
+    if (OverlayWidget *w = widget()) {
+      if (kind == OverlayKind::Busy)
+        w->showBusy(text);
+      else
+        w->showToast(icon ? icon : iconFor(kind), text);
+    }
+    updateCancelOffer();
+  }
+
+  void hide()
+  {
+    m_selfClose.stop();
+    if (m_kind == OverlayKind::None)
+      return;
+    m_kind = OverlayKind::None;
+    m_text.clear();
+    guardKeys(false);
+    updateCancelOffer();
+    m_fading = true;
+    m_fade.stop();
+    m_fade.start();
+  }
+
+  void tap()
+  {
+    if (m_kind != OverlayKind::ErrorToast && m_kind != OverlayKind::NoticeToast)
+      return;
+    hide();
+    restoreSpinner();
+  }
+
+  // Work that is still running gets its spinner back once the toast that took its place is gone.
+  void restoreSpinner()
+  {
+    if (!m_owners.isEmpty() && m_kind == OverlayKind::None)
+      show(OverlayKind::Busy, m_owners.last().status);
+  }
+
+  quint64 addOwner(const QString &status)
+  {
+    const quint64 id = m_nextOwner++;
+    m_owners.append({id, status, m_clock.elapsed()});
+    showNewestStatus();
+    return id;
+  }
+
+  void setOwnerStatus(quint64 id, const QString &status)
+  {
+    for (SpinnerOwner &owner : m_owners) {
+      if (owner.id == id)
+        owner.status = status;
+    }
+    showNewestStatus();
+  }
+
+  void removeOwner(quint64 id)
+  {
+    m_owners.removeIf([id](const SpinnerOwner &owner) { return owner.id == id; });
+    if (m_owners.isEmpty()) {
+      // A toast that took the spinner's place (an unread failure, say) stays.
+      if (m_kind == OverlayKind::Busy)
+        hide();
+      updateCancelOffer();
+      return;
+    }
+    showNewestStatus();
+  }
+
+  void showNewestStatus()
+  {
+    // A toast that is up stays: the spinner comes back once it is gone.
+    if (m_kind == OverlayKind::None || m_kind == OverlayKind::Busy)
+      show(OverlayKind::Busy, m_owners.last().status);
+    else
+      updateCancelOffer();
+  }
+
+  // 取消 shows on the spinner once the oldest running work has kept it up long enough.
+  void updateCancelOffer()
+  {
+    m_cancelTimer.stop();
+    bool offered = false;
+    if (!m_owners.isEmpty()) {
+      const qint64 since = qMax(m_owners.first().since, m_cancelBaseline);
+      const qint64 remaining = since + kBusyCancelAfterMs - m_clock.elapsed();
+      if (remaining > 0)
+        m_cancelTimer.start(int(remaining));
+      else
+        offered = m_kind == OverlayKind::Busy;
+    }
+    m_cancelOffered = offered;
+    if (m_widget)
+      m_widget->setCancelVisible(offered);
+  }
+
+  void pressCancel()
+  {
+    if (!m_cancelOffered)
+      return;
+    // Offered again only after another full wait, should the work still not end.
+    m_cancelBaseline = m_clock.elapsed();
+    updateCancelOffer();
+    abortRunningRequests();
+  }
+
+  OverlayWidget *widget()
+  {
+    QWidget *host = hostWindow();
+    if (m_widget && m_widget->parentWidget() != host) {
+      m_widget->hide();
+      m_widget->deleteLater();
+      m_widget = nullptr;
+    }
+    if (!m_widget && host) {
+      m_widget = new OverlayWidget(host);
+      connect(m_widget, &OverlayWidget::tapped, this, [this] { tap(); });
+      connect(m_widget, &OverlayWidget::cancelPressed, this, [this] { pressCancel(); });
+    }
+    return m_widget;
+  }
+
+  static uint iconFor(OverlayKind kind)
+  {
+    switch (kind) {
+    case OverlayKind::ErrorToast: return kErrorIcon;
+    case OverlayKind::NoticeToast: return kNoticeIcon;
+    case OverlayKind::SuccessToast: return kSuccessIcon;
+    default: return 0;
+    }
+  }
+
+  // While the spinner shows, keys reach nothing: a focused button would otherwise take Space,
+  // Tab would wander to the rail, and shortcuts would fire beneath the mask.
+  void guardKeys(bool on)
+  {
+    if (on == m_guarding || !qApp)
+      return;
+    m_guarding = on;
+    if (on)
+      qApp->installEventFilter(this);
+    else
+      qApp->removeEventFilter(this);
+  }
+
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Claimed for the focused widget, which then gets a key press that is dropped below.
+      event->accept();
+      return true;
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_cancelOffered)
+        pressCancel();
+      return true;
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+      return true;
+    default:
+      return false;
+    }
+  }
+
+  OverlayKind m_kind = OverlayKind::None;
+  QString m_text;
+  bool m_fading = false;
+  bool m_guarding = false;
+  bool m_cancelOffered = false;
+  QTimer m_selfClose;
+  QTimer m_cancelTimer;
+  QElapsedTimer m_clock;
+  qint64 m_cancelBaseline = 0;
+  QVariantAnimation m_fade;
+  QPointer<OverlayWidget> m_widget;
+  QList<SpinnerOwner> m_owners; // oldest first; the newest one's status is shown
+  quint64 m_nextOwner = 1;
+};
+
+OverlaySlot &slot()
+{
+  static auto *instance = new OverlaySlot; // lives for the whole run
+  return *instance;
+}
+
+} // namespace
+
+void showLoading(const QString &status) { slot().show(OverlayKind::Busy, status); }
+void hideLoading() { slot().hide(); }
+void showErrorToast(const QString &text) { slot().show(OverlayKind::ErrorToast, text); }
+void showNoticeToast(const QString &text) { slot().show(OverlayKind::NoticeToast, text); }
+void showSuccessToast(const QString &text) { slot().show(OverlayKind::SuccessToast, text); }
+void showStickyNotice(uint iconCodePoint, const QString &text)
+{
+  slot().show(OverlayKind::StickyNotice, text, iconCodePoint);
+}
+bool isOverlayShown() { return slot().m_kind != OverlayKind::None || slot().m_fading; }
+OverlayKind overlayKind() { return slot().m_kind; }
+QString overlayText() { return slot().m_text; }
+QWidget *overlayWidget() { return slot().widget(); }
+bool isCancelOffered() { return slot().m_cancelOffered; }
+void tapOverlay() { slot().tap(); }
+void pressOverlayCancel() { slot().pressCancel(); }
+
+void raiseOverlay()
+{
+  if (QWidget *overlay = slot().m_widget; overlay && overlay->isVisible())
+    overlay->raise();
+}
+
+quint64 addSpinnerOwner(const QString &status) { return slot().addOwner(status); }
+void setSpinnerOwnerStatus(quint64 owner, const QString &status) { slot().setOwnerStatus(owner, status); }
+void removeSpinnerOwner(quint64 owner) { slot().removeOwner(owner); }
+int spinnerOwnerCount() { return int(slot().m_owners.size()); }
+
+void configureLoadingOverlay() { OverlayWidget::setStyle(45, 10); }
+
+bool settleAnswer(const Json &answer)
+{
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    return false;
+  }
+  hideLoading();
+  return true;
+}
+
+std::optional<Json> answerList(const Json &answer, const char *key)
+{
+  if (!settleAnswer(answer))
+    return std::nullopt;
+  const Json &list = jsonAt(answer, key);
+  return list.is_array() ? list : Json::array();
+}
+
+} // namespace tarvik

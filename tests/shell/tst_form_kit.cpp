@@ -1,0 +1,306 @@
+// The form dialog every page builds on: fields bound to a working copy, checks that only judge,
+// and one submit road that cannot run twice and does not depend on the dialog surviving.
+
+#include "loopback_backend.h"
+
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/controls/busy.h"
+#include "core/controls/button_builders.h"
+#include "core/controls/overlay.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/form_dialog.h"
+#include "core/dialogs/layer_host.h"
+#include "core/shell/main_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace tarvik;
+
+Q_DECLARE_METATYPE(tarvik::Json)
+
+namespace {
+
+TextInputField::Validator required(const QString &message)
+{
+  return [message](const QString &text) -> std::optional<QString> {
+    return text.trimmed().isEmpty() ? std::optional<QString>(message) : std::nullopt;
+  };
+}
+
+// A small form as pages build them: a trimmed name, a key of a nested map, a row that is hidden.
+class ProbeDialog : public FormDialog {
+public:
+  explicit ProbeDialog(Json record) : FormDialog(QStringLiteral("测试"), std::move(record))
+  {
+    name = form().bindText(new TextInputField("名称"), "name", required("请输入名称"),
+                           [](const QString &text) { return Json(toStd(text.trimmed())); });
+    key = form().bindText(new TextInputField("密钥"), "api/key", required("请输入密钥"));
+    hidden = form().bindText(new TextInputField("隐藏"), "other", required("请输入其它"));
+    hidden->hide();
+    submit = filledButton(QStringLiteral("提交"), Qt::blue);
+    connect(submit, &QPushButton::clicked, this, [this] { send(); });
+    for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(key), static_cast<QWidget *>(hidden),
+                       static_cast<QWidget *>(submit)})
+      contentLayout()->addWidget(w);
+  }
+
+  QCoro::Task<std::optional<Json>> send()
+  {
+    Submit how;
+    how.status = QStringLiteral("正在保存");
+    how.send = [](Json record) {
+      Json request = apiRequest("probe.save");
+      request["name"] = record["name"];
+      return callApi(std::move(request));
+    };
+    how.closeWith = answerKey("probe");
+    return submitForm(std::move(how));
+  }
+
+  TextInputField *name;
+  TextInputField *key;
+  TextInputField *hidden;
+  QPushButton *submit;
+};
+
+struct Opened {
+  bool done = false;
+  std::optional<Json> result;
+};
+
+QCoro::Task<void> await(ProbeDialog *dialog, std::shared_ptr<Opened> out)
+{
+  out->result = co_await showDialog(dialog);
+  out->done = true;
+}
+
+QCoro::Task<void> awaitBase(DialogBase *dialog, std::shared_ptr<Opened> out)
+{
+  out->result = co_await showDialog(dialog);
+  out->done = true;
+}
+
+} // namespace
+
+class FormKitTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<LoopbackBackend> m_backend;
+
+  ProbeDialog *open(std::shared_ptr<Opened> out, Json record = Json{{"name", "旧"}, {"api", {{"key", "k0"}}}})
+  {
+    auto *dialog = new ProbeDialog(std::move(record));
+    await(dialog, std::move(out));
+    return dialog;
+  }
+
+private slots:
+  void initTestCase() { MainWindow::instance()->resize(1024, 750); }
+
+  void init()
+  {
+    resetGlobalState();
+    GlobalState::backendConfig = Json{{"site_url", ""}};
+    m_backend = std::make_unique<LoopbackBackend>();
+    m_backend->answer("probe.save", Json{{"code", 0}, {"probe", {{"id", 7}}}});
+    backendBaseUrl = m_backend->url();
+  }
+
+  void cleanup()
+  {
+    m_backend->releaseAll();
+    for (DialogBase *dialog : openDialogs())
+      dialog->done();
+    QTRY_COMPARE(busyCount(), 0);
+    m_backend.reset();
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+  }
+
+  // Checks only judge; the binding writes a passing field's value, top to bottom, and stops at the
+  // first failure. A hidden field is neither checked nor written.
+  void bindingsWriteWhatPassed_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("both pass") << " 新 " << "k1" << true << R"({"name":"新","api":{"key":"k1"}})" << "";
+    QTest::newRow("second fails") << " 新 " << "" << false << R"({"name":"新","api":{"key":"k0"}})" << "请输入密钥";
+    QTest::newRow("first fails") << "" << "k1" << false << R"({"name":"旧","api":{"key":"k0"}})" << "请输入名称";
+  }
+
+  void bindingsWriteWhatPassed()
+  {
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(bool, passes);
+    QFETCH(QString, record);
+    QFETCH(QString, toast);
+    auto opened = std::make_shared<Opened>();
+    ProbeDialog *dialog = open(opened);
+    QCOMPARE(dialog->name->text(), QString("旧")); // the fields show the record
+    QCOMPARE(dialog->key->text(), QString("k0"));
+    dialog->name->setText(name);
+    dialog->key->setText(key);
+    QCOMPARE(dialog->validateForm(), passes);
+    QCOMPARE(QString::fromStdString(dialog->record().dump()), record);
+    QCOMPARE(overlayText(), toast);
+  }
+
+  // One road: success closes with the answer's record, failure toasts and keeps the dialog. The
+  // road does not depend on the dialog: closed while the request runs (its page stack replaced),
+  // the answer still settles the spinner, a failure still toasts, and a success still reaches
+  // the opener.
+  void submitRoad_data()
+  {
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("closedMidway");
+    QTest::newRow("success") << true << false;
+    QTest::newRow("failure") << false << false;
+    QTest::newRow("success after the dialog closed") << true << true;
+    QTest::newRow("failure after the dialog closed") << false << true;
+  }
+
+  void submitRoad()
+  {
+    QFETCH(bool, succeeds);
+    QFETCH(bool, closedMidway);
+    if (!succeeds)
+      m_backend->answer("probe.save", Json{{"code", 1}, {"msg", "名称重复"}});
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto opened = std::make_shared<Opened>();
+    QPointer<ProbeDialog> dialog = open(opened);
+    dialog->submit->click();
+    QTRY_COMPARE(m_backend->heldCount(), 1);
+    QCOMPARE(overlayText(), QString("正在保存"));
+    if (closedMidway) {
+      dialog->done();
+      QVERIFY(!topDialogLayer());
+    }
+    m_backend->releaseAll();
+    QTRY_COMPARE(busyCount(), 0);
+    if (succeeds) {
+      QTRY_VERIFY(opened->done);
+      QCOMPARE(opened->result->dump(), std::string(R"({"id":7})"));
+      QTRY_COMPARE(overlayKind(), OverlayKind::None);
+    } else {
+      QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
+      QCOMPARE(overlayText(), QString("名称重复"));
+      if (closedMidway) {
+        QTRY_VERIFY(opened->done);
+        QVERIFY(!opened->result);
+      } else {
+        QTest::qWait(20);
+        QVERIFY(!opened->done);
+        QCOMPARE(topDialogLayer(), dialog.data());
+      }
+    }
+  }
+
+  // While the request runs the road is closed: another click, Space or Enter on 提交 sends
+  // nothing, and neither Escape nor a tap beside the box dismisses the dialog.
+  void oneSubmitAtATime()
+  {
+    m_backend->answer("probe.save", Json{{"code", 1}, {"msg", "名称重复"}});
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto opened = std::make_shared<Opened>();
+    ProbeDialog *dialog = open(opened);
+    dialog->submit->setFocus();
+    QTest::keyClick(dialog->submit, Qt::Key_Space);
+    QTRY_COMPARE(m_backend->methods, QStringList{"probe.save"});
+    dialog->submit->click();
+    QTest::keyClick(dialog->submit, Qt::Key_Space);
+    QTest::keyClick(dialog->submit, Qt::Key_Return);
+    QTest::keyClick(dialog->name->editor(), Qt::Key_Escape);
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::qWait(100);
+    QCOMPARE(m_backend->methods, QStringList{"probe.save"});
+    QCOMPARE(topDialogLayer(), dialog);
+
+    m_backend->releaseAll();
+    QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
+    tapOverlay();
+    QTRY_VERIFY(!isOverlayShown());
+    // Settled: the road is open again, and Escape dismisses.
+    dialog->submit->click();
+    QTRY_COMPARE(m_backend->methods.size(), 2);
+    m_backend->releaseAll();
+    QTRY_COMPARE(busyCount(), 0);
+    tapOverlay();
+    QTest::keyClick(dialog->name->editor(), Qt::Key_Escape);
+    QTRY_VERIFY(opened->done);
+    QVERIFY(!opened->result);
+  }
+
+  // An open dialog keeps the keys: Tab cycles through its own controls and never reaches the
+  // page beneath, focus moved beneath comes back, and the page's shortcuts wait.
+  void keysStayInsideTheDialog()
+  {
+    auto page = std::make_unique<QWidget>(MainWindow::current());
+    page->setGeometry(0, 0, 300, 200);
+    auto *column = new QVBoxLayout(page.get());
+    auto *beneath = new QPushButton("页面按钮");
+    column->addWidget(beneath);
+    column->addWidget(new QLineEdit);
+    int shortcuts = 0;
+    auto *shortcut = new QShortcut(QKeySequence("Ctrl+S"), page.get());
+    connect(shortcut, &QShortcut::activated, this, [&shortcuts] { ++shortcuts; });
+    page->show();
+    MainWindow::current()->activateWindow();
+    beneath->setFocus();
+    QTRY_VERIFY(beneath->hasFocus());
+
+    auto opened = std::make_shared<Opened>();
+    ProbeDialog *dialog = open(opened);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    QSet<QWidget *> visited;
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget *focus = QApplication::focusWidget();
+      QVERIFY2(dialog->isAncestorOf(focus), qPrintable(focus ? focus->metaObject()->className() : "none"));
+      visited << focus;
+    }
+    QVERIFY(visited.size() >= 3); // the two fields and 提交 at least: it cycles, it does not stick
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+
+    beneath->setFocus();
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shortcuts, 0);
+
+    dialog->done();
+    QTRY_VERIFY(beneath->hasFocus()); // the keys go back where they were
+    QTest::keyClick(beneath, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shortcuts, 1);
+    QTRY_VERIFY(opened->done);
+  }
+
+  // A dialog that is destroyed while its opener waits hands it nothing, on a later turn of the
+  // event loop (never in the middle of whatever destroyed it).
+  void destroyedDialogHandsNothing()
+  {
+    auto opened = std::make_shared<Opened>();
+    auto *dialog = new DialogBase;
+    dialog->setMinimumSize(100, 100);
+    awaitBase(dialog, opened);
+    delete dialog;
+    QVERIFY(!opened->done);
+    QTRY_VERIFY(opened->done);
+    QVERIFY(!opened->result);
+    QVERIFY(!topDialogLayer());
+    // Nothing of it is left over the window to take the pointer.
+    QTRY_VERIFY(!dialogLayerHost()->isVisible());
+  }
+};
+
+QTEST_MAIN(FormKitTest)
+#include "tst_form_kit.moc"

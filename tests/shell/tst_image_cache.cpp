@@ -1,0 +1,170 @@
+// The window's one image cache: joined downloads, answers only to living receivers, failures not
+// asked again at once, large pictures scaled down, no proxy for loopback, and a logo that the
+// rail, rebuilt with every page, downloads once.
+
+#include "core/base/app_state.h"
+#include "core/controls/image_cache.h"
+#include "core/shell/logo_badge.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+
+using namespace tarvik;
+
+namespace {
+
+// Serves generated PNG pictures by path ("/<width>x<height>.png"); anything else is a 404.
+class PictureServer : public QObject {
+public:
+  PictureServer()
+  {
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket *socket = m_server.nextPendingConnection())
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+    });
+  }
+  QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
+  QHash<QString, int> requests;
+
+private:
+  void serve(QTcpSocket *socket)
+  {
+    const QByteArray head = socket->readAll();
+    const QString path = QString::fromLatin1(head.split(' ').value(1));
+    ++requests[path];
+    QByteArray body;
+    const QStringList size = path.mid(1).chopped(4).split('x');
+    if (path.endsWith(".png") && size.size() == 2) {
+      QImage image(size[0].toInt(), size[1].toInt(), QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      QBuffer buffer(&body);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n\r\n" + body);
+    } else {
+      socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    }
+  }
+  QTcpServer m_server;
+};
+
+struct Delivery {
+  int calls = 0;
+  QImage image;
+};
+
+ImageCache::Ready into(std::shared_ptr<Delivery> delivery)
+{
+  return [delivery](const QImage &image) {
+    ++delivery->calls;
+    delivery->image = image;
+  };
+}
+
+} // namespace
+
+class ImageCacheTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<PictureServer> m_pictures;
+  ImageCache *cache() { return ImageCache::instance(); }
+
+private slots:
+  void initTestCase()
+  {
+    // A system proxy that would swallow loopback traffic: the backend's pictures bypass it.
+    qputenv("http_proxy", "http://127.0.0.1:9");
+    qputenv("no_proxy", "");
+  }
+
+  void init()
+  {
+    m_pictures = std::make_unique<PictureServer>();
+    cache()->clear();
+  }
+
+  // Three widgets asking for one picture share one download; each gets it on a later turn of the
+  // event loop, the cache keeps it, and the next ask downloads nothing.
+  void joinsDownloadsOfOneAddress()
+  {
+    const QString url = m_pictures->url("/40x30.png");
+    QObject a, b, c;
+    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>(), third = std::make_shared<Delivery>();
+    cache()->fetch(url, &a, into(first));
+    cache()->fetch(url, &b, into(second));
+    cache()->fetch(url, &c, into(third));
+    QCOMPARE(cache()->downloadsInFlight(), 1);
+    QTRY_COMPARE(third->calls, 1);
+    QCOMPARE(first->calls, 1);
+    QCOMPARE(second->image.size(), QSize(40, 30));
+    QCOMPARE(m_pictures->requests.value("/40x30.png"), 1);
+    QVERIFY(cache()->cached(url));
+
+    auto again = std::make_shared<Delivery>();
+    cache()->fetch(url, &a, into(again));
+    QCOMPARE(again->calls, 0); // never inside the caller's own call
+    QTRY_COMPARE(again->calls, 1);
+    QCOMPARE(again->image.size(), QSize(40, 30));
+    QCOMPARE(m_pictures->requests.value("/40x30.png"), 1);
+  }
+
+  void deadReceiverGetsNothing()
+  {
+    const QString url = m_pictures->url("/20x20.png");
+    auto gone = std::make_shared<Delivery>(), living = std::make_shared<Delivery>();
+    auto receiver = std::make_unique<QObject>();
+    QObject stays;
+    cache()->fetch(url, receiver.get(), into(gone));
+    cache()->fetch(url, &stays, into(living));
+    receiver.reset();
+    QTRY_COMPARE(living->calls, 1);
+    QTest::qWait(20);
+    QCOMPARE(gone->calls, 0);
+  }
+
+  // A picture that cannot be had gives a null image, and is not asked for again at once (a list
+  // rebuilt while scrolling would otherwise ask for it with every card).
+  void failureIsNotAskedAgainAtOnce()
+  {
+    const QString url = m_pictures->url("/missing");
+    QObject receiver;
+    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>();
+    cache()->fetch(url, &receiver, into(first));
+    QTRY_COMPARE(first->calls, 1);
+    QVERIFY(first->image.isNull());
+    cache()->fetch(url, &receiver, into(second));
+    QTRY_COMPARE(second->calls, 1);
+    QVERIFY(second->image.isNull());
+    QCOMPARE(m_pictures->requests.value("/missing"), 1);
+  }
+
+  void largePicturesAreScaledDown()
+  {
+    QObject receiver;
+    auto delivery = std::make_shared<Delivery>();
+    cache()->fetch(m_pictures->url("/6000x300.png"), &receiver, into(delivery));
+    QTRY_COMPARE(delivery->calls, 1);
+    QCOMPARE(delivery->image.size(), QSize(ImageCache::kMaxSide, ImageCache::kMaxSide * 300 / 6000));
+  }
+
+  // The rail is built anew with every page: its logo is downloaded once, and a later rail shows it
+  // at once, without a blank moment.
+  void logoLoadsOnce()
+  {
+    const QString url = m_pictures->url("/38x38.png");
+    LogoBadge first(url);
+    QTRY_VERIFY(first.hasImage());
+    LogoBadge second(url);
+    QVERIFY(second.hasImage());
+    QCOMPARE(m_pictures->requests.value("/38x38.png"), 1);
+  }
+};
+
+QTEST_MAIN(ImageCacheTest)
+#include "tst_image_cache.moc"
