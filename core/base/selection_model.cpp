@@ -14,6 +14,12 @@ Json idsJson(const QList<qint64> &ids)
   return list;
 }
 
+// Element by element: QList's own comparison hands memcmp a null pointer for an empty list.
+bool sameIds(const QList<qint64> &a, const QList<qint64> &b)
+{
+  return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 QList<qint64> idsOf(const Json &value)
 {
   QList<qint64> ids;
@@ -43,6 +49,12 @@ SelectionSnapshot SelectionSnapshot::fromMap(const Json &map)
 {
   return SelectionSnapshot(jsonBool(jsonAt(map, "check_all")), idsOf(jsonAt(map, "check_ids")),
                            idsOf(jsonAt(map, "uncheck_ids")));
+}
+
+bool SelectionSnapshot::operator==(const SelectionSnapshot &other) const
+{
+  return m_checkAll == other.m_checkAll && sameIds(m_checkIds, other.m_checkIds) &&
+         sameIds(m_uncheckIds, other.m_uncheckIds);
 }
 
 bool SelectionSnapshot::selects(qint64 id) const

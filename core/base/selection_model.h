@@ -40,7 +40,7 @@ public:
   // Appends `check_all`, `check_ids` and `uncheck_ids`, in this order, to a request map.
   void writeTo(Json &request) const;
 
-  bool operator==(const SelectionSnapshot &other) const = default;
+  bool operator==(const SelectionSnapshot &other) const;
 
 private:
   friend class SelectionModel;

@@ -76,8 +76,8 @@ CardGridView::~CardGridView()
   // Cards die with the grid; nothing the source says while they go may reach a half-gone grid.
   if (m_source)
     disconnect(m_source, nullptr, this, nullptr);
-  if (m_area)
-    m_area->viewport()->removeEventFilter(this);
+  if (m_viewport)
+    m_viewport->removeEventFilter(this);
   m_source = nullptr;
   m_cards.clear();
 }
@@ -303,37 +303,41 @@ QSize CardGridView::sizeHint() const
 
 void CardGridView::attachToScrollArea()
 {
+  // A cast that succeeds means the area is whole (not in the middle of its destruction).
   QAbstractScrollArea *found = nullptr;
   for (QWidget *ancestor = parentWidget(); ancestor && !found; ancestor = ancestor->parentWidget())
     if (auto *area = qobject_cast<QAbstractScrollArea *>(ancestor); area && area->viewport()->isAncestorOf(this))
       found = area;
-  if (found == m_area)
+  const auto *scrollArea = qobject_cast<QScrollArea *>(found);
+  m_ownsArea = scrollArea && scrollArea->widget() == this;
+  QWidget *viewport = found ? found->viewport() : nullptr;
+  if (viewport == m_viewport)
     return;
-  if (m_area) {
-    m_area->viewport()->removeEventFilter(this);
-    disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
-    disconnect(m_area->horizontalScrollBar(), nullptr, this, nullptr);
-  }
-  m_area = found;
+  if (m_viewport)
+    m_viewport->removeEventFilter(this);
+  for (const QPointer<QObject> &bar : std::as_const(m_scrollBars))
+    if (bar)
+      disconnect(bar, nullptr, this, nullptr);
+  m_scrollBars.clear();
+  m_viewport = viewport;
   if (found) {
-    found->viewport()->installEventFilter(this);
-    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardGridView::requestLayout);
-    connect(found->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CardGridView::requestLayout);
+    viewport->installEventFilter(this);
+    for (QScrollBar *bar : {found->verticalScrollBar(), found->horizontalScrollBar()}) {
+      connect(bar, &QScrollBar::valueChanged, this, &CardGridView::requestLayout);
+      m_scrollBars.append(bar);
+    }
   }
 }
 
 bool CardGridView::ownsScrollArea() const
 {
-  const auto *area = qobject_cast<const QScrollArea *>(m_area.data());
-  return area && area->widget() == this;
+  return m_ownsArea && m_viewport;
 }
 
 QRect CardGridView::visibleArea() const
 {
-  if (m_area && m_area->viewport()->isAncestorOf(this)) {
-    const QWidget *viewport = m_area->viewport();
-    return {mapFrom(viewport, QPoint(0, 0)), viewport->size()};
-  }
+  if (m_viewport && m_viewport->isAncestorOf(this))
+    return {mapFrom(m_viewport, QPoint(0, 0)), m_viewport->size()};
   return rect();
 }
 
@@ -364,7 +368,7 @@ void CardGridView::showEvent(QShowEvent *event)
 
 bool CardGridView::eventFilter(QObject *watched, QEvent *event)
 {
-  if (m_area && watched == m_area->viewport()) {
+  if (m_viewport && watched == m_viewport) {
     if (event->type() == QEvent::Wheel && !m_scrollable)
       return true;
     if (event->type() == QEvent::Resize)
@@ -395,8 +399,7 @@ void CardGridView::layoutNow()
     if (ownsScrollArea()) {
       if (minimumHeight() != 0)
         setMinimumHeight(0);
-      const QWidget *viewport = m_area->viewport();
-      const QSize size(viewport->width(), std::max(contentHeight(viewport->width()), viewport->height()));
+      const QSize size(m_viewport->width(), std::max(contentHeight(m_viewport->width()), m_viewport->height()));
       if (this->size() != size)
         resize(size);
     } else if (minimumHeight() != wanted) {

@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-class QAbstractScrollArea;
 class QScrollArea;
 
 namespace tarvik {
@@ -151,7 +150,11 @@ private:
   std::function<QString(const RecordList &)> m_countText;
   TextLabel *m_countLine;
   QWidget *m_loadingRow;
-  QPointer<QAbstractScrollArea> m_area;
+  // The scroll area's parts as plain objects: the area may be half torn down while its viewport
+  // still sends events.
+  QPointer<QWidget> m_viewport;
+  QList<QPointer<QObject>> m_scrollBars;
+  bool m_ownsArea = false; // the grid is the scroll area's content
   bool m_scrollable = true;
   bool m_inLayout = false;
   bool m_layoutAgain = false;

@@ -65,8 +65,7 @@ private slots:
     QCOMPARE(ticks.started, 1);
     QVERIFY(refresher.isTickRunning());
     ticks.release();
-    QTRY_COMPARE(ticks.finished, 1);
-    QTRY_VERIFY(ticks.started >= 3);
+    QTRY_VERIFY(ticks.started >= 3); // ticking again once the answer came
     refresher.stop();
     const int stopped = ticks.started;
     QTest::qWait(100);

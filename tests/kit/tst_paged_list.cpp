@@ -10,7 +10,6 @@
 #include <memory>
 
 using namespace tarvik;
-using Ids = QList<qint64>;
 
 namespace {
 
@@ -84,6 +83,14 @@ Json page(const QString &ids, const QString &total)
   return answer;
 }
 
+QString text(const QList<qint64> &ids)
+{
+  QStringList parts;
+  for (qint64 id : ids)
+    parts << QString::number(id);
+  return parts.join(QLatin1Char(','));
+}
+
 // "1,2*,3": the ids in row order, a star where the record is the changed one.
 QString shown(const RecordList &list)
 {
@@ -112,7 +119,7 @@ private slots:
   {
     QTest::addColumn<qint64>("pageSize");
     QTest::addColumn<QString>("script");
-    QTest::addColumn<Ids>("pages"); // asked for, in order
+    QTest::addColumn<QString>("pages"); // asked for, in order
     QTest::addColumn<QString>("rows");
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("everLoaded");
@@ -121,35 +128,35 @@ private slots:
     QTest::addColumn<QString>("toast");
 
     const int loaded = int(RecordList::State::Loaded), failed = int(RecordList::State::Failed);
-    QTest::newRow("first page") << 2ll << "R a0=1,2/4" << Ids{1} << "1,2" << loaded << true << true << 4ll << "";
-    QTest::newRow("next page appended") << 2ll << "R a0=1,2/4 M a1=3,4/4" << Ids{1, 2} << "1,2,3,4" << loaded << true
+    QTest::newRow("first page") << 2ll << "R a0=1,2/4" << "1" << "1,2" << loaded << true << true << 4ll << "";
+    QTest::newRow("next page appended") << 2ll << "R a0=1,2/4 M a1=3,4/4" << "1,2" << "1,2,3,4" << loaded << true
                                         << false << 4ll << "";
-    QTest::newRow("overlapping pages") << 2ll << "R a0=1,2/5 M a1=2,3/5" << Ids{1, 2} << "1,2,3" << loaded << true
+    QTest::newRow("overlapping pages") << 2ll << "R a0=1,2/5 M a1=2,3/5" << "1,2" << "1,2,3" << loaded << true
                                        << true << 5ll << "";
-    QTest::newRow("empty page stops paging") << 2ll << "R a0=1,2/5 M a1=/5 M" << Ids{1, 2} << "1,2" << loaded << true
+    QTest::newRow("empty page stops paging") << 2ll << "R a0=1,2/5 M a1=/5 M" << "1,2" << "1,2" << loaded << true
                                              << false << 5ll << "";
-    QTest::newRow("no page while one loads") << 2ll << "R M a0=1,2/4" << Ids{1} << "1,2" << loaded << true << true
+    QTest::newRow("no page while one loads") << 2ll << "R M a0=1,2/4" << "1" << "1,2" << loaded << true << true
                                              << 4ll << "";
-    QTest::newRow("older reload answered last") << 2ll << "R R a1=3,4/2 a0=1,2/2" << Ids{1, 1} << "3,4" << loaded
+    QTest::newRow("older reload answered last") << 2ll << "R R a1=3,4/2 a0=1,2/2" << "1,1" << "3,4" << loaded
                                                 << true << false << 2ll << "";
-    QTest::newRow("page of an older reload") << 2ll << "R a0=1,2/4 M R a2=5,6/2 a1=3,4/4" << Ids{1, 2, 1} << "5,6"
+    QTest::newRow("page of an older reload") << 2ll << "R a0=1,2/4 M R a2=5,6/2 a1=3,4/4" << "1,2,1" << "5,6"
                                              << loaded << true << false << 2ll << "";
-    QTest::newRow("older failure is silent") << 2ll << "R R f0=旧的 a1=3,4/2" << Ids{1, 1} << "3,4" << loaded << true
+    QTest::newRow("older failure is silent") << 2ll << "R R f0=旧的 a1=3,4/2" << "1,1" << "3,4" << loaded << true
                                              << false << 2ll << "";
-    QTest::newRow("first load fails") << 2ll << "R f0=网络连接失败01:refused" << Ids{1} << "" << failed << false
+    QTest::newRow("first load fails") << 2ll << "R f0=网络连接失败01:refused" << "1" << "" << failed << false
                                       << false << 0ll << "网络连接失败01:refused";
-    QTest::newRow("failed reload keeps rows") << 2ll << "R a0=1,2/2 R f1=服务器错误" << Ids{1, 1} << "1,2" << failed
+    QTest::newRow("failed reload keeps rows") << 2ll << "R a0=1,2/2 R f1=服务器错误" << "1,1" << "1,2" << failed
                                               << true << false << 2ll << "服务器错误";
-    QTest::newRow("failed page asked again") << 2ll << "R a0=1,2/4 M f1=服务器错误 M a2=3,4/4" << Ids{1, 2, 2}
+    QTest::newRow("failed page asked again") << 2ll << "R a0=1,2/4 M f1=服务器错误 M a2=3,4/4" << "1,2,2"
                                              << "1,2,3,4" << loaded << true << false << 4ll << "服务器错误";
-    QTest::newRow("failed reload retried by the next page") << 2ll << "R a0=1,2/4 R f1=x M a2=7,8/4" << Ids{1, 1, 1}
+    QTest::newRow("failed reload retried by the next page") << 2ll << "R a0=1,2/4 R f1=x M a2=7,8/4" << "1,1,1"
                                                             << "7,8" << loaded << true << true << 4ll << "x";
-    QTest::newRow("whole list") << 0ll << "R a0=1,2,3/- M" << Ids{1} << "1,2,3" << loaded << true << false << 3ll << "";
-    QTest::newRow("short page without total") << 2ll << "R a0=1,2/- M a1=3/-" << Ids{1, 2} << "1,2,3" << loaded
+    QTest::newRow("whole list") << 0ll << "R a0=1,2,3/- M" << "1" << "1,2,3" << loaded << true << false << 3ll << "";
+    QTest::newRow("short page without total") << 2ll << "R a0=1,2/- M a1=3/-" << "1,2" << "1,2,3" << loaded
                                               << true << false << 3ll << "";
-    QTest::newRow("owner gone before the answer") << 2ll << "R D a0=1,2/2" << Ids{1} << "" << 0 << false << false
+    QTest::newRow("owner gone before the answer") << 2ll << "R D a0=1,2/2" << "1" << "" << 0 << false << false
                                                   << 0ll << "";
-    QTest::newRow("owner gone before a failure") << 2ll << "R D f0=x" << Ids{1} << "" << 0 << false << false << 0ll
+    QTest::newRow("owner gone before a failure") << 2ll << "R D f0=x" << "1" << "" << 0 << false << false << 0ll
                                                  << "";
   }
 
@@ -181,12 +188,12 @@ private slots:
       }
     }
 
-    Ids pages;
+    QList<qint64> pages;
     for (const auto &request : std::as_const(backend.requests)) {
       pages << request->page;
       QCOMPARE(request->limit, pageSize);
     }
-    QTEST(pages, "pages");
+    QTEST(text(pages), "pages");
     QFETCH(QString, toast);
     QCOMPARE(overlayKind() == OverlayKind::ErrorToast ? overlayText() : QString(), toast);
     QCOMPARE(busyCount(), 0);
@@ -304,11 +311,11 @@ private slots:
   void selectionFollowsTheRows_data()
   {
     QTest::addColumn<bool>("clearOnReload");
-    QTest::addColumn<Ids>("afterRemove");
-    QTest::addColumn<Ids>("afterReload");
+    QTest::addColumn<QString>("afterRemove");
+    QTest::addColumn<QString>("afterReload");
 
-    QTest::newRow("cleared by a reload") << true << Ids{1} << Ids{};
-    QTest::newRow("kept across a reload") << false << Ids{1} << Ids{1};
+    QTest::newRow("cleared by a reload") << true << "1" << "";
+    QTest::newRow("kept across a reload") << false << "1" << "1";
   }
 
   void selectionFollowsTheRows()
@@ -324,10 +331,10 @@ private slots:
     selection.tick(1);
     selection.tick(2);
     list.remove(2);
-    QTEST(selection.checkIds(), "afterRemove");
+    QTEST(text(selection.checkIds()), "afterRemove");
     list.reload();
     backend.answer(1, page("1,3", "-"));
-    QTEST(selection.checkIds(), "afterReload");
+    QTEST(text(selection.checkIds()), "afterReload");
   }
 };
 

@@ -4,7 +4,6 @@
 #include <QTest>
 
 using namespace tarvik;
-using Ids = QList<qint64>;
 
 namespace {
 
@@ -26,13 +25,22 @@ void run(SelectionModel &selection, const QString &script)
   }
 }
 
-Ids tickedAmong(const SelectionModel &selection, qint64 upTo)
+// "3,1": ids as the test tables write them.
+QString text(const QList<qint64> &ids)
 {
-  Ids ticked;
+  QStringList parts;
+  for (qint64 id : ids)
+    parts << QString::number(id);
+  return parts.join(QLatin1Char(','));
+}
+
+QString tickedAmong(const SelectionModel &selection, qint64 upTo)
+{
+  QList<qint64> ticked;
   for (qint64 id = 1; id <= upTo; ++id)
     if (selection.isTicked(id))
       ticked << id;
-  return ticked;
+  return text(ticked);
 }
 
 } // namespace
@@ -45,49 +53,49 @@ private slots:
   {
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("checkAll");
-    QTest::addColumn<Ids>("checkIds");
-    QTest::addColumn<Ids>("uncheckIds");
-    QTest::addColumn<Ids>("ticked");   // among rows 1 to 5
+    QTest::addColumn<QString>("checkIds");
+    QTest::addColumn<QString>("uncheckIds");
+    QTest::addColumn<QString>("ticked");   // among rows 1 to 5
     QTest::addColumn<bool>("allTicked"); // the select-all box
     QTest::addColumn<bool>("empty");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<int>("changes"); // changed() signals
 
-    QTest::newRow("nothing") << "" << false << Ids{} << Ids{} << Ids{} << false << true << 10ll << 0ll << 0;
+    QTest::newRow("nothing") << "" << false << "" << "" << "" << false << true << 10ll << 0ll << 0;
     QTest::newRow("one by one, in tick order")
-        << "+3 +1" << false << Ids{3, 1} << Ids{} << Ids{1, 3} << false << false << 10ll << 2ll << 2;
-    QTest::newRow("ticked twice counts once") << "+1 +1" << false << Ids{1} << Ids{} << Ids{1} << false << false << 10ll
+        << "+3 +1" << false << "3,1" << "" << "1,3" << false << false << 10ll << 2ll << 2;
+    QTest::newRow("ticked twice counts once") << "+1 +1" << false << "1" << "" << "1" << false << false << 10ll
                                               << 1ll << 1;
-    QTest::newRow("untick a single tick") << "+1 +2 -1" << false << Ids{2} << Ids{} << Ids{2} << false << false << 10ll
+    QTest::newRow("untick a single tick") << "+1 +2 -1" << false << "2" << "" << "2" << false << false << 10ll
                                           << 1ll << 3;
-    QTest::newRow("last single tick gone") << "+1 -1" << false << Ids{} << Ids{} << Ids{} << false << true << 10ll
+    QTest::newRow("last single tick gone") << "+1 -1" << false << "" << "" << "" << false << true << 10ll
                                            << 0ll << 2;
     QTest::newRow("untick without select-all records nothing")
-        << "-4" << false << Ids{} << Ids{} << Ids{} << false << true << 10ll << 0ll << 0;
-    QTest::newRow("everything") << "all" << true << Ids{} << Ids{} << Ids{1, 2, 3, 4, 5} << true << false << 10ll
+        << "-4" << false << "" << "" << "" << false << true << 10ll << 0ll << 0;
+    QTest::newRow("everything") << "all" << true << "" << "" << "1,2,3,4,5" << true << false << 10ll
                                 << 10ll << 1;
-    QTest::newRow("everything but two") << "all -2 -3" << true << Ids{} << Ids{2, 3} << Ids{1, 4, 5} << false << false
+    QTest::newRow("everything but two") << "all -2 -3" << true << "" << "2,3" << "1,4,5" << false << false
                                         << 10ll << 8ll << 3;
-    QTest::newRow("unticked twice counts once") << "all -2 -2" << true << Ids{} << Ids{2} << Ids{1, 3, 4, 5} << false
+    QTest::newRow("unticked twice counts once") << "all -2 -2" << true << "" << "2" << "1,3,4,5" << false
                                                 << false << 10ll << 9ll << 2;
-    QTest::newRow("ticked again under select-all") << "all -2 +2" << true << Ids{} << Ids{} << Ids{1, 2, 3, 4, 5}
+    QTest::newRow("ticked again under select-all") << "all -2 +2" << true << "" << "" << "1,2,3,4,5"
                                                    << true << false << 10ll << 10ll << 3;
     QTest::newRow("tick under select-all keeps check_ids empty")
-        << "all +4" << true << Ids{} << Ids{} << Ids{1, 2, 3, 4, 5} << true << false << 10ll << 10ll << 1;
-    QTest::newRow("select-all drops single ticks") << "+1 +2 all" << true << Ids{} << Ids{} << Ids{1, 2, 3, 4, 5}
+        << "all +4" << true << "" << "" << "1,2,3,4,5" << true << false << 10ll << 10ll << 1;
+    QTest::newRow("select-all drops single ticks") << "+1 +2 all" << true << "" << "" << "1,2,3,4,5"
                                                    << true << false << 10ll << 10ll << 3;
-    QTest::newRow("none clears") << "all -2 none" << false << Ids{} << Ids{} << Ids{} << false << true << 10ll << 0ll
+    QTest::newRow("none clears") << "all -2 none" << false << "" << "" << "" << false << true << 10ll << 0ll
                                  << 3;
     QTest::newRow("select-all with every row unticked still selects")
-        << "all -1 -2" << true << Ids{} << Ids{1, 2} << Ids{3, 4, 5} << false << false << 2ll << 0ll << 3;
-    QTest::newRow("count never below zero") << "all -1 -2 -3" << true << Ids{} << Ids{1, 2, 3} << Ids{4, 5} << false
+        << "all -1 -2" << true << "" << "1,2" << "3,4,5" << false << false << 2ll << 0ll << 3;
+    QTest::newRow("count never below zero") << "all -1 -2 -3" << true << "" << "1,2,3" << "4,5" << false
                                             << false << 2ll << 0ll << 4;
-    QTest::newRow("deleted row leaves check_ids") << "+1 +2 x1" << false << Ids{2} << Ids{} << Ids{2} << false << false
+    QTest::newRow("deleted row leaves check_ids") << "+1 +2 x1" << false << "2" << "" << "2" << false << false
                                                   << 10ll << 1ll << 3;
-    QTest::newRow("deleted row leaves uncheck_ids") << "all -2 x2" << true << Ids{} << Ids{} << Ids{1, 2, 3, 4, 5}
+    QTest::newRow("deleted row leaves uncheck_ids") << "all -2 x2" << true << "" << "" << "1,2,3,4,5"
                                                     << true << false << 9ll << 9ll << 3;
-    QTest::newRow("deleting the only tick empties") << "+4 x4" << false << Ids{} << Ids{} << Ids{} << false << true
+    QTest::newRow("deleting the only tick empties") << "+4 x4" << false << "" << "" << "" << false << true
                                                     << 10ll << 0ll << 2;
   }
 
@@ -98,8 +106,8 @@ private slots:
     QSignalSpy changed(&selection, &SelectionModel::changed);
     run(selection, script);
     QTEST(selection.checkAll(), "checkAll");
-    QTEST(selection.checkIds(), "checkIds");
-    QTEST(selection.uncheckIds(), "uncheckIds");
+    QTEST(text(selection.checkIds()), "checkIds");
+    QTEST(text(selection.uncheckIds()), "uncheckIds");
     QTEST(tickedAmong(selection, 5), "ticked");
     QTEST(selection.allTicked(), "allTicked");
     QTEST(selection.isEmpty(), "empty");
@@ -181,18 +189,18 @@ private slots:
   {
     QTest::addColumn<QString>("map"); // empty: a row action on row 7
     QTest::addColumn<bool>("checkAll");
-    QTest::addColumn<Ids>("checkIds");
-    QTest::addColumn<Ids>("uncheckIds");
-    QTest::addColumn<Ids>("selected"); // among rows 1 to 7
+    QTest::addColumn<QString>("checkIds");
+    QTest::addColumn<QString>("uncheckIds");
+    QTest::addColumn<QString>("selected"); // among rows 1 to 7
 
-    QTest::newRow("row action") << "" << false << Ids{7} << Ids{} << Ids{7};
-    QTest::newRow("route arguments") << R"({"check_all":true,"check_ids":[],"uncheck_ids":[2,"3",3]})" << true << Ids{}
-                                     << Ids{2, 3} << Ids{1, 4, 5, 6, 7};
+    QTest::newRow("row action") << "" << false << "7" << "" << "7";
+    QTest::newRow("route arguments") << R"({"check_all":true,"check_ids":[],"uncheck_ids":[2,"3",3]})" << true << ""
+                                     << "2,3" << "1,4,5,6,7";
     // Single ticks win over select-all: a bulk action never takes rows nobody ticked.
-    QTest::newRow("ticks beside select-all") << R"({"check_all":"true","check_ids":[1]})" << true << Ids{1} << Ids{}
-                                             << Ids{1};
-    QTest::newRow("malformed") << R"({"check_all":[1],"check_ids":{"a":1},"uncheck_ids":"2"})" << false << Ids{}
-                               << Ids{} << Ids{};
+    QTest::newRow("ticks beside select-all") << R"({"check_all":"true","check_ids":[1]})" << true << "1" << ""
+                                             << "1";
+    QTest::newRow("malformed") << R"({"check_all":[1],"check_ids":{"a":1},"uncheck_ids":"2"})" << false << ""
+                               << "" << "";
   }
 
   void snapshotOfRowOrArguments()
@@ -201,13 +209,13 @@ private slots:
     const SelectionSnapshot snapshot =
         map.isEmpty() ? SelectionSnapshot::single(7) : SelectionSnapshot::fromMap(Json::parse(map.toStdString()));
     QTEST(snapshot.checkAll(), "checkAll");
-    QTEST(snapshot.checkIds(), "checkIds");
-    QTEST(snapshot.uncheckIds(), "uncheckIds");
-    Ids selected;
+    QTEST(text(snapshot.checkIds()), "checkIds");
+    QTEST(text(snapshot.uncheckIds()), "uncheckIds");
+    QList<qint64> selected;
     for (qint64 id = 1; id <= 7; ++id)
       if (snapshot.selects(id))
         selected << id;
-    QTEST(selected, "selected");
+    QTEST(text(selected), "selected");
   }
 };
 
