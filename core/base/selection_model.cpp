@@ -1,6 +1,7 @@
 #include "core/base/selection_model.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvik {
 
@@ -8,10 +9,7 @@ namespace {
 
 Json idsJson(const QList<qint64> &ids)
 {
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
+  return Json(std::vector<qint64>(ids.cbegin(), ids.cend()));
 }
 
 // Element by element: QList's own comparison hands memcmp a null pointer for an empty list.

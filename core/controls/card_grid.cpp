@@ -323,7 +323,7 @@ void CardGridView::attachToScrollArea()
   if (found) {
     viewport->installEventFilter(this);
     for (QScrollBar *bar : {found->verticalScrollBar(), found->horizontalScrollBar()}) {
-      connect(bar, &QScrollBar::valueChanged, this, &CardGridView::requestLayout);
+      connect(bar, &QScrollBar::valueChanged, this, &CardGridView::layoutNow);
       m_scrollBars.append(bar);
     }
   }
@@ -378,11 +378,6 @@ bool CardGridView::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---- layout ----
-
-void CardGridView::requestLayout()
-{
-  layoutNow();
-}
 
 void CardGridView::layoutNow()
 {

@@ -123,7 +123,6 @@ private:
 
   QString cardKey(int row) const;
   int rowOfKey(const QString &key) const;
-  void requestLayout();
   void layoutNow();
   void placeCards(const Metrics &m, const QRect &visible);
   void retire(const QString &key);
