@@ -390,62 +390,27 @@ void CardGridView::layoutNow()
   for (int pass = 0; pass < 4; ++pass) {
     m_layoutAgain = false;
     attachToScrollArea();
-    const int wanted = contentHeight(width());
-    if (ownsScrollArea()) {
-      if (minimumHeight() != 0)
-        setMinimumHeight(0);
-      const QSize size(m_viewport->width(), std::max(contentHeight(m_viewport->width()), m_viewport->height()));
-      if (this->size() != size)
-        resize(size);
-    } else if (minimumHeight() != wanted) {
-      setMinimumHeight(wanted);
-      updateGeometry();
-    }
-
+    fitHeight();
     const Content shown = content();
-    const QMargins &margins = m_geometry.margins;
-    const QRect inner = rect().marginsRemoved(margins);
-    if (m_emptyPlaceholder) {
-      m_emptyPlaceholder->setVisible(shown == Content::Empty);
-      m_emptyPlaceholder->setGeometry(inner);
-    }
-    if (shown == Content::Failed && (!m_failurePlaceholder || m_failureShown != m_source->failureMessage())) {
-      retireWidget(m_failurePlaceholder);
-      m_failureShown = m_source->failureMessage();
-      m_failurePlaceholder = new EmptyPlaceholder(QStringLiteral("加载失败"), m_failureShown, this);
-    }
-    if (m_failurePlaceholder) {
-      m_failurePlaceholder->setVisible(shown == Content::Failed);
-      m_failurePlaceholder->setGeometry(inner);
-    }
+    showPlaceholders(shown);
 
     const Metrics m = metricsFor(width());
     m_countLine->setVisible(countShown());
     if (countShown()) {
       m_countLine->setText(m_countText(*m_source));
-      m_countLine->setGeometry(margins.left(), margins.top(), inner.width(), m_countLine->sizeHint().height());
+      m_countLine->setGeometry(m_geometry.margins.left(), m_geometry.margins.top(),
+                               rect().marginsRemoved(m_geometry.margins).width(), m_countLine->sizeHint().height());
     }
 
     const bool cells = shown == Content::Cells;
     const QRect visible = visibleArea();
-    const int leading = int(m_leading.size());
-    for (int i = 0; i < leading; ++i) {
-      if (QWidget *tile = m_leading[i]) {
-        tile->setGeometry(cellRect(m, i));
-        tile->setVisible(cells);
-      }
-    }
+    const int afterRows = int(m_leading.size()) + rowCount();
+    placeTiles(m_leading, 0, m, cells);
     if (cells)
       placeCards(m, visible);
     else
       retireAll();
-    const int afterRows = leading + rowCount();
-    for (int i = 0; i < m_trailing.size(); ++i) {
-      if (QWidget *tile = m_trailing[i]) {
-        tile->setGeometry(cellRect(m, afterRows + i));
-        tile->setVisible(cells);
-      }
-    }
+    placeTiles(m_trailing, afterRows, m, cells);
     if (loadingShown()) {
       const QRect row = cellRect(m, afterRows + int(m_trailing.size()));
       m_loadingRow->setGeometry(row);
@@ -460,6 +425,52 @@ void CardGridView::layoutNow()
       break;
   }
   m_inLayout = false;
+}
+
+// As the grid's content of its own scroll area: the viewport's width and at least its height.
+// Inside a page's column: a minimum height its layout keeps.
+void CardGridView::fitHeight()
+{
+  if (ownsScrollArea()) {
+    if (minimumHeight() != 0)
+      setMinimumHeight(0);
+    const QSize size(m_viewport->width(), std::max(contentHeight(m_viewport->width()), m_viewport->height()));
+    if (this->size() != size)
+      resize(size);
+    return;
+  }
+  if (const int wanted = contentHeight(width()); minimumHeight() != wanted) {
+    setMinimumHeight(wanted);
+    updateGeometry();
+  }
+}
+
+void CardGridView::showPlaceholders(Content shown)
+{
+  const QRect inner = rect().marginsRemoved(m_geometry.margins);
+  if (m_emptyPlaceholder) {
+    m_emptyPlaceholder->setVisible(shown == Content::Empty);
+    m_emptyPlaceholder->setGeometry(inner);
+  }
+  if (shown == Content::Failed && (!m_failurePlaceholder || m_failureShown != m_source->failureMessage())) {
+    retireWidget(m_failurePlaceholder);
+    m_failureShown = m_source->failureMessage();
+    m_failurePlaceholder = new EmptyPlaceholder(QStringLiteral("加载失败"), m_failureShown, this);
+  }
+  if (m_failurePlaceholder) {
+    m_failurePlaceholder->setVisible(shown == Content::Failed);
+    m_failurePlaceholder->setGeometry(inner);
+  }
+}
+
+void CardGridView::placeTiles(const QList<QPointer<QWidget>> &tiles, int firstCell, const Metrics &m, bool shown)
+{
+  for (int i = 0; i < tiles.size(); ++i) {
+    if (QWidget *tile = tiles[i]) {
+      tile->setGeometry(cellRect(m, firstCell + i));
+      tile->setVisible(shown);
+    }
+  }
 }
 
 QString CardGridView::cardKey(int row) const

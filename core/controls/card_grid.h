@@ -124,6 +124,9 @@ private:
   QString cardKey(int row) const;
   int rowOfKey(const QString &key) const;
   void layoutNow();
+  void fitHeight();
+  void showPlaceholders(Content shown);
+  void placeTiles(const QList<QPointer<QWidget>> &tiles, int firstCell, const Metrics &m, bool shown);
   void placeCards(const Metrics &m, const QRect &visible);
   void retire(const QString &key);
   void retireAll();
