@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+namespace tarvik {
+
+// A page's periodic refresh (the website list's one-second tick, the article list's two seconds).
+// It is a child of its page and ends with it. A tick is skipped while the previous one still
+// waits for its answer, and while the page is hidden: not visible, or on the page stack but not
+// its top page. When the page is shown again it ticks at once instead of waiting out the
+// interval, so what it shows is current. It never shows the loading overlay; the tick decides
+// what to show.
+class PageRefresher : public QObject {
+  Q_OBJECT
+public:
+  // The tick runs on after the refresher and the page may be gone: like every coroutine of a
+  // page, it checks its page guard after each await.
+  using Tick = std::function<QCoro::Task<void>()>;
+
+  PageRefresher(QWidget *page, std::chrono::milliseconds interval, Tick tick);
+
+  void start(); // the first tick comes one interval from now
+  void stop();
+  bool isActive() const { return m_timer.isActive(); }
+  bool isTickRunning() const { return m_running; }
+  // Whether the page counts as shown: visible and, when it stands on the page stack, on top.
+  bool isPageShown() const;
+
+  // Ticks now unless a tick is running or the page is hidden; true when one started.
+  bool tickNow();
+  // Whether showing the page again ticks at once (on by default).
+  void setTickOnShow(bool on) { m_tickOnShow = on; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  static QCoro::Task<void> runTick(QPointer<PageRefresher> self, Tick tick);
+
+  QWidget *m_page;
+  Tick m_tick;
+  QTimer m_timer;
+  bool m_running = false;
+  bool m_tickOnShow = true;
+  bool m_tickWhenDone = false; // shown again while a tick ran: tick again once it ends
+};
+
+} // namespace tarvik

@@ -1,0 +1,131 @@
+#include "core/shell/paged_list.h"
+
+#include "core/base/api_client.h"
+#include "core/base/selection_model.h"
+#include "core/shell/busy.h"
+#include "core/shell/overlay.h"
+
+#include <optional>
+
+namespace tarvik {
+
+PagedList::PagedList(QObject *owner, Options options, Fetch fetch)
+    : RecordList(owner, options.idKey), m_options(std::move(options)), m_fetch(std::move(fetch))
+{
+  Q_ASSERT(owner);
+  Q_ASSERT(m_fetch);
+}
+
+QCoro::Task<bool> PagedList::reload()
+{
+  ++m_generation;
+  m_nextPage = 1; // a failed reload is tried again by the next page asked for
+  return start(1, m_options.spinnerOnReload);
+}
+
+QCoro::Task<bool> PagedList::loadMore()
+{
+  if (m_busy)
+    return []() -> QCoro::Task<bool> { co_return true; }();
+  if (!hasMore())
+    return []() -> QCoro::Task<bool> { co_return false; }();
+  return start(m_nextPage, false);
+}
+
+void PagedList::fetchMore()
+{
+  loadMore();
+}
+
+QCoro::Task<bool> PagedList::start(qint64 page, bool spinner)
+{
+  m_busy = true;
+  markLoading();
+  return run(this, m_fetch, page, m_options.pageSize, m_generation, spinner, m_options.busyStatus);
+}
+
+bool PagedList::hasMore() const
+{
+  if (!isPaged() || m_exhausted || !hasLoaded())
+    return false;
+  return !m_totalKnown || size() < total();
+}
+
+// Static, with everything by value: the list may be gone when the answer comes, and the callable
+// is copied here so that its captures outlive a list destroyed meanwhile.
+QCoro::Task<bool> PagedList::run(QPointer<PagedList> self, Fetch fetch, qint64 page, qint64 limit,
+                                 quint64 generation, bool spinner, QString status)
+{
+  Json answer;
+  {
+    std::optional<BusyScope> scope;
+    if (spinner)
+      scope.emplace(status);
+    answer = co_await fetch(page, limit);
+  }
+  if (!self)
+    co_return false;
+  co_return self->apply(page, generation, answer);
+}
+
+bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
+{
+  if (generation != m_generation)
+    return false;
+  m_busy = false;
+  if (!isSuccess(answer)) {
+    const QString message = answerMessage(answer);
+    markFailed(message);
+    showErrorToast(message);
+    return false;
+  }
+  const Json &records = jsonAt(answer, m_options.listKey.c_str());
+  const size_t received = records.is_array() ? records.size() : 0;
+  if (page <= 1)
+    setRows(records);
+  else
+    appendRecords(records);
+  m_nextPage = page + 1;
+  if (isPaged()) {
+    const Json &total = jsonAt(answer, "total");
+    m_totalKnown = total.is_number() || total.is_string();
+    if (m_totalKnown)
+      setTotal(jsonInt(total));
+    // Without a total, a short page is the last one.
+    m_exhausted = received == 0 || (!m_totalKnown && qint64(received) < m_options.pageSize);
+  }
+  markLoaded();
+  if (page <= 1)
+    emit reloaded();
+  return true;
+}
+
+bool PagedList::mergeRefresh(const Json &records, Merge how, quint64 generation)
+{
+  if (generation != m_generation)
+    return false;
+  merge(records, how);
+  return true;
+}
+
+bool PagedList::replaceRows(const Json &records, quint64 generation)
+{
+  if (generation != m_generation)
+    return false;
+  setRows(records);
+  return true;
+}
+
+void PagedList::attachSelection(SelectionModel *selection, bool clearOnReload)
+{
+  connect(this, &RecordList::rowRemoved, selection, [selection](int, const QString &key) {
+    bool ok = false;
+    const qint64 id = key.toLongLong(&ok);
+    if (ok)
+      selection->forget(id);
+  });
+  if (clearOnReload)
+    connect(this, &PagedList::reloaded, selection, &SelectionModel::clear);
+}
+
+} // namespace tarvik
