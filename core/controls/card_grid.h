@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/base/record_list.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +15,6 @@ class QScrollArea;
 namespace tarvik {
 
 class EmptyPlaceholder;
-class RecordList;
 class TextLabel;
 
 // The grid of a card page: one card per row of a RecordList (normally a PagedList), in as many

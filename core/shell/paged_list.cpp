@@ -2,8 +2,8 @@
 
 #include "core/base/api_client.h"
 #include "core/base/selection_model.h"
-#include "core/shell/busy.h"
-#include "core/shell/overlay.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 
 #include <optional>
 

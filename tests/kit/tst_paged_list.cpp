@@ -1,6 +1,6 @@
 #include "core/base/selection_model.h"
-#include "core/shell/busy.h"
-#include "core/shell/overlay.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/shell/paged_list.h"
 
 #include <QCoroSignal>
