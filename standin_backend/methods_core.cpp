@@ -57,6 +57,12 @@ const char *const coreSchema[] = {
   " web_id INTEGER NOT NULL REFERENCES websites(id) ON DELETE CASCADE, host_id INTEGER NOT NULL,"
   " domain TEXT NOT NULL, UNIQUE (host_id, domain))",
 
+  // Running backend tasks of websites (see WebsiteTask).
+  "CREATE TABLE IF NOT EXISTS web_tasks ("
+  " web_id INTEGER PRIMARY KEY REFERENCES websites(id) ON DELETE CASCADE, kind TEXT NOT NULL,"
+  " started_ms INTEGER NOT NULL, duration_ms INTEGER NOT NULL, steps TEXT NOT NULL,"
+  " final_tip TEXT NOT NULL DEFAULT '', final_status INTEGER)",
+
   // Remembered AI instructions ("历史指令"), per kind of form.
   "CREATE TABLE IF NOT EXISTS script_history ("
   " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, content TEXT NOT NULL, created_at INTEGER NOT NULL)",
@@ -195,6 +201,7 @@ Json webGroupSearch(Call &call)
 Json webSearch(Call &call)
 {
   const Paging page = call.paging(20, 1000);
+  settleWebsiteTasks(call);
 
   Filter filter;
   const QString tap = call.text("tap").trimmed();
@@ -241,6 +248,7 @@ Json webGet(Call &call)
 {
   const qint64 webId = call.has("web_id") ? call.needInt("web_id") : 0;
   if (webId > 0) {
+    settleWebsiteTasks(call);
     Json web = websiteRecord(call, webId);
     if (web.is_null())
       reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));

@@ -202,6 +202,24 @@ Json websiteRecord(const Call &call, qint64 id);
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.
 QStringList splitDomains(const Json &value);
+// Backend tasks on websites (installing, HTTPS, SQL runs, ...). A running task shows in the
+// website's `msg`, which moves through `steps` as time passes; when `durationMs` has passed, the
+// task ends: `msg` becomes empty, `tip` takes `finalTip` (when not empty) and `status` takes
+// `finalStatus` (when set). Time is judged when websites are read, so nothing runs in the
+// background: every reader calls settleWebsiteTasks first. One task per website: a new one
+// replaces a running one.
+struct WebsiteTask {
+  QString kind;           // "install", "ssl", "sql", ... (for the record only)
+  QStringList steps;      // the texts `msg` shows, evenly over the duration; at least one
+  qint64 durationMs = 4000;
+  QString finalTip;       // left for the operator when the task ends
+  std::optional<qint64> finalStatus;
+};
+void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
+// Ends the task of each website now, without its final tip or status; `msg` becomes empty.
+void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
+// Brings `msg`, `tip` and `status` of every website with a task up to now.
+void settleWebsiteTasks(const Call &call);
 // Deletes the websites of the given servers (their domains go with them).
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
 

@@ -122,4 +122,81 @@ Json websiteRecord(const Call &call, qint64 id)
   return record;
 }
 
+void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
+{
+  const QStringList steps = task.steps.isEmpty() ? QStringList{QStringLiteral("任务执行中...")} : task.steps;
+  Json stepList = Json::array();
+  for (const QString &step : steps)
+    stepList.push_back(step.toStdString());
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  call.transaction([&] {
+    call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
+                              "final_status) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {webId, task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
+                task.finalTip, task.finalStatus ? QVariant(*task.finalStatus) : QVariant()});
+    call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id = ?"),
+               {steps.first(), now / 1000, webId});
+  });
+}
+
+void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds)
+{
+  if (webIds.isEmpty())
+    return;
+  Filter tasks;
+  tasks.idIn(QStringLiteral("web_id"), webIds);
+  Filter sites;
+  sites.idIn(QStringLiteral("id"), webIds);
+  call.transaction([&] {
+    call.query(QStringLiteral("DELETE FROM web_tasks") + tasks.where(), tasks.values());
+    call.query(QStringLiteral("UPDATE websites SET msg = ''") + sites.where(), sites.values());
+  });
+}
+
+void settleWebsiteTasks(const Call &call)
+{
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  struct Running {
+    qint64 webId;
+    qint64 startedMs;
+    qint64 durationMs;
+    QString steps;
+    QString finalTip;
+    QVariant finalStatus;
+  };
+  QList<Running> running;
+  QSqlQuery q = call.query(QStringLiteral(
+    "SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status FROM web_tasks"));
+  while (q.next())
+    running.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5)});
+  if (running.isEmpty())
+    return;
+  call.transaction([&] {
+    for (const Running &task : running) {
+      const qint64 elapsed = now - task.startedMs;
+      if (elapsed >= task.durationMs) {
+        // The task row goes first: a reader on another worker that settles at the same moment then
+        // finds nothing left to finish.
+        QSqlQuery gone = call.query(QStringLiteral("DELETE FROM web_tasks WHERE web_id = ? AND started_ms = ?"),
+                                    {task.webId, task.startedMs});
+        if (gone.numRowsAffected() <= 0)
+          continue;
+        call.query(QStringLiteral("UPDATE websites SET msg = '', up_time = ?, "
+                                  "tip = CASE WHEN ? <> '' THEN ? ELSE tip END, status = COALESCE(?, status) WHERE id = ?"),
+                   {now / 1000, task.finalTip, task.finalTip, task.finalStatus, task.webId});
+        continue;
+      }
+      const std::optional<Json> steps = parseJsonBounded(task.steps.toStdString(), 2);
+      if (!steps || !steps->is_array() || steps->empty())
+        continue;
+      const qint64 index = qBound<qint64>(0, elapsed * qint64(steps->size()) / task.durationMs, qint64(steps->size()) - 1);
+      const Json &step = (*steps)[size_t(index)];
+      if (step.is_string())
+        call.query(QStringLiteral("UPDATE websites SET msg = ? WHERE id = ? AND msg <> ?"),
+                   {QString::fromStdString(step.get<std::string>()), task.webId, QString::fromStdString(step.get<std::string>())});
+    }
+  });
+}
+
 } // namespace standin

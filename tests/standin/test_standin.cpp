@@ -43,6 +43,7 @@ private slots:
   void encryption_data();
   void encryption();
   void websiteSearch();
+  void websiteTasks();
   void coreMethods();
   void httpRoundTrip();
   void statusStream();
@@ -335,6 +336,39 @@ void StandinTest::websiteSearch()
 
   const Json groups = backend->handle({{"method", "web.group.search"}})["group_list"];
   JSON_COMPARE(groups[1]["total_web"], 1);
+}
+
+// A task's message moves through its steps and ends with its tip and status; a stopped task
+// leaves neither; a new task replaces a running one.
+void StandinTest::websiteTasks()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  const Json noRequest = Json::object();
+  standin::Call call{*backend, noRequest, backend->database()};
+  const qint64 a = standin::addWebsite(call, {{"domain", "a.com"}, {"host_id", 1}, {"status", 0}});
+  const qint64 b = standin::addWebsite(call, {{"domain", "b.com"}, {"host_id", 1}});
+  auto site = [&](qint64 id) { return backend->handle({{"method", "web.get"}, {"web_id", std::to_string(id)}})["web"]; };
+
+  standin::startWebsiteTask(call, a, {QStringLiteral("install"), {QStringLiteral("正在下载"), QStringLiteral("正在解压")},
+                                      400, QStringLiteral("安装完成"), 1});
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt});
+  JSON_COMPARE(site(a)["msg"], "正在下载");
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 2000);
+  JSON_COMPARE(site(a)["tip"], "安装完成");
+  JSON_COMPARE(site(a)["status"], 1);
+
+  standin::stopWebsiteTasks(call, {b});
+  JSON_COMPARE(site(b)["msg"], "");
+  JSON_COMPARE(site(b)["tip"], "");
+
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第一次")}, 60000, {}, std::nullopt});
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第二次")}, 60000, {}, std::nullopt});
+  JSON_COMPARE(site(b)["msg"], "第二次");
+  const Json tasks = backend->handle({{"method", "web.search"}, {"tap", "task"}, {"limit", "20"}});
+  JSON_COMPARE(tasks["total"], 1);
 }
 
 void StandinTest::coreMethods()
