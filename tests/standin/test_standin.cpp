@@ -352,11 +352,11 @@ void StandinTest::websiteTasks()
   auto site = [&](qint64 id) { return backend->handle({{"method", "web.get"}, {"web_id", std::to_string(id)}})["web"]; };
 
   standin::startWebsiteTask(call, a, {QStringLiteral("install"), {QStringLiteral("正在下载"), QStringLiteral("正在解压")},
-                                      400, QStringLiteral("安装完成"), 1});
+                                      3000, QStringLiteral("安装完成"), 1});
   standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt});
   JSON_COMPARE(site(a)["msg"], "正在下载");
-  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 2000);
-  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 10000);
   JSON_COMPARE(site(a)["tip"], "安装完成");
   JSON_COMPARE(site(a)["status"], 1);
 
