@@ -7,6 +7,8 @@ namespace standin {
 //   2  servers: passwords re-sealed under the own key
 //   3  key pairs and Cloudflare accounts: secrets re-sealed under the own key
 //   4  accounts: the table of failed logins dropped
+//   5-7 reserved for the websites area
+//   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -14,6 +16,7 @@ void registerAllMethods(Registry &r)
   registerSitePackMethods(r);
   registerServerMethods(r);
   registerKeyCdnMethods(r);
+  registerAiAccountMethods(r);
 }
 
 } // namespace standin

@@ -15,21 +15,6 @@ namespace {
 // ---- tables ----------------------------------------------------------------------------------
 
 const char *const coreSchema[] = {
-  // Provider accounts of text, image, translation and site-building AI.
-  "CREATE TABLE IF NOT EXISTS api_accounts ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type TEXT NOT NULL,"
-  " api TEXT NOT NULL DEFAULT '{}', alias TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0,"
-  " sort INTEGER NOT NULL DEFAULT 0)",
-  "INSERT INTO api_accounts (name, type, api, alias, status, sort)"
-  " SELECT * FROM (VALUES"
-  " ('DeepSeek', 'web', '{\"API_KEY\":\"\",\"MODEL\":\"deepseek-chat\",\"BASE_URL\":\"https://api.deepseek.com\"}', '', 0, 1),"
-  " ('通义千问', 'web', '{\"API_KEY\":\"\",\"MODEL\":\"qwen-plus\",\"BASE_URL\":\"https://dashscope.aliyuncs.com/compatible-mode/v1\"}', '', 0, 2),"
-  " ('OpenAI', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"gpt-4o-mini\",\"BASE_URL\":\"https://api.openai.com/v1\"}', '', 0, 3),"
-  " ('Kimi', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"moonshot-v1-8k\",\"BASE_URL\":\"https://api.moonshot.cn/v1\"}', '', 0, 4),"
-  " ('通义万相', 'image', '{\"API_KEY\":\"\",\"MODEL\":\"wanx-v1\"}', '', 0, 5),"
-  " ('百度翻译', 'trans', '{\"APPID\":\"\",\"SECRET_KEY\":\"\"}', '', 0, 6))"
-  " WHERE NOT EXISTS (SELECT 1 FROM api_accounts)",
-
   // Article categories: a tree keyed by uni_key (6 characters per level).
   "CREATE TABLE IF NOT EXISTS article_cates ("
   " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id INTEGER NOT NULL DEFAULT 0,"
@@ -72,24 +57,10 @@ constexpr int kHistoryPerName = 50;
 
 // ---- small helpers ---------------------------------------------------------------------------
 
-Json accountFromRow(const QSqlQuery &q)
-{
-  Json account = rowToJson(q);
-  Json api = Json::parse(account["api"].get<std::string>(), nullptr, false);
-  account["api"] = api.is_object() ? api : Json::object();
-  return account;
-}
-
-Json findAccount(const Call &call, qint64 id)
-{
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {id});
-  return q.next() ? accountFromRow(q) : Json(nullptr);
-}
-
 Json requireAccount(const Call &call)
 {
   const qint64 id = call.needInt("api_id");
-  Json account = findAccount(call, id);
+  Json account = apiAccountRecord(call, id);
   if (account.is_null())
     reject(NotFoundCode, QStringLiteral("AI账号不存在，请重新选择"));
   return account;
@@ -134,19 +105,6 @@ Json apiPidGet(Call &)
 Json apiExit(Call &)
 {
   return ok();
-}
-
-Json apiAccountSearch(Call &call)
-{
-  const QString type = call.text("type").trimmed();
-  QSqlQuery q = type.isEmpty()
-    ? call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts ORDER BY sort, id"))
-    : call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE type = ? ORDER BY sort, id"),
-                 {type});
-  Json list = Json::array();
-  while (q.next())
-    list.push_back(accountFromRow(q));
-  return ok({{"account_list", list}});
 }
 
 // ---- article.cate.search ---------------------------------------------------------------------
@@ -259,19 +217,6 @@ Json webGet(Call &call)
   if (hostId <= 0 || domains.isEmpty())
     reject(BadRequestCode, QStringLiteral("缺少参数: web_id"));
   return ok({{"domain", boundDomain(call, hostId, domains).toStdString()}});
-}
-
-// ---- languages -------------------------------------------------------------------------------
-
-Json lanSearch(Call &)
-{
-  static const char *const names[] = {"英文", "简体中文", "繁体中文", "日语", "韩语", "法语", "德语",
-                                      "西班牙语", "葡萄牙语", "俄语", "阿拉伯语", "意大利语", "越南语", "泰语", "印尼语"};
-  Json list = Json::array();
-  int id = 1;
-  for (const char *name : names)
-    list.push_back({{"id", id++}, {"name", name}});
-  return ok({{"lan_list", list}});
 }
 
 // ---- AI helpers ------------------------------------------------------------------------------
@@ -508,12 +453,10 @@ void registerCoreMethods(Registry &r)
   r.add(QStringLiteral("api.init"), apiInit);
   r.add(QStringLiteral("api.pid.get"), apiPidGet);
   r.add(QStringLiteral("api.exit"), apiExit);
-  r.add(QStringLiteral("api.account.search"), apiAccountSearch);
   r.add(QStringLiteral("article.cate.search"), articleCateSearch);
   r.add(QStringLiteral("web.group.search"), webGroupSearch);
   r.add(QStringLiteral("web.search"), webSearch);
   r.add(QStringLiteral("web.get"), webGet);
-  r.add(QStringLiteral("lan.search"), lanSearch);
   r.add(QStringLiteral("ai.title.make"), aiTitleMake);
   r.add(QStringLiteral("ai.check"), aiCheck);
   r.add(QStringLiteral("article.keywords.take"), aiKeywordsTake);

@@ -223,6 +223,10 @@ void settleWebsiteTasks(const Call &call);
 // Deletes the websites of the given servers (their domains go with them).
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
 
+// AI provider accounts: the AI area owns the table ("api_accounts"); other methods that work with
+// an account read it through this (its `api` map opened). Null when there is no such account.
+Json apiAccountRecord(const Call &call, qint64 id);
+
 using Handler = std::function<Json(Call &)>;
 
 // Answers: compact objects, `code` first, then `msg`, then the given fields.
@@ -300,6 +304,7 @@ void registerAccountMethods(Registry &r);   // admin.*, captcha.*
 void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
+void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

@@ -415,7 +415,7 @@ void StandinTest::coreMethods()
   QVERIFY(backend->handle({{"method", "script.history.delete"}, {"id", id}})["code"] != 0);
 
   JSON_COMPARE(backend->handle({{"method", "ai.check"}, {"prompt", "做一个茶叶网站"}})["code"], 0);
-  JSON_COMPARE(backend->handle({{"method", "lan.search"}})["lan_list"][0], Json({{"id", 1}, {"name", "英文"}}));
+  JSON_COMPARE(backend->handle({{"method", "lan.search"}, {"g_name", ""}})["lan_list"][0], Json({{"id", 1}, {"name", "英语"}}));
 }
 
 void StandinTest::httpRoundTrip()

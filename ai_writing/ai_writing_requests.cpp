@@ -1,0 +1,62 @@
+#include "ai_writing/ai_writing_requests.h"
+
+#include "core/base/api_client.h"
+#include "core/base/shared_requests.h"
+
+namespace tarvik {
+
+QCoro::Task<Json> saveApiAccount(QString name, QString type, Json api, qint64 id, std::optional<QString> alias)
+{
+  Json map = apiRequest("api.account.save");
+  map["id"] = id;
+  map["name"] = toStd(name);
+  map["type"] = toStd(type);
+  map["alias"] = alias ? Json(toStd(*alias)) : Json();
+  map["sort"] = Json();
+  map["api"] = (api.is_object() ? api : Json::object()).dump();
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> deleteApiAccount(qint64 id)
+{
+  Json map = apiRequest("api.account.delete");
+  map["id"] = id;
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> getTranslationLanguages(QString name, bool isFrom)
+{
+  Json map = apiRequest("ai.trans.lan");
+  map["name"] = toStd(name);
+  map["is_from"] = isFrom;
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<ApiAccounts> searchApiAccountsOfType(QString type)
+{
+  const Json answer = co_await searchApiAccounts(type);
+  ApiAccounts found;
+  found.ok = isSuccess(answer);
+  if (!found.ok) {
+    found.message = answerMessage(answer);
+    co_return found;
+  }
+  const Json &list = jsonAt(answer, "account_list");
+  if (!list.is_array())
+    co_return found;
+  for (const Json &account : list)
+    if (account.is_object() && (type.isEmpty() || jsonText(jsonAt(account, "type")) == type))
+      found.accounts.push_back(account);
+  co_return found;
+}
+
+Json findApiAccount(const Json &accounts, qint64 id)
+{
+  if (accounts.is_array())
+    for (const Json &account : accounts)
+      if (jsonInt(jsonAt(account, "id"), -1) == id)
+        return account;
+  return nullptr;
+}
+
+} // namespace tarvik
