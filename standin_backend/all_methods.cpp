@@ -14,6 +14,7 @@ void registerAllMethods(Registry &r)
   registerSitePackMethods(r);
   registerServerMethods(r);
   registerKeyCdnMethods(r);
+  registerInstallMethods(r);
 }
 
 } // namespace standin

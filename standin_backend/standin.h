@@ -300,6 +300,7 @@ void registerAccountMethods(Registry &r);   // admin.*, captcha.*
 void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
+void registerInstallMethods(Registry &r);   // web.add, ad.search
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong
