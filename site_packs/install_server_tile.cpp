@@ -6,6 +6,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
+#include "site_packs/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -13,8 +14,6 @@
 namespace tarvik {
 
 namespace {
-
-constexpr uint addIcon = 0xE145; // add
 
 TextLabel *detailText(const QString &text)
 {
@@ -79,28 +78,9 @@ void InstallServerTile::resizeEvent(QResizeEvent *event)
 
 QWidget *makeAddServerTile(std::function<void()> onTapped)
 {
-  auto *inner = new QWidget;
-  auto *column = new QVBoxLayout(inner);
-  column->setContentsMargins(15, 15, 15, 15);
-  column->addStretch(1);
-  auto *row = new QHBoxLayout;
-  row->setSpacing(6);
-  row->addStretch(1);
-  row->addWidget(iconLabel(Icon{addIcon, 22, Colors::accent}));
-  row->addWidget(plainText(QStringLiteral("添加服务器"), Colors::accent, 15, QFont::Bold));
-  row->addStretch(1);
-  column->addLayout(row);
-  column->addStretch(1);
-  for (QWidget *child : inner->findChildren<QWidget *>())
-    child->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto *card = new SelectableCard(inner, 0.5, false);
-  card->setObjectName(QStringLiteral("addServerTile"));
-  card->setCursor(Qt::PointingHandCursor);
-  QObject::connect(card, &SelectableCard::clicked, card, [onTapped = std::move(onTapped)] {
-    if (onTapped)
-      onTapped();
-  });
-  return card;
+  QWidget *tile = addTile(QStringLiteral("添加服务器"), std::move(onTapped));
+  tile->setObjectName(QStringLiteral("addServerTile"));
+  return tile;
 }
 
 } // namespace tarvik

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint removeIcon = 0xE15C; // remove_circle_outline
 constexpr int selectWidth = 120;
-const QMargins fieldPadding{12, 8, 12, 8};
+const QMargins fieldPadding{12, 11, 12, 11};
 
 TextInputField *rowField(const QString &hint, const QString &text, std::function<void(const QString &)> edited)
 {
@@ -44,7 +44,7 @@ InstallSiteRow::InstallSiteRow(int index, const Json &row, const Json &groups, c
   setObjectName(QStringLiteral("installSiteRow"));
   setFixedHeight(height);
   auto *grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 4, 4, 8);
+  grid->setContentsMargins(0, 2, 4, 6);
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
 

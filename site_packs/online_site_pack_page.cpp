@@ -59,7 +59,11 @@ OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(cardScrollArea(m_grid), 1);
-  row->addWidget(m_panel);
+  // The panel starts under the window's caption buttons.
+  auto *side = new QVBoxLayout;
+  side->setContentsMargins(0, 36, 0, 0);
+  side->addWidget(m_panel);
+  row->addLayout(side);
   m_frame->setBody(body);
 }
 

@@ -1,5 +1,10 @@
 #include "site_packs/page_parts.h"
 
+#include "core/controls/button_builders.h"
+#include "core/controls/selectable_card.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
+
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
@@ -42,6 +47,28 @@ QVBoxLayout *pageColumn(QWidget *content)
   column->setContentsMargins(0, 0, 20, 0);
   column->setSpacing(0);
   return column;
+}
+
+QWidget *addTile(const QString &label, std::function<void()> onTapped)
+{
+  constexpr uint addIcon = 0xE145; // add
+  auto *inner = new QWidget;
+  auto *row = new QHBoxLayout(inner);
+  row->setContentsMargins(15, 15, 15, 15);
+  row->setSpacing(6);
+  row->addStretch(1);
+  row->addWidget(iconLabel(Icon{addIcon, 20, Colors::accent}));
+  row->addWidget(plainText(label, Colors::accent, 15, QFont::Bold));
+  row->addStretch(1);
+  for (QWidget *child : inner->findChildren<QWidget *>())
+    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto *card = new SelectableCard(inner, 0.5, false);
+  card->setCursor(Qt::PointingHandCursor);
+  QObject::connect(card, &SelectableCard::clicked, card, [onTapped = std::move(onTapped)] {
+    if (onTapped)
+      onTapped();
+  });
+  return card;
 }
 
 void animateScroll(QScrollBar *bar, int target)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QHBoxLayout;
 class QScrollArea;
@@ -21,6 +22,8 @@ QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row);
 QScrollArea *pageScrollArea(QWidget *content);
 // A column for a page's scrolling content.
 QVBoxLayout *pageColumn(QWidget *content);
+// The white tile at the end of a grid that adds one more: a plus and `label` in bold indigo.
+QWidget *addTile(const QString &label, std::function<void()> onTapped);
 // Scrolls `bar` to `target` over a second on the standard ease curve.
 void animateScroll(QScrollBar *bar, int target);
 

@@ -30,7 +30,6 @@ namespace tarvik {
 namespace {
 
 constexpr uint editIcon = 0xE3C9; // edit
-constexpr uint addIcon = 0xE145;  // add
 
 qint64 groupId(const Json &group)
 {
@@ -228,16 +227,8 @@ QWidget *SitePackGroupPage::buildGroupTile(const Json &group, QWidget *parent)
 
 QWidget *SitePackGroupPage::buildAddTile()
 {
-  auto *tile = new QWidget;
+  QWidget *tile = addTile(QStringLiteral("添加分组"), [this] { openGroupDialog(std::nullopt); });
   tile->setObjectName(QStringLiteral("addGroupTile"));
-  tile->setAttribute(Qt::WA_StyledBackground, true);
-  tile->setStyleSheet(QStringLiteral("#addGroupTile { background: rgba(255,255,255,179); border-radius: 4px; }"));
-  tile->setCursor(Qt::PointingHandCursor);
-  auto *row = new QHBoxLayout(tile);
-  row->setContentsMargins(15, 15, 15, 15);
-  row->addWidget(iconLabelLink(Icon{addIcon, 20, Colors::accent}, [this] { openGroupDialog(std::nullopt); },
-                               QStringLiteral("添加分组"), Colors::accent, 4, true),
-                 0, Qt::AlignCenter);
   return tile;
 }
 
