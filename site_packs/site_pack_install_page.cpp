@@ -288,7 +288,8 @@ QCoro::Task<void> SitePackInstallPage::installPackSites()
     Navigator::instance()->push(QStringLiteral("/ai_build"), arguments);
     co_return;
   }
-  if (jsonText(jsonAt(m_pack, "path")).isEmpty()) {
+  // A lookup that failed left the empty path; packs that have none to look up carry no path at all.
+  if (m_pack.contains("path") && jsonText(m_pack["path"]).isEmpty()) {
     showErrorToast(QStringLiteral("站包文件不存在，请重新上传。"));
     co_return;
   }

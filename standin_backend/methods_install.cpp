@@ -89,7 +89,7 @@ Json webAdd(Call &call)
   if (domains.first().startsWith(QStringLiteral("*.")))
     reject(BadRequestCode, QStringLiteral("主域名不能为泛解析"));
   const bool aiBuilt = appBase == aiBuildBase;
-  if (!aiBuilt && (appBase.isEmpty() || appPack.isEmpty()))
+  if (!aiBuilt && appPack.isEmpty())
     reject(BadRequestCode, QStringLiteral("站包文件不存在，请重新上传。"));
   if (!aiBuilt && (user.isEmpty() || password.isEmpty() || email.isEmpty()))
     reject(BadRequestCode, QStringLiteral("请设置网站后台管理员账号密码及邮箱"));
