@@ -54,7 +54,7 @@ struct InstallFixture : SitePacksFixture {
   static T *topDialog()
   {
     T *dialog = nullptr;
-    QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; }, 5000);
     return dialog;
   }
 
