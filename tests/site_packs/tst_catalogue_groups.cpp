@@ -105,11 +105,9 @@ private slots:
     f.backend->registry().replace(QStringLiteral("app.agent.search"), catalogue(total, emptyFrom, false, &asked));
     auto *page = open<OnlineSitePackPage>(QStringLiteral("/app_list"));
     QVERIFY(page);
-    for (int i = 0; i < 5; ++i) {
-      page->packs()->loadMore();
-      QVERIFY(InstallFixture::settled());
-      QTest::qWait(20);
-    }
+    // As the trailing row would ask, more times than there are pages.
+    for (int i = 0; i < 5; ++i)
+      QCoro::waitFor(page->packs()->loadMore());
     QList<qint64> askedPages;
     for (const auto &request : asked)
       askedPages << request.first;
