@@ -155,7 +155,7 @@ QCoro::Task<std::optional<qint64>> chooseCloudflareAccount(QPointer<QWidget> con
   ListPickerOptions pickerOptions;
   pickerOptions.value = Json(current);
   pickerOptions.width = 400;
-  pickerOptions.height = 260;
+  pickerOptions.height = 200;
   // The form stands in place of an empty list only.
   QWidget *form = items.empty() ? new CloudflareAccountForm : nullptr;
   const std::optional<Json> picked = co_await DialogLauncher::showListPickerDialog(title, form, items, pickerOptions);

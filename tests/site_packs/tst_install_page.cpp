@@ -79,7 +79,7 @@ class InstallPageTest : public QObject {
     for (int i = 0; i < domains.size(); ++i)
       InstallFixture::type(rows[i]->domainField(), domains[i]);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
-    QTRY_VERIFY(dialog->isDone() || !topDialogLayer());
+    QTRY_VERIFY(!topDialogLayer());
     QVERIFY(InstallFixture::settled());
     hideLoading(); // the hint that points to the install button
   }
