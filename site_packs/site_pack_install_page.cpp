@@ -311,7 +311,8 @@ QCoro::Task<void> SitePackInstallPage::createAndFinish(QPointer<SitePackInstallP
   };
   const QString errors = co_await createSites(std::move(job), std::move(progress));
   if (!errors.isEmpty()) {
-    showErrorToast(errors);
+    // One message per line: the toast draws a carriage return as a blank.
+    showErrorToast(QString(errors).replace(u'\r', u'\n').trimmed());
     co_return;
   }
   forgetInstallChoices(GlobalState::settingsStore, cacheKey);

@@ -233,14 +233,14 @@ private slots:
   // One website fails: the others are created once, and a second press sends only the failed row.
   void partialFailure()
   {
-    f.handle({{"method", "web.add"}, {"gid", 1}, {"host_id", m_serverB["id"]}, {"domain", "taken.com"}, {"app_base", "WordPress"},
-              {"app_pack", "/p.hpk.gz"}, {"title", ""}, {"image", ""}, {"a_user", "u"}, {"a_pwd", "p"}, {"a_email", "e"},
-              {"ssl", false}, {"ssl_auto", 0}});
+    f.handle({{"method", "web.add"}, {"gid", 1}, {"host_id", m_serverB["id"]}, {"domain", "taken.com;taken.net"},
+              {"app_base", "WordPress"}, {"app_pack", "/p.hpk.gz"}, {"title", ""}, {"image", ""}, {"a_user", "u"},
+              {"a_pwd", "p"}, {"a_email", "e"}, {"ssl", false}, {"ssl_auto", 0}});
     const QString a = QString::number(m_serverA["id"].get<qint64>());
     const QString b = QString::number(m_serverB["id"].get<qint64>());
     rememberRows(m_pack, {m_serverA["id"].get<qint64>(), m_serverB["id"].get<qint64>()},
                  Json{{a.toStdString(), {row(m_serverA, "one.com"), row(m_serverA, "two.com")}},
-                      {b.toStdString(), {row(m_serverB, "taken.com")}}});
+                      {b.toStdString(), {row(m_serverB, "taken.com"), row(m_serverB, "taken.net")}}});
     rememberInstallAdminAccount(f.store.get(), Json{{"a_user", "siteadmin"}, {"a_pwd", "Strong#Pass1"},
                                                     {"a_email", "ops@example.com"}, {"a_cache", true}});
     QList<Json> added;
@@ -253,9 +253,9 @@ private slots:
     confirmWithAccount(false); // the remembered account fills the alert
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
     QVERIFY(InstallFixture::settled());
-    QCOMPARE(added.size(), 3);
-    QVERIFY(overlayText().contains(QStringLiteral("taken.com")));
-    QVERIFY(overlayText().endsWith(u'\r'));
+    QCOMPARE(added.size(), 4);
+    // Both failures in one toast, one per line.
+    QCOMPARE(overlayText(), QStringLiteral("域名「taken.com」已存在，请不要重复绑定。\n域名「taken.net」已存在，请不要重复绑定。"));
     QCOMPARE(added[0]["a_pwd"].get<std::string>(), std::string("Strong#Pass1"));
     // What was created has left the rows, the ticks and the remembered choices.
     QCOMPARE(page->selectedServerIds(), (QList<qint64>{m_serverB["id"].get<qint64>()}));
@@ -270,8 +270,9 @@ private slots:
     page->installButton()->click();
     confirmWithAccount(false);
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
-    QCOMPARE(added.size(), 4);
-    QCOMPARE(added.last()["domain"].get<std::string>(), std::string("taken.com"));
+    QCOMPARE(added.size(), 6);
+    QCOMPARE(added[4]["domain"].get<std::string>(), std::string("taken.com"));
+    QCOMPARE(added[5]["domain"].get<std::string>(), std::string("taken.net"));
     QCOMPARE(f.handle({{"method", "web.search"}, {"limit", 20}})["total"].get<int>(), 3);
   }
 
