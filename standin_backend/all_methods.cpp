@@ -17,6 +17,7 @@ void registerAllMethods(Registry &r)
   registerServerMethods(r);
   registerKeyCdnMethods(r);
   registerAiAccountMethods(r);
+  registerInstallMethods(r);
 }
 
 } // namespace standin

@@ -305,6 +305,7 @@ void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
+void registerInstallMethods(Registry &r);   // web.add, ad.search
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

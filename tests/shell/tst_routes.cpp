@@ -150,7 +150,8 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/api", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
+    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/install", "/login", "/setting/admin", "/site/cdn",
+                                "/site/host", "/site/rsa"}));
   }
 
   void everyRailDestinationIsRegistered()
