@@ -7,6 +7,9 @@ namespace standin {
 //   2  servers: passwords re-sealed under the own key
 //   3  key pairs and Cloudflare accounts: secrets re-sealed under the own key
 //   4  accounts: the table of failed logins dropped
+//   5  websites: indexes of the list's filters and orders, the trigram index of domains and titles
+//   6  websites: tasks that end with HTTPS on or off, or with the website removed
+//   7  websites: sample servers, websites, ad codes and link groups for a new database
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -14,6 +17,7 @@ void registerAllMethods(Registry &r)
   registerSitePackMethods(r);
   registerServerMethods(r);
   registerKeyCdnMethods(r);
+  registerWebsiteMethods(r);
 }
 
 } // namespace standin

@@ -214,6 +214,8 @@ struct WebsiteTask {
   qint64 durationMs = 4000;
   QString finalTip;       // left for the operator when the task ends
   std::optional<qint64> finalStatus;
+  std::optional<bool> finalSsl; // HTTPS on or off once the task has ended
+  bool removeWhenDone = false;  // the website goes when the task ends (a deletion on its server)
 };
 void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
 // Ends the task of each website now, without its final tip or status; `msg` becomes empty.
@@ -222,6 +224,8 @@ void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 void settleWebsiteTasks(const Call &call);
 // Deletes the websites of the given servers (their domains go with them).
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
+// Deletes the given websites with their domains and tasks.
+void deleteWebsites(const Call &call, const QList<qint64> &webIds);
 
 using Handler = std::function<Json(Call &)>;
 
@@ -300,6 +304,7 @@ void registerAccountMethods(Registry &r);   // admin.*, captcha.*
 void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
+void registerWebsiteMethods(Registry &r);   // web.*, code.web.*, code.link.*
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong
@@ -338,10 +343,13 @@ struct Options {
   int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
   int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
   int loginDelayCapMs = 5000;    // the longest delay
+  bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
+                                 // link groups, so that a fresh start is not empty
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):
-// TARVIK_STANDIN_OPEN_USER_API=1 sets `openUserApi`.
+// TARVIK_STANDIN_OPEN_USER_API=1 sets `openUserApi`. A run (unlike a test) starts with
+// `sampleData` on; TARVIK_STANDIN_SAMPLE_DATA=0 turns it off.
 void applyEnvironment(Options &options);
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.

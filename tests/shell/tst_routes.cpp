@@ -150,7 +150,7 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
+    QCOMPARE(real, (QStringList{"/", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa", "/site/web"}));
   }
 
   void everyRailDestinationIsRegistered()

@@ -176,7 +176,7 @@ void StandinStorageTest::legacySecretsAreResealed()
   }
   auto backend = startedBackend(setPath);
   QVERIFY(backend);
-  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), 4);
+  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), 7);
   QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(), 0);
   const QByteArray key = ownKey(backend->dataFolder());
   const QList<QPair<QString, QString>> secrets = {
@@ -237,7 +237,7 @@ void StandinStorageTest::schemaVersionAndMigrations()
   {
     auto fresh = startedBackend();
     QVERIFY(fresh);
-    QCOMPARE(stored(*fresh, QStringLiteral("PRAGMA user_version")).toInt(), 4);
+    QCOMPARE(stored(*fresh, QStringLiteral("PRAGMA user_version")).toInt(), 7);
   }
   {
     auto backend = start(false);
