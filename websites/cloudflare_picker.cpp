@@ -48,7 +48,8 @@ CloudflareAccountForm::CloudflareAccountForm(QWidget *parent)
   m_account->setOnChanged([this](const QString &text) { m_accountText = text; });
   m_key->setOnChanged([this](const QString &text) { m_keyText = text; });
   column->addWidget(labeledRow(QStringLiteral("账号"), m_account, kLabelWidth));
-  column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key), kLabelWidth));
+  addRevealAction(m_key, false, {});
+  column->addWidget(labeledRow(QStringLiteral("API密钥"), m_key, kLabelWidth));
   column->addStretch(1);
 
   auto *foot = new QHBoxLayout;

@@ -2,15 +2,20 @@
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "websites/website_requests.h"
 
+#include <QVBoxLayout>
 #include <memory>
 
 namespace tarvik {
 
 namespace {
+
+constexpr int kAlertTextWidth = 340;
 
 // A two-way alert with a corner close button: true for the confirm button, false for the other,
 // nothing for the corner.
@@ -19,7 +24,16 @@ QCoro::Task<std::optional<bool>> askEitherWay(QString title, QString description
   auto choice = std::make_shared<std::optional<bool>>();
   ConfirmAlertOptions options;
   options.title = std::move(title);
-  options.description = std::move(description);
+  // As content rather than the one-line description: the whole sentence stays readable.
+  TextLabel *text = plainText(description, Colors::black87, 14);
+  text->setObjectName(QStringLiteral("alertDescription"));
+  text->setMaxLines(0);
+  text->setMinimumWidth(kAlertTextWidth);
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 6, 0, 0);
+  column->addWidget(text);
+  options.content = content;
   options.cancelText = std::move(otherText);
   options.confirmText = std::move(confirmText);
   options.showCloseButton = true;

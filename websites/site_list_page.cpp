@@ -19,6 +19,7 @@
 #include "websites/site_list_state.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -104,12 +105,17 @@ QList<QWidget *> SiteListPage::buildActions()
   m_searchField->setContentPadding(QMargins(12, 10, 12, 10));
   m_searchField->setFixedWidth(270);
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  auto *box = new QWidget;
-  auto *boxLayout = new QHBoxLayout(box);
-  boxLayout->setContentsMargins(0, 0, 0, 0);
-  boxLayout->setSpacing(0);
-  boxLayout->addWidget(m_searchField);
-  boxLayout->addWidget(iconButton(Icon{kSearchIcon, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索")));
+  // The search button sits inside the field, at its right end; the text stops before it.
+  QWidget *search = iconButton(Icon{kSearchIcon, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
+  search->setObjectName(QStringLiteral("searchButton"));
+  if (auto *edit = qobject_cast<QLineEdit *>(m_searchField->editor())) {
+    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
+    auto *inside = new QHBoxLayout(edit);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch(1);
+    inside->addWidget(search, 0, Qt::AlignVCenter);
+  }
+  QWidget *box = m_searchField;
 
   QList<QWidget *> actions{box};
   if (m_features.importDialog) {

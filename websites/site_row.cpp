@@ -29,6 +29,7 @@ constexpr uint kPanelIcon = 0xE871;   // dashboard
 constexpr uint kCloseIcon = 0xE5CD;
 constexpr int kCornerSide = 22;
 constexpr int kTickColumn = 50;       // the message layer leaves the tick box free
+constexpr int kTextColumn = 134;      // where the row's texts start: a layer's text starts there too
 const QColor kLayer = QColor::fromRgba(0x8A000000); // black at 54 %
 const QColor kSslOff = Colors::grey;
 const QColor kSslPending = QColor::fromRgba(0xFFF44336);
@@ -37,8 +38,9 @@ const QColor kTextGrey = QColor::fromRgba(0xFF757575);
 QWidget *layerBox(QWidget *parent)
 {
   auto *box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("siteRowLayer"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colorCss(kLayer)));
+  box->setStyleSheet(QStringLiteral("#siteRowLayer { background: %1; border-radius: 4px; }").arg(colorCss(kLayer)));
   box->hide();
   return box;
 }
@@ -56,7 +58,8 @@ SiteRow::SiteRow(Features features, QWidget *parent) : QWidget(parent), m_featur
   row->addWidget(m_checkbox, 0, Qt::AlignVCenter);
   m_picture = new SitePicture;
   row->addWidget(m_picture, 0, Qt::AlignVCenter);
-  row->addWidget(buildTexts(), 1);
+  m_texts = buildTexts();
+  row->addWidget(m_texts, 1);
   row->addWidget(buildActionBar(), 0, Qt::AlignBottom);
 
   m_card = new SelectableCard(content, 0.5, false, QMargins(), this);
@@ -79,6 +82,9 @@ SiteRow::SiteRow(Features features, QWidget *parent) : QWidget(parent), m_featur
 QWidget *SiteRow::buildTexts()
 {
   auto *texts = new QWidget;
+  QSizePolicy policy = texts->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  texts->setSizePolicy(policy);
   auto *column = new QVBoxLayout(texts);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -160,7 +166,7 @@ QWidget *SiteRow::buildMessageLayer()
 {
   QWidget *layer = layerBox(this);
   auto *column = new QVBoxLayout(layer);
-  column->setContentsMargins(16, 8, 90, 8);
+  column->setContentsMargins(kTextColumn - kTickColumn, 8, 90, 8);
   column->setSpacing(4);
   column->addWidget(plainText(QStringLiteral("消息提示"), Qt::white, 12));
   m_tip = selectableText(QString(), Qt::white, 3);
@@ -173,7 +179,7 @@ QWidget *SiteRow::buildTaskLayer()
 {
   QWidget *layer = layerBox(this);
   auto *row = new QHBoxLayout(layer);
-  row->setContentsMargins(24, 8, 90, 8);
+  row->setContentsMargins(kTextColumn, 8, 90, 8);
   row->setSpacing(14);
   row->addWidget(new TaskSpinner(28), 0, Qt::AlignVCenter);
   m_taskMessage = plainText(QString(), Qt::white, 13);
@@ -231,7 +237,8 @@ void SiteRow::setRecord(const Json &record, const QString &groupName, bool ticke
 
   const QString msg = jsonText(jsonAt(record, "msg"));
   const QString tip = jsonText(jsonAt(record, "tip"));
-  m_actionBar->setVisible(jsonInt(jsonAt(record, "status")) > 0 && tip.isEmpty());
+  // Present for an installed website without a message; a running task's layer hides it.
+  m_actionBar->setVisible(jsonInt(jsonAt(record, "status")) > 0 && tip.isEmpty() && msg.isEmpty());
   m_controls.value(int(Action::AdminAccount))->setVisible(m_features.adminAccount && !urls.value(2).isEmpty());
   setSslLook(jsonBool(jsonAt(record, "ssl")), jsonInt(jsonAt(record, "ssl_auto")));
 
@@ -239,6 +246,8 @@ void SiteRow::setRecord(const Json &record, const QString &groupName, bool ticke
   m_messageLayer->setVisible(!tip.isEmpty() && msg.isEmpty());
   m_taskMessage->setText(msg);
   m_taskLayer->setVisible(!msg.isEmpty());
+  // Under a layer only the picture shows through: the layer's own text stays readable.
+  m_texts->setVisible(msg.isEmpty() && tip.isEmpty());
   // Stop and clear stand side by side when a task runs over a message, so both stay reachable.
   m_controls.value(int(Action::StopTask))->setVisible(!msg.isEmpty());
   m_controls.value(int(Action::ClearTip))->setVisible(!tip.isEmpty());

@@ -85,6 +85,7 @@ private:
   QWidget *m_card;
   LabeledCheckbox *m_checkbox;
   SitePicture *m_picture;
+  QWidget *m_texts = nullptr;
   TextLabel *m_title = nullptr;
   TextLabel *m_groupName = nullptr;
   TextLabel *m_server = nullptr;
