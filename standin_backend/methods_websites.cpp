@@ -35,9 +35,9 @@ const char *const websiteSchema[] = {
 // "web.search" narrows and orders by these columns; keywords go through a trigram index of the
 // domains and titles, which finds any piece of three characters or more without a scan.
 const char *const searchIndexes[] = {
-  "CREATE INDEX IF NOT EXISTS websites_up_time ON websites (up_time)",
-  "CREATE INDEX IF NOT EXISTS websites_gid ON websites (gid, up_time)",
-  "CREATE INDEX IF NOT EXISTS websites_host ON websites (host_id, up_time)",
+  "CREATE INDEX IF NOT EXISTS websites_up_time ON websites (up_time, status)",
+  "CREATE INDEX IF NOT EXISTS websites_gid ON websites (gid, up_time, status)",
+  "CREATE INDEX IF NOT EXISTS websites_host ON websites (host_id, up_time, status)",
   "CREATE INDEX IF NOT EXISTS websites_status ON websites (status)",
   "CREATE INDEX IF NOT EXISTS websites_tip ON websites (up_time) WHERE tip <> ''",
   "CREATE INDEX IF NOT EXISTS websites_task ON websites (up_time) WHERE msg <> ''",
@@ -239,12 +239,22 @@ Json webSearch(Call &call)
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
-  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
-                             order + QStringLiteral(" LIMIT ? OFFSET ?"),
-                           filter.values() + QVariantList{page.limit, page.offset});
+  // The page's ids first (from the indexes alone where they cover the filter), then their records.
+  QSqlQuery ids = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
+                               order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                             filter.values() + QVariantList{page.limit, page.offset});
+  const QList<qint64> pageIds = idsOf(ids);
+  Filter onPage;
+  onPage.idIn(QStringLiteral("w.id"), pageIds);
   Json list = Json::array();
-  for (qint64 id : idsOf(q))
-    list.push_back(websiteRecord(call, id));
+  if (!pageIds.isEmpty()) {
+    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
+                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where() +
+                               QStringLiteral(" ORDER BY ") + order,
+                             onPage.values());
+    while (q.next())
+      list.push_back(websiteFromRow(call, q));
+  }
   return ok({{"total", total}, {"web_list", list}});
 }
 

@@ -198,6 +198,10 @@ Json rowsToJson(QSqlQuery &query);
 qint64 addWebsite(const Call &call, const Json &site);
 // The website record as "web.search" lists it; null when there is no such website.
 Json websiteRecord(const Call &call, qint64 id);
+// The columns of that record, for a query over "websites w LEFT JOIN web_groups g ON g.id = w.gid",
+// and the record of the current row of such a query.
+QString websiteColumns();
+Json websiteFromRow(const Call &call, const QSqlQuery &query);
 // The first of `domains` (lower case) already bound to a website of server `hostId`, or empty.
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.

@@ -119,16 +119,15 @@ void deleteWebsites(const Call &call, const QList<qint64> &webIds)
   });
 }
 
-Json websiteRecord(const Call &call, qint64 id)
+QString websiteColumns()
 {
-  QSqlQuery q = call.query(
-    QStringLiteral("SELECT w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
-                   "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at "
-                   "FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
-    {id});
-  if (!q.next())
-    return nullptr;
-  Json record = rowToJson(q);
+  return QStringLiteral("w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
+                        "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at");
+}
+
+Json websiteFromRow(const Call &call, const QSqlQuery &query)
+{
+  Json record = rowToJson(query);
   Json domainList = Json::array();
   for (const QString &d : QString::fromStdString(record["domain"].get<std::string>()).split(u';', Qt::SkipEmptyParts))
     domainList.push_back(d.toStdString());
@@ -139,6 +138,16 @@ Json websiteRecord(const Call &call, qint64 id)
   if (!image.empty() && image.front() == '/')
     record["image"] = QStringLiteral("http://127.0.0.1:%1").arg(call.backend.port()).toStdString() + image;
   return record;
+}
+
+Json websiteRecord(const Call &call, qint64 id)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
+                             QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
+                           {id});
+  if (!q.next())
+    return nullptr;
+  return websiteFromRow(call, q);
 }
 
 void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
