@@ -5,9 +5,11 @@
 //   build/bench/websites_bench [websites] [rounds]
 //   TARVIK_BENCH_DB=/tmp/b.sqlite build/bench/websites_bench (keeps the filled database there)
 //
-// Prints, per request shape, the median and the slowest of `rounds` runs (after a warm-up), and
+// Prints, per request shape, the median and the slowest wall time of `rounds` runs (after a
+// warm-up) with the CPU time each took (client and backend together), and
 // the query plan of each "web.search" shape, so that a scan shows where an index should be.
 
+#include "core/base/answer_decoding.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
@@ -19,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,16 +91,28 @@ double timedMs(const std::function<void()> &run)
 qint64 g_total = 0;
 size_t g_listed = 0;
 
+// CPU time of the whole process (client and backend threads), which other work on a shared machine
+// does not inflate the way it inflates wall time.
+double cpuMs()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void report(const char *name, int rounds, const std::function<void()> &run)
 {
   for (int i = 0; i < kWarmUp; ++i)
     run();
   std::vector<double> times;
+  const double cpuBefore = cpuMs();
   for (int i = 0; i < rounds; ++i)
     times.push_back(timedMs(run));
+  const double cpuEach = (cpuMs() - cpuBefore) / rounds;
   std::sort(times.begin(), times.end());
-  std::printf("%-46s median %7.2f ms   slowest %7.2f ms   (total %lld, listed %zu)\n", name, times[times.size() / 2],
-              times.back(), static_cast<long long>(g_total), g_listed);
+  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)\n", name,
+              times[times.size() / 2], times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
   std::fflush(stdout);
 }
 
@@ -205,6 +221,10 @@ int main(int argc, char *argv[])
   for (qint64 id : watched)
     direct["ids"].push_back(id);
   report("  of which the handler alone", rounds, [&] { backend.handle(direct); });
+  const QByteArray answerBytes = standin::answerText(backend.handle(direct));
+  std::printf("  (the answer of 100 records is %lld bytes)\n", static_cast<long long>(answerBytes.size()));
+  report("  of which encoding the answer", rounds, [&] { standin::answerText(backend.handle(direct)); });
+  report("  of which decoding it in the client", rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
   report("  of which the round trip of a small request", rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
   report("refresh tick (page 1 + 100 watched ids)", rounds, [&] {
     search(pageLoad());

@@ -236,7 +236,14 @@ Json webSearch(Call &call)
   };
   const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
 
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
+  // The installed tab without other filters (the list as most often shown): every website but the
+  // few not installed, which the table's own count and the status index give without a scan.
+  const bool installedOnly = call.text("tap").trimmed() == u"installed" && !(call.optInt("gid").value_or(0) > 0) &&
+                             !(call.optInt("host_id").value_or(0) > 0) && searchWords(call).isEmpty() &&
+                             call.intList("ids").isEmpty() && call.intList("status").isEmpty();
+  QSqlQuery count = installedOnly
+    ? call.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM websites) - (SELECT COUNT(*) FROM websites WHERE status <= 0)"))
+    : call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
   // The page's ids first (from the indexes alone where they cover the filter), then their records.

@@ -84,7 +84,7 @@ class SiteListPageTest : public QObject {
   SiteListPage *reopenedPage(SiteListPage *before)
   {
     SiteListPage *page = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
       return page && page != before && page->state()->sites()->hasLoaded() && busyCount() == 0;
     }, 5000);
@@ -95,7 +95,7 @@ class SiteListPageTest : public QObject {
   T *topDialog()
   {
     T *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
+    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
     return dialog;
   }
 
