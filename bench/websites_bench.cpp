@@ -225,6 +225,9 @@ int main(int argc, char *argv[])
   std::printf("  (the answer of 100 records is %lld bytes)\n", static_cast<long long>(answerBytes.size()));
   report("  of which encoding the answer", rounds, [&] { standin::answerText(backend.handle(direct)); });
   report("  of which decoding it in the client", rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
+  SiteSearch idsOnly = followed;
+  idsOnly.limit = 1;
+  report("  of which sending 100 ids (one record back)", rounds, [&] { search(idsOnly); });
   report("  of which the round trip of a small request", rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
   report("refresh tick (page 1 + 100 watched ids)", rounds, [&] {
     search(pageLoad());

@@ -431,6 +431,41 @@ private slots:
       QCOMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(id), "msg")), QString());
   }
 
+  // Stopping tasks (all of them, or one row's) keeps the spinner up, and with it every control
+  // inert, until the answer is in: one request per press.
+  void stoppingIsOneRequestAtATime_data()
+  {
+    QTest::addColumn<bool>("all");
+    QTest::newRow("全部停止") << true;
+    QTest::newRow("one row") << false;
+  }
+  void stoppingIsOneRequestAtATime()
+  {
+    QFETCH(bool, all);
+    const qint64 id = f.addSite(QStringLiteral("busy.com"));
+    f.startTask(id, QStringLiteral("正在安装"));
+    SiteListPage *page = openPage(Json{{"tap", "task"}});
+    QVERIFY(page);
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.task.stop"), &log);
+    const standin::Handler recorded = *f.backend->registry().find(QStringLiteral("web.task.stop"));
+    f.backend->registry().replace(QStringLiteral("web.task.stop"), [recorded](standin::Call &call) {
+      call.deferOnce(400);
+      return recorded(call);
+    });
+    if (all)
+      page->stopAllTasks();
+    else
+      page->runRowAction(id, SiteRow::Action::StopTask);
+    QVERIFY(topDialog<DialogBase>());
+    QVERIFY(pressDialogButton(QStringLiteral("停止任务")));
+    QTRY_COMPARE(overlayKind(), OverlayKind::Busy);
+    QVERIFY(isOverlayShown());
+    QTRY_VERIFY(busyCount() == 0);
+    QCOMPARE(log.size(), 1);
+    QTRY_VERIFY(page->state()->sites()->isEmpty());
+  }
+
   // A refused select-all leaves the ticks exactly as they were.
   void refusedSelectAllKeepsTheTicks()
   {
