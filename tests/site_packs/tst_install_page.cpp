@@ -11,7 +11,7 @@
 #include "core/shell/paged_list.h"
 #include "core/shell/placeholder_page.h"
 #include "site_packs/bulk_site_input_dialog.h"
-#include "site_packs/cloudflare_account_form.h"
+#include "servers/cloudflare_picker.h"
 #include "site_packs/https_choice.h"
 #include "site_packs/install_confirm_dialog.h"
 #include "site_packs/install_server_tile.h"
