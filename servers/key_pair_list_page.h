@@ -1,41 +1,29 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/controls/action_gate.h"
+#include "core/shell/card_list_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 namespace tarvik {
 
-class CardGrid;
-class PageFrame;
-
 // The SSH key pairs ("RSA密钥对"): add, rename, copy keys, delete.
-class KeyPairListPage : public QWidget {
+class KeyPairListPage : public CardListPage {
   Q_OBJECT
 public:
   explicit KeyPairListPage(QWidget *parent = nullptr);
 
-  QCoro::Task<void> loadKeyPairs();
   QCoro::Task<void> addKeyPair();
   QCoro::Task<void> editKeyPair(qint64 id);
   QCoro::Task<void> removeKeyPair(qint64 id);
 
-  const Json &keyPairs() const { return m_keyPairs; }
-  QList<QWidget *> cards() const;
-
-protected:
-  void showEvent(QShowEvent *event) override;
+  PagedList *keyPairs() const { return list(); }
 
 private:
-  void render();
-  QWidget *buildKeyPairCard(const Json &keyPair);
-  Json findKeyPair(qint64 id) const;
+  QWidget *buildKeyPairCard(const Json &keyPair, QWidget *parent);
 
-  PageFrame *m_frame;
-  Json m_keyPairs = Json::array();
-  CardGrid *m_grid = nullptr;
-  bool m_loaded = false;
+  ActionGate m_deleteGate;
 };
 
 } // namespace tarvik

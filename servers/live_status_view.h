@@ -29,8 +29,11 @@ struct LiveStatusView {
 // the gauges spinning.
 void applyStatusMessage(LiveStatusView &view, const QString &message, const Json &record);
 
-// Folds a connection error into `view`: the log box shows the failure; nothing else changes.
+// Folds a connection error into `view`: the log box shows the failure and the gauges spin (their
+// last figures are no longer current); captions and the banner keep their last state.
 void applyStatusError(LiveStatusView &view, const QString &errorText);
+// The connection ended without an error: the gauges spin until figures come again.
+void applyStatusDropped(LiveStatusView &view);
 
 // The load label for a load fraction.
 QString loadLabelFor(double loadFraction);

@@ -1,6 +1,7 @@
 #include "servers/server_card.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
@@ -9,6 +10,7 @@
 #include "servers/server_live_status.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +80,14 @@ void ServerCard::setTicked(bool ticked)
 QString ServerCard::title() const
 {
   return serverDisplayName(m_record);
+}
+
+std::function<void(bool)> listScrollSwitch(CardGridView *grid)
+{
+  return [grid = QPointer<CardGridView>(grid)](bool scrollable) {
+    if (grid)
+      grid->setScrollable(scrollable);
+  };
 }
 
 } // namespace tarvik

@@ -49,6 +49,12 @@ ServerLiveStatus::ServerLiveStatus(const Json &record, std::function<void(bool)>
           [this](const QString &message) { onEvent({false, message}); });
   connect(m_connection, &StatusConnection::errorOccurred, this,
           [this](const QString &error) { onEvent({true, error}); });
+  connect(m_connection, &StatusConnection::ended, this, [this] {
+    m_streaming = false;
+    applyStatusDropped(m_view);
+    if (isVisible())
+      redraw();
+  });
   redraw();
 }
 
@@ -147,6 +153,8 @@ void ServerLiveStatus::showEvent(QShowEvent *event)
     m_started = true;
     m_connection->start(m_record);
   }
+  // Events that came while hidden were folded in but not drawn: what shows now is the latest.
+  redraw();
 }
 
 void ServerLiveStatus::setRecord(const Json &record)
@@ -156,11 +164,14 @@ void ServerLiveStatus::setRecord(const Json &record)
   // The shown state follows from the last event and the record (its panel fields decide the banner).
   if (m_lastEvent && !m_lastEvent->isError)
     applyStatusMessage(m_view, m_lastEvent->text, m_record);
+  if (!m_streaming)
+    applyStatusDropped(m_view); // figures of a connection that is gone are not current
   redraw();
 }
 
 void ServerLiveStatus::onEvent(Event event)
 {
+  m_streaming = !event.isError;
   if (event.isError)
     applyStatusError(m_view, event.text);
   else

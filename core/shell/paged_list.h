@@ -44,6 +44,9 @@ public:
   // Loads page 1 (or the whole list) anew. It supersedes whatever is under way; the rows are
   // replaced only when the answer succeeds. True when this answer was applied.
   QCoro::Task<bool> reload();
+  // reload() without the spinner, whatever the options say: a reload that follows the page's own
+  // action (a dialog closed), which the operator did not start as a load.
+  QCoro::Task<bool> reloadQuietly();
   // Appends the next page. Sends nothing while a load of the current generation is under way
   // (true then) or when there is nothing more to ask for (false then).
   QCoro::Task<bool> loadMore();

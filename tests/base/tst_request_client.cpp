@@ -5,7 +5,7 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 #include "standin_backend/standin.h"
 
 #include <QCoroTask>

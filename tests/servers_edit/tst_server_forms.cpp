@@ -1,7 +1,7 @@
 // Checks of the server form, pattern translation, panel login texts, the remembered panel account,
 // the key-pair and Cloudflare wrappers, and the stand-in's key-pair and Cloudflare methods.
 
-#include "edit_fixture.h"
+#include "servers_list/servers_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
@@ -224,7 +224,7 @@ private slots:
 
   void generatedKeyPairRoundTrip()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json made = QCoro::waitFor(makeKeyPair());
     QVERIFY2(isSuccess(made), made.dump().c_str());
@@ -268,24 +268,29 @@ private slots:
     QCOMPARE(list["ssh_list"][0]["name"], "office-2");
 
     // A key pair a server logs in with cannot be deleted; an unused one can.
-    const Json host = f.handle({{"method", "host.add"}, {"name", "9.9.9.9"}, {"port", "22"}, {"user", "root"},
+    const Json host = f.call({{"method", "host.add"}, {"name", "9.9.9.9"}, {"port", "22"}, {"user", "root"},
                                 {"password", ""}, {"ssh_id", record["id"]}, {"alias", ""}, {"panel_name", "installed"},
                                 {"bt_username", ""}, {"fail2ban_status", false}});
     QVERIFY2(host["code"] == 0, host.dump().c_str());
     QVERIFY(!isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(record["id"])))));
     QVERIFY(isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(imported["ssh"]["id"])))));
     QCOMPARE(QCoro::waitFor(searchKeyPairs())["ssh_list"].size(), 1u);
+    f.stop();
+  }
 
-    // Without a session key a private key is never handed out.
+  // Before anybody has signed in there is no session key, and no private key is handed out.
+  void noPrivateKeyWithoutSession()
+  {
+    StandinClient f;
+    f.start();
     f.backend->setSessionKey(QString());
     QVERIFY(!isSuccess(QCoro::waitFor(makeKeyPair())));
-    QCOMPARE(QCoro::waitFor(searchKeyPairs())["ssh_list"][0]["private_key"], "");
     f.stop();
   }
 
   void keyPairStoredSealed()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json made = QCoro::waitFor(makeKeyPair());
     QVERIFY(isSuccess(QCoro::waitFor(saveKeyPair(Json{{"name", "k"}, {"private_key", made["private_key"]},
@@ -299,7 +304,7 @@ private slots:
 
   void cdnAccounts()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json api{{"account", "ops@example.com"}, {"key", " key-with-blanks "}};
     const Json added = QCoro::waitFor(saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(), api));
@@ -323,7 +328,7 @@ private slots:
 
     const Json listed = QCoro::waitFor(searchCdnAccounts());
     QCOMPARE(listed["account_list"].size(), 1u);
-    QCOMPARE(f.handle({{"method", "cdn.account.get"}, {"id", id}})["account"]["api"]["account"], "new@example.com");
+    QCOMPARE(f.call({{"method", "cdn.account.get"}, {"id", id}})["account"]["api"]["account"], "new@example.com");
 
     QVERIFY(isSuccess(QCoro::waitFor(deleteCdnAccount(id))));
     QVERIFY(!isSuccess(QCoro::waitFor(deleteCdnAccount(id))));

@@ -1,6 +1,5 @@
 #include "site_packs/home_page.h"
 #include "site_packs/site_pack_requests.h"
-#include "site_packs/tile_grid_layout.h"
 #include "site_packs/version_check.h"
 
 #include <QTest>
@@ -79,24 +78,6 @@ private slots:
     QCOMPARE(filtered.dump(), std::string(R"({"method":"app.agent.search","page":3,"page_size":50,"cid_list":[4,7]})"));
   }
 
-  // Tiles never exceed their width limit, and one column fewer would make them exceed it.
-  void tileGrid_data()
-  {
-    QTest::addColumn<int>("width");
-    for (int width : {120, 170, 171, 540, 800, 1000})
-      QTest::addRow("%d px", width) << width;
-  }
-  void tileGrid()
-  {
-    QFETCH(int, width);
-    TileGridLayout grid(170, 10, 0.8);
-    const int columns = grid.columnsFor(width);
-    const QSize tile = grid.tileSizeFor(width);
-    QVERIFY(tile.width() <= 170);
-    QCOMPARE(tile.height(), int(tile.width() / 0.8));
-    if (columns > 1)
-      QVERIFY(double(width - 10 * (columns - 2)) / (columns - 1) > 170);
-  }
 };
 
 QTEST_MAIN(SitePackLogicTest)

@@ -3,7 +3,7 @@
 // A scripted HTTP peer on a free loopback port: records every request's parts and answers each
 // with whatever the test's function returns.
 
-#include "form_reader.h"
+#include "support/form_reader.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/controls/card_grid.h"
+#include "core/shell/paged_list.h"
+
+#include <QWidget>
+
+namespace tarvik {
+
+class PageFrame;
+
+// The common shape of a list page: a PageFrame whose body is a card grid over the page's
+// PagedList, loaded when the page is first shown. The page sets its title, actions, cards and
+// placeholder in its constructor and acts on the list (prepend, replace, remove) after its
+// dialogs; the kit does the loading, the spinner, paging, the failure placeholder and the cards.
+class CardListPage : public QWidget {
+  Q_OBJECT
+public:
+  // `fetch` is called only from the first showing on, so it may read members of the page being
+  // built.
+  CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
+               QWidget *parent = nullptr);
+
+  PageFrame *frame() const { return m_frame; }
+  PagedList *list() const { return m_list; }
+  CardGridView *grid() const { return m_grid; }
+  // The list's first load; later loads are the page's own (a search, a reload after a dialog).
+  QCoro::Task<bool> load() { return m_list->reload(); }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  PageFrame *m_frame;
+  PagedList *m_list;
+  CardGridView *m_grid;
+  bool m_loaded = false;
+};
+
+} // namespace tarvik
