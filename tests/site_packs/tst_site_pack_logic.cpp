@@ -1,7 +1,9 @@
 #include "site_packs/home_page.h"
 #include "site_packs/site_pack_requests.h"
 #include "site_packs/version_check.h"
+#include "support/wire_order.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace tarvik;
@@ -68,6 +70,34 @@ private slots:
     QFETCH(QStringList, paths);
     QFETCH(QString, refusal);
     QCOMPARE(checkDroppedPackFiles(paths).value_or(QString()), refusal);
+  }
+
+  // The key order of every request wrapper of the area, as the backend reads the parts.
+  void wireKeyOrder_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
+    QTest::newRow("app.basic.search") << "app.basic.search" << QStringList{};
+    QTest::newRow("app.agent.search") << "app.agent.search" << QStringList{"page", "page_size", "re_index", "cid_list"};
+    QTest::newRow("app.agent.cate.search") << "app.agent.cate.search" << QStringList{};
+    QTest::newRow("app.pack.search") << "app.pack.search" << QStringList{};
+    QTest::newRow("app.pack.add") << "app.pack.add" << QStringList{"pack_path"};
+    QTest::newRow("app.pack.delete") << "app.pack.delete" << QStringList{"md5"};
+  }
+  void wireKeyOrder()
+  {
+    QFETCH(QString, method);
+    QFETCH(QStringList, keys);
+    static const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+        {"app.basic.search", [] { return searchBasicSitePacks(); }},
+        {"app.agent.search", [] { return searchOnlineSitePacks(2, true, {4, 7}); }},
+        {"app.agent.cate.search", [] { return searchOnlineSitePackCategories(); }},
+        {"app.pack.search", [] { return searchLocalSitePacks(); }},
+        {"app.pack.add", [] { return addLocalSitePack(QStringLiteral("/tmp/a.hpk.gz")); }},
+        {"app.pack.delete", [] { return deleteLocalSitePack(QStringLiteral("abc")); }},
+    };
+    WireRecorder recorder;
+    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + QStringList{"access_token"});
   }
 
   void onlinePacksRequest()
