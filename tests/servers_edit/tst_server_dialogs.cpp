@@ -12,6 +12,7 @@
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
+#include "core/shell/card_list_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
@@ -32,6 +33,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tarvik;
@@ -203,6 +206,7 @@ private slots:
     ServerEditDialog *dialog = topDialog<ServerEditDialog>();
     QCOMPARE(dialog->authMode(), QStringLiteral("ssh"));
     QTRY_COMPARE(dialog->keyPairSelect()->selectedId(), QString::number(sshId));
+    testing::saveShot(QStringLiteral("server_key_mode.png"));
     // The panel of a registered server cannot be changed here.
     for (LabeledCheckbox *box : dialog->panelBoxes())
       box->tapBox();
@@ -238,6 +242,11 @@ private slots:
     const QString generatedPrivate = decryptText(jsonText(dialog->record()["private_key"]), true);
     QVERIFY(generatedPrivate.contains(QStringLiteral("BEGIN RSA PRIVATE KEY")));
     QVERIFY(!dialog->privateKeyView()->text().contains(QStringLiteral("PRIVATE KEY")));
+    // The masked key and its hint show whole: nothing is cut at the bottom of the field.
+    auto *masked = qobject_cast<QPlainTextEdit *>(dialog->privateKeyView()->editor());
+    QVERIFY(masked && masked->toPlainText().endsWith(QStringLiteral("）")));
+    QCOMPARE(masked->verticalScrollBar()->maximum(), 0);
+    testing::saveShot(QStringLiteral("key_pair_masked.png"));
     dialog->privateKeyReveal()->click();
     QCOMPARE(dialog->privateKeyView()->text(), generatedPrivate);
     dialog->copyPrivateKey();
@@ -268,6 +277,64 @@ private slots:
     QVERIFY(jsonText((*saved)["public_key"]) != generatedPublic);
     QCOMPARE(jsonText((*saved)["public_key"]).section(u' ', 1, 1),
              QString::fromStdString(other["public_key"]).section(u' ', 1, 1));
+    f.stop();
+  }
+
+  // The card shows the whole creation date wherever the window's width puts the columns.
+  void keyPairCardShowsTheWholeDate_data()
+  {
+    QTest::addColumn<int>("windowWidth");
+    for (int width : {1024, 1100, 1280, 1600})
+      QTest::addRow("%d px", width) << width;
+  }
+  void keyPairCardShowsTheWholeDate()
+  {
+    QFETCH(int, windowWidth);
+    ServersFixture f;
+    f.start();
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    for (const char *name : {"office", "home", "deploy-2026-web", "backup"})
+      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    MainWindow::instance()->resize(windowWidth, 750);
+    auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
+    QVERIFY(page);
+    QTRY_COMPARE(page->grid()->cardCount(), 4);
+    QTest::qWait(1);
+    for (QWidget *card : page->grid()->cards()) {
+      auto *created = card->findChild<TextLabel *>(QStringLiteral("keyPairCreated"));
+      QVERIFY(created && created->text().remove(QChar(0x200B)).startsWith(QStringLiteral("创建于 ")));
+      QVERIFY2(!created->isElidedAt(created->width()), qPrintable(created->shownTextAt(created->width())));
+    }
+    if (windowWidth == 1024)
+      testing::saveShot(QStringLiteral("key_pair_cards.png"));
+    MainWindow::instance()->resize(1024, 750);
+    f.stop();
+  }
+
+  // A list that could not be loaded says so, with the backend's message, instead of claiming
+  // there is nothing; the operator's notice stays on screen too.
+  void listPagesSayWhenLoadingFailed_data()
+  {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("empty");
+    QTest::newRow("key pairs") << "/site/rsa" << "ssh.search" << "您还没有添加密钥对";
+    QTest::newRow("Cloudflare accounts") << "/site/cdn" << "cdn.account.search" << "暂无API，点击右上角新增。";
+  }
+  void listPagesSayWhenLoadingFailed()
+  {
+    QFETCH(QString, route);
+    QFETCH(QString, method);
+    QFETCH(QString, empty);
+    ServersFixture f;
+    f.start();
+    f.answerWith(method, standin::fail(101, QStringLiteral("网络连接失败01:连接被拒绝")));
+    auto *page = testing::openPage<CardListPage>(route);
+    QVERIFY(page);
+    QVERIFY(testing::waitForToast(QStringLiteral("网络连接失败01:连接被拒绝")));
+    QVERIFY(page->grid()->showsFailurePlaceholder());
+    QCOMPARE(page->grid()->placeholderHint(), QStringLiteral("网络连接失败01:连接被拒绝"));
+    QVERIFY(page->grid()->placeholderMessage() != empty);
     f.stop();
   }
 
