@@ -34,22 +34,13 @@ KeyPairListPage::KeyPairListPage(QWidget *parent)
 
 QCoro::Task<void> KeyPairListPage::addKeyPair()
 {
-  QPointer<KeyPairListPage> self(this);
-  const std::optional<Json> saved = co_await showKeyPairEditDialog(this);
-  if (self && saved && saved->is_object())
-    keyPairs()->append(*saved);
+  return takeSaved(showKeyPairEditDialog(this), Saved::Append);
 }
 
 QCoro::Task<void> KeyPairListPage::editKeyPair(qint64 id)
 {
-  const Json record = keyPairs()->recordFor(Json(id));
-  if (!record.is_object())
-    co_return;
-  QPointer<KeyPairListPage> self(this);
-  // The dialog worked on a copy: the list takes the record the backend saved.
-  const std::optional<Json> saved = co_await showKeyPairEditDialog(this, record);
-  if (self && saved && saved->is_object())
-    keyPairs()->replace(*saved);
+  // The dialog works on a copy: the list takes the record the backend saved.
+  return editListed(Json(id), [this](const Json &record) { return showKeyPairEditDialog(this, record); });
 }
 
 QCoro::Task<void> KeyPairListPage::removeKeyPair(qint64 id)

@@ -76,7 +76,8 @@ void applyFigures(LiveStatusView &view, const Json &system)
 
 void applyStatusMessage(LiveStatusView &view, const QString &message, const Json &record)
 {
-  Json decoded = Json::parse(message.toStdString(), nullptr, false);
+  // Bounded: a message nesting deeper than any real one would be shown (dumped) recursively.
+  Json decoded = parseJson(message.toUtf8());
   if (!decoded.is_object())
     decoded = Json::object();
 

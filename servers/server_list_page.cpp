@@ -166,22 +166,13 @@ QCoro::Task<void> ServerListPage::searchServerList()
 
 QCoro::Task<void> ServerListPage::addServer()
 {
-  QPointer<ServerListPage> self(this);
-  const std::optional<Json> saved = co_await showServerEditDialog(this);
-  if (self && saved && saved->is_object())
-    servers()->prepend(*saved);
+  return takeSaved(showServerEditDialog(this), Saved::Prepend);
 }
 
 QCoro::Task<void> ServerListPage::editServer(qint64 id)
 {
-  const Json record = servers()->recordFor(Json(id));
-  if (!record.is_object())
-    co_return;
-  QPointer<ServerListPage> self(this);
   // The dialog edits its own copy; the list changes only with the record the backend saved.
-  const std::optional<Json> saved = co_await showServerEditDialog(this, record);
-  if (self && saved && saved->is_object())
-    servers()->replace(*saved);
+  return editListed(Json(id), [this](const Json &record) { return showServerEditDialog(this, record); });
 }
 
 QCoro::Task<void> ServerListPage::deleteOneServer(qint64 id)

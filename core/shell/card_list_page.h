@@ -4,6 +4,8 @@
 #include "core/shell/paged_list.h"
 
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -26,6 +28,17 @@ public:
   CardGridView *grid() const { return m_grid; }
   // The list's first load; later loads are the page's own (a search, a reload after a dialog).
   QCoro::Task<bool> load() { return m_list->reload(); }
+
+  // Where a record that a dialog saved goes: first, last, or in place of the listed record with
+  // its id.
+  enum class Saved { Prepend, Append, Replace };
+  // Awaits the dialog opened for a new or a listed row and folds the record it closed with into
+  // the list (a map; nothing when it was cancelled). The page may be gone by then.
+  QCoro::Task<void> takeSaved(QCoro::Task<std::optional<Json>> dialog, Saved where);
+  // Opens a dialog for the listed record with `id` (nothing happens when none is listed) and puts
+  // the record it saved in that record's place.
+  using OpenDialog = std::function<QCoro::Task<std::optional<Json>>(const Json &record)>;
+  QCoro::Task<void> editListed(const Json &id, const OpenDialog &open);
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -365,8 +365,7 @@ private slots:
 
   void addRemembersEntries()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     UserManagementPage *page = openUsers();
     QVERIFY(page);
     QCOMPARE(page->grid()->cardCount(), 1);
@@ -392,8 +391,7 @@ private slots:
   // succeeds, and then shows the backend's.
   void editFailsThenSucceeds()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
     QCOMPARE(page->grid()->cardCount(), 2);
@@ -423,8 +421,7 @@ private slots:
 
   void cancelledEditLeavesList()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     // Passwords come encrypted afresh with every load: the records are compared without them.
     const auto withoutPasswords = [](Json accounts) {
       for (Json &record : accounts)
@@ -456,8 +453,7 @@ private slots:
   {
     QFETCH(bool, keyMatches);
     QFETCH(QString, shownPassword);
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     // A backend whose records carry no e-mail.
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("admin.search"));
@@ -493,8 +489,7 @@ private slots:
   // Accounts are added and edited here, never deleted: the edit form has no 删除.
   void editFormOffersNoDelete()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
     page->editAccount(jsonInt(page->accounts()->at(1)["id"]));
@@ -506,8 +501,7 @@ private slots:
 
   void logOutFromPage()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     UserManagementPage *page = openUsers();
     page->confirmLogOut();
     QTRY_VERIFY(topDialogLayer());

@@ -188,8 +188,7 @@ private slots:
 
   void updateAccount()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     const Json added = waitJson(addAdmin(QStringLiteral("editor"), QStringLiteral("pw2"), QString()));
     QVERIFY2(codeOf(added) == 0, qPrintable(answerMessage(added)));
     const qint64 editorId = jsonInt(jsonAt(jsonAt(added, "admin"), "id"));

@@ -57,7 +57,6 @@ T *inTopLayer()
 // A new key-pair dialog named "office", against `f` started with its "ssh.add" calls counted.
 KeyPairEditDialog *openNewKeyPair(ServersFixture &f, int *adds, QCoro::Task<std::optional<Json>> *task)
 {
-  f.start();
   f.countCalls(QStringLiteral("ssh.add"), adds);
   *task = showKeyPairEditDialog(nullptr);
   if (!QTest::qWaitFor([] { return topDialog<KeyPairEditDialog>() != nullptr; }))
@@ -80,6 +79,7 @@ QString cardEmails(CdnAccountPage *page)
 
 class ServerDialogsTest : public QObject {
   Q_OBJECT
+  ServersFixture f;
 
 private slots:
   void initTestCase()
@@ -89,20 +89,14 @@ private slots:
     registerKeyAndCdnRoutes();
   }
 
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    hideLoading();
-  }
+  void init() { f.start(); }
+  void cleanup() { f.stop(); }
 
   // A new Chinese-edition server: the backend asks for a panel account (-10), the alert checks
   // and remembers it, and the second "host.add" carries the phone number.
   void addServerThroughPanelBinding()
   {
     int adds = 0, checks = 0, binds = 0;
-    ServersFixture f;
-    f.start();
     f.countCalls(QStringLiteral("host.add"), &adds);
     f.countCalls(QStringLiteral("bt.account.check"), &checks);
     f.countCalls(QStringLiteral("host.bt.bind"), &binds);
@@ -146,7 +140,6 @@ private slots:
     QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "username")), QStringLiteral("13800000000"));
     QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "password")), QString());
     QCOMPARE(f.store->readSecret(btAccountSecretName).value_or(QString()), QStringLiteral("bt-pass"));
-    f.stop();
   }
 
   void serverFormRefusesBadInput_data()
@@ -166,8 +159,6 @@ private slots:
     QFETCH(QString, port);
     QFETCH(QString, toast);
     int adds = 0;
-    ServersFixture f;
-    f.start();
     f.countCalls(QStringLiteral("host.add"), &adds);
     auto task = showServerEditDialog(nullptr);
     QTRY_VERIFY(topDialog<ServerEditDialog>());
@@ -181,15 +172,12 @@ private slots:
     QVERIFY(!findButton(topDialogLayer(), QStringLiteral("同意并开始配置")));
     QCOMPARE(topDialog<ServerEditDialog>(), dialog);
     QCOMPARE(adds, 0);
-    f.stop();
   }
 
   // Editing works on a copy, opens in key-pair mode for a record without a password, keeps the
   // panel boxes locked and sends "host.update" with an empty password.
   void editServerWithKeyPair()
   {
-    ServersFixture f;
-    f.start();
     const standin::Json made = f.call({{"method", "rsa.make"}});
     const standin::Json pair = f.call({{"method", "ssh.add"}, {"name", "deploy"},
                                          {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
@@ -221,7 +209,6 @@ private slots:
     QCOMPARE((*saved)["ssh_id"], sshId);
     QCOMPARE((*saved)["password"], "");
     QCOMPARE(record, before);
-    f.stop();
   }
 
   // Generating and then switching to import drops the generated keys; an imported key is saved
@@ -229,7 +216,6 @@ private slots:
   void keyPairGenerateThenImport()
   {
     int adds = 0;
-    ServersFixture f;
     QCoro::Task<std::optional<Json>> task;
     KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
     QVERIFY(dialog);
@@ -277,7 +263,6 @@ private slots:
     QVERIFY(jsonText((*saved)["public_key"]) != generatedPublic);
     QCOMPARE(jsonText((*saved)["public_key"]).section(u' ', 1, 1),
              QString::fromStdString(other["public_key"]).section(u' ', 1, 1));
-    f.stop();
   }
 
   // The card shows the whole creation date wherever the window's width puts the columns.
@@ -290,8 +275,6 @@ private slots:
   void keyPairCardShowsTheWholeDate()
   {
     QFETCH(int, windowWidth);
-    ServersFixture f;
-    f.start();
     const standin::Json made = f.call({{"method", "rsa.make"}});
     for (const char *name : {"office", "home", "deploy-2026-web", "backup"})
       f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
@@ -308,7 +291,6 @@ private slots:
     if (windowWidth == 1024)
       testing::saveShot(QStringLiteral("key_pair_cards.png"));
     MainWindow::instance()->resize(1024, 750);
-    f.stop();
   }
 
   // A list that could not be loaded says so, with the backend's message, instead of claiming
@@ -326,8 +308,6 @@ private slots:
     QFETCH(QString, route);
     QFETCH(QString, method);
     QFETCH(QString, empty);
-    ServersFixture f;
-    f.start();
     f.answerWith(method, standin::fail(101, QStringLiteral("网络连接失败01:连接被拒绝")));
     auto *page = testing::openPage<CardListPage>(route);
     QVERIFY(page);
@@ -335,14 +315,11 @@ private slots:
     QVERIFY(page->grid()->showsFailurePlaceholder());
     QCOMPARE(page->grid()->placeholderHint(), QStringLiteral("网络连接失败01:连接被拒绝"));
     QVERIFY(page->grid()->placeholderMessage() != empty);
-    f.stop();
   }
 
   // A renamed pair takes the backend's record; a cancelled rename leaves the list as it was.
   void keyPairPageRename()
   {
-    ServersFixture f;
-    f.start();
     const standin::Json made = f.call({{"method", "rsa.make"}});
     f.call({{"method", "ssh.add"}, {"name", "office"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
     Navigator::instance()->push(QStringLiteral("/site/rsa"));
@@ -368,7 +345,6 @@ private slots:
     QCoro::waitFor(std::move(editing));
     QCOMPARE(page->keyPairs()->at(0)["name"], "home");
     QCOMPARE(page->keyPairs()->at(0)["public_key"], made["public_key"]);
-    f.stop();
   }
 
   // A binding that went through is reported as such when remembering the account fails, and a
@@ -376,8 +352,6 @@ private slots:
   void panelBindingThenSaveFails()
   {
     int binds = 0, saves = 0;
-    ServersFixture f;
-    f.start();
     f.countCalls(QStringLiteral("host.bt.bind"), &binds);
     f.backend->registry().replace(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
       ++saves;
@@ -410,13 +384,10 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QCOMPARE(QCoro::waitFor(std::move(task)), Json::object());
     QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "username")), QStringLiteral("13700000000"));
-    f.stop();
   }
 
   void panelAlertWithoutCacheOpensEmpty()
   {
-    ServersFixture f;
-    f.start();
     rememberBtAccount(f.store.get(), Json{{"username", "13700000000"}, {"password", "x"}, {"cache", false}});
     auto task = showBtAccountBindAlert(nullptr);
     QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
@@ -434,14 +405,11 @@ private slots:
     QCOMPARE(account["username"], "13800000000");
     QCOMPARE(account["cache"], false);
     QVERIFY(!f.store->readSecret(btAccountSecretName));
-    f.stop();
   }
 
   void panelLoginDialog()
   {
     int sets = 0;
-    ServersFixture f;
-    f.start();
     f.countCalls(QStringLiteral("host.bt.default.set"), &sets);
     const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
     auto task = showBtPanelLoginDialog(nullptr, hostId);
@@ -481,15 +449,12 @@ private slots:
     QCOMPARE(dialog->loginType(), QStringLiteral("temp"));
     dialog->close();
     QCoro::waitFor(std::move(task));
-    f.stop();
   }
 
   // In the panel login dialog no control covers another: the account row's controls lie side by
   // side, and a press on the show icon or on 重置 lands on that icon.
   void panelLoginRowLeavesEveryControlClear()
   {
-    ServersFixture f;
-    f.start();
     const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
     auto task = showBtPanelLoginDialog(nullptr, hostId);
     QTRY_VERIFY(topDialog<BtPanelLoginDialog>());
@@ -532,14 +497,12 @@ private slots:
     testing::saveShot(QStringLiteral("panel_login.png"));
     dialog->close();
     QCoro::waitFor(std::move(task));
-    f.stop();
   }
 
   // Pressing 提交 again (or Space on it) while the key pair is being saved sends nothing more.
   void keyPairSavedOnce()
   {
     int adds = 0;
-    ServersFixture f;
     QCoro::Task<std::optional<Json>> task;
     KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
     QVERIFY(dialog);
@@ -555,7 +518,6 @@ private slots:
     QVERIFY(saved && jsonInt(jsonAt(*saved, "id")) > 0);
     QTest::qWait(50);
     QCOMPARE(adds, 1);
-    f.stop();
   }
 
   // 执行 pressed again while the protection is being set sends nothing more; the settings the
@@ -563,8 +525,6 @@ private slots:
   void bruteForceRunsOnce()
   {
     int sets = 0;
-    ServersFixture f;
-    f.start();
     f.countCalls(QStringLiteral("host.config.set"), &sets);
     const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
     const standin::Json listed = f.call({{"method", "host.search"}, {"page", 1}, {"limit", 10}});
@@ -589,14 +549,11 @@ private slots:
     dialog->close();
     const std::optional<Json> applied = QCoro::waitFor(std::move(task));
     QVERIFY(applied && applied->is_object());
-    f.stop();
   }
 
   // Cancelled or failed edits leave the list as it was; a successful one takes the backend's record.
   void cloudflarePage()
   {
-    ServersFixture f;
-    f.start();
     const standin::Json seeded = f.call({{"method", "cdn.account.save"}, {"id", 0}, {"base", "Cloudflare"}, {"name", "主账号"},
                                            {"api", {{"account", "ops@example.com"}, {"key", "k-1"}}}});
     QCOMPARE(seeded["code"], 0);
@@ -661,7 +618,6 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("删除")));
     QCoro::waitFor(std::move(editing));
     QCOMPARE(cardEmails(page), QStringLiteral("second@example.com"));
-    f.stop();
   }
 };
 

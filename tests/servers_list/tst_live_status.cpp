@@ -101,6 +101,10 @@ void LiveStatusTest::gaugeFigures_data()
   QTest::newRow("figures of another kind")
       << R"({"system":{"cpu":"busy","mem":[],"load":{"one":null,"max":8},"bt_authed":true}})" << bt << 1 << "spin"
       << "负载状态" << "spin" << "spin" << "内存" << true << "";
+  // Nesting beyond any sane bound is not read at all (showing it would recurse once per level).
+  const QString deep = QStringLiteral("[").repeated(100000) + QStringLiteral("]").repeated(100000);
+  QTest::newRow("deeply nested log") << QStringLiteral(R"({"logs":{"title":%1,"content":"c"}})").arg(deep) << bt << 1
+                                     << "spin" << "负载状态" << "spin" << "spin" << "内存" << true << "";
   QTest::newRow("panel message only") << R"({"system":{"msg":"面板更新中"}})" << bt << 1 << "spin" << "负载状态"
                                       << "spin" << "spin" << "内存" << true << "宝塔日志";
   QTest::newRow("logs without system") << R"({"logs":{"title":"安装日志","content":"step 1"}})" << bt << 1 << "spin"

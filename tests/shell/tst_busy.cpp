@@ -1,7 +1,7 @@
 // The spinner's owners: counted busy scopes, toasts that outlive them, keys held back while the
 // spinner shows, and the 取消 a stuck request earns.
 
-#include "loopback_backend.h"
+#include "support/fake_backend.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"

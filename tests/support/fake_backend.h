@@ -1,8 +1,9 @@
 #pragma once
 
-// A scripted HTTP peer on a free loopback port: records every request's parts and answers each
-// with whatever the test's function returns.
+// Scripted HTTP peers on a free loopback port, for tests of the request client and the kit: one
+// that records every request's parts, one that answers, holds or never answers.
 
+#include "core/base/json.h"
 #include "support/form_reader.h"
 
 #include <QHttpServer>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct FakeAnswer {
   QByteArray body;
@@ -63,28 +65,53 @@ inline quint16 closedPort()
   return port;
 }
 
-// A peer that speaks just enough HTTP/1.1 (kept-alive connections, Content-Length bodies) to answer
-// some methods and hold the others for as long as the test wants: a backend that never answers.
-class HoldingBackend {
+// A peer that speaks just enough HTTP/1.1 (kept-alive connections, Content-Length bodies) to
+// answer some requests and hold others for as long as the test wants: a backend that answers at
+// once, holds every answer until released, or never answers. It records the `method` of every
+// request as it comes.
+class LoopbackBackend : public QObject {
 public:
-  // The body to answer `method` with (as JSON), or nothing to hold the request unanswered.
+  enum class Mode {
+    Answer, // each request at once, with the answer set for its method (code 0 by default)
+    Hold,   // every answer waits for releaseAll()
+    Never,  // nothing is ever answered
+  };
+  // The body to answer `method` with, or nothing to leave its connection unanswered for good
+  // (the script replaces the mode and the answers set).
   using Script = std::function<std::optional<QByteArray>(const QString &method)>;
 
-  explicit HoldingBackend(Script script) : m_script(std::move(script))
+  explicit LoopbackBackend(Script script = {}) : m_script(std::move(script))
   {
-    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket *socket = m_server.nextPendingConnection())
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
     });
     m_server.listen(QHostAddress::LocalHost, 0);
   }
 
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-  const QStringList &methods() const { return m_methods; }
-  int held() const { return m_held; }
+  void setMode(Mode mode) { m_mode = mode; }
+  void answer(const QString &method, const tarvik::Json &answer) { m_answers[method] = answer; }
+  // Sends every held answer.
+  void releaseAll()
+  {
+    const auto held = std::exchange(m_held, {});
+    for (const Held &h : held)
+      if (h.socket)
+        reply(h.socket, body(h.method));
+  }
+  // Requests waiting for an answer (held, or left unanswered by the script).
+  int heldCount() const { return int(m_held.size()) + m_silent; }
+
+  QStringList methods; // as the requests came in
 
 private:
-  void serve(QTcpSocket *socket)
+  struct Held {
+    QPointer<QTcpSocket> socket;
+    QString method;
+  };
+
+  void read(QTcpSocket *socket)
   {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
@@ -92,10 +119,9 @@ private:
       const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
       if (headerEnd < 0)
         return;
-      const QByteArray head = buffer.left(headerEnd);
       QByteArray contentType;
       qsizetype length = 0;
-      for (const QByteArray &line : head.split('\n')) {
+      for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
         const QByteArray lower = line.trimmed().toLower();
         if (lower.startsWith("content-length:"))
           length = lower.mid(15).trimmed().toLongLong();
@@ -104,26 +130,44 @@ private:
       }
       if (buffer.size() < headerEnd + 4 + length)
         return;
-      const QByteArray body = buffer.mid(headerEnd + 4, length);
+      const QByteArray request = buffer.mid(headerEnd + 4, length);
       buffer.remove(0, headerEnd + 4 + length);
       QString method;
-      for (const ReadPart &part : readForm(contentType, body))
+      for (const ReadPart &part : readForm(contentType, request))
         if (part.name == QLatin1String("method"))
           method = QString::fromUtf8(part.data);
-      m_methods.append(method);
-      const std::optional<QByteArray> answer = m_script(method);
-      if (!answer) {
-        ++m_held; // this connection answers nothing more
-        return;
+      methods.append(method);
+      if (m_script) {
+        const std::optional<QByteArray> answer = m_script(method);
+        if (!answer) {
+          ++m_silent; // this connection answers nothing more
+          return;
+        }
+        reply(socket, *answer);
+      } else if (m_mode == Mode::Answer) {
+        reply(socket, body(method));
+      } else if (m_mode == Mode::Hold) {
+        m_held.append({socket, method});
       }
-      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(answer->size()) + "\r\n\r\n" + *answer);
     }
+  }
+
+  QByteArray body(const QString &method) const
+  {
+    return QByteArray::fromStdString(m_answers.value(method, tarvik::Json{{"code", 0}, {"msg", "ok"}}).dump());
+  }
+
+  static void reply(QTcpSocket *socket, const QByteArray &body)
+  {
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
   }
 
   QTcpServer m_server;
   Script m_script;
-  QStringList m_methods;
+  Mode m_mode = Mode::Answer;
+  QHash<QString, tarvik::Json> m_answers;
   QHash<QTcpSocket *, QByteArray> m_buffers;
-  int m_held = 0;
+  QList<Held> m_held;
+  int m_silent = 0;
 };

@@ -77,10 +77,21 @@ bool confirmTypedDeletion()
   return pressDialogButton(QStringLiteral("删除"));
 }
 
+bool clearLayers()
+{
+  for (int i = 0; i < 20 && topDialogLayer(); ++i) {
+    if (auto *dialog = qobject_cast<DialogBase *>(topDialogLayer()))
+      dialog->done();
+    else
+      topDialogLayer()->close();
+  }
+  hideLoading();
+  return !topDialogLayer() && QTest::qWaitFor([] { return !isOverlayShown(); }, kWaitMs);
+}
+
 void closeEverything()
 {
-  for (int i = 0; i < 20 && topDialogLayer(); ++i)
-    topDialogLayer()->close();
+  clearLayers();
   // One blank page in place of the whole stack: the pages of the test are deleted now, with
   // their connections and timers.
   const QString blank = QStringLiteral("/test/blank");
@@ -88,7 +99,6 @@ void closeEverything()
     registerRoute({blank, QStringLiteral("空白")}, [](const std::optional<Json> &) { return new QWidget; });
   if (Navigator *navigator = Navigator::current())
     navigator->pushAndRemoveUntil(blank);
-  hideLoading();
   QTest::qWait(1);
 }
 

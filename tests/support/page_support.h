@@ -47,7 +47,9 @@ bool pressWhenShown(const QString &text);
 // presses 删除.
 bool confirmTypedDeletion();
 
-// Closes every dialog, empties the page stack and the overlay: the end of every page test.
+// Closes every dialog and alert and clears the overlay; true once nothing shows any more.
+bool clearLayers();
+// clearLayers(), and a blank page in place of the whole page stack: the end of every page test.
 void closeEverything();
 
 // The window grabbed into $TARVIK_SHOT_DIR/<name> when that variable is set (looking at a page as

@@ -151,11 +151,11 @@ struct StandinClient {
     tarvik::GlobalState::currentAdmin = data.value("admin", standin::Json::object());
   }
 
-  // The first administrator ("root") added and signed in.
-  void signInAdmin()
+  // The first administrator added and signed in.
+  void signInAdmin(const QString &username = adminName, const QString &password = adminPassword)
   {
-    addAdminDirect(adminName, adminPassword);
-    signIn(adminName, adminPassword);
+    addAdminDirect(username, password);
+    signIn(username, password);
   }
 
   // ---- the backend's methods ----
