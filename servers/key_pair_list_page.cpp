@@ -1,17 +1,14 @@
 #include "servers/key_pair_list_page.h"
 
-#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
-#include "core/dialogs/alerts.h"
 #include "core/shell/page_frame.h"
 #include "servers/card_parts.h"
 #include "servers/key_pair_edit_dialog.h"
 #include "servers/key_pair_requests.h"
 
 #include <QGridLayout>
-#include <QPointer>
 #include <QToolButton>
 
 namespace tarvik {
@@ -43,19 +40,12 @@ QCoro::Task<void> KeyPairListPage::editKeyPair(qint64 id)
   return editListed(Json(id), [this](const Json &record) { return showKeyPairEditDialog(this, record); });
 }
 
-QCoro::Task<void> KeyPairListPage::removeKeyPair(qint64 id)
+QCoro::Task<bool> KeyPairListPage::removeKeyPair(qint64 id)
 {
-  const Json record = keyPairs()->recordFor(Json(id));
-  if (!record.is_object())
-    co_return;
-  QPointer<KeyPairListPage> self(this);
-  const QString what = QStringLiteral("密钥「") + jsonText(jsonAt(record, "name")) + QStringLiteral("」");
-  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(m_deleteGate, what);
-  if (!deleting)
-    co_return;
-  const std::optional<Json> deleted = co_await runAction(deleteKeyPair(id));
-  if (self && deleted)
-    keyPairs()->remove(Json(id));
+  return deleteListed(Json(id), {[](const Json &record) {
+                                   return QStringLiteral("密钥「") + jsonText(jsonAt(record, "name")) + QStringLiteral("」");
+                                 },
+                                 [id] { return deleteKeyPair(id); }});
 }
 
 QWidget *KeyPairListPage::buildKeyPairCard(const Json &keyPair, QWidget *parent)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "core/controls/action_gate.h"
 #include "core/shell/card_list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -16,14 +15,12 @@ public:
 
   QCoro::Task<void> addKeyPair();
   QCoro::Task<void> editKeyPair(qint64 id);
-  QCoro::Task<void> removeKeyPair(qint64 id);
+  QCoro::Task<bool> removeKeyPair(qint64 id);
 
   PagedList *keyPairs() const { return list(); }
 
 private:
   QWidget *buildKeyPairCard(const Json &keyPair, QWidget *parent);
-
-  ActionGate m_deleteGate;
 };
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
+#include "servers/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -27,9 +28,7 @@ ServerCard::ServerCard(const Json &record, bool ticked, std::function<void(bool)
     : QWidget(parent), m_id(jsonInt(jsonAt(record, "id"))), m_record(record)
 {
   auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  QVBoxLayout *column = columnOf(content, 6);
 
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);

@@ -56,6 +56,7 @@ ServerListPage::ServerListPage(QWidget *parent)
   m_selection->addSelectAllRefusal([list = servers()] { return list->isEmpty(); },
                                    QStringLiteral("暂无服务器，不支持全选。"));
   connect(m_selection, &SelectionModel::changed, this, &ServerListPage::showSelection);
+  connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteButton->setEnabled(!deleting); });
 
   frame()->setTitle(QStringLiteral("服务器"));
   frame()->setHideBackButton(true);
@@ -134,11 +135,6 @@ void ServerListPage::showSelection()
   m_selectAll->setValue(m_selection->allTicked());
 }
 
-void ServerListPage::showDeleting(bool deleting)
-{
-  m_deleteButton->setEnabled(!deleting);
-}
-
 bool ServerListPage::listScrollable() const
 {
   return grid()->isScrollable();
@@ -175,23 +171,12 @@ QCoro::Task<void> ServerListPage::editServer(qint64 id)
   return editListed(Json(id), [this](const Json &record) { return showServerEditDialog(this, record); });
 }
 
-QCoro::Task<void> ServerListPage::deleteOneServer(qint64 id)
+QCoro::Task<bool> ServerListPage::deleteOneServer(qint64 id)
 {
-  const Json record = servers()->recordFor(Json(id));
-  if (!record.is_object())
-    co_return;
-  QPointer<ServerListPage> self(this);
-  const QString what = QStringLiteral("服务器") + serverDisplayName(record) + QStringLiteral("及网站");
-  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(m_deleteGate, what);
-  if (!deleting || !self)
-    co_return;
-  showDeleting(true);
-  const std::optional<Json> deleted = co_await runQuietly(deleteServer(id));
-  if (!self)
-    co_return;
-  showDeleting(false);
-  if (deleted)
-    servers()->remove(Json(id));
+  return deleteListed(Json(id), {[](const Json &record) {
+                                   return QStringLiteral("服务器") + serverDisplayName(record) + QStringLiteral("及网站");
+                                 },
+                                 [id] { return deleteServer(id); }, false});
 }
 
 QCoro::Task<void> ServerListPage::deleteSelected()
@@ -201,7 +186,7 @@ QCoro::Task<void> ServerListPage::deleteSelected()
     co_return;
   }
   QPointer<ServerListPage> self(this);
-  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(m_deleteGate, QStringLiteral("所选服务器及网站"));
+  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(deletionGate(), QStringLiteral("所选服务器及网站"));
   if (!deleting || !self)
     co_return;
   // What was ticked when the operator confirmed, in list order: ticking meanwhile, or a server
@@ -217,7 +202,7 @@ QCoro::Task<void> ServerListPage::deleteSelected()
 QCoro::Task<void> ServerListPage::deleteServers(QList<qint64> ids)
 {
   QPointer<ServerListPage> self(this);
-  showDeleting(true);
+  emit deletingChanged(true);
   for (const qint64 id : ids) {
     const std::optional<Json> deleted = co_await runQuietly(deleteServer(id));
     if (!self)
@@ -226,7 +211,7 @@ QCoro::Task<void> ServerListPage::deleteServers(QList<qint64> ids)
       break; // the servers deleted so far stay deleted
     servers()->remove(Json(id));
   }
-  showDeleting(false);
+  emit deletingChanged(false);
 }
 
 QCoro::Task<std::optional<Json>> ServerListPage::passPanelGate(qint64 id)

@@ -2,7 +2,6 @@
 
 #include "core/base/json.h"
 #include "core/base/selection_model.h"
-#include "core/controls/action_gate.h"
 #include "core/shell/card_list_page.h"
 
 #include <QCoro/QCoroTask>
@@ -32,14 +31,13 @@ public:
   LabeledCheckbox *selectAllBox() const { return m_selectAll; }
   QPushButton *deleteButton() const { return m_deleteButton; }
   TextInputField *searchField() const { return m_searchField; }
-  bool isDeleting() const { return m_deleteGate.isRunning(); }
 
   // The actions, as the buttons run them.
   QCoro::Task<void> loadServers();
   QCoro::Task<void> searchServerList();
   QCoro::Task<void> addServer();
   QCoro::Task<void> editServer(qint64 id);
-  QCoro::Task<void> deleteOneServer(qint64 id);
+  QCoro::Task<bool> deleteOneServer(qint64 id);
   QCoro::Task<void> deleteSelected();
   QCoro::Task<void> openServerPanel(qint64 id);
   QCoro::Task<void> openBruteForceProtection(qint64 id);
@@ -52,7 +50,6 @@ private:
   QList<QWidget *> buildActions();
   QWidget *makeCard(const Json &record, QWidget *parent);
   void showSelection();
-  void showDeleting(bool deleting);
   // The bulk deletion after the confirmation: the servers of `ids`, one request each, in order,
   // stopping at the first failure.
   QCoro::Task<void> deleteServers(QList<qint64> ids);
@@ -60,7 +57,6 @@ private:
   QCoro::Task<std::optional<Json>> passPanelGate(qint64 id);
 
   SelectionModel *m_selection;
-  ActionGate m_deleteGate; // deletions, single and bulk, one at a time
   QString m_searchText;    // as typed
   QString m_keyword;       // what the list was searched with
 

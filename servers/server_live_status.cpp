@@ -6,6 +6,7 @@
 #include "servers/bt_panel_dialogs.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
+#include "servers/form_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,9 +26,7 @@ ServerLiveStatus::ServerLiveStatus(const Json &record, std::function<void(bool)>
     : QWidget(parent), m_record(record), m_setListScrollable(std::move(setListScrollable)),
       m_connection(new StatusConnection(this))
 {
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  QHBoxLayout *row = rowOf(this, 8);
   m_loadGauge = new UsageGauge(this);
   m_cpuGauge = new UsageGauge(this);
   m_memoryGauge = new UsageGauge(this);
@@ -91,9 +90,7 @@ QWidget *ServerLiveStatus::buildLogBox()
   m_logBox->setObjectName(QStringLiteral("serverLogBox"));
   m_logBox->setAttribute(Qt::WA_StyledBackground);
   m_logBox->setStyleSheet(QStringLiteral("#serverLogBox { background: #263238; border-radius: 4px; }"));
-  auto *column = new QVBoxLayout(m_logBox);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout *column = columnOf(m_logBox, 0);
   m_logTitle = new QLabel(m_logBox);
   m_logTitle->setTextFormat(Qt::PlainText);
   m_logTitle->setCursor(Qt::PointingHandCursor);

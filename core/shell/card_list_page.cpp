@@ -1,5 +1,7 @@
 #include "core/shell/card_list_page.h"
 
+#include "core/controls/busy.h"
+#include "core/dialogs/alerts.h"
 #include "core/shell/page_frame.h"
 
 #include <QPointer>
@@ -53,6 +55,32 @@ QCoro::Task<void> CardListPage::editListed(const Json &id, const OpenDialog &ope
   if (!record.is_object())
     return []() -> QCoro::Task<void> { co_return; }();
   return takeSaved(open(record), Saved::Replace);
+}
+
+QCoro::Task<bool> CardListPage::deleteListed(const Json &id, Deletion deletion)
+{
+  const Json record = m_list->recordFor(id);
+  if (!record.is_object())
+    return []() -> QCoro::Task<bool> { co_return false; }();
+  return deleteRow(this, id, confirmDeletion(m_deletionGate, deletion.describe(record)), std::move(deletion.send),
+                   deletion.spinner);
+}
+
+QCoro::Task<bool> CardListPage::deleteRow(QPointer<CardListPage> self, Json id,
+                                          QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
+                                          std::function<QCoro::Task<Json>()> send, bool spinner)
+{
+  const std::optional<ActionGate::Ticket> deleting = co_await std::move(confirming);
+  if (!deleting || !self)
+    co_return false;
+  emit self->deletingChanged(true);
+  const std::optional<Json> deleted = spinner ? co_await runAction(send()) : co_await runQuietly(send());
+  if (!self)
+    co_return false;
+  emit self->deletingChanged(false);
+  if (deleted)
+    self->m_list->remove(id);
+  co_return deleted.has_value();
 }
 
 void CardListPage::showEvent(QShowEvent *event)

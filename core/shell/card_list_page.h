@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/controls/action_gate.h"
 #include "core/controls/card_grid.h"
 #include "core/shell/paged_list.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -40,13 +42,37 @@ public:
   using OpenDialog = std::function<QCoro::Task<std::optional<Json>>(const Json &record)>;
   QCoro::Task<void> editListed(const Json &id, const OpenDialog &open);
 
+  // The delete road of one listed row (a card's 删除): the typed confirmation naming
+  // `describe(record)`, then `send()` as the page's one deletion, under the spinner or without it
+  // (the few deletions a page sends quietly). A failure shows its msg; a success takes the row out
+  // of the list. While it runs, from the press to the answer, every other deletion of the page is
+  // refused (see deletionGate). True when the row was deleted.
+  struct Deletion {
+    std::function<QString(const Json &record)> describe;
+    std::function<QCoro::Task<Json>()> send;
+    bool spinner = true;
+  };
+  QCoro::Task<bool> deleteListed(const Json &id, Deletion deletion);
+  // The page's one deletion at a time, for its own bulk deletions too.
+  ActionGate &deletionGate() { return m_deletionGate; }
+  bool isDeleting() const { return m_deletionGate.isRunning(); }
+
+signals:
+  // A deletion's requests started or ended (the page may make its delete controls look inert).
+  void deletingChanged(bool deleting);
+
 protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  static QCoro::Task<bool> deleteRow(QPointer<CardListPage> self, Json id,
+                                     QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
+                                     std::function<QCoro::Task<Json>()> send, bool spinner);
+
   PageFrame *m_frame;
   PagedList *m_list;
   CardGridView *m_grid;
+  ActionGate m_deletionGate;
   bool m_loaded = false;
 };
 

@@ -317,6 +317,36 @@ private slots:
     QVERIFY(page->grid()->placeholderMessage() != empty);
   }
 
+  // 删除 asks for the typed confirmation; closed it sends nothing, confirmed the card goes
+  // without a reload of the list.
+  void keyPairDeletedAfterConfirmation()
+  {
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    for (const char *name : {"office", "home"})
+      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    int deletes = 0, searches = 0;
+    f.countCalls(QStringLiteral("ssh.delete"), &deletes);
+    auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
+    QVERIFY(page);
+    f.countCalls(QStringLiteral("ssh.search"), &searches);
+    const qint64 id = page->keyPairs()->at(0)["id"];
+
+    auto cancelled = page->removeKeyPair(id);
+    auto *alert = testing::waitForDialog<AlertBox>();
+    QVERIFY(alert);
+    alert->close(); // the corner's close button
+    QVERIFY(!QCoro::waitFor(std::move(cancelled)));
+    QCOMPARE(deletes, 0);
+
+    auto removing = page->removeKeyPair(id);
+    QVERIFY(testing::confirmTypedDeletion());
+    QVERIFY(QCoro::waitFor(std::move(removing)));
+    QCOMPARE(deletes, 1);
+    QCOMPARE(searches, 0);
+    QCOMPARE(page->keyPairs()->size(), 1);
+    QTRY_COMPARE(page->grid()->cardCount(), 1);
+  }
+
   // A renamed pair takes the backend's record; a cancelled rename leaves the list as it was.
   void keyPairPageRename()
   {

@@ -309,13 +309,14 @@ void ServerListTest::deletionsSendOnceWhileRunning()
   ServerListPage *page = openPage();
   QVERIFY(page);
   watchDeletes(400);
-  QCoro::Task<void> deleting;
-  if (bulk) {
+  if (bulk)
     page->cardFor(first)->checkbox()->tapBox();
-    deleting = page->deleteSelected();
-  } else {
-    deleting = page->deleteOneServer(first);
-  }
+  auto deleting = [](ServerListPage *page, bool bulk, qint64 id) -> QCoro::Task<void> {
+    if (bulk)
+      co_await page->deleteSelected();
+    else
+      co_await page->deleteOneServer(id);
+  }(page, bulk, first);
   QVERIFY(testing::confirmTypedDeletion());
   QVERIFY(QTest::qWaitFor([this] { return deletes().size() == 1; }, 3000));
 
