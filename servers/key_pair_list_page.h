@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/base/json.h"
 #include "core/shell/card_list_page.h"
-
-#include <QCoro/QCoroTask>
 
 namespace tarvik {
 
@@ -13,11 +10,13 @@ class KeyPairListPage : public CardListPage {
 public:
   explicit KeyPairListPage(QWidget *parent = nullptr);
 
+  // The key pairs as the backend listed them, new ones last.
+  PagedList *keyPairs() const { return list(); }
+
+  // The "+" action, a tap on a card, and a card's menu entry 删除.
   QCoro::Task<void> addKeyPair();
   QCoro::Task<void> editKeyPair(qint64 id);
   QCoro::Task<bool> removeKeyPair(qint64 id);
-
-  PagedList *keyPairs() const { return list(); }
 
 private:
   QWidget *buildKeyPairCard(const Json &keyPair, QWidget *parent);

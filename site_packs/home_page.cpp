@@ -131,26 +131,27 @@ HomePage::~HomePage()
 
 void HomePage::buildSections(QVBoxLayout *column)
 {
-  m_startSection = new QWidget;
-  m_startSection->setObjectName(QStringLiteral("startSection"));
-  auto *start = new QVBoxLayout(m_startSection);
-  start->setContentsMargins(0, 0, 0, 0);
-  start->setSpacing(0);
+  // A section: a column of the page, named for the tests and for the scroll to it.
+  const auto section = [column](QWidget *&holder, const char *name) {
+    holder = new QWidget;
+    holder->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    column->addWidget(holder);
+    return layout;
+  };
+
+  QVBoxLayout *start = section(m_startSection, "startSection");
   start->addWidget(sectionTitle(QStringLiteral("开始建站")));
   buildStartGrid();
   start->addWidget(m_startGrid);
-  column->addWidget(m_startSection);
 
-  m_onlineSection = new QWidget;
-  m_onlineSection->setObjectName(QStringLiteral("onlineSection"));
-  auto *online = new QVBoxLayout(m_onlineSection);
-  online->setContentsMargins(0, 0, 0, 0);
-  online->setSpacing(0);
+  QVBoxLayout *online = section(m_onlineSection, "onlineSection");
   auto *headingRow = new QHBoxLayout;
   headingRow->setContentsMargins(0, 0, 0, 0);
   headingRow->setSpacing(0);
-  QWidget *heading = sectionTitle(QStringLiteral("在线站包"));
-  headingRow->addWidget(heading);
+  headingRow->addWidget(sectionTitle(QStringLiteral("在线站包")));
   headingRow->addSpacing(20);
   TextLabel *more = accentLink(QStringLiteral("更多 >>"), [this] { openCatalogue(); });
   more->setObjectName(QStringLiteral("moreOnlineLink"));
@@ -161,17 +162,11 @@ void HomePage::buildSections(QVBoxLayout *column)
   online->addLayout(headingRow);
   buildOnlineGrid();
   online->addWidget(m_onlineGrid);
-  column->addWidget(m_onlineSection);
 
-  m_localSection = new QWidget;
-  m_localSection->setObjectName(QStringLiteral("localSection"));
-  auto *local = new QVBoxLayout(m_localSection);
-  local->setContentsMargins(0, 0, 0, 0);
-  local->setSpacing(0);
+  QVBoxLayout *local = section(m_localSection, "localSection");
   local->addWidget(sectionTitle(QStringLiteral("本地站包")));
   buildLocalGrid();
   local->addWidget(m_localGrid);
-  column->addWidget(m_localSection);
 }
 
 void HomePage::showEvent(QShowEvent *event)
@@ -210,22 +205,23 @@ void HomePage::buildOnlineGrid()
   auto *moreLayout = new QVBoxLayout(moreTile);
   moreLayout->addWidget(accentLink(QStringLiteral("查看更多站包 >>"), [this] { openCatalogue(); }), 0, Qt::AlignCenter);
   m_onlineGrid->setTrailingTiles({moreTile});
-  m_onlineGrid->setCardFactory([this](const Json &pack, QWidget *) -> QWidget * {
-    auto *card = new SitePackCard(pack);
-    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
-    return card;
-  });
+  m_onlineGrid->setCardFactory([this](const Json &pack, QWidget *) { return packCard(pack, false); });
 }
 
 void HomePage::buildLocalGrid()
 {
   m_localGrid = tileGrid(packTileWidth, 0, 1.0, m_localPacks);
-  m_localGrid->setCardFactory([this](const Json &pack, QWidget *) -> QWidget * {
-    auto *card = new SitePackCard(pack, true);
-    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+  m_localGrid->setCardFactory([this](const Json &pack, QWidget *) { return packCard(pack, true); });
+}
+
+// Online and local packs alike open the install page; local ones can be deleted.
+QWidget *HomePage::packCard(const Json &pack, bool local)
+{
+  auto *card = new SitePackCard(pack, local);
+  connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+  if (local)
     connect(card, &SitePackCard::deleteRequested, this, [this, pack] { confirmDeleteLocalPack(pack); });
-    return card;
-  });
+  return card;
 }
 
 // The drop tile stands first in the local grid for the first administrator (and before anybody

@@ -69,6 +69,7 @@ private:
   void buildStartGrid();
   void buildOnlineGrid();
   void buildLocalGrid();
+  QWidget *packCard(const Json &pack, bool local);
   void showDropTile();
   void showSections();
   void openInstall(const Json &pack);
