@@ -1,6 +1,5 @@
 #include "servers/server_list_page.h"
 
-#include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
