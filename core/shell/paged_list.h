@@ -36,7 +36,7 @@ public:
     qint64 pageSize = 0;         // rows per page; 0: the whole list comes in one answer
     std::string idKey = "id";    // the records' id; empty: rows are neither de-duplicated nor addressable
     bool spinnerOnReload = true; // a reload keeps the loading overlay's spinner up
-    QString busyStatus;          // the spinner's text
+    QString busyStatus = {};     // the spinner's text
   };
 
   PagedList(QObject *owner, Options options, Fetch fetch);

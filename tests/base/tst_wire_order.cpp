@@ -24,14 +24,11 @@ const QHash<QString, Send> &senders()
       {"web.group.search", [] { return searchSiteGroups(); }},
       {"web.search",
        [] {
+         // The lists are the keys left out when empty; the rest are always sent.
          SiteSearch search;
-         search.tap = QStringLiteral("task");
-         search.ids = {3, 5};
+         search.ids = {3};
          search.status = {1};
-         search.gid = 2;
-         search.hostId = 4;
-         search.searchText = QStringLiteral("a b");
-         search.orderBy = QStringLiteral("web.up_time desc");
+         search.searchText = QStringLiteral("a");
          return searchSites(search);
        }},
       {"lan.search", [] { return searchLanguages(QStringLiteral("gpt")); }},
