@@ -9,6 +9,7 @@
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
 #include "site_packs/pack_drop_tile.h"
+#include "support/page_support.h"
 #include "site_packs/register.h"
 #include "site_packs/remote_picture.h"
 #include "site_packs/site_pack_card.h"
@@ -134,7 +135,9 @@ private slots:
     setAgreementWindowCloserForTests({});
     for (DialogBase *dialog : openDialogs())
       dialog->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/app_list"));
+    // A blank page, not another real one: a page that loads would send its requests to the
+    // stand-in being stopped and leave its failure toast over the next case.
+    testing::closeEverything();
     hideLoading();
     QTest::qWait(50);
     f.stop();
@@ -163,7 +166,7 @@ private slots:
       f.answerWith(QStringLiteral("app.agent.search"), onlineAnswer);
     HomePage *page = openHome();
     QVERIFY(page);
-    QTRY_COMPARE(overlayKind(), OverlayKind::None);
+    QTRY_VERIFY2(overlayKind() == OverlayKind::None, qPrintable(overlayText()));
     QCOMPARE(page->startSection()->isVisible(), startShown);
     QCOMPARE(page->onlineSection()->isVisible(), onlineShown);
     QVERIFY(page->localSection()->isVisible());

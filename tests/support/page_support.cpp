@@ -31,7 +31,8 @@ QWidget *openRoute(const QString &route, std::optional<Json> arguments)
 QWidget *waitForTopLayer(const char *className)
 {
   QWidget *found = nullptr;
-  QTest::qWaitFor(
+  // A miss is answered by the null result; the wait's own verdict adds nothing.
+  (void)QTest::qWaitFor(
       [&] {
         QWidget *top = topDialogLayer();
         found = top && top->inherits(className) ? top : nullptr;

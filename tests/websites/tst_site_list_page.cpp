@@ -426,9 +426,11 @@ private slots:
     QVERIFY(topDialog<DialogBase>());
     QVERIFY(pressDialogButton(QStringLiteral("停止任务")));
     QTRY_VERIFY(f.site(id)["msg"] == "");
+    // The stand-in has cleared the task before its answer reaches the page: wait for the page.
+    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
     QTRY_COMPARE(page->state()->sites()->indexOf(Json(id)) >= 0, listed);
     if (listed)
-      QCOMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(id), "msg")), QString());
+      QTRY_COMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(id), "msg")), QString());
   }
 
   // Stopping tasks (all of them, or one row's) keeps the spinner up, and with it every control
