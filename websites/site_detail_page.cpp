@@ -96,7 +96,8 @@ void clearLayout(QLayout *layout)
 
 QString siteDetailTitle(const Json &site)
 {
-  const QString domain = jsonText(jsonAt(jsonAt(site, "domain"), 0));
+  const Json domains = jsonAt(site, "domain");
+  const QString domain = domains.is_array() && !domains.empty() ? jsonText(domains.front()) : jsonText(domains);
   const QString title = jsonText(jsonAt(site, "title"));
   return title == domain ? domain : domain + QStringLiteral(" - ") + title;
 }

@@ -128,8 +128,11 @@ SitePackExportDialog::SitePackExportDialog(qint64 webId, const QDateTime &now, Q
 {
   TextLabel *link = bodyText(QStringLiteral("查看已生成站包"), {.color = Colors::accent, .maxLines = 1, .onTap = [this] { showLocalPacks(); }});
   link->setObjectName(QStringLiteral("localPacksLink"));
-  titleRow()->insertWidget(1, link);
+  // Right after the title; the gap goes after the link.
+  titleRow()->setStretch(0, 0);
   titleRow()->insertSpacing(1, 10);
+  titleRow()->insertWidget(2, link, 0, Qt::AlignVCenter);
+  titleRow()->insertStretch(3, 1);
 
   auto *content = new QWidget;
   content->setFixedWidth(430);
