@@ -369,6 +369,39 @@ private slots:
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites")), qint64(130));
   }
 
+  void importWithoutServers()
+  {
+    f.sql(QStringLiteral("DELETE FROM host"));
+    showSiteImportDialog(nullptr);
+    auto *dialog = topDialog<SiteImportDialog>();
+    QVERIFY(dialog && settled());
+    QVERIFY(dialog->serverCards().isEmpty());
+    QVERIFY(!dialog->searchField()->isVisible());
+    QCoro::waitFor(dialog->importAllServerSites());
+    QCOMPARE(overlayText(), QStringLiteral("请先选择左侧的服务器"));
+  }
+
+  // Another server whose list cannot be read leaves nothing of the first one's list.
+  void anotherServerThatFails()
+  {
+    const qint64 other = f.addServer(QStringLiteral("10.0.0.2"));
+    showSiteImportDialog(nullptr);
+    auto *dialog = topDialog<SiteImportDialog>();
+    QVERIFY(dialog && settled());
+    dialog->selectImportServer(Json{{"id", m_host}});
+    QVERIFY(settled());
+    QVERIFY(dialog->sites()->size() > 0);
+    dialog->searchField()->setText(QStringLiteral("shop"));
+    f.backend->registry().replace(QStringLiteral("host.web.search"), [](standin::Call &) -> standin::Json {
+      return {{"code", 500}, {"msg", "面板连接失败"}};
+    });
+    dialog->selectImportServer(Json{{"id", other}});
+    QVERIFY(settled());
+    QCOMPARE(dialog->sites()->size(), 0);
+    QCOMPARE(dialog->searchField()->text(), QString());
+    QCOMPARE(overlayText(), QStringLiteral("面板连接失败"));
+  }
+
   void importAllStopsWhenTheDialogCloses()
   {
     for (int i = 1; i <= 30; ++i)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 using standin::Json;
@@ -268,6 +269,29 @@ private slots:
     // Its websites fall back to the default group.
     QCOMPARE(f.site(m_site)["gid"].get<qint64>(), 1);
     QCOMPARE(codeOf(call("web.group.delete", {{"gid", gid}})), 410);
+  }
+
+  // A run's sample servers: the first panel lists more than one page, among them the sample
+  // websites; the installed sample websites have back-office accounts, sealed.
+  void sampleDataOfARun()
+  {
+    QTemporaryDir folder;
+    standin::Options options{0, folder.filePath(QStringLiteral("standin.sqlite")), {}};
+    options.sampleData = true;
+    standin::Backend backend(options);
+    QVERIFY(backend.start() != 0);
+    QVERIFY(backend.handle({{"method", "api.init"}, {"agent_id", 1000}})["code"] == 0);
+    QSqlQuery q(backend.database());
+    QVERIFY(q.exec(QStringLiteral("SELECT id FROM host ORDER BY id LIMIT 1")) && q.next());
+    const qint64 host = q.value(0).toLongLong();
+    const auto page = [&](int number) {
+      return backend.handle({{"method", "host.web.search"}, {"host_id", host}, {"page", number}, {"keyword", ""}})["web_list"].size();
+    };
+    QCOMPARE(page(1), 100u);
+    QVERIFY(page(2) > 0 && page(2) < 100);
+    QVERIFY(q.exec(QStringLiteral("SELECT a_user, a_pwd FROM websites WHERE app_base = 'WordPress' LIMIT 1")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
+    QCOMPARE(backend.unseal(q.value(1).toString()).value_or(QString()).size(), 12);
   }
 
   void pathPieces_data()
