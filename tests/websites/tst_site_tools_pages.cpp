@@ -504,6 +504,33 @@ private slots:
     QTRY_VERIFY(page->pathPieces().isEmpty());
   }
 
+  // 删除 on the detail page deletes this website alone and leaves for the website list.
+  void detailDeletesItsWebsite()
+  {
+    const qint64 id = addSite(QStringLiteral("gone.com"));
+    const qint64 stays = addSite(QStringLiteral("stays.com"));
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.delete"), &log);
+    Navigator::instance()->push(QStringLiteral("/site/web_detail"), f.site(id));
+    auto *page = qobject_cast<SiteDetailPage *>(Navigator::instance()->currentPage());
+    QVERIFY(page);
+    QVERIFY(settled());
+    auto *remove = page->findChild<QWidget *>(QStringLiteral("deleteSite"));
+    QVERIFY(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(topDialog<DialogBase>());
+    QVERIFY(pressDialogButton(QStringLiteral("仅删除本地")));
+    QTest::qWait(20);
+    QWidget *typed = topDialog<DialogBase>();
+    QVERIFY(typed);
+    typed->findChild<TextInputField *>()->setText(QStringLiteral("确认删除"));
+    QVERIFY(pressDialogButton(QStringLiteral("删除")));
+    QTRY_VERIFY(qobject_cast<SiteListPage *>(Navigator::instance()->currentPage()));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first()["check_ids"], Json(QString::number(id).toStdString()));
+    QVERIFY(f.site(stays).is_object());
+  }
+
   void detailTitle_data()
   {
     QTest::addColumn<QString>("title");
