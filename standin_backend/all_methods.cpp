@@ -11,6 +11,8 @@ namespace standin {
 //   6  websites: tasks that end with HTTPS on or off, or with the website removed
 //   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
+//   40 websites: root folder and back-office account columns, filled from the installations
+//   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -21,6 +23,7 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
+  registerWebsiteToolMethods(r);
 }
 
 } // namespace standin
