@@ -371,7 +371,7 @@ bool isVersion(const QString &version)
 
 bool isDeveloperSite(const QString &site)
 {
-  for (const QString scheme : {QStringLiteral("http://"), QStringLiteral("https://")})
+  for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")})
     if (site.startsWith(scheme) && site.size() > scheme.size())
       return true;
   return site.isEmpty();

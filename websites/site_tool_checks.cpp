@@ -20,7 +20,7 @@ FieldCheck checkSiteDomains(const QString &text)
     return {{}, empty};
   static const QRegularExpression outerSpaceOrBreak(QStringLiteral("^\\s+|\\s+$|[\\r\\n]"));
   unified.remove(outerSpaceOrBreak);
-  for (const QString separator : {QStringLiteral("；"), QStringLiteral(","), QStringLiteral("，")})
+  for (const QString &separator : {QStringLiteral("；"), QStringLiteral(","), QStringLiteral("，")})
     unified.replace(separator, QStringLiteral(";"));
   unified.remove(u' ');
   QStringList accepted;
