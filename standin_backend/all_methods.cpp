@@ -11,6 +11,7 @@ namespace standin {
 //   6  websites: tasks that end with HTTPS on or off, or with the website removed
 //   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
+//   50 ad code and link groups: the websites that carry them looked up by website
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -21,6 +22,8 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
+  registerCodeMethods(r);
+  registerWebRunMethods(r);
 }
 
 } // namespace standin
