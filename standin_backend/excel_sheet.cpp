@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QMap>
 
+#include <cctype>
 #include <exception>
+#include <stdexcept>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <string>
@@ -110,6 +112,48 @@ private:
   int m_maxRows;
 };
 
+// Cell addresses in the A1 form ("B12", "$B$12", "Sheet1!B12", ranges "A1:C4"), as the sheets
+// name their cells.
+class A1Resolver final : public ss::iface::import_reference_resolver {
+public:
+  ss::src_address_t resolve_address(std::string_view address) override
+  {
+    if (const size_t bang = address.rfind('!'); bang != std::string_view::npos)
+      address.remove_prefix(bang + 1);
+    ss::src_address_t result{0, 0, 0};
+    qint64 column = 0;
+    qint64 row = 0;
+    size_t i = 0;
+    auto skipDollar = [&] {
+      if (i < address.size() && address[i] == '$')
+        ++i;
+    };
+    skipDollar();
+    const size_t columnStart = i;
+    for (; i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])) && column <= 16384; ++i)
+      column = column * 26 + (std::toupper(static_cast<unsigned char>(address[i])) - 'A' + 1);
+    skipDollar();
+    const size_t rowStart = i;
+    for (; i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && row <= 1048576; ++i)
+      row = row * 10 + (address[i] - '0');
+    if (i != address.size() || i == rowStart || rowStart == columnStart || column < 1 || column > 16384 || row < 1 ||
+        row > 1048576)
+      throw std::invalid_argument("bad cell address");
+    result.row = ss::row_t(row - 1);
+    result.column = ss::col_t(column - 1);
+    return result;
+  }
+  ss::src_range_t resolve_range(std::string_view range) override
+  {
+    const size_t colon = range.find(':');
+    if (colon == std::string_view::npos) {
+      const ss::src_address_t cell = resolve_address(range);
+      return {cell, cell};
+    }
+    return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
+  }
+};
+
 // Keeps the first sheet; the others are read into a sheet that keeps nothing.
 class Factory final : public ss::iface::import_factory {
 public:
@@ -119,16 +163,21 @@ public:
   Sheet first;
 
   ss::iface::import_shared_strings *get_shared_strings() override { return &strings; }
-  ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view) override
+  ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &m_resolver; }
+  ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
   {
+    if (index == 0)
+      m_firstName = name;
     return index == 0 ? &first : &m_ignored;
   }
-  ss::iface::import_sheet *get_sheet(std::string_view) override { return nullptr; }
+  ss::iface::import_sheet *get_sheet(std::string_view name) override { return name == m_firstName ? &first : &m_ignored; }
   ss::iface::import_sheet *get_sheet(ss::sheet_t index) override { return index == 0 ? &first : &m_ignored; }
   void finalize() override {}
 
 private:
   Sheet m_ignored;
+  std::string m_firstName;
+  A1Resolver m_resolver;
 };
 
 } // namespace
