@@ -2,12 +2,15 @@
 
 #include "core/shell/route_table.h"
 #include "websites/site_list_page.h"
+#include "websites/site_run_sql_page.h"
+#include "websites/site_run_tdk_page.h"
 
 namespace tarvik {
 
 void registerWebsitePages()
 {
   registerSiteListRoutes();
+  registerRunnerRoutes();
   registerPendingWebsiteRoutes();
 }
 
@@ -18,13 +21,19 @@ void registerSiteListRoutes()
                 [](const std::optional<Json> &arguments) { return new SiteListPage(arguments.value_or(Json::object())); });
 }
 
+void registerRunnerRoutes()
+{
+  registerRoute({QStringLiteral("/site/web_run_sql"), QStringLiteral("执行SQL"), RouteArgs::MapDefault, Json::object()},
+                [](const std::optional<Json> &arguments) { return new SiteRunSqlPage(arguments.value_or(Json::object())); });
+  registerRoute({QStringLiteral("/site/web_run_tdk"), QStringLiteral("设置TDK"), RouteArgs::MapDefault, Json::object()},
+                [](const std::optional<Json> &arguments) { return new SiteRunTdkPage(arguments.value_or(Json::object())); });
+}
+
 void registerPendingWebsiteRoutes()
 {
   const RouteSpec pending[] = {
     {QStringLiteral("/site/web_detail"), QStringLiteral("网站详情"), RouteArgs::MapRequired},
     {QStringLiteral("/site/web_group"), QStringLiteral("网站分组")},
-    {QStringLiteral("/site/web_run_sql"), QStringLiteral("执行SQL"), RouteArgs::MapDefault, Json::object()},
-    {QStringLiteral("/site/web_run_tdk"), QStringLiteral("修改TDK"), RouteArgs::MapDefault, Json::object()},
     {QStringLiteral("/code/web"), QStringLiteral("广告代码")},
     {QStringLiteral("/code/web_detail"), QStringLiteral("广告代码详情"), RouteArgs::Keys, nullptr, {{"code_id", 0}}},
     {QStringLiteral("/code/link"), QStringLiteral("内链外链")},

@@ -5,5 +5,6 @@ namespace tarvik {
 void registerWebsitePages();
 // One per group of pages of this folder.
 void registerSiteListRoutes(); // "/site/web"
+void registerRunnerRoutes();   // "/site/web_run_sql", "/site/web_run_tdk"
 void registerPendingWebsiteRoutes(); // the area's routes whose pages come later (placeholders)
 }

@@ -15,8 +15,6 @@ bool routeBuilt(const char *route)
 SiteListFeatures siteListFeatures()
 {
   SiteListFeatures features;
-  features.sqlRunner = routeBuilt("/site/web_run_sql");
-  features.tdkRunner = routeBuilt("/site/web_run_tdk");
   features.rows.detail = routeBuilt("/site/web_detail");
   return features;
 }

@@ -10,8 +10,6 @@ namespace tarvik {
 // it. Until then the control is not shown and nothing opens.
 struct SiteListFeatures {
   bool importDialog = false; // 导入: the import dialog
-  bool sqlRunner = false;    // 执行SQL: "/site/web_run_sql"
-  bool tdkRunner = false;    // 设置TDK: "/site/web_run_tdk"
   SiteRow::Features rows;    // the detail page, 后台, 站包, 编辑
 };
 

@@ -151,7 +151,7 @@ private slots:
     QStringList real = m_realPages;
     real.sort();
     QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/install", "/login", "/setting/admin", "/site/cdn",
-                                "/site/host", "/site/rsa", "/site/web"}));
+                                "/site/host", "/site/rsa", "/site/web", "/site/web_run_sql", "/site/web_run_tdk"}));
   }
 
   void everyRailDestinationIsRegistered()
