@@ -63,7 +63,7 @@ SiteRunSqlPage::SiteRunSqlPage(Json args, QWidget *parent)
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(0, 0, 0, 15);
   column->setSpacing(10);
   column->addWidget(buildDropArea());
   column->addWidget(buildEditor(), 1);

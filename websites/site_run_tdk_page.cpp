@@ -49,7 +49,11 @@ SiteRunTdkPage::SiteRunTdkPage(Json args, QWidget *parent)
                           30, [this](const QString &text) { m_text = text; });
   m_editor->setObjectName(QStringLiteral("tdkEditor"));
   updateHeader();
-  m_frame->setBody(editorBox(header, m_editor));
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 15);
+  column->addWidget(editorBox(header, m_editor));
+  m_frame->setBody(body);
 }
 
 void SiteRunTdkPage::showEvent(QShowEvent *event)
