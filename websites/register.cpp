@@ -1,6 +1,8 @@
 #include "websites/register.h"
 
 #include "core/shell/route_table.h"
+#include "websites/code_list_page.h"
+#include "websites/link_group_detail_page.h"
 #include "websites/site_list_page.h"
 #include "websites/site_run_sql_page.h"
 #include "websites/site_run_tdk_page.h"
@@ -11,6 +13,7 @@ void registerWebsitePages()
 {
   registerSiteListRoutes();
   registerRunnerRoutes();
+  registerCodeRoutes();
   registerPendingWebsiteRoutes();
 }
 
@@ -29,15 +32,24 @@ void registerRunnerRoutes()
                 [](const std::optional<Json> &arguments) { return new SiteRunTdkPage(arguments.value_or(Json::object())); });
 }
 
+void registerCodeRoutes()
+{
+  registerRoute({QStringLiteral("/code/web"), QStringLiteral("广告和代码"), RouteArgs::Ignored},
+                [](const std::optional<Json> &) { return newAdCodeListPage(); });
+  registerRoute({QStringLiteral("/code/link"), QStringLiteral("内链外链"), RouteArgs::Ignored},
+                [](const std::optional<Json> &) { return newLinkGroupListPage(); });
+  registerRoute({QStringLiteral("/code/link_detail"), QStringLiteral("链接组详情"), RouteArgs::Keys, nullptr, {{"gid", 0}}},
+                [](const std::optional<Json> &arguments) {
+                  return new LinkGroupDetailPage(jsonInt(jsonAt(arguments.value_or(Json::object()), "gid")));
+                });
+}
+
 void registerPendingWebsiteRoutes()
 {
   const RouteSpec pending[] = {
     {QStringLiteral("/site/web_detail"), QStringLiteral("网站详情"), RouteArgs::MapRequired},
     {QStringLiteral("/site/web_group"), QStringLiteral("网站分组")},
-    {QStringLiteral("/code/web"), QStringLiteral("广告代码")},
     {QStringLiteral("/code/web_detail"), QStringLiteral("广告代码详情"), RouteArgs::Keys, nullptr, {{"code_id", 0}}},
-    {QStringLiteral("/code/link"), QStringLiteral("内链外链")},
-    {QStringLiteral("/code/link_detail"), QStringLiteral("链接组详情"), RouteArgs::Keys, nullptr, {{"gid", 0}}},
   };
   for (const RouteSpec &route : pending)
     registerPlaceholderRoute(route);
