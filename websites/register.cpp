@@ -1,6 +1,7 @@
 #include "websites/register.h"
 
 #include "core/shell/route_table.h"
+#include "websites/ad_code_detail_page.h"
 #include "websites/code_list_page.h"
 #include "websites/link_group_detail_page.h"
 #include "websites/site_list_page.h"
@@ -38,6 +39,10 @@ void registerCodeRoutes()
                 [](const std::optional<Json> &) { return newAdCodeListPage(); });
   registerRoute({QStringLiteral("/code/link"), QStringLiteral("内链外链"), RouteArgs::Ignored},
                 [](const std::optional<Json> &) { return newLinkGroupListPage(); });
+  registerRoute({QStringLiteral("/code/web_detail"), QStringLiteral("广告代码详情"), RouteArgs::Keys, nullptr, {{"code_id", 0}}},
+                [](const std::optional<Json> &arguments) {
+                  return new AdCodeDetailPage(jsonInt(jsonAt(arguments.value_or(Json::object()), "code_id")));
+                });
   registerRoute({QStringLiteral("/code/link_detail"), QStringLiteral("链接组详情"), RouteArgs::Keys, nullptr, {{"gid", 0}}},
                 [](const std::optional<Json> &arguments) {
                   return new LinkGroupDetailPage(jsonInt(jsonAt(arguments.value_or(Json::object()), "gid")));
@@ -49,7 +54,6 @@ void registerPendingWebsiteRoutes()
   const RouteSpec pending[] = {
     {QStringLiteral("/site/web_detail"), QStringLiteral("网站详情"), RouteArgs::MapRequired},
     {QStringLiteral("/site/web_group"), QStringLiteral("网站分组")},
-    {QStringLiteral("/code/web_detail"), QStringLiteral("广告代码详情"), RouteArgs::Keys, nullptr, {{"code_id", 0}}},
   };
   for (const RouteSpec &route : pending)
     registerPlaceholderRoute(route);

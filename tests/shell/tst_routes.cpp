@@ -150,7 +150,7 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/code/link", "/code/link_detail", "/code/web", "/install", "/login", "/setting/admin", "/site/cdn",
+    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/code/link", "/code/link_detail", "/code/web", "/code/web_detail", "/install", "/login", "/setting/admin", "/site/cdn",
                                 "/site/host", "/site/rsa", "/site/web", "/site/web_run_sql", "/site/web_run_tdk"}));
   }
 
