@@ -93,6 +93,8 @@ AdCodeDetailPage::AdCodeDetailPage(qint64 codeId, QWidget *parent)
     [this](qint64 webId) { return removeAdCodeFromSite(m_codeId, webId); });
   row->addWidget(m_panel, 2);
   m_frame->setBody(body);
+  if (m_codeId <= 0)
+    m_panel->showNone();
   renderFrame();
   if (m_codeId <= 0) {
     m_lastGenerated = generateAdScript(base(), m_item["setup"]);
@@ -291,7 +293,7 @@ void AdCodeDetailPage::renderForm()
   const int scrolled = m_formScroll->verticalScrollBar()->value();
   auto *form = new QWidget;
   auto *column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 4, 16, 16);
+  column->setContentsMargins(10, 4, 16, 16);
   column->setSpacing(14);
   column->addWidget(buildTypeRow());
   const QString current = base();

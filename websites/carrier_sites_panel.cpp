@@ -76,6 +76,14 @@ void CarrierSitesPanel::updateHeader()
   m_header->setVisible(!m_sites->isEmpty() || !m_keyword.isEmpty());
 }
 
+void CarrierSitesPanel::showNone()
+{
+  m_sites->setRows(Json::array());
+  m_sites->setTotal(0);
+  m_sites->markLoaded();
+  updateHeader();
+}
+
 QCoro::Task<bool> CarrierSitesPanel::reload()
 {
   QPointer<CarrierSitesPanel> self(this);

@@ -34,6 +34,8 @@ public:
 
   CarrierSitesPanel(Texts texts, Fetch fetch, Remove remove, QWidget *parent = nullptr);
 
+  // Nothing carries the item yet (it is new): the empty state without a request.
+  void showNone();
   // Page 1 for the current search text.
   QCoro::Task<bool> reload();
   // The search icon: the text typed, or the full list again for an empty one.

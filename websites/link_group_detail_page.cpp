@@ -91,6 +91,8 @@ LinkGroupDetailPage::LinkGroupDetailPage(qint64 gid, QWidget *parent)
     [this](qint64 webId) { return removeLinkGroupFromSite(m_gid, webId); });
   row->addWidget(m_panel, 2);
   m_frame->setBody(body);
+  if (m_gid <= 0)
+    m_panel->showNone();
   renderFrame();
   renderRows();
 }
@@ -194,7 +196,7 @@ void LinkGroupDetailPage::renderRows()
   m_fields.clear();
   m_editor = new QWidget;
   m_rowsLayout = new QVBoxLayout(m_editor);
-  m_rowsLayout->setContentsMargins(0, 0, 0, 10);
+  m_rowsLayout->setContentsMargins(10, 0, 0, 10);
   m_rowsLayout->setSpacing(0);
   for (int i = 0; i < m_rows.size(); ++i)
     m_rowsLayout->addWidget(buildRow(i));
