@@ -150,6 +150,7 @@ QWidget *LinkGroupDetailPage::buildRow(int index)
   line->setFixedHeight(link.error.isEmpty() ? kRowHeight : kRowHeight + 20);
   auto *row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 10, 0);
+  row->setSpacing(6);
   TextLabel *label = bodyText(QStringLiteral("链接%1").arg(index + 1), {.color = Colors::black87, .maxLines = 1, .onTap = {}});
   label->setFixedWidth(70);
   row->addWidget(label, 0, Qt::AlignTop);
@@ -202,7 +203,7 @@ void LinkGroupDetailPage::renderRows()
     m_rowsLayout->addWidget(buildRow(i));
 
   auto *last = new QHBoxLayout;
-  last->setContentsMargins(70, 0, 10, 0);
+  last->setContentsMargins(76, 0, 10, 0);
   last->setSpacing(10);
   auto *batchContent = new QWidget;
   auto *batchRow = new QHBoxLayout(batchContent);
