@@ -236,7 +236,7 @@ private slots:
     // Leaving with the back button hands back the saved item, which the list shows.
     page->frame()->goBack();
     QTRY_COMPARE(Navigator::instance()->currentPage(), list);
-    QCOMPARE(jsonText(jsonAt(list->entries()->recordFor(Json(id)), "name")), QStringLiteral("自定义-%1").arg(id));
+    QTRY_COMPARE(jsonText(jsonAt(list->entries()->recordFor(Json(id)), "name")), QStringLiteral("自定义-%1").arg(id));
 
     // A save of an item that websites carry asks, updates them and opens their task tab.
     list->openEntry(list->entries()->recordFor(Json(id)));
@@ -257,7 +257,7 @@ private slots:
     pressWhenAsked(QStringLiteral("确定"));
     page->deleteItem();
     QTRY_COMPARE(Navigator::instance()->currentPage(), list);
-    QCOMPARE(list->entries()->indexOf(Json(id)), -1);
+    QTRY_COMPARE(list->entries()->indexOf(Json(id)), -1);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM code_web")), qint64(0));
   }
 

@@ -212,7 +212,7 @@ private slots:
     pressWhenAsked(QStringLiteral("确定"));
     page->deleteGroup();
     QTRY_COMPARE(Navigator::instance()->currentPage(), list);
-    QCOMPARE(list->entries()->indexOf(Json(77)), -1);
+    QTRY_COMPARE(list->entries()->indexOf(Json(77)), -1);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM code_link WHERE gid = 77")), qint64(0));
   }
 
