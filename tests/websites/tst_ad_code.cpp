@@ -20,6 +20,7 @@
 #include "websites/register.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +260,27 @@ private slots:
     QTRY_COMPARE(Navigator::instance()->currentPage(), list);
     QTRY_COMPARE(list->entries()->indexOf(Json(id)), -1);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM code_web")), qint64(0));
+  }
+
+  // A dropped picture becomes the ad's image through the backend; several files are refused.
+  void imageDrop()
+  {
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/web_detail"));
+    auto *page = current<AdCodeDetailPage>();
+    QVERIFY(page);
+    const QString png = f.dir.filePath(QStringLiteral("ad.png"));
+    QFile file(png);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(16, 'x'));
+    file.close();
+    QCoro::waitFor(page->dropImage(0, {png, png}));
+    QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
+    QCOMPARE(overlayText(), QStringLiteral("请拖拽单张图片到此处"));
+    hideLoading();
+    QCoro::waitFor(page->dropImage(0, {png}));
+    const QString url = setupValue(jsonAt(page->item(), "setup"), "image", 0);
+    QVERIFY(url.startsWith(QStringLiteral("http://127.0.0.1:")));
+    QVERIFY(page->codeField()->text().contains(QStringLiteral("img.src = '") + url + u'\''));
   }
 
   // The code follows the ad's fields until it is edited by hand; then the page asks first.
