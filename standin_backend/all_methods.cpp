@@ -13,6 +13,7 @@ namespace standin {
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
 //   40 websites: root folder and back-office account columns, filled from the installations
 //   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
+//   50 ad code and link groups: the websites that carry them looked up by website
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -24,6 +25,8 @@ void registerAllMethods(Registry &r)
   registerInstallMethods(r);
   registerWebsiteMethods(r);
   registerWebsiteToolMethods(r);
+  registerCodeMethods(r);
+  registerWebRunMethods(r);
 }
 
 } // namespace standin

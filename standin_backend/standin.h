@@ -320,9 +320,11 @@ void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
 void registerInstallMethods(Registry &r);   // web.add, ad.search
-void registerWebsiteMethods(Registry &r);   // web.*, code.web.*, code.link.*
+void registerWebsiteMethods(Registry &r);   // web.* of the website list
 void registerWebsiteToolMethods(Registry &r); // web.edit, web.admin.reset, web.import, web.export,
                                               // web.group.*, host.web.search, host.file.search, image.base64.get
+void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.url.get
+void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

@@ -65,7 +65,7 @@ QString emptyText(const QString &tap)
 } // namespace
 
 SiteListPage::SiteListPage(Json args, QWidget *parent)
-    : QWidget(parent), m_features(siteListFeatures()), m_state(new SiteListState(std::move(args), searchSites, this)),
+    : QWidget(parent), m_state(new SiteListState(std::move(args), searchSites, this)),
       m_frame(new PageFrame(this))
 {
   auto *layout = new QVBoxLayout(this);
@@ -223,10 +223,8 @@ QWidget *SiteListPage::buildSelectionBar()
   };
   button(0xE872, QStringLiteral("删除"), QString(), [this] { deleteSelection(); });
   button(0xE2C7, QStringLiteral("分组"), QStringLiteral("批量分组"), [this] { groupSelection(); });
-  if (m_features.tdkRunner)
-    button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
-  if (m_features.sqlRunner)
-    button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
+  button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
+  button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
   button(0xE86F, QStringLiteral("广告代码"), QStringLiteral("插入广告或代码"), [this] { insertAdCodeIntoSelection(); });
   button(0xE157, QStringLiteral("内链外链"), QStringLiteral("插入内外链"), [this] { insertLinkGroupIntoSelection(); });
   button(0xE897, QStringLiteral("SSL证书"), QStringLiteral("开通https访问"), [this] { applySslToSelection(); });

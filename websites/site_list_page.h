@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "websites/site_list_features.h"
 #include "websites/site_row.h"
 
 #include <QCoro/QCoroTask>
@@ -95,7 +94,6 @@ private:
   void changeRecord(qint64 id, const Json &fields, bool watch);
   QCoro::Task<std::optional<Json>> pickGroup();
 
-  SiteListFeatures m_features;
   SiteListState *m_state;
   PageFrame *m_frame;
   PageRefresher *m_refresher;

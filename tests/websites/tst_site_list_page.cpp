@@ -493,7 +493,8 @@ private slots:
     SiteListPage *page = openPage();
     QVERIFY(page);
     QVERIFY(page->barButton(QStringLiteral("删除")) && !page->barButton(QStringLiteral("清除消息")));
-    QVERIFY(!page->barButton(QStringLiteral("执行SQL")) && !page->barButton(QStringLiteral("全部停止")));
+    QVERIFY(page->barButton(QStringLiteral("执行SQL")) && page->barButton(QStringLiteral("设置TDK")));
+    QVERIFY(!page->barButton(QStringLiteral("全部停止")));
     QCoro::waitFor(page->pressTab(QStringLiteral("tip")));
     QVERIFY(page->barButton(QStringLiteral("清除消息")));
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无消息"));
