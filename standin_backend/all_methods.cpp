@@ -9,6 +9,7 @@ namespace standin {
 //   4  accounts: the table of failed logins dropped
 //   5-7 reserved for the websites area
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
+//   30- AI site building and SEO push tasks (none needed yet: their tables are new)
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -18,6 +19,8 @@ void registerAllMethods(Registry &r)
   registerKeyCdnMethods(r);
   registerAiAccountMethods(r);
   registerInstallMethods(r);
+  registerAiBuildMethods(r);
+  registerSeoMethods(r);
 }
 
 } // namespace standin
