@@ -160,6 +160,16 @@ void addRevealAction(TextInputField *field, bool shown, std::function<void(bool 
   });
 }
 
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered)
+{
+  auto *edit = qobject_cast<QLineEdit *>(field->editor());
+  if (!edit)
+    return;
+  QAction *action = edit->addAction(glyphIcon(iconCodePoint, Colors::grey, 16), QLineEdit::TrailingPosition);
+  action->setToolTip(tooltip);
+  QObject::connect(action, &QAction::triggered, edit, [onTriggered = std::move(onTriggered)] { onTriggered(); });
+}
+
 void copyToClipboard(const QString &text, const QString &toast)
 {
   QGuiApplication::clipboard()->setText(text);

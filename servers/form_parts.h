@@ -33,6 +33,9 @@ QWidget *withRevealButton(TextInputField *field);
 // shown when `shown`; `onToggled` hears each change.
 void addRevealAction(TextInputField *field, bool shown, std::function<void(bool shown)> onToggled);
 
+// An icon button inside one-line `field`, at its right end (a search field's search button).
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered);
+
 // Puts `text` on the clipboard and confirms with a success toast.
 void copyToClipboard(const QString &text, const QString &toast);
 
