@@ -254,11 +254,24 @@ QCoro::Task<void> SiteSelectionDialog::runSiteSearch()
     showNoticeToast(QStringLiteral("请输入网站域名或标题"));
     co_return;
   }
+  QPointer<SiteSelectionDialog> self(this);
+  const QString before = m_keyword;
   m_keyword = typed;
+  BusyScope spinner;
+  QCoro::Task<bool> load = m_sites->reload();
+  const quint64 generation = m_sites->generation();
+  const bool loaded = co_await std::move(load);
+  if (!self)
+    co_return;
+  if (!loaded) {
+    // The list still shows the earlier search (unless a later one took over): the selection
+    // keeps covering the search that was listed and counted.
+    if (m_keyword == typed && m_sites->generation() == generation)
+      m_keyword = before;
+    co_return;
+  }
   // The search field and the select-all box stay, also when nothing is found.
   m_siteGrid->setEmptyPlaceholder(QStringLiteral("没有找到匹配的网站"), QStringLiteral("请换个关键词或选择分组"));
-  BusyScope spinner;
-  co_await m_sites->reload();
 }
 
 void SiteSelectionDialog::changeSelectAll(bool ticked)
