@@ -14,7 +14,10 @@
 #include "servers/seo_task_card.h"
 #include "servers/site_selection_dialog.h"
 
+#include <QMutex>
 #include <QSqlQuery>
+#include <atomic>
+#include <memory>
 
 using namespace tarvik;
 using standin::Json;
@@ -157,16 +160,15 @@ private slots:
 
     // A failed search leaves the listed search applied.
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("web.search"));
-    bool failed = false;
-    f.backend->registry().replace(QStringLiteral("web.search"), [search, &failed](standin::Call &call) {
-      if (failed)
+    const auto failed = std::make_shared<std::atomic_bool>(false);
+    f.backend->registry().replace(QStringLiteral("web.search"), [search, failed](standin::Call &call) {
+      if (failed->exchange(true))
         return search(call);
-      failed = true;
       return Json{{"code", 500}, {"msg", "服务繁忙"}};
     });
     SeoFixture::type(dialog->searchField(), QStringLiteral("s2"));
     dialog->runSiteSearch();
-    QTRY_VERIFY(failed);
+    QTRY_VERIFY(failed->load());
     QVERIFY(SeoFixture::settled());
     QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
 
@@ -286,6 +288,62 @@ private slots:
     QTRY_COMPARE(saves.size(), 5);
     QCOMPARE(jsonText(saves[4]["auto_push"]), QStringLiteral("stop"));
     QTRY_COMPARE(page->cardFor(id)->pushText(), QStringLiteral("开始推送"));
+  }
+
+  // Pages follow until the total is reached or a page comes back empty; a tab starts again
+  // from its first page.
+  void logPaging()
+  {
+    // Shared with the backend's worker threads, and kept alive by the handler itself.
+    struct Asked {
+      QMutex lock;
+      QList<QPair<qint64, QString>> pages; // page, base
+      qsizetype size()
+      {
+        QMutexLocker locker(&lock);
+        return pages.size();
+      }
+      QPair<qint64, QString> at(qsizetype i)
+      {
+        QMutexLocker locker(&lock);
+        return pages.value(i);
+      }
+      qsizetype count(qint64 page)
+      {
+        QMutexLocker locker(&lock);
+        return std::count_if(pages.begin(), pages.end(), [page](const auto &asked) { return asked.first == page; });
+      }
+    };
+    const auto asked = std::make_shared<Asked>();
+    f.backend->registry().replace(QStringLiteral("seo.log.search"), [asked](standin::Call &call) {
+      const qint64 page = call.optInt("page").value_or(0);
+      {
+        QMutexLocker locker(&asked->lock);
+        asked->pages.append({page, call.text("base")});
+      }
+      Json lines = Json::array();
+      if (page == 1)
+        for (int i = 0; i < 20; ++i)
+          lines.push_back("10:00  第" + std::to_string(i) + "行");
+      return Json{{"code", 0}, {"msg", ""}, {"total", 45}, {"log_list", lines}};
+    });
+    Navigator::instance()->push(QStringLiteral("/site/seo_detail"), Json{{"id", 7}, {"name", "任务"}});
+    auto *log = qobject_cast<SeoPushLogPage *>(Navigator::instance()->currentPage());
+    QVERIFY(log);
+    QTRY_VERIFY(log->lines()->hasLoaded() && log->lines()->size() == 20);
+    QCOMPARE(log->countText(), QStringLiteral("共发现 45 条记录"));
+    // The list asks for page 2 as its end comes into view (or when told to); the empty page
+    // ends the paging.
+    log->lines()->loadMore();
+    QTRY_VERIFY(asked->count(2) == 1 && !log->lines()->hasMore());
+    QCOMPARE(log->lines()->size(), 20);
+    QTest::qWait(100);
+    QCOMPARE(asked->count(2), 1);
+    const qsizetype before = asked->size();
+    log->showTab(QStringLiteral("必应"));
+    QTRY_VERIFY(asked->size() > before);
+    QCOMPARE(asked->at(before), (QPair<qint64, QString>{1, QStringLiteral("必应")}));
+    QTRY_VERIFY(log->lines()->size() == 20 && !log->lines()->isLoading());
   }
 
   // The backend's own checks, whatever a client sends.

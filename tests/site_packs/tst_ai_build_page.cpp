@@ -17,10 +17,13 @@
 #include "site_packs/install_settings.h"
 #include "site_packs/site_pack_requests.h"
 
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QUrl>
+#include <atomic>
+#include <memory>
 
 using namespace tarvik;
 using standin::Json;
@@ -170,13 +173,28 @@ private slots:
       QVERIFY(!jsonText(row["title"]).isEmpty());
 
     // s1.com fails once; the retry builds it.
-    QList<QString> buildsSeen;
+    // Shared with the backend's worker threads and kept alive by the handler.
+    struct Seen {
+      QMutex lock;
+      QStringList domains;
+      QStringList copy()
+      {
+        QMutexLocker locker(&lock);
+        return domains;
+      }
+    };
+    const auto seen = std::make_shared<Seen>();
     const standin::Handler original = *f.backend->registry().find(QStringLiteral("web.ai.build"));
-    f.backend->registry().replace(QStringLiteral("web.ai.build"), [original, &buildsSeen](standin::Call &call) {
-      const QString domain = QString::fromStdString(call.req.value("domain", ""));
-      if (!call.deferred)
-        buildsSeen << domain;
-      if (domain == QStringLiteral("s1.com") && buildsSeen.count(domain) == 1)
+    f.backend->registry().replace(QStringLiteral("web.ai.build"), [original, seen](standin::Call &call) {
+      const QString domain = call.text("domain");
+      bool fail = false;
+      {
+        QMutexLocker locker(&seen->lock);
+        if (!call.deferred)
+          seen->domains << domain;
+        fail = domain == QStringLiteral("s1.com") && seen->domains.count(domain) == 1;
+      }
+      if (fail)
         return Json{{"code", 500}, {"msg", "模型繁忙"}};
       return original(call);
     });
@@ -187,6 +205,7 @@ private slots:
     QTRY_COMPARE(page->queue()->stage(), AiBuildQueue::Stage::Sites);
     QTRY_VERIFY_WITH_TIMEOUT(page->queue()->allGenerated(), 20000);
     QCOMPARE(page->queue()->stage(), AiBuildQueue::Stage::Idle);
+    const QStringList buildsSeen = seen->copy();
     QCOMPARE(buildsSeen.count(QStringLiteral("s1.com")), 2);
     QCOMPARE(buildsSeen.size(), 4);
     QVERIFY(std::any_of(messagesSeen.begin(), messagesSeen.end(),
@@ -214,10 +233,10 @@ private slots:
     reply->deleteLater();
 
     // Installation: the second "web.add" fails once.
-    int addCalls = 0;
+    const auto addCalls = std::make_shared<std::atomic_int>(0);
     const standin::Handler add = *f.backend->registry().find(QStringLiteral("web.add"));
-    f.backend->registry().replace(QStringLiteral("web.add"), [add, &addCalls](standin::Call &call) {
-      if (++addCalls == 2)
+    f.backend->registry().replace(QStringLiteral("web.add"), [add, addCalls](standin::Call &call) {
+      if (++*addCalls == 2)
         return Json{{"code", 500}, {"msg", "服务器忙"}};
       return add(call);
     });
@@ -229,7 +248,7 @@ private slots:
     QVERIFY(InstallFixture::topDialog<InstallConfirmDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("确认安装")));
     QTRY_VERIFY(!topDialogLayer());
-    QTRY_COMPARE(addCalls, 2);
+    QTRY_COMPARE(addCalls->load(), 2);
     QVERIFY(InstallFixture::settled());
     QCOMPARE(page, qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage()));
     QCOMPARE(page->queue()->rowCount(), 2); // the created site left the rows at once
