@@ -7,6 +7,8 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
+class QScrollArea;
+
 namespace tarvik {
 
 class TextInputField;
@@ -35,6 +37,9 @@ void addRevealAction(TextInputField *field, bool shown, std::function<void(bool 
 
 // An icon button inside one-line `field`, at its right end (a search field's search button).
 void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered);
+
+// The visible background of a scrolling list that lies on a coloured panel (after setWidget).
+void setScrollAreaColor(QScrollArea *area, const QColor &color);
 
 // Puts `text` on the clipboard and confirms with a success toast.
 void copyToClipboard(const QString &text, const QString &toast);

@@ -105,8 +105,7 @@ SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
   m_grid->setCardFactory(lineRow);
   m_grid->setSource(m_lines);
   QScrollArea *area = cardScrollArea(m_grid);
-  area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  area->viewport()->setAutoFillBackground(false);
+  setScrollAreaColor(area, QColor(Qt::black));
   stack->addWidget(area);
   m_empty->setAlignment(Qt::AlignCenter);
   stack->addWidget(m_empty);

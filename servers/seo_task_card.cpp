@@ -96,7 +96,7 @@ void SeoTaskCard::rebuild()
                          QStringLiteral("bingLink")));
   links->addWidget(named(iconLabelLink(Icon{running ? kStopIcon : kStartIcon, 16, {}}, act(m_actions.togglePush),
                                        running ? QStringLiteral("停止推送") : QStringLiteral("开始推送"),
-                                       running ? Colors::red : kGreen, 1, true),
+                                       running ? Colors::red : kGreen, 1, false),
                          QStringLiteral("pushLink")));
   column->addLayout(links);
 

@@ -105,8 +105,7 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
   m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) { return buildGroupCard(group, parent); });
   m_groupGrid->setSource(m_groups);
   QScrollArea *groupArea = cardScrollArea(m_groupGrid);
-  groupArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  groupArea->viewport()->setAutoFillBackground(false);
+  setScrollAreaColor(groupArea, Colors::subMenu);
   groupColumn->addWidget(groupArea);
   row->addWidget(groupPanel, 1);
 

@@ -10,12 +10,21 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 namespace {
+
+// A text set by the page starts at its first line (a long list would otherwise show its end).
+void showFromTop(TextInputField *field, const QString &text)
+{
+  field->setText(text);
+  if (auto *edit = qobject_cast<QPlainTextEdit *>(field->editor()))
+    edit->moveCursor(QTextCursor::Start);
+}
 
 constexpr uint kHistoryIcon = 0xE889;
 const QString linesHint = QStringLiteral("一行一个\n多行支持随机选择。");
@@ -152,7 +161,7 @@ QWidget *AiBuildForm::linesField(const char *key, const QString &label, const QS
     m_defaults.insert(QLatin1String(key), joined);
     QPushButton *reset = flatTextButton(QStringLiteral("重置"), [this, key, joined] {
       if (TextInputField *field = m_fields.value(QLatin1String(key)))
-        field->setText(joined);
+        showFromTop(field, joined);
       m_setup[key] = toStd(joined);
       updateResets();
       m_actions.changed(key, toStd(joined));
@@ -183,7 +192,7 @@ void AiBuildForm::showSetup(const Json &setup)
   for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
     const QString text = jsonText(jsonAt(setup, toStd(it.key()).c_str()));
     if (it.value()->text() != text)
-      it.value()->setText(text);
+      showFromTop(it.value(), text);
   }
   m_language->setSelectedId(jsonText(jsonAt(jsonAt(setup, "lang"), "id")));
   const bool link = jsonBool(jsonAt(setup, "link"));
