@@ -1,4 +1,5 @@
 #include "core/base/record_list.h"
+#include "site_packs/ai_account_pick.h"
 #include "site_packs/ai_build_queue.h"
 #include "site_packs/ai_build_setup.h"
 
@@ -287,6 +288,31 @@ private slots:
     setup["ai_ids"] = Json{2};
     applyAccountList(setup, Json::array());
     QVERIFY(setup["ai_ids"].empty() && setup["ai_list"].empty());
+  }
+
+  // The picker's ticks: records follow each fresh list (in list order, once each), ids of
+  // accounts that are gone drop out so that ids and records always match, and a deleted
+  // account leaves both.
+  void accountPick()
+  {
+    const Json listed{{{"id", 1}, {"name", "A"}}, {{"id", 2}, {"name", "B"}}, {{"id", 3}, {"name", "C"}}, {{"id", 1}, {"name", "A2"}}};
+    AiAccountPick pick({3, 9, 1, 3});
+    pick.setAccounts(listed);
+    QCOMPARE(pick.accounts().size(), size_t(3));
+    QCOMPARE(pick.selectedIds(), (QList<qint64>{1, 3}));
+    QCOMPARE(pick.result()["select_gpt"].size(), size_t(2));
+    pick.setTicked(listed[1], true);
+    pick.setTicked(listed[1], true); // twice is once
+    QCOMPARE(pick.selectedIds(), (QList<qint64>{1, 3, 2}));
+    QCOMPARE(jsonText(pick.result()["select_gpt"][2]["name"]), QStringLiteral("B"));
+    pick.replaceAccount(Json{{"id", 3}, {"name", "C*"}});
+    QCOMPARE(jsonText(pick.selectedAccounts()[1]["name"]), QStringLiteral("C*"));
+    QCOMPARE(jsonText(pick.accounts()[2]["name"]), QStringLiteral("C*"));
+    pick.forget(1);
+    QCOMPARE(pick.selectedIds(), (QList<qint64>{3, 2}));
+    QCOMPARE(pick.accounts().size(), size_t(2));
+    pick.setTicked(listed[2], false);
+    QCOMPARE(pick.result(), (Json{{"select_ids", {2}}, {"select_gpt", {listed[1]}}}));
   }
 
   void lines()

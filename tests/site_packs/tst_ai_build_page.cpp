@@ -3,6 +3,7 @@
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/tap_area.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/placeholder_page.h"
@@ -44,6 +45,19 @@ QStringList keysOf(const Json &request)
     if (it.key() != "access_token")
       keys << QString::fromStdString(it.key());
   return keys;
+}
+
+template<typename T>
+struct Outcome {
+  bool done = false;
+  T value{};
+};
+
+template<typename T>
+QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
+{
+  out->value = co_await std::move(task);
+  out->done = true;
 }
 
 } // namespace
@@ -315,6 +329,78 @@ private slots:
     page->form()->buildButton()->click(); // 请先生成网站标题
     QTest::qWait(200);
     QVERIFY(sent.isEmpty());
+  }
+
+  // Preselected accounts come ticked; keys show their last 4 characters at most; an account
+  // without a key is veiled; 提交 needs one ticked account.
+  void accountPicker()
+  {
+    const Json keyless = f.handle({{"method", "api.account.save"}, {"id", 0}, {"name", "DeepSeek"}, {"type", "web"},
+                                   {"alias", ""}, {"sort", ""}, {"api", R"({"API_KEY":"","MODEL":"deepseek-chat"})"}});
+    QCOMPARE(keyless["code"].get<int>(), 0);
+    Outcome<std::optional<Json>> outcome;
+    keep(showApiAccountPickerDialog(m_accounts), &outcome);
+    auto *picker = InstallFixture::topDialog<ApiAccountPickerDialog>();
+    QVERIFY(picker && InstallFixture::settled());
+    QTRY_VERIFY(picker->cardFor(m_accounts[0]) && picker->cardFor(m_accounts[1]));
+    QCOMPARE(picker->countText(), QStringLiteral("已选中2个"));
+    AiAccountPickCard *first = picker->cardFor(m_accounts[0]);
+    QVERIFY(first->box()->shownValue());
+    QVERIFY(first->keyLine().endsWith(QStringLiteral("0111")));
+    QVERIFY(!first->keyLine().contains(QStringLiteral("sk-first")));
+    QVERIFY(!first->veil());
+    qint64 keylessId = 0;
+    for (const Json &account : picker->pick().accounts())
+      if (jsonText(account["api"]["API_KEY"]).isEmpty())
+        keylessId = account["id"].get<qint64>();
+    QVERIFY(keylessId > 0);
+    QTRY_VERIFY(picker->cardFor(keylessId));
+    QVERIFY(picker->cardFor(keylessId)->veil() && picker->cardFor(keylessId)->veil()->isVisible());
+
+    for (qint64 id : m_accounts)
+      picker->cardFor(id)->box()->tapBox();
+    QCOMPARE(picker->countText(), QStringLiteral("已选中0个"));
+    picker->submitAccountPicker(); // 请至少选择1个接口
+    QTest::qWait(50);
+    QVERIFY(!outcome.done);
+    picker->cardFor(m_accounts[1])->box()->tapBox();
+    picker->submitAccountPicker();
+    QTRY_VERIFY(outcome.done);
+    QVERIFY(outcome.value);
+    QCOMPARE((*outcome.value)["select_ids"], Json::array({m_accounts[1]}));
+    QCOMPARE((*outcome.value)["select_gpt"][0]["id"], Json(m_accounts[1]));
+  }
+
+  // The stand-in's AI methods check what they are sent.
+  void standinMethods()
+  {
+    const qint64 host = m_serverA["id"].get<qint64>();
+    const auto code = [this](const Json &request) { return f.handle(request)["code"].get<int>(); };
+    for (const Json &ask : {Json("露营装备，生成3个网站的标题"), Json{"露营装备", "请根据上面的提示使用英文生成3个网站的标题"}}) {
+      const Json titles = f.handle({{"method", "ai.title.make"}, {"api_id", m_accounts[0]}, {"ask", ask}});
+      QCOMPARE(titles["code"].get<int>(), 0);
+      QCOMPARE(titles["title_list"].size(), size_t(3));
+    }
+    QVERIFY(code({{"method", "ai.title.make"}, {"api_id", m_accounts[0]}, {"ask", ""}}) != 0);
+    QVERIFY(code({{"method", "ai.check"}, {"prompt", "赌博网站"}}) != 0);
+    QCOMPARE(code({{"method", "ai.check"}, {"prompt", "户外用品"}}), 0);
+
+    const auto build = [&](qint64 account, qint64 server, const char *title) {
+      return Json{{"method", "web.ai.build"}, {"gid", 1}, {"host_id", server}, {"domain", "x.com"}, {"title", title},
+                  {"lang", "英文"}, {"style", ""}, {"color", ""}, {"layout", ""}, {"script", ""}, {"script_link", ""},
+                  {"account_id", account}, {"rebuild", false}};
+    };
+    QVERIFY(code(build(m_accounts[0], 999999, "T")) != 0);   // no such server
+    QVERIFY(code(build(999999, host, "T")) != 0);             // no such account
+    QVERIFY(code(build(m_accounts[0], host, "")) != 0);       // no title yet
+    QCOMPARE(code(build(m_accounts[0], host, "T")), 0);
+
+    const Json added = f.handle({{"method", "script.history.add"}, {"name", "ai_web_setup5"}, {"script", Json{{"script_title", "t"}}}});
+    QCOMPARE(added["code"].get<int>(), 0);
+    const Json listed = f.handle({{"method", "script.history.search"}, {"name", "ai_web_setup5"}});
+    QCOMPARE(listed["script_list"].size(), size_t(1));
+    QCOMPARE(code({{"method", "script.history.delete"}, {"id", added["id"]}}), 0);
+    QVERIFY(code({{"method", "script.history.delete"}, {"id", added["id"]}}) != 0);
   }
 
   void pruneRememberedLists()
