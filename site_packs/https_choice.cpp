@@ -8,7 +8,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_launcher.h"
-#include "site_packs/cloudflare_account_form.h"
+#include "servers/cloudflare_picker.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QHBoxLayout>
@@ -130,41 +130,6 @@ QCoro::Task<void> HttpsChoiceRow::chooseCloudflare()
     setChoice(*chosen);
   else
     rebuild(); // the Cloudflare box shows the mode again
-}
-
-Json cloudflarePickerItems(const Json &accounts)
-{
-  Json items = Json::array();
-  if (!accounts.is_array())
-    return items;
-  for (Json account : accounts) {
-    if (jsonText(jsonAt(account, "name")).trimmed().isEmpty())
-      account["name"] = toStd(jsonText(jsonAt(jsonAt(account, "api"), "account")));
-    items.push_back(std::move(account));
-  }
-  return items;
-}
-
-QCoro::Task<std::optional<qint64>> chooseCloudflareAccount(QPointer<QWidget> context, qint64 current)
-{
-  const Json answer = co_await runBusy(searchCdnAccounts(), QString(), FailureToast::Notice);
-  if (!isSuccess(answer) || !context)
-    co_return std::nullopt;
-  const Json items = cloudflarePickerItems(jsonAt(answer, "account_list"));
-  const QString title = items.empty() ? QStringLiteral("设置Cloudflare") : QStringLiteral("选择Cloudflare");
-  ListPickerOptions pickerOptions;
-  pickerOptions.value = Json(current);
-  pickerOptions.width = 400;
-  pickerOptions.height = 200;
-  // The form stands in place of an empty list only.
-  QWidget *form = items.empty() ? new CloudflareAccountForm : nullptr;
-  const std::optional<Json> picked = co_await DialogLauncher::showListPickerDialog(title, form, items, pickerOptions);
-  if (!picked)
-    co_return std::nullopt;
-  const qint64 id = jsonInt(jsonAt(*picked, "id"));
-  if (id <= 0)
-    co_return std::nullopt;
-  co_return id;
 }
 
 QCoro::Task<bool> checkHttpsChoice(qint64 choice)

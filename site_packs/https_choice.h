@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "servers/cloudflare_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -50,14 +51,6 @@ private:
   QList<LabeledCheckbox *> m_boxes; // in HttpsOption order
   bool m_picking = false;
 };
-
-// Lets the operator pick one of the Cloudflare accounts, or add the first one through a form. The
-// chosen account's id; nothing when the list cannot be loaded, `context` has gone meanwhile, or the
-// picker is closed without a choice (the mode then stays as it was).
-QCoro::Task<std::optional<qint64>> chooseCloudflareAccount(QPointer<QWidget> context, qint64 current);
-
-// The accounts as the picker lists them: an account without a name shows its e-mail address.
-Json cloudflarePickerItems(const Json &accounts);
 
 // The first step of a confirm button that holds the mode: a Cloudflare account must still exist.
 // False (with the notice shown) when it does not.

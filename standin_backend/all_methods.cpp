@@ -7,7 +7,9 @@ namespace standin {
 //   2  servers: passwords re-sealed under the own key
 //   3  key pairs and Cloudflare accounts: secrets re-sealed under the own key
 //   4  accounts: the table of failed logins dropped
-//   5-7 reserved for the websites area
+//   5  websites: indexes of the list's filters and orders, the trigram index of domains and titles
+//   6  websites: tasks that end with HTTPS on or off, or with the website removed
+//   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
 //   30- AI site building and SEO push tasks (none needed yet: their tables are new)
 void registerAllMethods(Registry &r)
@@ -19,6 +21,7 @@ void registerAllMethods(Registry &r)
   registerKeyCdnMethods(r);
   registerAiAccountMethods(r);
   registerInstallMethods(r);
+  registerWebsiteMethods(r);
   registerAiBuildMethods(r);
   registerSeoMethods(r);
 }

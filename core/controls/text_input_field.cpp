@@ -7,10 +7,29 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvik {
+
+namespace {
+// The style's padding of a multi-line box; the rest of the field's padding is the document's margin.
+constexpr int kMultiPadding = 5;
+
+// The height of one laid-out line of mixed Chinese and Latin text: the Chinese glyphs come from a
+// fallback font whose lines are taller than the field font's own metrics say.
+int lineHeight(const QFont &font)
+{
+  QTextLayout layout(QStringLiteral("国Ag（）"), font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(10000);
+  layout.endLayout();
+  return qMax(QFontMetrics(font).lineSpacing(), qCeil(line.height()));
+}
+} // namespace
 
 TextInputField::TextInputField(const QString &hint, QWidget *parent) : QWidget(parent), m_hint(hint)
 {
@@ -150,13 +169,18 @@ void TextInputField::showFailureToast(const QString &message)
 void TextInputField::updateLook()
 {
   QWidget *e = editor();
-  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), m_multi ? QMargins(5, 5, 5, 5) : m_padding, m_fontSize));
+  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"),
+                                   m_multi ? QMargins(kMultiPadding, kMultiPadding, kMultiPadding, kMultiPadding) : m_padding,
+                                   m_fontSize));
   e->setFont(textFont(m_fontSize));
   if (m_multi) {
-    m_multi->document()->setDocumentMargin(qMax(0, m_padding.left() - 5));
+    const int documentMargin = qMax(0, m_padding.left() - kMultiPadding);
+    m_multi->document()->setDocumentMargin(documentMargin);
     if (m_maxLines > 1 && m_multi->lineWrapMode() != QPlainTextEdit::NoWrap) {
-      const QFontMetrics fm(e->font());
-      m_multi->setFixedHeight(fm.lineSpacing() * m_maxLines + m_padding.top() + m_padding.bottom());
+      // Room for every line whole: around the lines lie the document's margin, the style's
+      // padding and the 1 px border, on both sides; the view counts the last line as shown only
+      // with one more pixel below it.
+      m_multi->setFixedHeight(lineHeight(e->font()) * m_maxLines + 2 * (documentMargin + kMultiPadding + 1) + 1);
     }
   }
 }

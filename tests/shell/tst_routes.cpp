@@ -151,7 +151,7 @@ private slots:
     QStringList real = m_realPages;
     real.sort();
     QCOMPARE(real, (QStringList{"/", "/ai_build", "/api", "/app_group", "/app_list", "/install", "/login", "/setting/admin",
-                                "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail"}));
+                                "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail", "/site/web"}));
   }
 
   void everyRailDestinationIsRegistered()

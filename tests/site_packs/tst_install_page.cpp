@@ -12,7 +12,7 @@
 #include "core/shell/placeholder_page.h"
 #include "site_packs/ai_site_build_page.h"
 #include "site_packs/bulk_site_input_dialog.h"
-#include "site_packs/cloudflare_account_form.h"
+#include "servers/cloudflare_picker.h"
 #include "site_packs/https_choice.h"
 #include "site_packs/install_confirm_dialog.h"
 #include "site_packs/install_server_tile.h"

@@ -3,7 +3,9 @@
 #include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 
 namespace tarvik {
 
@@ -28,5 +30,14 @@ private:
   TextInputField *m_account;
   TextInputField *m_key;
 };
+
+// The accounts as the picker lists them: an account without a name is shown by its e-mail.
+Json cloudflarePickerItems(const Json &accounts);
+
+// The Cloudflare account picker of the HTTPS choices (new websites and the website list): lists the
+// accounts with `current` highlighted, or offers the form above while there is none, and gives the
+// id of the account picked or created; nothing when closed without a choice, when loading the
+// list failed, or once `context` (the dialog it serves) is gone.
+QCoro::Task<std::optional<qint64>> chooseCloudflareAccount(QPointer<QWidget> context, qint64 current);
 
 } // namespace tarvik
