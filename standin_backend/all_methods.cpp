@@ -11,7 +11,9 @@ namespace standin {
 //   6  websites: tasks that end with HTTPS on or off, or with the website removed
 //   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
-//   30- AI site building and SEO push tasks (none needed yet: their tables are new)
+//   30-39 AI site building and SEO push tasks (none needed yet: their tables are new)
+//   40 websites: root folder and back-office account columns, filled from the installations
+//   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -22,6 +24,7 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
+  registerWebsiteToolMethods(r);
   registerAiBuildMethods(r);
   registerSeoMethods(r);
 }

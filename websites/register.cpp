@@ -1,6 +1,8 @@
 #include "websites/register.h"
 
 #include "core/shell/route_table.h"
+#include "websites/site_detail_page.h"
+#include "websites/site_group_page.h"
 #include "websites/site_list_page.h"
 
 namespace tarvik {
@@ -8,6 +10,7 @@ namespace tarvik {
 void registerWebsitePages()
 {
   registerSiteListRoutes();
+  registerSiteToolRoutes();
   registerPendingWebsiteRoutes();
 }
 
@@ -18,11 +21,17 @@ void registerSiteListRoutes()
                 [](const std::optional<Json> &arguments) { return new SiteListPage(arguments.value_or(Json::object())); });
 }
 
+void registerSiteToolRoutes()
+{
+  registerRoute({QStringLiteral("/site/web_detail"), QStringLiteral("网站详情"), RouteArgs::MapRequired},
+                [](const std::optional<Json> &arguments) { return new SiteDetailPage(arguments.value_or(Json::object())); });
+  registerRoute({QStringLiteral("/site/web_group"), QStringLiteral("网站分组")},
+                [](const std::optional<Json> &) { return new SiteGroupPage(); });
+}
+
 void registerPendingWebsiteRoutes()
 {
   const RouteSpec pending[] = {
-    {QStringLiteral("/site/web_detail"), QStringLiteral("网站详情"), RouteArgs::MapRequired},
-    {QStringLiteral("/site/web_group"), QStringLiteral("网站分组")},
     {QStringLiteral("/site/web_run_sql"), QStringLiteral("执行SQL"), RouteArgs::MapDefault, Json::object()},
     {QStringLiteral("/site/web_run_tdk"), QStringLiteral("修改TDK"), RouteArgs::MapDefault, Json::object()},
     {QStringLiteral("/code/web"), QStringLiteral("广告代码")},

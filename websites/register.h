@@ -5,5 +5,6 @@ namespace tarvik {
 void registerWebsitePages();
 // One per group of pages of this folder.
 void registerSiteListRoutes(); // "/site/web"
+void registerSiteToolRoutes(); // "/site/web_detail", "/site/web_group"
 void registerPendingWebsiteRoutes(); // the area's routes whose pages come later (placeholders)
 }

@@ -17,7 +17,6 @@ SiteListFeatures siteListFeatures()
   SiteListFeatures features;
   features.sqlRunner = routeBuilt("/site/web_run_sql");
   features.tdkRunner = routeBuilt("/site/web_run_tdk");
-  features.rows.detail = routeBuilt("/site/web_detail");
   return features;
 }
 

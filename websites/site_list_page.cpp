@@ -16,6 +16,7 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
 #include "core/shell/paged_list.h"
+#include "websites/site_import_dialog.h"
 #include "websites/site_list_state.h"
 
 #include <QHBoxLayout>
@@ -118,10 +119,11 @@ QList<QWidget *> SiteListPage::buildActions()
   QWidget *box = m_searchField;
 
   QList<QWidget *> actions{box};
-  if (m_features.importDialog) {
-    actions << iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [] {}, plainText(QStringLiteral("导入"), Colors::accent, 14),
-                              QMargins(6, 4, 6, 4), QStringLiteral("导入网站"), 4);
-  }
+  QWidget *importSites = iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [this] { showSiteImportDialog(this); },
+                                        plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
+                                        QStringLiteral("导入网站"), 4);
+  importSites->setObjectName(QStringLiteral("importSites"));
+  actions << importSites;
   auto *build = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 建站"));
   build->setObjectName(QStringLiteral("startBuilding"));
   build->setToolTip(QStringLiteral("开始建站"));
@@ -248,7 +250,7 @@ QWidget *SiteListPage::buildTaskBar()
 
 SiteRow *SiteListPage::makeRow(const Json &record, QWidget *parent)
 {
-  auto *row = new SiteRow(m_features.rows, parent);
+  auto *row = new SiteRow(parent);
   connect(row, &SiteRow::tickToggled, this, [this](qint64 id, bool ticked) { m_state->selection()->setTicked(id, ticked); });
   connect(row, &SiteRow::actionRequested, this, &SiteListPage::runRowAction);
   updateRow(row, record);

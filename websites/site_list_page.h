@@ -65,6 +65,9 @@ public:
   QCoro::Task<void> changeRowSsl(qint64 id);
   QCoro::Task<void> checkRowPanel(qint64 id);
   QCoro::Task<void> openRowPanel(qint64 id);
+  QCoro::Task<void> editRow(qint64 id);
+  QCoro::Task<void> editRowAdminAccount(qint64 id);
+  QCoro::Task<void> exportRow(qint64 id);
 
 protected:
   void showEvent(QShowEvent *event) override;

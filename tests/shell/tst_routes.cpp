@@ -151,7 +151,8 @@ private slots:
     QStringList real = m_realPages;
     real.sort();
     QCOMPARE(real, (QStringList{"/", "/ai_build", "/api", "/app_group", "/app_list", "/install", "/login", "/setting/admin",
-                                "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail", "/site/web"}));
+                                "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail", "/site/web",
+                                "/site/web_detail", "/site/web_group"}));
   }
 
   void everyRailDestinationIsRegistered()
