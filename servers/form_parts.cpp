@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -186,6 +187,29 @@ void addRevealAction(TextInputField *field, bool shown, std::function<void(bool 
     if (onToggled)
       onToggled(on);
   });
+}
+
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered)
+{
+  auto *edit = qobject_cast<QLineEdit *>(field->editor());
+  if (!edit)
+    return;
+  QAction *action = edit->addAction(glyphIcon(iconCodePoint, Colors::grey, 16), QLineEdit::TrailingPosition);
+  action->setToolTip(tooltip);
+  QObject::connect(action, &QAction::triggered, edit, [onTriggered = std::move(onTriggered)] { onTriggered(); });
+}
+
+void setScrollAreaColor(QScrollArea *area, const QColor &color)
+{
+  // A style sheet, not a palette: the pages' own style sheets would override a palette. The rule
+  // names the viewport alone so that the rows keep their own backgrounds.
+  QWidget *viewport = area->viewport();
+  viewport->setObjectName(QStringLiteral("colouredViewport"));
+  viewport->setAttribute(Qt::WA_StyledBackground, true);
+  viewport->setStyleSheet(QStringLiteral("#colouredViewport { background: %1; }").arg(color.name()));
+  // QScrollArea::setWidget made the list paint its own (white) background over it.
+  if (area->widget())
+    area->widget()->setAutoFillBackground(false);
 }
 
 void copyToClipboard(const QString &text, const QString &toast)

@@ -10,6 +10,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+class QScrollArea;
+
 namespace tarvik {
 
 class TextInputField;
@@ -41,6 +43,12 @@ QWidget *withRevealButton(TextInputField *field);
 // A show/hide icon inside one-line `field`, at its right end, for a masked text that starts
 // shown when `shown`; `onToggled` hears each change.
 void addRevealAction(TextInputField *field, bool shown, std::function<void(bool shown)> onToggled);
+
+// An icon button inside one-line `field`, at its right end (a search field's search button).
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered);
+
+// The visible background of a scrolling list that lies on a coloured panel (after setWidget).
+void setScrollAreaColor(QScrollArea *area, const QColor &color);
 
 // Puts `text` on the clipboard and confirms with a success toast.
 void copyToClipboard(const QString &text, const QString &toast);

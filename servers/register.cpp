@@ -11,10 +11,4 @@ void registerServerPages()
   registerSeoRoutes();
 }
 
-void registerSeoRoutes()
-{
-  registerPlaceholderRoute({QStringLiteral("/site/seo"), QStringLiteral("SEO推送")});
-  registerPlaceholderRoute({QStringLiteral("/site/seo_detail"), QStringLiteral("推送日志"), RouteArgs::MapRequired});
-}
-
 } // namespace tarvik

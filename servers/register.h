@@ -6,5 +6,5 @@ void registerServerPages();
 // One per group of pages of this folder.
 void registerServerListRoutes(); // "/site/host"
 void registerKeyAndCdnRoutes();  // "/site/rsa", "/site/cdn"
-void registerSeoRoutes();        // "/site/seo", "/site/seo_detail" (placeholders until built)
+void registerSeoRoutes();        // "/site/seo", "/site/seo_detail"
 }

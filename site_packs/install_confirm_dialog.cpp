@@ -59,7 +59,12 @@ QWidget *siteCard(const Json &row, QWidget *parent)
 } // namespace
 
 InstallConfirmDialog::InstallConfirmDialog(const Json &siteLists, QWidget *parent)
-    : FormDialog(QStringLiteral("确认是否安装以下网站"), Json::object(), parent),
+    : InstallConfirmDialog(siteLists, InstallConfirmOptions{}, parent)
+{
+}
+
+InstallConfirmDialog::InstallConfirmDialog(const Json &siteLists, InstallConfirmOptions options, QWidget *parent)
+    : FormDialog(QStringLiteral("确认是否安装以下网站"), Json::object(), parent), m_options(options),
       m_https(new HttpsChoiceRow(initialHttpsChoice(GlobalState::settingsStore)))
 {
   setObjectName(QStringLiteral("installConfirmDialog"));
@@ -98,7 +103,7 @@ QWidget *InstallConfirmDialog::buildSiteList(const Json &siteLists)
   auto *column = new QVBoxLayout(m_list);
   column->setContentsMargins(0, 0, 4, 0);
   column->setSpacing(0);
-  const bool headed = siteLists.size() > 1;
+  const bool headed = m_options.alwaysHeaded || siteLists.size() > 1;
   for (auto it = siteLists.begin(); it != siteLists.end(); ++it) {
     const Json &rows = it.value();
     if (!rows.is_array() || rows.empty())
@@ -140,17 +145,22 @@ QCoro::Task<void> InstallConfirmDialog::confirmInstall()
   std::optional<Action> action = beginAction();
   if (!action)
     co_return;
-  co_await confirmAndClose(QPointer<InstallConfirmDialog>(this), std::move(*action), m_https->choice());
+  co_await confirmAndClose(QPointer<InstallConfirmDialog>(this), std::move(*action), m_https->choice(),
+                           m_options.askAdminAccount);
 }
 
-QCoro::Task<void> InstallConfirmDialog::confirmAndClose(QPointer<InstallConfirmDialog> self, Action action, qint64 choice)
+QCoro::Task<void> InstallConfirmDialog::confirmAndClose(QPointer<InstallConfirmDialog> self, Action action, qint64 choice,
+                                                        bool askAdminAccount)
 {
   const bool usable = co_await checkHttpsChoice(choice);
   if (!usable || !self)
     co_return;
-  Json result = co_await showInstallAdminAccountAlert();
-  if (result.empty() || !self)
-    co_return;
+  Json result = Json::object();
+  if (askAdminAccount) {
+    result = co_await showInstallAdminAccountAlert();
+    if (result.empty() || !self)
+      co_return;
+  }
   result["ssl_auto"] = choice;
   saveWebInstallSsl(GlobalState::settingsStore, choice);
   QTimer pause;

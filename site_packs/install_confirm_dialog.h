@@ -9,14 +9,20 @@ namespace tarvik {
 
 class HttpsChoiceRow;
 
+struct InstallConfirmOptions {
+  bool askAdminAccount = true; // AI-built websites need no administrator account
+  bool alwaysHeaded = false;   // a server header even when only one server is listed
+};
+
 // "确认是否安装以下网站": the websites about to be created, server by server, and the HTTPS mode.
 // 确认安装 checks the mode, asks for the websites' administrator account, remembers the mode and
-// closes with {a_user, a_pwd, a_email, a_cache, ssl_auto}.
+// closes with {a_user, a_pwd, a_email, a_cache, ssl_auto} ({ssl_auto} alone without the account).
 class InstallConfirmDialog : public FormDialog {
   Q_OBJECT
 public:
   // `siteLists`: the ticked servers' rows, server id text -> rows, in install order.
   explicit InstallConfirmDialog(const Json &siteLists, QWidget *parent = nullptr);
+  InstallConfirmDialog(const Json &siteLists, InstallConfirmOptions options, QWidget *parent = nullptr);
 
   QCoro::Task<void> confirmInstall();
   HttpsChoiceRow *httpsRow() const { return m_https; }
@@ -26,8 +32,10 @@ public:
 
 private:
   QWidget *buildSiteList(const Json &siteLists);
-  static QCoro::Task<void> confirmAndClose(QPointer<InstallConfirmDialog> self, Action action, qint64 choice);
+  static QCoro::Task<void> confirmAndClose(QPointer<InstallConfirmDialog> self, Action action, qint64 choice,
+                                           bool askAdminAccount);
 
+  InstallConfirmOptions m_options;
   HttpsChoiceRow *m_https;
   QWidget *m_list = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "site_packs/register.h"
 
 #include "core/shell/route_table.h"
+#include "site_packs/ai_site_build_page.h"
 #include "site_packs/home_page.h"
 #include "site_packs/online_site_pack_page.h"
 #include "site_packs/site_pack_group_page.h"
@@ -20,8 +21,8 @@ void registerSitePackPages()
                 [](const std::optional<Json> &arguments) {
                   return new SitePackInstallPage(arguments.value_or(Json::object()));
                 });
-  // AI site building comes with its own page later.
-  registerPlaceholderRoute({QStringLiteral("/ai_build"), QStringLiteral("AI建站"), RouteArgs::MapDefault, Json::object()});
+  registerRoute({QStringLiteral("/ai_build"), QStringLiteral("AI建站"), RouteArgs::MapDefault, Json::object()},
+                [](const std::optional<Json> &arguments) { return new AiSiteBuildPage(arguments.value_or(Json::object())); });
 }
 
 } // namespace tarvik

@@ -142,4 +142,23 @@ QCoro::Task<Json> addSite(SiteAddition site)
   return callApi(std::move(request));
 }
 
+QCoro::Task<Json> buildAiSite(AiSiteBuild build)
+{
+  const auto optionalText = [](const std::optional<QString> &text) { return text ? Json(toStd(*text)) : Json(); };
+  Json request = apiRequest("web.ai.build");
+  request["gid"] = jsonInt(jsonAt(build.site, "gid"));
+  request["host_id"] = jsonInt(jsonAt(build.site, "host_id"));
+  request["domain"] = toStd(jsonText(jsonAt(build.site, "domain")));
+  request["title"] = toStd(jsonText(jsonAt(build.site, "title")));
+  request["lang"] = toStd(build.language);
+  request["style"] = optionalText(build.style);
+  request["color"] = optionalText(build.color);
+  request["layout"] = optionalText(build.layout);
+  request["script"] = toStd(build.script);
+  request["script_link"] = toStd(build.ringLink);
+  request["account_id"] = build.accountId;
+  request["rebuild"] = build.rebuild;
+  return callApi(std::move(request));
+}
+
 } // namespace tarvik

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tarvik {
 
@@ -65,6 +66,21 @@ struct SiteAddition {
 };
 // "web.add": queues the website's installation on its server.
 QCoro::Task<Json> addSite(SiteAddition site);
+
+// One site for the backend to write with AI ("web.ai.build").
+struct AiSiteBuild {
+  QString language;              // the language's name
+  Json site;                     // read for `gid`, `host_id`, `domain` and `title`
+  QString script;                // the instructions for every site
+  qint64 accountId = 0;          // the site-building account
+  std::optional<QString> style;  // one line of each; none travels as the empty text
+  std::optional<QString> color;
+  std::optional<QString> layout;
+  QString ringLink;              // the ring-link instruction, empty without
+  bool rebuild = false;          // start the domain afresh instead of writing it
+};
+// "web.ai.build": the generated site's record under `web` (`id`, `preview`, `domain`, `title`, ...).
+QCoro::Task<Json> buildAiSite(AiSiteBuild build);
 
 // Request maps, built apart from sending so that their keys and order can be checked.
 Json onlineSitePacksRequest(int page, bool reIndex, const QList<qint64> &categoryIds);

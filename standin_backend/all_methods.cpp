@@ -27,6 +27,8 @@ void registerAllMethods(Registry &r)
   registerWebsiteToolMethods(r);
   registerCodeMethods(r);
   registerWebRunMethods(r);
+  registerAiBuildMethods(r);
+  registerSeoMethods(r);
 }
 
 } // namespace standin

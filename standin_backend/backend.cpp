@@ -179,9 +179,11 @@ quint16 Backend::start()
     });
 
     d->server->setMissingHandler([self](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-      const auto file = self && request.method() == QHttpServerRequest::Method::Get
-                          ? self->d->registry.staticFile(request.url().path())
-                          : std::nullopt;
+      const bool get = self && request.method() == QHttpServerRequest::Method::Get;
+      const QString path = request.url().path();
+      auto file = get ? self->d->registry.staticFile(path) : std::nullopt;
+      if (const Registry::PageMaker maker = get && !file ? self->d->registry.pageMakerFor(path) : nullptr)
+        file = maker(*self, path);
       if (!file) {
         responder.write(QHttpServerResponder::StatusCode::NotFound);
         return;

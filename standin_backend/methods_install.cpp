@@ -82,6 +82,9 @@ Json webAdd(Call &call)
     reject(BadRequestCode, QStringLiteral("站包文件不存在，请重新上传。"));
   if (!aiBuilt && (user.isEmpty() || password.isEmpty() || email.isEmpty()))
     reject(BadRequestCode, QStringLiteral("请设置网站后台管理员账号密码及邮箱"));
+  // An AI-built site names its generated site by id.
+  if (aiBuilt && !(integerOf(appPack) && aiBuiltSiteExists(call, *integerOf(appPack))))
+    reject(NotFoundCode, QStringLiteral("AI生成的网站不存在，请重新生成"));
 
   qint64 webId = 0;
   call.transaction([&] {

@@ -112,6 +112,21 @@ QHash<QString, QPair<QByteArray, QByteArray>> Registry::statics() const
   return m_statics;
 }
 
+void Registry::addPages(const QString &prefix, PageMaker maker)
+{
+  QWriteLocker lock(&m_lock);
+  m_pageMakers.append({prefix, std::move(maker)});
+}
+
+Registry::PageMaker Registry::pageMakerFor(const QString &path) const
+{
+  QReadLocker lock(&m_lock);
+  for (const auto &[prefix, maker] : m_pageMakers)
+    if (path.startsWith(prefix))
+      return maker;
+  return {};
+}
+
 void Registry::setGuard(Guard guard, QStringList openMethods)
 {
   QWriteLocker lock(&m_lock);

@@ -10,6 +10,7 @@
 #include "core/dialogs/list_picker_dialog.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/placeholder_page.h"
+#include "site_packs/ai_site_build_page.h"
 #include "site_packs/bulk_site_input_dialog.h"
 #include "servers/cloudflare_picker.h"
 #include "site_packs/https_choice.h"
@@ -336,12 +337,14 @@ private slots:
     QCOMPARE(page->installButton()->text(), QStringLiteral("生成网站"));
     QVERIFY(pathLookups.isEmpty());
     page->installButton()->click();
-    QTRY_VERIFY(qobject_cast<PlaceholderPage *>(Navigator::instance()->currentPage()));
-    const Json handed = *qobject_cast<PlaceholderPage *>(Navigator::instance()->currentPage())->arguments();
-    QCOMPARE(jsonText(handed["cache_key"]), packCacheKey(ai));
-    QCOMPARE(handed["web_map"].size(), size_t(1));
-    QVERIFY(handed["web_map"].contains(std::to_string(a)));
-    QVERIFY(!readInstallTipShown(f.store.get()));
+    QTRY_VERIFY(qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage()));
+    auto *aiPage = qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage());
+    QCOMPARE(aiPage->cacheKey(), packCacheKey(ai));
+    const Json handed = aiPage->queue()->siteMap();
+    QCOMPARE(handed.size(), size_t(1));
+    QVERIFY(handed.contains(std::to_string(a)));
+    QTRY_VERIFY(readInstallTipShown(f.store.get())); // the building page, not the install page, marks the tip
+    QVERIFY(InstallFixture::settled());
     QCOMPARE(Navigator::instance()->depth(), 2); // on top of the install page
   }
 

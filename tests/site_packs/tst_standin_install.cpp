@@ -182,10 +182,31 @@ private slots:
     QCOMPARE(call({{"method", "web.search"}, {"limit", 20}})["total"].get<int>(), 0);
   }
 
-  void aiBuiltWebsitesNeedNoPack()
+  // An AI-built website needs no pack file nor administrator: it names the site generated for it.
+  void aiBuiltWebsitesNameTheirGeneratedSite()
   {
     const qint64 host = addServer("10.0.0.4");
-    QCOMPARE(code(webAdd(host, "ai.com", Json{{"app_base", "AiBuild"}, {"app_pack", ""}, {"a_user", ""}, {"a_pwd", ""}, {"a_email", ""}})), 0);
+    Json account;
+    const Json accounts = call({{"method", "api.account.search"}, {"type", "web"}})["account_list"];
+    for (const Json &listed : accounts)
+      if (listed["name"] == "DeepSeek")
+        account = listed;
+    const Json saved = call({{"method", "api.account.save"}, {"id", account["id"]}, {"name", "DeepSeek"}, {"type", "web"},
+                        {"alias", "主"}, {"sort", ""}, {"api", R"({"API_KEY":"sk-test-0123456789","MODEL":"deepseek-chat"})"}});
+    QCOMPARE(code(saved), 0);
+    const Json built = call({{"method", "web.ai.build"}, {"gid", 1}, {"host_id", host}, {"domain", "ai.com"}, {"title", "AI站"},
+                             {"lang", "英文"}, {"style", ""}, {"color", ""}, {"layout", ""}, {"script", ""},
+                             {"script_link", ""}, {"account_id", account["id"]}, {"rebuild", false}});
+    QCOMPARE(code(built), 0);
+    const Json noAdmin{{"app_base", "AiBuild"}, {"a_user", ""}, {"a_pwd", ""}, {"a_email", ""}};
+    for (const char *unknown : {"", "999999"}) {
+      Json changes = noAdmin;
+      changes["app_pack"] = unknown;
+      QCOMPARE(code(webAdd(host, "ai.com", changes)), int(standin::NotFoundCode));
+    }
+    Json changes = noAdmin;
+    changes["app_pack"] = std::to_string(built["web"]["id"].get<qint64>());
+    QCOMPARE(code(webAdd(host, "ai.com", changes)), 0);
   }
 };
 
