@@ -9,6 +9,8 @@ namespace standin {
 //   4  accounts: the table of failed logins dropped
 //   5-7 reserved for the websites area
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
+//   20 articles: sample articles
+//   21 article tools: a sample image album and snippet group
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -17,6 +19,8 @@ void registerAllMethods(Registry &r)
   registerServerMethods(r);
   registerKeyCdnMethods(r);
   registerAiAccountMethods(r);
+  registerArticleMethods(r);
+  registerArticleToolMethods(r);
 }
 
 } // namespace standin

@@ -305,6 +305,11 @@ void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
+void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/delete, article.export.*
+// The article editor's tools (article.title/desc/keyword(s).take, article.write, ai.trans,
+// article.img.insert, article.code.insert) with the sample image album and snippet group they insert
+// from; the media pages will own those tables.
+void registerArticleToolMethods(Registry &r);
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

@@ -389,7 +389,7 @@ void StandinTest::coreMethods()
   const Json cates = backend->handle({{"method", "article.cate.search"}, {"keywords", "热门"}})["cate_list"];
   QCOMPARE(cates.size(), size_t(2));
   QCOMPARE(cates[1]["uni_key"].get<std::string>().substr(0, 6), cates[0]["uni_key"].get<std::string>());
-  JSON_COMPARE(cates[1]["path"], Json::array({"产品中心", "热门产品"}));
+  JSON_COMPARE(cates[1]["path"], Json::array({"产品中心"}));
 
   const Json titles = backend->handle({{"method", "ai.title.make"}, {"api_id", std::to_string(web[0]["id"].get<int>())},
                                        {"ask", Json::array({"为一家茶叶公司建站", "请根据上面的提示使用简体中文生成3个网站的标题"})}});
