@@ -5,6 +5,7 @@
 #include "core/controls/theme.h"
 
 #include <QFocusEvent>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -150,10 +151,15 @@ void TextInputField::showFailureToast(const QString &message)
 void TextInputField::updateLook()
 {
   QWidget *e = editor();
-  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), m_multi ? QMargins(5, 5, 5, 5) : m_padding, m_fontSize));
+  // A multi-line box spends the padding common to all sides as the document's margin and the
+  // rest on each side as box padding, so every side keeps its own padding (room for controls
+  // laid over the box).
+  const int common = qMax(0, std::min({m_padding.left(), m_padding.top(), m_padding.right(), m_padding.bottom()}) - 5);
+  const QMargins boxPadding = m_multi ? m_padding - QMargins(common, common, common, common) : m_padding;
+  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), boxPadding, m_fontSize));
   e->setFont(textFont(m_fontSize));
   if (m_multi) {
-    m_multi->document()->setDocumentMargin(qMax(0, m_padding.left() - 5));
+    m_multi->document()->setDocumentMargin(common);
     if (m_maxLines > 1 && m_multi->lineWrapMode() != QPlainTextEdit::NoWrap) {
       const QFontMetrics fm(e->font());
       m_multi->setFixedHeight(fm.lineSpacing() * m_maxLines + m_padding.top() + m_padding.bottom());

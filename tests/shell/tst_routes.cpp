@@ -150,7 +150,7 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/api", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
+    QCOMPARE(real, (QStringList{"/", "/api", "/article/cate", "/article/edit", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
   }
 
   void everyRailDestinationIsRegistered()
