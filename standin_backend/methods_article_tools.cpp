@@ -56,6 +56,9 @@ Json requireAccount(const Call &call, const char *type)
     reject(NotFoundCode, QStringLiteral("AI账号不存在，请重新选择"));
   if (account.value("type", std::string()) != type)
     reject(BadRequestCode, QStringLiteral("所选账号不能用于此操作，请重新选择"));
+  // The provider would refuse a call without the account's key.
+  if (account.value("status", 0) != 1)
+    reject(BadRequestCode, QStringLiteral("AI账号尚未设置，请先填写密钥"));
   return account;
 }
 

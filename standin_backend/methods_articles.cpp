@@ -449,6 +449,9 @@ Json articleSave(Call &call)
   const QString language = boundedText(call, "language", 32, QStringLiteral("语言名称过长"));
   const QString author = boundedText(call, "author", 64, QStringLiteral("作者名称过长"));
   const QString thumbnail = boundedText(call, "thumbnail", 2048, QStringLiteral("缩略图地址过长"));
+  for (const char *key : {"keywords", "cate_keys"})
+    if (call.has(key) && !call.req.at(key).is_array() && !call.req.at(key).is_string())
+      reject(BadRequestCode, QStringLiteral("参数格式错误: %1").arg(QString::fromUtf8(key)));
   const Json keywords = keywordList(call);
   const Json extra = extraKeys(call);
   const qint64 status = optionalNonNegative(call, "status", 1);
@@ -553,6 +556,9 @@ Json articleExport(Call &call, bool excel)
   options.prefix = call.boolean("prefix", true);
 
   const QList<qint64> ids = selectedArticleIds(call);
+  // No id would leave the query without a condition, and export the whole library.
+  if (ids.isEmpty())
+    reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
   Filter filter;
   filter.idIn(QStringLiteral("id"), ids);
   QSqlQuery q = call.query(QStringLiteral("SELECT id, title, keywords, description, content, status FROM articles") +
