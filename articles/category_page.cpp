@@ -83,14 +83,15 @@ QWidget *ArticleCategoryPage::buildPanel()
   m_panelTitle->setObjectName(QStringLiteral("selectedCategory"));
   column->addWidget(m_panelTitle);
   column->addSpacing(20);
-  column->addWidget(panelLink(kArticlesIcon, QStringLiteral("所有文章"), [this] { openArticles(); }));
+  // The links keep their own width: the icon stays next to its label.
+  column->addWidget(panelLink(kArticlesIcon, QStringLiteral("所有文章"), [this] { openArticles(); }), 0, Qt::AlignLeft);
   m_editLink = new QWidget;
   auto *editColumn = new QVBoxLayout(m_editLink);
   editColumn->setContentsMargins(0, 15, 0, 0);
-  editColumn->addWidget(panelLink(kEditIcon, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }));
+  editColumn->addWidget(panelLink(kEditIcon, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }), 0, Qt::AlignLeft);
   column->addWidget(m_editLink);
   column->addSpacing(15);
-  column->addWidget(panelLink(kCreateIcon, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }));
+  column->addWidget(panelLink(kCreateIcon, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }), 0, Qt::AlignLeft);
   column->addStretch(1);
   return panel;
 }

@@ -31,11 +31,15 @@ CategoryTreeView::CategoryTreeView(QWidget *parent) : QTreeWidget(parent)
   setFont(textFont(14));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setFocusPolicy(Qt::StrongFocus);
+  // Always expanded: the branch area draws no fold arrows. The highlight is opaque so that the
+  // branch area and the item, painted separately, show one colour.
   setStyleSheet(QStringLiteral("QTreeWidget { background: transparent; outline: 0; }"
+                               "QTreeWidget::branch { image: none; border-image: none; }"
                                "QTreeWidget::item { height: 30px; color: %1; }"
                                "QTreeWidget::item:hover { background: rgba(0,0,0,0.04); }"
-                               "QTreeWidget::item:selected { background: %2; color: %1; }")
-                    .arg(colorCss(Colors::black87), colorCss(QColor::fromRgba(0x2E536DFE))));
+                               "QTreeWidget::item:selected { background: %2; color: %1; }"
+                               "QTreeWidget::branch:selected { background: %2; }")
+                    .arg(colorCss(Colors::black87), colorCss(QColor::fromRgb(0xE0E5FF))));
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
     if (item)
       emit nodeTapped(item->data(0, kKeyRole).toString());

@@ -58,7 +58,11 @@ SetArticleCategoryDialog::SetArticleCategoryDialog(QWidget *parent)
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(m_choice);
   QWidget *choiceRow = labeledRow(QStringLiteral("分类"), scroll);
-  choiceRow->layout()->setAlignment(Qt::AlignTop);
+  // The label stands level with the first line of chips, not in the middle of the area.
+  QLayout *rowLayout = choiceRow->layout();
+  QWidget *label = rowLayout->itemAt(0)->widget();
+  label->setContentsMargins(0, 4, 0, 0);
+  rowLayout->setAlignment(label, Qt::AlignTop);
   column->addWidget(choiceRow, 1);
 
   auto *buttons = new QHBoxLayout;
