@@ -4,6 +4,7 @@
 #include "articles_fixture.h"
 
 #include "ai_writing/account_choice.h"
+#include "articles/article_requests.h"
 #include "articles/category_choice_view.h"
 #include "articles/category_form_dialog.h"
 #include "articles/category_page.h"
@@ -24,6 +25,7 @@
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QPushButton>
 
@@ -344,6 +346,12 @@ private slots:
         R"({"ext":"excel","field":["keywords","description","content","title"],"clear_html":true,"prefix":true})");
     QCOMPARE(QCoro::waitFor(std::move(first)), std::optional<Json>(expected));
     QCOMPARE(GlobalState::settingsStore->readJson(exportFormKey, Json()), expected);
+    // The options as the list sends them: a workbook of the selected article.
+    const Json exported = QCoro::waitFor(exportArticles(expected, ArticleScope{SelectionSnapshot::single(1), 1, 0, 0, QString()}));
+    QCOMPARE(jsonInt(exported["code"]), 0);
+    QCOMPARE(jsonInt(exported["total"]), 1);
+    QVERIFY(jsonText(exported["export_path"]).endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(QFileInfo::exists(jsonText(exported["export_path"])));
 
     // The next opening shows the stored options; a cancel leaves them as they were.
     auto second = showArticleExportDialog();
