@@ -53,15 +53,18 @@ class ArticlePagesTest : public QObject {
     return waitForDialog<ArticleCategoryFormDialog>();
   }
 
-  // Fills and submits the form; waits for the page to show the saved category.
-  void submitForm(ArticleCategoryFormDialog *dialog, const QString &name, const QString &parentId)
+  // Fills and submits the form; waits for the page's reloaded tree to show the saved category.
+  void submitForm(ArticleCategoryPage *page, ArticleCategoryFormDialog *dialog, const QString &name, const QString &parentId)
   {
+    QVERIFY(dialog);
     if (!parentId.isEmpty())
       dialog->parentSelect()->pick(parentId);
     dialog->nameField()->setText(name);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(topDialogLayer() == nullptr);
-    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+    const QByteArray utf8 = name.toUtf8();
+    QTRY_VERIFY(!f.category(utf8.constData()).is_null() && page->tree()->shownKeys().contains(keyOf(utf8.constData())) &&
+                overlayKind() != OverlayKind::Busy);
   }
 
 private slots:
@@ -100,11 +103,11 @@ private slots:
     saveShot(QStringLiteral("article_categories.png"));
 
     // A root, a child below the selected root, a grandchild below the selected child.
-    submitForm(openForm(page, false), QStringLiteral("茶叶"), QString());
+    submitForm(page, openForm(page, false), QStringLiteral("茶叶"), QString());
     QCOMPARE(page->panelTitle(), QStringLiteral("茶叶"));
     QCOMPARE(page->selectedKey(), keyOf("茶叶"));
-    submitForm(openForm(page, false), QStringLiteral("绿茶"), QString());
-    submitForm(openForm(page, false), QStringLiteral("龙井"), QString());
+    submitForm(page, openForm(page, false), QStringLiteral("绿茶"), QString());
+    submitForm(page, openForm(page, false), QStringLiteral("龙井"), QString());
     QCOMPARE(page->tree()->depthOf(keyOf("龙井")), 2);
     QCOMPARE(page->tree()->labelOf(keyOf("龙井")), QStringLiteral("龙井"));
     QVERIFY(page->tree()->isBold(keyOf("绿茶")));
@@ -123,7 +126,7 @@ private slots:
     QVERIFY(!offered.contains(QString::number(f.category("龙井")["id"].get<qint64>())));
     QVERIFY(findButton(form, QStringLiteral("删除")));
     saveShot(QStringLiteral("article_category_form.png"));
-    submitForm(form, QStringLiteral("绿茶"), QString::number(f.category("技术文章")["id"].get<qint64>()));
+    submitForm(page, form, QStringLiteral("绿茶"), QString::number(f.category("技术文章")["id"].get<qint64>()));
     QCOMPARE(keyOf("绿茶").left(6), keyOf("技术文章"));
     QCOMPARE(page->tree()->depthOf(keyOf("龙井")), 2);
     QCOMPARE(page->selectedKey(), keyOf("绿茶"));
@@ -142,7 +145,7 @@ private slots:
     QTRY_VERIFY(topDialogLayer() == nullptr);
     QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
     QVERIFY(f.category("龙井").is_null());
-    QVERIFY(!page->tree()->shownKeys().contains(deletedKey));
+    QTRY_VERIFY(!page->tree()->shownKeys().contains(deletedKey));
     QCOMPARE(page->panelTitle(), QStringLiteral("顶级分类"));
     QVERIFY(page->selectedCategory().empty());
     QCOMPARE(page->tree()->highlightedKey(), QString());
@@ -210,6 +213,7 @@ private slots:
     auto *dialog = waitForDialog<ArticleCategoryPickerDialog>();
     QVERIFY(dialog);
     QTRY_COMPARE(log.size(), 1);
+    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
     if (!search.isEmpty()) {
       // Typed through the input method, then Enter, as a person searching would.
       QInputMethodEvent typed;
