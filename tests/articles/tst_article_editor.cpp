@@ -85,6 +85,8 @@ class ArticleEditorTest : public QObject {
   // Presses "保存" and answers its alert: ticks "另存为新文章" when `asNew`, then 确定.
   AlertBox *pressSave(ArticleEditPage *page, bool asNew)
   {
+    // A previous alert hands its result on through the event queue; let it arrive first.
+    QCoreApplication::processEvents();
     qobject_cast<QAbstractButton *>(page->findChild<QWidget *>(QStringLiteral("saveArticle")))->click();
     auto *alert = waitForDialog<AlertBox>();
     if (!alert)
