@@ -51,19 +51,6 @@ void registerAllPages()
 #endif
 #ifdef HAVE_TARVIK_WEBSITES
   registerWebsitePages();
-#else
-  registerPending({
-      {"/site/web", "全部网站", RouteArgs::MapDefault,
-       Json{{"cid", 0}, {"host_id", 0}, {"title", "全部网站"}, {"hide_back_button", false}}, {}},
-      {"/site/web_detail", "网站详情", RouteArgs::MapRequired, nullptr, {}},
-      {"/site/web_group", "网站分组", RouteArgs::None, nullptr, {}},
-      {"/site/web_run_sql", "执行SQL", RouteArgs::MapDefault, Json::object(), {}},
-      {"/site/web_run_tdk", "修改TDK", RouteArgs::MapDefault, Json::object(), {}},
-      {"/code/web", "广告代码", RouteArgs::None, nullptr, {}},
-      {"/code/web_detail", "广告代码详情", RouteArgs::Keys, nullptr, {{"code_id", 0}}},
-      {"/code/link", "内链外链", RouteArgs::None, nullptr, {}},
-      {"/code/link_detail", "链接组详情", RouteArgs::Keys, nullptr, {{"gid", 0}}},
-  });
 #endif
 #ifdef HAVE_TARVIK_ARTICLES
   registerArticlePages();

@@ -190,7 +190,7 @@ QCoro::Task<std::optional<Json>> BruteForceProtectionDialog::applyBruteForceProt
   return submitForm(std::move(how));
 }
 
-QCoro::Task<std::optional<Json>> showBruteForceProtectionDialog(QWidget *, const Json &server)
+QCoro::Task<std::optional<Json>> showBruteForceProtectionDialog(QWidget *, Json server)
 {
   auto applied = std::make_shared<std::optional<Json>>();
   co_await showDialog(new BruteForceProtectionDialog(server, applied));

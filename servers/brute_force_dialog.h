@@ -48,6 +48,6 @@ private:
 
 // Fills in the settings of `server` (12, 6, 86400 and "80,443" where they are 0 or empty) and opens
 // the dialog. Resolves to the settings last applied successfully, or nothing when none were.
-QCoro::Task<std::optional<Json>> showBruteForceProtectionDialog(QWidget *context, const Json &server);
+QCoro::Task<std::optional<Json>> showBruteForceProtectionDialog(QWidget *context, Json server);
 
 } // namespace tarvik

@@ -28,11 +28,7 @@ constexpr uint kInfoIcon = 0xE88F;
 
 Json emptyLogin()
 {
-  Json login = Json::object();
-  login["panel_url"] = "";
-  login["username"] = "";
-  login["password"] = "";
-  return login;
+  return Json{{"panel_url", ""}, {"username", ""}, {"password", ""}};
 }
 
 QLabel *fieldLabel(const QString &text)
@@ -64,9 +60,7 @@ void BtPanelLoginDialog::render()
   m_body = new QWidget;
   // At least 457 × 220; wider when the account row needs it, so that no control covers another.
   m_body->setMinimumSize(457, 220);
-  auto *column = new QVBoxLayout(m_body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  QVBoxLayout *column = columnOf(m_body, 12);
 
   auto *tabs = new QHBoxLayout;
   tabs->setSpacing(0);
@@ -98,22 +92,26 @@ void BtPanelLoginDialog::render()
   contentLayout()->addWidget(m_body);
 }
 
-QWidget *BtPanelLoginDialog::accountTab()
+// The label and the panel's address (or temporary link) as a link that opens it.
+QHBoxLayout *BtPanelLoginDialog::panelUrlRow(const QString &label)
 {
-  auto *tab = new QWidget;
-  auto *column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-
-  auto *addressRow = new QHBoxLayout;
-  addressRow->setSpacing(6);
-  addressRow->addWidget(fieldLabel(QStringLiteral("地址:")));
+  auto *row = new QHBoxLayout;
+  row->setSpacing(6);
+  row->addWidget(fieldLabel(label));
   TextLabel *link = smallText(jsonText(jsonAt(record(), "panel_url")),
                               {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openBtPanelUrl(); }});
   link->setObjectName(QStringLiteral("panelUrl"));
   link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  addressRow->addWidget(link, 1);
-  column->addLayout(addressRow);
+  row->addWidget(link, 1);
+  return row;
+}
+
+QWidget *BtPanelLoginDialog::accountTab()
+{
+  auto *tab = new QWidget;
+  QVBoxLayout *column = columnOf(tab, 12);
+
+  column->addLayout(panelUrlRow(QStringLiteral("地址:")));
 
   // Account and password are taken as typed, without trimming.
   m_username = form().bindText(new TextInputField(QStringLiteral("请输入账号")), "username",
@@ -127,9 +125,7 @@ QWidget *BtPanelLoginDialog::accountTab()
 
   m_accountRow = new QWidget;
   m_accountRow->setObjectName(QStringLiteral("accountRow"));
-  auto *row = new QHBoxLayout(m_accountRow);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  QHBoxLayout *row = rowOf(m_accountRow, 6);
   row->addWidget(fieldLabel(QStringLiteral("账号:")));
   row->addWidget(m_username);
   row->addSpacing(8);
@@ -148,19 +144,9 @@ QWidget *BtPanelLoginDialog::accountTab()
 QWidget *BtPanelLoginDialog::tempTab()
 {
   auto *tab = new QWidget;
-  auto *column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  QVBoxLayout *column = columnOf(tab, 8);
 
-  auto *linkRow = new QHBoxLayout;
-  linkRow->setSpacing(6);
-  linkRow->addWidget(fieldLabel(QStringLiteral("临时授权:")));
-  TextLabel *link = smallText(jsonText(jsonAt(record(), "panel_url")),
-                              {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openBtPanelUrl(); }});
-  link->setObjectName(QStringLiteral("panelUrl"));
-  link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  linkRow->addWidget(link, 1);
-  column->addLayout(linkRow);
+  column->addLayout(panelUrlRow(QStringLiteral("临时授权:")));
 
   const QStringList notes{QStringLiteral("临时授权生成后1小时内使用有效，为一次性授权，使用后立即失效"),
                           QStringLiteral("使用临时授权登录面板后1小时内拥有面板所有权限，请勿在公共场合发布临时授权连接"),

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+class QHBoxLayout;
+
 namespace tarvik {
 
 class TextInputField;
@@ -38,6 +40,7 @@ private:
   static QCoro::Task<void> load(QPointer<BtPanelLoginDialog> self, qint64 hostId, QString loginType);
   void render();
   QWidget *accountTab();
+  QHBoxLayout *panelUrlRow(const QString &label);
   QWidget *tempTab();
 
   qint64 m_hostId;

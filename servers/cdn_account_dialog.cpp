@@ -40,12 +40,8 @@ CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
   titleRow()->insertWidget(1, help, 0, Qt::AlignVCenter);
   titleRow()->insertSpacing(2, 12);
 
-  auto *content = new QWidget;
-  content->setFixedWidth(400);
-  content->setMinimumHeight(150);
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  QVBoxLayout *column = addFormColumn(400);
+  column->parentWidget()->setMinimumHeight(150);
 
   // Neither text is trimmed: an API key is taken exactly as pasted.
   m_account = form().bindText(new TextInputField(QStringLiteral("请输入Cloudflare邮箱账号")), "api/account",
@@ -56,17 +52,9 @@ CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key)));
 
   column->addStretch(1);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  if (m_new)
-    buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  else
-    buttons->addWidget(flatButton(QStringLiteral("删除"), [this] { removeCdnAccount(); }, colorCss(Colors::redAccent)));
-  buttons->addStretch(1);
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitCdnAccount(); }));
-  column->addLayout(buttons);
-
-  contentLayout()->addWidget(content);
+  QWidget *leave = m_new ? flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); })
+                         : flatButton(QStringLiteral("删除"), [this] { removeCdnAccount(); }, colorCss(Colors::redAccent));
+  column->addLayout(dialogButtons({leave}, {raisedButton(QStringLiteral("提交"), [this] { submitCdnAccount(); })}));
 }
 
 QCoro::Task<std::optional<Json>> CdnAccountDialog::submitCdnAccount()
@@ -83,17 +71,15 @@ QCoro::Task<std::optional<Json>> CdnAccountDialog::submitCdnAccount()
 
 QCoro::Task<void> CdnAccountDialog::removeCdnAccount()
 {
-  std::optional<Action> action = beginAction();
-  if (!action)
-    co_return;
   const qint64 id = jsonInt(jsonAt(record(), "id"));
-  const bool confirmed = co_await showDeleteConfirmAlert(QStringLiteral("当前Cloudflare账号"));
-  if (confirmed)
-    co_await removeConfirmed(std::move(*action), id);
+  return runAsAction([id](Action action) { return removeConfirmed(std::move(action), id); });
 }
 
 QCoro::Task<void> CdnAccountDialog::removeConfirmed(Action action, qint64 id)
 {
+  const bool confirmed = co_await showDeleteConfirmAlert(QStringLiteral("当前Cloudflare账号"));
+  if (!confirmed)
+    co_return;
   const std::optional<Json> removed = co_await runAction(deleteCdnAccount(id));
   if (removed)
     action.close(Json{{"is_del", true}});

@@ -1,40 +1,26 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/card_list_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
+#include <optional>
 
 namespace tarvik {
 
-class CardGrid;
-class PageFrame;
-
 // The Cloudflare accounts ("CDN加速"): one card per account, one dialog to add, change or delete.
-class CdnAccountPage : public QWidget {
+class CdnAccountPage : public CardListPage {
   Q_OBJECT
 public:
   explicit CdnAccountPage(QWidget *parent = nullptr);
 
-  QCoro::Task<void> loadCdnAccounts();
   // nullopt: a new account.
   QCoro::Task<void> openCdnAccountDialog(std::optional<Json> account);
 
-  const Json &cdnAccounts() const { return m_cdnAccounts; }
-  // Tests: the cards, in list order.
-  QList<QWidget *> cards() const;
-
-protected:
-  void showEvent(QShowEvent *event) override;
+  PagedList *cdnAccounts() const { return list(); }
 
 private:
-  void render();
-  QWidget *buildCdnAccountCard(const Json &account);
-
-  PageFrame *m_frame;
-  Json m_cdnAccounts = Json::array();
-  CardGrid *m_grid = nullptr;
-  bool m_loaded = false;
+  QWidget *buildCdnAccountCard(const Json &account, QWidget *parent);
 };
 
 } // namespace tarvik

@@ -19,6 +19,34 @@
 
 namespace tarvik {
 
+QVBoxLayout *columnOf(QWidget *holder, int spacing)
+{
+  auto *column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return column;
+}
+
+QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing)
+{
+  auto *row = new QHBoxLayout;
+  row->setSpacing(10);
+  for (QWidget *button : leading)
+    row->addWidget(button);
+  row->addStretch(1);
+  for (QWidget *button : trailing)
+    row->addWidget(button);
+  return row;
+}
+
+QHBoxLayout *rowOf(QWidget *holder, int spacing)
+{
+  auto *row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  return row;
+}
+
 namespace {
 constexpr uint kVisibilityIcon = 0xE8F4;
 constexpr uint kVisibilityOffIcon = 0xE8F5;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tarvik {
@@ -13,6 +16,10 @@ class TextInputField;
 
 // Small pieces the forms of this folder share.
 
+// `holder` laid out as a column (a row) without margins, its items `spacing` apart.
+QVBoxLayout *columnOf(QWidget *holder, int spacing);
+QHBoxLayout *rowOf(QWidget *holder, int spacing);
+
 // A row with a fixed-width label on the left and `control` filling the rest.
 QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70);
 
@@ -20,6 +27,8 @@ QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70)
 QPushButton *choiceButton(const QString &text, bool selected, std::function<void()> onPressed);
 void setChoiceSelected(QPushButton *button, bool selected);
 
+// The foot of a form dialog: `leading` on the left, `trailing` on the right, 10 px apart.
+QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing);
 // The flat "取消" and raised "提交"-style buttons at the foot of a form dialog.
 QPushButton *flatButton(const QString &text, std::function<void()> onPressed, const QString &color = {});
 QPushButton *raisedButton(const QString &text, std::function<void()> onPressed);

@@ -19,11 +19,7 @@ namespace {
 
 Json emptyKeyPair()
 {
-  Json form = Json::object();
-  form["name"] = "";
-  form["private_key"] = "";
-  form["public_key"] = "";
-  return form;
+  return Json{{"name", ""}, {"private_key", ""}, {"public_key", ""}};
 }
 
 // What a masked private key shows: its shape without its content.
@@ -42,11 +38,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
       m_adding(!values),
       m_mode(values ? QStringLiteral("make") : QStringLiteral("import"))
 {
-  auto *content = new QWidget;
-  content->setFixedWidth(460);
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  QVBoxLayout *column = addFormColumn(460, 12);
 
   m_name = form().bindText(new TextInputField(QStringLiteral("备注个名称方便区分")), "name",
                            requiredText(QStringLiteral("请输入密钥对名称")));
@@ -54,9 +46,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
 
   if (m_adding) {
     auto *choices = new QWidget;
-    auto *row = new QHBoxLayout(choices);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout *row = rowOf(choices, 0);
     m_importChoice = choiceButton(QStringLiteral("导入密钥对"), true, [this] { chooseImport(); });
     m_makeChoice = choiceButton(QStringLiteral("生成密钥对"), false, [this] { chooseMake(); });
     row->addWidget(m_importChoice);
@@ -75,9 +65,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   column->addWidget(m_importRow);
 
   m_makeRows = new QWidget;
-  auto *makeColumn = new QVBoxLayout(m_makeRows);
-  makeColumn->setContentsMargins(0, 0, 0, 0);
-  makeColumn->setSpacing(12);
+  QVBoxLayout *makeColumn = columnOf(m_makeRows, 12);
   m_privateView = new TextInputField(QStringLiteral("暂无SSH私钥"));
   m_privateView->setReadOnly(true);
   m_privateView->setMaxLines(3);
@@ -89,9 +77,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   });
   m_reveal->setObjectName(QStringLiteral("revealButton"));
   auto *privateRow = new QWidget;
-  auto *privateLayout = new QHBoxLayout(privateRow);
-  privateLayout->setContentsMargins(0, 0, 0, 0);
-  privateLayout->setSpacing(4);
+  QHBoxLayout *privateLayout = rowOf(privateRow, 4);
   privateLayout->addWidget(m_privateView, 1);
   privateLayout->addWidget(m_reveal, 0, Qt::AlignTop);
   makeColumn->addWidget(labeledRow(QStringLiteral("RSA私钥"), privateRow));
@@ -104,15 +90,9 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   makeColumn->addWidget(smallText(QStringLiteral("点击文本框复制RSA公钥到阿里云或腾讯云后台")));
   column->addWidget(m_makeRows);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
   column->addSpacing(6);
-  column->addLayout(buttons);
-
-  contentLayout()->addWidget(content);
+  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
+                                      raisedButton(QStringLiteral("提交"), [this] { submit(); })}));
   showMode();
 }
 
@@ -161,10 +141,7 @@ void KeyPairEditDialog::chooseImport()
 
 QCoro::Task<void> KeyPairEditDialog::chooseMake()
 {
-  std::optional<Action> action = beginAction();
-  if (!action)
-    co_return;
-  co_await generate(this, std::move(*action));
+  return runAsAction([this](Action action) { return generate(this, std::move(action)); });
 }
 
 QCoro::Task<void> KeyPairEditDialog::generate(QPointer<KeyPairEditDialog> self, Action action)

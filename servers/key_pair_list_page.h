@@ -1,41 +1,25 @@
 #pragma once
 
-#include "core/base/json.h"
-
-#include <QCoro/QCoroTask>
-#include <QWidget>
+#include "core/shell/card_list_page.h"
 
 namespace tarvik {
 
-class CardGrid;
-class PageFrame;
-
 // The SSH key pairs ("RSA密钥对"): add, rename, copy keys, delete.
-class KeyPairListPage : public QWidget {
+class KeyPairListPage : public CardListPage {
   Q_OBJECT
 public:
   explicit KeyPairListPage(QWidget *parent = nullptr);
 
-  QCoro::Task<void> loadKeyPairs();
+  // The key pairs as the backend listed them, new ones last.
+  PagedList *keyPairs() const { return list(); }
+
+  // The "+" action, a tap on a card, and a card's menu entry 删除.
   QCoro::Task<void> addKeyPair();
   QCoro::Task<void> editKeyPair(qint64 id);
-  QCoro::Task<void> removeKeyPair(qint64 id);
-
-  const Json &keyPairs() const { return m_keyPairs; }
-  QList<QWidget *> cards() const;
-
-protected:
-  void showEvent(QShowEvent *event) override;
+  QCoro::Task<bool> removeKeyPair(qint64 id);
 
 private:
-  void render();
-  QWidget *buildKeyPairCard(const Json &keyPair);
-  Json findKeyPair(qint64 id) const;
-
-  PageFrame *m_frame;
-  Json m_keyPairs = Json::array();
-  CardGrid *m_grid = nullptr;
-  bool m_loaded = false;
+  QWidget *buildKeyPairCard(const Json &keyPair, QWidget *parent);
 };
 
 } // namespace tarvik

@@ -37,25 +37,25 @@ QCoro::Task<Json> readyAnswer(Json answer)
 
 QCoro::Task<Json> saveKeyPair(Json form)
 {
+  // The method goes into the form: after the record's keys on the wire, and `ssh_id` last.
   Json request = Json::object();
   const qint64 id = jsonInt(jsonAt(form, "id"));
   if (id > 0) {
-    // The method goes first on the wire; the rest of the record follows unchanged.
-    request["method"] = "ssh.update";
     for (auto it = form.begin(); it != form.end(); ++it) {
       if (it.key() != "method" && it.key() != "ssh_id" && it.key() != "access_token")
         request[it.key()] = it.value();
     }
+    request["method"] = "ssh.update";
     request["ssh_id"] = id;
     return callApi(std::move(request));
   }
   if (Json refusal = checkNewKeyPair(form); !refusal.is_null())
     return readyAnswer(std::move(refusal));
-  request["method"] = "ssh.add";
   request["name"] = jsonAt(form, "name");
   request["private_key"] = jsonAt(form, "private_key");
   const Json &publicKey = jsonAt(form, "public_key");
   request["public_key"] = publicKey.is_null() ? Json("") : publicKey;
+  request["method"] = "ssh.add";
   return callApi(std::move(request));
 }
 

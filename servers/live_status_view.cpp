@@ -25,6 +25,13 @@ std::optional<double> finite(double value)
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
+void clearGauges(LiveStatusView &view)
+{
+  view.loadFraction.reset();
+  view.cpuFraction.reset();
+  view.memoryFraction.reset();
+}
+
 // Rounds to the nearest whole number, halves away from zero.
 double roundHalfAway(double value)
 {
@@ -69,7 +76,8 @@ void applyFigures(LiveStatusView &view, const Json &system)
 
 void applyStatusMessage(LiveStatusView &view, const QString &message, const Json &record)
 {
-  Json decoded = Json::parse(message.toStdString(), nullptr, false);
+  // Bounded: a message nesting deeper than any real one would be shown (dumped) recursively.
+  Json decoded = parseJson(message.toUtf8());
   if (!decoded.is_object())
     decoded = Json::object();
 
@@ -77,9 +85,7 @@ void applyStatusMessage(LiveStatusView &view, const QString &message, const Json
   view.hasLog = logs.is_object() && !logs.empty();
   view.logTitle = view.hasLog ? jsonText(jsonAt(logs, "title")) : QString();
   view.logContent = view.hasLog ? jsonText(jsonAt(logs, "content")) : QString();
-  view.loadFraction.reset();
-  view.cpuFraction.reset();
-  view.memoryFraction.reset();
+  clearGauges(view);
 
   if (!decoded.contains("system"))
     return;
@@ -100,6 +106,12 @@ void applyStatusError(LiveStatusView &view, const QString &errorText)
   view.hasLog = true;
   view.logTitle = QStringLiteral("连接失败01");
   view.logContent = QStringLiteral("正在尝试重新连接，") + errorText;
+  applyStatusDropped(view);
+}
+
+void applyStatusDropped(LiveStatusView &view)
+{
+  clearGauges(view);
 }
 
 QString loadLabelFor(double loadFraction)

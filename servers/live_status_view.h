@@ -25,12 +25,15 @@ struct LiveStatusView {
 
 // Folds one text message of the status stream into `view`. `record` is the card's server record
 // (its `bt_status` and `panel_name` decide whether the panel banner may show). A message that is
-// not a JSON object, or figures that give no finite fraction (a zero `max` or `memTotal`), leave
-// the gauges spinning.
+// not a JSON object (or nests deeper than kMaxJsonDepth), or figures that give no finite fraction
+// (a zero `max` or `memTotal`), leave the gauges spinning.
 void applyStatusMessage(LiveStatusView &view, const QString &message, const Json &record);
 
-// Folds a connection error into `view`: the log box shows the failure; nothing else changes.
+// Folds a connection error into `view`: the log box shows the failure and the gauges spin (their
+// last figures are no longer current); captions and the banner keep their last state.
 void applyStatusError(LiveStatusView &view, const QString &errorText);
+// The connection ended without an error: the gauges spin until figures come again.
+void applyStatusDropped(LiveStatusView &view);
 
 // The load label for a load fraction.
 QString loadLabelFor(double loadFraction);

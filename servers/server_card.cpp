@@ -1,14 +1,17 @@
 #include "servers/server_card.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
+#include "servers/form_parts.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,9 +28,7 @@ ServerCard::ServerCard(const Json &record, bool ticked, std::function<void(bool)
     : QWidget(parent), m_id(jsonInt(jsonAt(record, "id"))), m_record(record)
 {
   auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  QVBoxLayout *column = columnOf(content, 6);
 
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
@@ -78,6 +79,14 @@ void ServerCard::setTicked(bool ticked)
 QString ServerCard::title() const
 {
   return serverDisplayName(m_record);
+}
+
+std::function<void(bool)> listScrollSwitch(CardGridView *grid)
+{
+  return [grid = QPointer<CardGridView>(grid)](bool scrollable) {
+    if (grid)
+      grid->setScrollable(scrollable);
+  };
 }
 
 } // namespace tarvik

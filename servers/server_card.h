@@ -7,6 +7,7 @@
 
 namespace tarvik {
 
+class CardGridView;
 class LabeledCheckbox;
 class SelectableCard;
 class ServerLiveStatus;
@@ -45,5 +46,10 @@ private:
   TextLabel *m_title;
   ServerLiveStatus *m_liveStatus;
 };
+
+// The callback through which a card's live status stops and restarts the wheel scrolling of the
+// grid it stands in (while the pointer is over its log box). It reaches the grid only while the
+// grid exists; the grid deletes its cards while it is still whole.
+std::function<void(bool)> listScrollSwitch(CardGridView *grid);
 
 } // namespace tarvik

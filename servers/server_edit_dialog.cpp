@@ -70,12 +70,8 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   if (jsonText(jsonAt(record(), "password")).isEmpty() && jsonInt(jsonAt(record(), "ssh_id")) > 0)
     m_authMode = QStringLiteral("ssh");
 
-  auto *content = new QWidget;
-  content->setFixedWidth(420);
-  content->setMinimumHeight(370);
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  QVBoxLayout *column = addFormColumn(420);
+  column->parentWidget()->setMinimumHeight(370);
 
   // 服务器IP and 端口
   const auto failure = [](const QString &error) { return error.isEmpty() ? std::nullopt : std::optional<QString>(error); };
@@ -87,9 +83,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
       [](const QString &text) { return Json(text.trimmed().toInt()); });
   m_port->setFixedWidth(90);
   auto *addressRow = new QWidget;
-  auto *addressLayout = new QHBoxLayout(addressRow);
-  addressLayout->setContentsMargins(0, 0, 0, 0);
-  addressLayout->setSpacing(8);
+  QHBoxLayout *addressLayout = rowOf(addressRow, 8);
   addressLayout->addWidget(m_address, 1);
   addressLayout->addWidget(m_port);
   column->addWidget(labeledRow(QStringLiteral("服务器IP"), addressRow));
@@ -107,9 +101,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
 
   // 验证方式
   auto *modes = new QWidget;
-  auto *modeLayout = new QHBoxLayout(modes);
-  modeLayout->setContentsMargins(0, 0, 0, 0);
-  modeLayout->setSpacing(0);
+  QHBoxLayout *modeLayout = rowOf(modes, 0);
   m_pwdChoice = choiceButton(QStringLiteral("密码验证"), true, [this] { setAuthMode(QStringLiteral("pwd")); });
   m_sshChoice = choiceButton(QStringLiteral("密钥验证"), false, [this] { setAuthMode(QStringLiteral("ssh")); });
   modeLayout->addWidget(m_pwdChoice);
@@ -126,9 +118,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
 
   // 密钥对
   auto *keyRow = new QWidget;
-  m_keyLayout = new QHBoxLayout(keyRow);
-  m_keyLayout->setContentsMargins(0, 0, 0, 0);
-  m_keyLayout->setSpacing(8);
+  m_keyLayout = rowOf(keyRow, 8);
   m_keyLayout->addWidget(flatButton(QStringLiteral("创建密钥对"), [this] { createKeyPair(); }));
   fillKeyPairSelect();
   m_keyPairRow = labeledRow(QStringLiteral("密钥对"), keyRow);
@@ -141,9 +131,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
 
   // 安装面板: at most one box ticked; a registered server's panel cannot be changed here.
   auto *panels = new QWidget;
-  auto *panelLayout = new QHBoxLayout(panels);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(14);
+  QHBoxLayout *panelLayout = rowOf(panels, 14);
   const QString panelName = jsonText(jsonAt(record(), "panel_name"));
   for (const PanelChoice &choice : kPanels) {
     const QString value = QString::fromUtf8(choice.value);
@@ -165,14 +153,8 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("安装面板"), panels));
 
   column->addStretch(1);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitServerForm(); }));
-  column->addLayout(buttons);
-
-  contentLayout()->addWidget(content);
+  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
+                                      raisedButton(QStringLiteral("提交"), [this] { submitServerForm(); })}));
   showAuthMode();
 }
 
@@ -262,10 +244,7 @@ Json ServerEditDialog::readyForm()
 
 QCoro::Task<void> ServerEditDialog::submitServerForm()
 {
-  std::optional<Action> action = beginAction();
-  if (!action)
-    co_return;
-  co_await saveUntilDone(this, std::move(*action));
+  return runAsAction([this](Action action) { return saveUntilDone(this, std::move(action)); });
 }
 
 // Validate, agree, send; a Chinese panel that needs a vendor account binds one and goes round

@@ -157,11 +157,14 @@ QCoro::Task<Json> saveServer(Json form)
     if (jsonInt(jsonAt(form, "ssh_id")) <= 0 && jsonText(jsonAt(form, "password")).isEmpty())
       return readyAnswer(refusal("请输入密钥或者选择私钥"));
   }
-  Json request{{"method", update ? "host.update" : "host.add"}};
+  // The form's keys as they stand, then `method` (and for a new server `fail2ban_status`): the map
+  // is the form with those keys added.
+  Json request = Json::object();
   for (auto it = form.begin(); it != form.end(); ++it) {
-    if (it.key() != "method" && it.key() != "access_token")
+    if (it.key() != "method" && it.key() != "access_token" && (update || it.key() != "fail2ban_status"))
       request[it.key()] = it.value();
   }
+  request["method"] = update ? "host.update" : "host.add";
   if (!update)
     request["fail2ban_status"] = false;
   return callApi(std::move(request));

@@ -1,32 +1,27 @@
 #include "servers/server_list_page.h"
 
-#include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
+#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
-#include "core/controls/empty_placeholder.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
 #include "core/shell/page_frame.h"
-#include "core/controls/theme.h"
 #include "servers/brute_force_dialog.h"
 #include "servers/bt_panel_dialogs.h"
 #include "servers/live_status_view.h"
 #include "servers/server_card.h"
-#include "servers/server_card_list.h"
 #include "servers/server_edit_dialog.h"
 #include "servers/server_requests.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -41,19 +36,32 @@ bool isInstalling(const Json &record)
   const qint64 status = jsonInt(jsonAt(record, "bt_status"), 1);
   return status == 0 || status == -1;
 }
+
+qint64 idOf(const Json &record)
+{
+  return jsonInt(jsonAt(record, "id"));
+}
 } // namespace
 
-ServerListPage::ServerListPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+ServerListPage::ServerListPage(QWidget *parent)
+    : CardListPage(PagedList::Options{"host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
+                   // One full-width column of cards of one height; the bottom bar lies over the
+                   // list's end, which leaves room for it.
+                   CardGridView::Geometry{0, 0, ServerCard::Height, 8, QMargins(0, 0, 10, BottomBarHeight)}, parent),
+      m_selection(new SelectionModel(this))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("服务器"));
-  m_frame->setHideBackButton(true);
-  m_frame->setActions(buildActions());
-  m_frame->setBody(buildBody());
-  m_frame->setBottomBar(buildBottomBar());
-  redraw();
+  // Deleted servers leave the selection; a search keeps it, as the operator ticked it.
+  servers()->attachSelection(m_selection, false);
+  m_selection->addSelectAllRefusal([list = servers()] { return list->isEmpty(); },
+                                   QStringLiteral("暂无服务器，不支持全选。"));
+  connect(m_selection, &SelectionModel::changed, this, &ServerListPage::showSelection);
+  connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteButton->setEnabled(!deleting); });
+
+  frame()->setTitle(QStringLiteral("服务器"));
+  frame()->setHideBackButton(true);
+  frame()->setActions(buildActions());
+  frame()->setBottomBar(buildBottomBar());
+  setUpGrid();
 }
 
 QList<QWidget *> ServerListPage::buildActions()
@@ -76,37 +84,18 @@ QList<QWidget *> ServerListPage::buildActions()
   return {m_searchField, search, keys, add};
 }
 
-QWidget *ServerListPage::buildBody()
+void ServerListPage::setUpGrid()
 {
-  m_bodyStack = new QStackedWidget;
-  m_placeholder = new EmptyPlaceholder(QStringLiteral("您还没有添加服务器"),
-                                       QStringLiteral("请点击右上角的\"+\"，添加服务器！"));
-  auto *placeholderHolder = new QWidget;
-  auto *placeholderLayout = new QVBoxLayout(placeholderHolder);
-  placeholderLayout->addWidget(m_placeholder);
-  placeholderLayout->addStretch();
-  m_bodyStack->addWidget(placeholderHolder);
-
-  auto *listHolder = new QWidget;
-  auto *column = new QVBoxLayout(listHolder);
-  column->setContentsMargins(0, 0, 10, BottomBarHeight); // keeps the cards and the count off the window edge
-  column->setSpacing(8);
-  m_countLabel = new QLabel;
-  m_countLabel->setTextFormat(Qt::PlainText);
-  m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_countLabel->setStyleSheet(QStringLiteral("color: #757575;"));
-  m_countLabel->setFont(textFont(13));
-  m_cardList = new ServerCardList([this](const Json &record, QWidget *parent) { return makeCard(record, parent); });
-  column->addWidget(m_countLabel);
-  column->addWidget(m_cardList, 1);
-  m_bodyStack->addWidget(listHolder);
-  return m_bodyStack;
+  grid()->setEmptyPlaceholder(QStringLiteral("您还没有添加服务器"), QStringLiteral("请点击右上角的\"+\"，添加服务器！"));
+  grid()->setCountText([](const RecordList &list) {
+    return QStringLiteral("共发现 ") + QString::number(list.size()) + QStringLiteral(" 台服务器");
+  });
+  grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeCard(record, parent); });
+  grid()->setCardUpdater([](QWidget *card, const Json &record) { static_cast<ServerCard *>(card)->setRecord(record); });
 }
 
 QWidget *ServerListPage::buildBottomBar()
 {
-  // The bar lies over the bottom of the body: it has a background of its own, and the list leaves
-  // room for it (BottomBarHeight).
   auto *bar = new QWidget;
   bar->setObjectName(QStringLiteral("serverListBar"));
   bar->setAttribute(Qt::WA_StyledBackground);
@@ -118,18 +107,17 @@ QWidget *ServerListPage::buildBottomBar()
   m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
   m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_selectAll->setOnChanged([this](bool value) { setAllTicked(value); });
-  auto *remove = actionButton(QStringLiteral("删除"), [this] { deleteSelected(); });
+  m_deleteButton = actionButton(QStringLiteral("删除"), [this] { deleteSelected(); });
   row->addWidget(m_selectAll);
-  row->addWidget(remove);
+  row->addWidget(m_deleteButton);
   row->addStretch();
   return bar;
 }
 
-ServerCard *ServerListPage::makeCard(const Json &record, QWidget *parent)
+QWidget *ServerListPage::makeCard(const Json &record, QWidget *parent)
 {
-  const qint64 id = jsonInt(jsonAt(record, "id"));
-  auto *card = new ServerCard(record, m_selection.isTicked(id), [this](bool value) { setListScrollable(value); }, parent);
-  connect(card, &ServerCard::tickChanged, this, &ServerListPage::setTicked);
+  auto *card = new ServerCard(record, m_selection->isTicked(idOf(record)), listScrollSwitch(grid()), parent);
+  connect(card, &ServerCard::tickChanged, m_selection, &SelectionModel::setTicked);
   connect(card, &ServerCard::openSitesRequested, this, &ServerListPage::openServerSites);
   connect(card, &ServerCard::panelRequested, this, [this](qint64 id) { openServerPanel(id); });
   connect(card, &ServerCard::bruteForceRequested, this, [this](qint64 id) { openBruteForceProtection(id); });
@@ -138,75 +126,27 @@ ServerCard *ServerListPage::makeCard(const Json &record, QWidget *parent)
   return card;
 }
 
-void ServerListPage::showEvent(QShowEvent *event)
+void ServerListPage::showSelection()
 {
-  QWidget::showEvent(event);
-  if (!m_loaded) {
-    m_loaded = true;
-    loadServers();
-  }
+  grid()->forEachCard([this](QWidget *card, const Json &record) {
+    static_cast<ServerCard *>(card)->setTicked(m_selection->isTicked(idOf(record)));
+  });
+  m_selectAll->setValue(m_selection->allTicked());
 }
 
-void ServerListPage::redraw()
+bool ServerListPage::listScrollable() const
 {
-  const bool empty = m_servers.empty();
-  m_bodyStack->setCurrentIndex(empty ? 0 : 1);
-  m_countLabel->setText(QStringLiteral("共发现 ") + QString::number(m_servers.size()) + QStringLiteral(" 台服务器"));
-  m_cardList->setRecords(m_servers);
-  for (ServerCard *card : m_cardList->cards())
-    card->setTicked(m_selection.isTicked(card->serverId()));
-  m_selectAll->setValue(m_selection.allTicked());
-  m_cardList->setScrollable(m_listScrollable);
+  return grid()->isScrollable();
 }
 
 ServerCard *ServerListPage::cardFor(qint64 id) const
 {
-  return m_cardList->cardFor(id);
-}
-
-QString ServerListPage::countText() const
-{
-  return m_countLabel->text();
-}
-
-bool ServerListPage::showsPlaceholder() const
-{
-  return m_bodyStack->currentIndex() == 0;
-}
-
-void ServerListPage::setListScrollable(bool scrollable)
-{
-  m_listScrollable = scrollable;
-  m_cardList->setScrollable(scrollable);
-}
-
-int ServerListPage::indexOf(qint64 id) const
-{
-  for (size_t i = 0; i < m_servers.size(); ++i)
-    if (jsonInt(jsonAt(m_servers[i], "id")) == id)
-      return int(i);
-  return -1;
-}
-
-void ServerListPage::replaceRecord(const Json &record)
-{
-  const int index = indexOf(jsonInt(jsonAt(record, "id")));
-  if (index < 0)
-    return;
-  m_servers[size_t(index)] = record;
-  redraw();
+  return qobject_cast<ServerCard *>(grid()->cardFor(Json(id)));
 }
 
 QCoro::Task<void> ServerListPage::loadServers()
 {
-  QPointer<ServerListPage> self(this);
-  showLoading();
-  const Json answer = co_await searchServers(QString());
-  if (!self)
-    co_return;
-  if (const std::optional<Json> list = answerList(answer, "host_list"))
-    m_servers = *list;
-  redraw();
+  co_await servers()->reload();
 }
 
 QCoro::Task<void> ServerListPage::searchServerList()
@@ -215,129 +155,81 @@ QCoro::Task<void> ServerListPage::searchServerList()
     showNoticeToast(QStringLiteral("请输入服务器IP或别名"));
     co_return;
   }
-  QPointer<ServerListPage> self(this);
-  showLoading();
-  const Json answer = co_await searchServers(m_searchText);
-  if (!self)
-    co_return;
-  const std::optional<Json> list = answerList(answer, "host_list");
-  if (!list)
-    co_return;
-  m_servers = *list;
-  redraw();
+  m_keyword = m_searchText;
+  co_await servers()->reload();
 }
 
 QCoro::Task<void> ServerListPage::addServer()
 {
-  QPointer<ServerListPage> self(this);
-  const std::optional<Json> saved = co_await showServerEditDialog(this);
-  if (!self || !saved || !saved->is_object())
-    co_return;
-  m_servers.insert(m_servers.begin(), *saved);
-  redraw();
+  return takeSaved(showServerEditDialog(this), Saved::Prepend);
 }
 
 QCoro::Task<void> ServerListPage::editServer(qint64 id)
 {
-  const int index = indexOf(id);
-  if (index < 0)
-    co_return;
-  QPointer<ServerListPage> self(this);
   // The dialog edits its own copy; the list changes only with the record the backend saved.
-  const std::optional<Json> saved = co_await showServerEditDialog(this, m_servers[size_t(index)]);
-  if (!self || !saved || !saved->is_object())
-    co_return;
-  replaceRecord(*saved);
+  return editListed(Json(id), [this](const Json &record) { return showServerEditDialog(this, record); });
 }
 
-QCoro::Task<void> ServerListPage::deleteOneServer(qint64 id)
+QCoro::Task<bool> ServerListPage::deleteOneServer(qint64 id)
 {
-  const int index = indexOf(id);
-  if (index < 0)
-    co_return;
-  QPointer<ServerListPage> self(this);
-  const QString what = QStringLiteral("服务器") + serverDisplayName(m_servers[size_t(index)]) + QStringLiteral("及网站");
-  // Awaited into a local: g++ 12 miscompiles a co_await inside a condition.
-  const bool confirmed = co_await showDeleteConfirmAlert(what);
-  if (!confirmed || !self)
-    co_return;
-  const Json answer = co_await deleteServer(id);
-  if (!self)
-    co_return;
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return;
-  }
-  if (const int now = indexOf(id); now >= 0)
-    m_servers.erase(m_servers.begin() + now);
-  redraw();
+  return deleteListed(Json(id), {[](const Json &record) {
+                                   return QStringLiteral("服务器") + serverDisplayName(record) + QStringLiteral("及网站");
+                                 },
+                                 [id] { return deleteServer(id); }, false});
 }
 
 QCoro::Task<void> ServerListPage::deleteSelected()
 {
-  if (m_selection.isEmpty()) {
+  if (m_selection->isEmpty()) {
     showNoticeToast(QStringLiteral("请勾选需要删除的服务器"));
     co_return;
   }
   QPointer<ServerListPage> self(this);
-  const QString what = QStringLiteral("所选服务器及网站");
-  const bool confirmed = co_await showDeleteConfirmAlert(what);
-  if (!confirmed || !self)
+  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(deletionGate(), QStringLiteral("所选服务器及网站"));
+  if (!deleting || !self)
     co_return;
-  co_await deleteSelectedServers();
+  // What was ticked when the operator confirmed, in list order: ticking meanwhile, or a server
+  // added meanwhile, changes nothing about what is deleted.
+  const SelectionSnapshot chosen = m_selection->snapshot();
+  QList<qint64> ids;
+  for (const Json &record : servers()->rows())
+    if (chosen.selects(idOf(record)))
+      ids.append(idOf(record));
+  co_await deleteServers(std::move(ids));
 }
 
-QCoro::Task<void> ServerListPage::deleteSelectedServers()
+QCoro::Task<void> ServerListPage::deleteServers(QList<qint64> ids)
 {
   QPointer<ServerListPage> self(this);
-  size_t index = 0;
-  while (index < m_servers.size()) {
-    const qint64 id = jsonInt(jsonAt(m_servers[index], "id"));
-    if (!m_selection.selectsForDeletion(id)) {
-      ++index;
-      continue;
-    }
-    const Json answer = co_await deleteServer(id);
+  emit deletingChanged(true);
+  for (const qint64 id : ids) {
+    const std::optional<Json> deleted = co_await runQuietly(deleteServer(id));
     if (!self)
       co_return;
-    if (!isSuccess(answer)) {
-      showErrorToast(answerMessage(answer));
-      co_return;
-    }
-    // The list may have changed while the request ran: find the record again.
-    const int now = indexOf(id);
-    if (now >= 0) {
-      m_servers.erase(m_servers.begin() + now);
-      index = size_t(now);
-    }
-    redraw();
+    if (!deleted)
+      break; // the servers deleted so far stay deleted
+    servers()->remove(Json(id));
   }
+  emit deletingChanged(false);
 }
 
 QCoro::Task<std::optional<Json>> ServerListPage::passPanelGate(qint64 id)
 {
-  const int index = indexOf(id);
-  if (index < 0)
+  const Json record = servers()->recordFor(Json(id));
+  if (!record.is_object())
     co_return std::nullopt;
-  const Json record = m_servers[size_t(index)];
   if (!isInstalling(record))
     co_return record;
   QPointer<ServerListPage> self(this);
-  showLoading();
-  const Json answer = co_await getServer(id);
-  if (!self)
+  const std::optional<Json> answer = co_await runAction(getServer(id));
+  if (!self || !answer)
     co_return std::nullopt;
-  hideLoading();
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return std::nullopt;
-  }
-  const Json &host = jsonAt(answer, "host");
+  const Json &host = jsonAt(*answer, "host");
   if (isInstalling(host)) {
     showNoticeToast(QStringLiteral("正在安装，请稍等。"));
     co_return std::nullopt;
   }
-  replaceRecord(host);
+  servers()->replace(host);
   co_return host;
 }
 
@@ -347,7 +239,7 @@ QCoro::Task<void> ServerListPage::openServerPanel(qint64 id)
   const std::optional<Json> record = co_await passPanelGate(id);
   if (!self || !record)
     co_return;
-  co_await showBtPanelLoginDialog(this, jsonInt(jsonAt(*record, "id")));
+  co_await showBtPanelLoginDialog(this, idOf(*record));
 }
 
 QCoro::Task<void> ServerListPage::openBruteForceProtection(qint64 id)
@@ -360,44 +252,30 @@ QCoro::Task<void> ServerListPage::openBruteForceProtection(qint64 id)
   if (!self || !applied)
     co_return;
   // What the backend accepted becomes the record's settings; a cancelled dialog changes nothing.
-  const int index = indexOf(id);
-  if (index < 0)
+  Json updated = servers()->recordFor(Json(id));
+  if (!updated.is_object())
     co_return;
-  Json updated = m_servers[size_t(index)];
   if (!updated["config"].is_object())
     updated["config"] = Json::object();
   updated["config"]["fail2Ban"] = *applied;
-  replaceRecord(updated);
+  servers()->replace(updated);
 }
 
 void ServerListPage::openServerSites(qint64 id)
 {
-  const int index = indexOf(id);
-  if (index < 0)
+  const Json record = servers()->recordFor(Json(id));
+  if (!record.is_object())
     return;
-  Navigator::instance()->push(QStringLiteral("/site/web"),
-                              Json{{"host_id", id}, {"title", toStd(serverDisplayName(m_servers[size_t(index)]))}});
-}
-
-void ServerListPage::setTicked(qint64 id, bool ticked)
-{
-  if (ticked)
-    m_selection.tick(id);
-  else
-    m_selection.untick(id);
-  redraw();
+  Navigator::instance()->push(QStringLiteral("/site/web"), Json{{"host_id", id}, {"title", toStd(serverDisplayName(record))}});
 }
 
 void ServerListPage::setAllTicked(bool ticked)
 {
-  if (m_servers.empty()) {
-    showNoticeToast(QStringLiteral("暂无服务器，不支持全选。"));
-    m_selectAll->setValue(true);  // the owner's value changes back, so the box shows unticked again
-    m_selectAll->setValue(false);
-    return;
+  if (const std::optional<QString> refusal = m_selection->selectAll(ticked)) {
+    showNoticeToast(*refusal);
+    m_selectAll->setValue(true); // the owner's value changes back, so the box shows unticked again
   }
-  m_selection.setAll(ticked);
-  redraw();
+  m_selectAll->setValue(m_selection->allTicked());
 }
 
 } // namespace tarvik

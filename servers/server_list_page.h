@@ -1,83 +1,68 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "servers/server_selection.h"
+#include "core/base/selection_model.h"
+#include "core/shell/card_list_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <optional>
 
-class QLabel;
-class QStackedWidget;
+class QPushButton;
 
 namespace tarvik {
 
-class EmptyPlaceholder;
 class LabeledCheckbox;
-class PageFrame;
 class ServerCard;
-class ServerCardList;
 class TextInputField;
 
 // The servers page ("/site/host"): the registered servers as cards with their live status, search,
 // adding, editing and deleting servers, panel login and brute-force protection.
-class ServerListPage : public QWidget {
+class ServerListPage : public CardListPage {
   Q_OBJECT
 public:
   explicit ServerListPage(QWidget *parent = nullptr);
 
   // State, also read by the tests.
-  const Json &servers() const { return m_servers; }
-  const ServerSelection &selection() const { return m_selection; }
-  bool listScrollable() const { return m_listScrollable; }
-  ServerCardList *cardList() const { return m_cardList; }
+  PagedList *servers() const { return list(); }
+  SelectionModel *selection() const { return m_selection; }
+  bool listScrollable() const;
   ServerCard *cardFor(qint64 id) const;
   LabeledCheckbox *selectAllBox() const { return m_selectAll; }
+  QPushButton *deleteButton() const { return m_deleteButton; }
   TextInputField *searchField() const { return m_searchField; }
-  QString countText() const;
-  bool showsPlaceholder() const;
 
   // The actions, as the buttons run them.
   QCoro::Task<void> loadServers();
   QCoro::Task<void> searchServerList();
   QCoro::Task<void> addServer();
   QCoro::Task<void> editServer(qint64 id);
-  QCoro::Task<void> deleteOneServer(qint64 id);
+  QCoro::Task<bool> deleteOneServer(qint64 id);
   QCoro::Task<void> deleteSelected();
-  QCoro::Task<void> deleteSelectedServers(); // the bulk deletion after the confirmation
   QCoro::Task<void> openServerPanel(qint64 id);
   QCoro::Task<void> openBruteForceProtection(qint64 id);
   void openServerSites(qint64 id);
-  void setTicked(qint64 id, bool ticked);
   void setAllTicked(bool ticked);
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
-  QWidget *buildBody();
+  void setUpGrid();
   QWidget *buildBottomBar();
   QList<QWidget *> buildActions();
-  ServerCard *makeCard(const Json &record, QWidget *parent);
-  void redraw();
-  void setListScrollable(bool scrollable);
-  int indexOf(qint64 id) const;
-  void replaceRecord(const Json &record);
+  QWidget *makeCard(const Json &record, QWidget *parent);
+  void showSelection();
+  // The bulk deletion after the confirmation: the servers of `ids`, one request each, in order,
+  // stopping at the first failure.
+  QCoro::Task<void> deleteServers(QList<qint64> ids);
   // The panel gate: the record to go on with, or nothing when the panel is still being installed.
   QCoro::Task<std::optional<Json>> passPanelGate(qint64 id);
 
-  PageFrame *m_frame;
-  Json m_servers = Json::array();
-  ServerSelection m_selection;
-  bool m_listScrollable = true;
-  QString m_searchText;
-  bool m_loaded = false;
+  SelectionModel *m_selection;
+  QString m_searchText;    // as typed
+  QString m_keyword;       // what the list was searched with
 
   TextInputField *m_searchField = nullptr;
-  QStackedWidget *m_bodyStack = nullptr;
-  EmptyPlaceholder *m_placeholder = nullptr;
-  QLabel *m_countLabel = nullptr;
-  ServerCardList *m_cardList = nullptr;
   LabeledCheckbox *m_selectAll = nullptr;
+  QPushButton *m_deleteButton = nullptr;
 };
 
 } // namespace tarvik

@@ -6,6 +6,7 @@
 #include "servers/bt_panel_dialogs.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
+#include "servers/form_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,9 +26,7 @@ ServerLiveStatus::ServerLiveStatus(const Json &record, std::function<void(bool)>
     : QWidget(parent), m_record(record), m_setListScrollable(std::move(setListScrollable)),
       m_connection(new StatusConnection(this))
 {
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  QHBoxLayout *row = rowOf(this, 8);
   m_loadGauge = new UsageGauge(this);
   m_cpuGauge = new UsageGauge(this);
   m_memoryGauge = new UsageGauge(this);
@@ -49,6 +48,12 @@ ServerLiveStatus::ServerLiveStatus(const Json &record, std::function<void(bool)>
           [this](const QString &message) { onEvent({false, message}); });
   connect(m_connection, &StatusConnection::errorOccurred, this,
           [this](const QString &error) { onEvent({true, error}); });
+  connect(m_connection, &StatusConnection::ended, this, [this] {
+    m_streaming = false;
+    applyStatusDropped(m_view);
+    if (isVisible())
+      redraw();
+  });
   redraw();
 }
 
@@ -85,9 +90,7 @@ QWidget *ServerLiveStatus::buildLogBox()
   m_logBox->setObjectName(QStringLiteral("serverLogBox"));
   m_logBox->setAttribute(Qt::WA_StyledBackground);
   m_logBox->setStyleSheet(QStringLiteral("#serverLogBox { background: #263238; border-radius: 4px; }"));
-  auto *column = new QVBoxLayout(m_logBox);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout *column = columnOf(m_logBox, 0);
   m_logTitle = new QLabel(m_logBox);
   m_logTitle->setTextFormat(Qt::PlainText);
   m_logTitle->setCursor(Qt::PointingHandCursor);
@@ -147,6 +150,8 @@ void ServerLiveStatus::showEvent(QShowEvent *event)
     m_started = true;
     m_connection->start(m_record);
   }
+  // Events that came while hidden were folded in but not drawn: what shows now is the latest.
+  redraw();
 }
 
 void ServerLiveStatus::setRecord(const Json &record)
@@ -156,11 +161,14 @@ void ServerLiveStatus::setRecord(const Json &record)
   // The shown state follows from the last event and the record (its panel fields decide the banner).
   if (m_lastEvent && !m_lastEvent->isError)
     applyStatusMessage(m_view, m_lastEvent->text, m_record);
+  if (!m_streaming)
+    applyStatusDropped(m_view); // figures of a connection that is gone are not current
   redraw();
 }
 
 void ServerLiveStatus::onEvent(Event event)
 {
+  m_streaming = !event.isError;
   if (event.isError)
     applyStatusError(m_view, event.text);
   else

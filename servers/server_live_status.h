@@ -64,6 +64,7 @@ private:
   std::optional<Event> m_lastEvent;
   StatusConnection *m_connection;
   bool m_started = false;
+  bool m_streaming = false; // the current connection has sent figures and is still there
 
   UsageGauge *m_loadGauge;
   UsageGauge *m_cpuGauge;

@@ -13,11 +13,17 @@ StatusConnection::StatusConnection(QObject *parent) : QObject(parent)
 {
   m_reconnectTimer.setInterval(1000);
   connect(&m_reconnectTimer, &QTimer::timeout, this, &StatusConnection::reconnectIfClosed);
+  m_silenceTimer.setSingleShot(true);
+  m_silenceTimer.setInterval(kSilenceMs);
+  connect(&m_silenceTimer, &QTimer::timeout, this, &StatusConnection::dropSilent);
 }
 
 StatusConnection::~StatusConnection()
 {
   m_reconnectTimer.stop();
+  m_silenceTimer.stop();
+  // Nothing is reported on the way out: whoever listened may be half gone.
+  blockSignals(true);
   closeStatusSocket();
 }
 
@@ -61,7 +67,10 @@ void StatusConnection::connectStatusSocket()
   const QString name = jsonText(jsonAt(m_record, "name"));
 
   connect(channel, &QWebSocket::connected, this, [channel, name] { channel->sendTextMessage(name); });
-  connect(channel, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+  connect(channel, &QWebSocket::textMessageReceived, this, [this, channel](const QString &message) {
+    if (channel != m_channel)
+      return;
+    m_silenceTimer.start();
     emit messageReceived(message);
   });
   connect(channel, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
@@ -69,18 +78,42 @@ void StatusConnection::connectStatusSocket()
             if (channel != m_channel)
               return;
             m_streamOpen = false;
+            m_silenceTimer.stop();
             emit errorOccurred(channel->errorString());
           });
   connect(channel, &QWebSocket::disconnected, this, [this, channel] {
-    if (channel == m_channel)
-      m_streamOpen = false;
+    if (channel != m_channel || !m_streamOpen)
+      return;
+    m_streamOpen = false;
+    m_silenceTimer.stop();
+    emit ended();
   });
+  // Bounds the handshake too: the first message must come within the same time.
+  m_silenceTimer.start();
   channel->open(statusUrl());
+}
+
+void StatusConnection::dropSilent()
+{
+  QWebSocket *channel = m_channel;
+  if (!channel || !m_streamOpen)
+    return;
+  const bool shookHands = channel->state() == QAbstractSocket::ConnectedState;
+  // Reported as any failure; the next tick connects anew.
+  m_streamOpen = false;
+  m_channel = nullptr;
+  channel->disconnect(this);
+  channel->abort();
+  channel->deleteLater();
+  emit errorOccurred(shookHands ? QStringLiteral("%1秒内没有收到服务器状态").arg(kSilenceMs / 1000)
+                                : QStringLiteral("连接超时"));
 }
 
 void StatusConnection::closeStatusSocket()
 {
+  const bool wasOpen = m_streamOpen && m_channel;
   m_streamOpen = false;
+  m_silenceTimer.stop();
   // Only the connection that is current now: one opened later by the tick is left alone.
   QWebSocket *channel = m_channel;
   m_channel = nullptr;
@@ -89,6 +122,8 @@ void StatusConnection::closeStatusSocket()
   channel->disconnect(this);
   channel->close();
   channel->deleteLater();
+  if (wasOpen)
+    emit ended();
 }
 
 void StatusConnection::reconnectIfClosed()

@@ -2,7 +2,9 @@
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
+#include "core/base/record_list.h"
 #include "core/controls/busy.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -14,7 +16,6 @@
 #include "site_packs/site_pack_card.h"
 #include "site_packs/site_pack_requests.h"
 #include "site_packs/start_tile.h"
-#include "site_packs/tile_grid_layout.h"
 #include "site_packs/user_agreement.h"
 
 #include <QCoroTimer>
@@ -48,12 +49,6 @@ Json aiBuildPack()
               {"image", toStd(aiBuildPictureUrl())}};
 }
 
-Json listOf(const Json &answer, const char *key)
-{
-  const Json &list = jsonAt(answer, key);
-  return list.is_array() ? list : Json::array();
-}
-
 TextLabel *accentLink(const QString &text, std::function<void()> onTap)
 {
   TextLabel *link = bodyText(text, {.color = Colors::accent, .maxLines = 1, .onTap = std::move(onTap)});
@@ -61,14 +56,13 @@ TextLabel *accentLink(const QString &text, std::function<void()> onTap)
   return link;
 }
 
-QWidget *gridHolder(TileGridLayout *&grid, int maxTileWidth, int spacing, double aspect)
+// Grids of tiles of at most `maxTileWidth`, width / height `aspect`; packs are listed as they
+// come (a pack map has no id of its own that the page relies on).
+CardGridView *tileGrid(int maxTileWidth, int spacing, double aspect, RecordList *source)
 {
-  auto *holder = new QWidget;
-  grid = new TileGridLayout(maxTileWidth, spacing, aspect, holder);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  holder->setSizePolicy(policy);
-  return holder;
+  auto *grid = new CardGridView(CardGridView::Geometry{maxTileWidth, aspect, 0, spacing, QMargins()});
+  grid->setSource(source);
+  return grid;
 }
 
 // A tile's file name: what follows the last path separator of either kind.
@@ -96,7 +90,8 @@ QString packHowToUrl()
 }
 
 HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
-    : QWidget(parent), m_arguments(arguments), m_frame(new PageFrame(this))
+    : QWidget(parent), m_arguments(arguments), m_frame(new PageFrame(this)), m_basicPacks(new RecordList(this, {})),
+      m_onlinePacks(new RecordList(this, {})), m_localPacks(new RecordList(this, {}))
 {
   setObjectName(QStringLiteral("homePage"));
   auto *layout = new QVBoxLayout(this);
@@ -124,7 +119,8 @@ HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
   content->setAutoFillBackground(false);
   m_frame->setBody(m_scrollArea);
 
-  redraw();
+  showDropTile();
+  showSections();
 }
 
 HomePage::~HomePage()
@@ -135,25 +131,27 @@ HomePage::~HomePage()
 
 void HomePage::buildSections(QVBoxLayout *column)
 {
-  m_startSection = new QWidget;
-  m_startSection->setObjectName(QStringLiteral("startSection"));
-  auto *start = new QVBoxLayout(m_startSection);
-  start->setContentsMargins(0, 0, 0, 0);
-  start->setSpacing(0);
-  start->addWidget(sectionTitle(QStringLiteral("开始建站")));
-  start->addWidget(gridHolder(m_startGrid, startTileWidth, startTileSpacing, startTileAspect));
-  column->addWidget(m_startSection);
+  // A section: a column of the page, named for the tests and for the scroll to it.
+  const auto section = [column](QWidget *&holder, const char *name) {
+    holder = new QWidget;
+    holder->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    column->addWidget(holder);
+    return layout;
+  };
 
-  m_onlineSection = new QWidget;
-  m_onlineSection->setObjectName(QStringLiteral("onlineSection"));
-  auto *online = new QVBoxLayout(m_onlineSection);
-  online->setContentsMargins(0, 0, 0, 0);
-  online->setSpacing(0);
+  QVBoxLayout *start = section(m_startSection, "startSection");
+  start->addWidget(sectionTitle(QStringLiteral("开始建站")));
+  buildStartGrid();
+  start->addWidget(m_startGrid);
+
+  QVBoxLayout *online = section(m_onlineSection, "onlineSection");
   auto *headingRow = new QHBoxLayout;
   headingRow->setContentsMargins(0, 0, 0, 0);
   headingRow->setSpacing(0);
-  QWidget *heading = sectionTitle(QStringLiteral("在线站包"));
-  headingRow->addWidget(heading);
+  headingRow->addWidget(sectionTitle(QStringLiteral("在线站包")));
   headingRow->addSpacing(20);
   TextLabel *more = accentLink(QStringLiteral("更多 >>"), [this] { openCatalogue(); });
   more->setObjectName(QStringLiteral("moreOnlineLink"));
@@ -162,17 +160,13 @@ void HomePage::buildSections(QVBoxLayout *column)
   headingRow->addStretch(1);
   more->setContentsMargins(0, 0, 0, 8);
   online->addLayout(headingRow);
-  online->addWidget(gridHolder(m_onlineGrid, packTileWidth, 0, 1.0));
-  column->addWidget(m_onlineSection);
+  buildOnlineGrid();
+  online->addWidget(m_onlineGrid);
 
-  m_localSection = new QWidget;
-  m_localSection->setObjectName(QStringLiteral("localSection"));
-  auto *local = new QVBoxLayout(m_localSection);
-  local->setContentsMargins(0, 0, 0, 0);
-  local->setSpacing(0);
+  QVBoxLayout *local = section(m_localSection, "localSection");
   local->addWidget(sectionTitle(QStringLiteral("本地站包")));
-  local->addWidget(gridHolder(m_localGrid, packTileWidth, 0, 1.0));
-  column->addWidget(m_localSection);
+  buildLocalGrid();
+  local->addWidget(m_localGrid);
 }
 
 void HomePage::showEvent(QShowEvent *event)
@@ -186,66 +180,71 @@ void HomePage::showEvent(QShowEvent *event)
   checkStartup(this, m_state.startup);
 }
 
-void HomePage::redraw()
+void HomePage::buildStartGrid()
 {
-  redrawStart();
-  redrawOnline();
-  redrawLocal();
-}
-
-void HomePage::redrawStart()
-{
-  m_startGrid->clearTiles();
-  m_startSection->setVisible(!m_state.basicPacks.empty());
-  if (m_state.basicPacks.empty())
-    return;
+  // The AI tile, one tile per basic pack, the random-pack tile.
+  m_startGrid = tileGrid(startTileWidth, startTileSpacing, startTileAspect, m_basicPacks);
   auto *ai = new StartTile(aiBuildPictureUrl(), QStringLiteral("AI智能建站"));
   connect(ai, &StartTile::clicked, this, [this] { openInstall(aiBuildPack()); });
-  m_startGrid->addWidget(ai);
-  for (const Json &pack : m_state.basicPacks) {
-    auto *tile = new StartTile(jsonText(jsonAt(pack, "image")), QStringLiteral("安装") + jsonText(jsonAt(pack, "name")));
-    connect(tile, &StartTile::clicked, this, [this, pack] { openInstall(pack); });
-    m_startGrid->addWidget(tile);
-  }
   auto *random = new StartTile(randomPackPictureUrl(), QStringLiteral("安装随机站包"));
   connect(random, &StartTile::clicked, this, [] { Navigator::instance()->push(QStringLiteral("/app_group")); });
-  m_startGrid->addWidget(random);
+  m_startGrid->setLeadingTiles({ai});
+  m_startGrid->setTrailingTiles({random});
+  m_startGrid->setCardFactory([this](const Json &pack, QWidget *) -> QWidget * {
+    auto *tile = new StartTile(jsonText(jsonAt(pack, "image")), QStringLiteral("安装") + jsonText(jsonAt(pack, "name")));
+    connect(tile, &StartTile::clicked, this, [this, pack] { openInstall(pack); });
+    return tile;
+  });
 }
 
-void HomePage::redrawOnline()
+void HomePage::buildOnlineGrid()
 {
-  m_onlineGrid->clearTiles();
-  m_onlineSection->setVisible(!m_state.onlinePacks.empty());
-  if (m_state.onlinePacks.empty())
-    return;
-  for (const Json &pack : m_state.onlinePacks) {
-    auto *card = new SitePackCard(pack);
-    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
-    m_onlineGrid->addWidget(card);
-  }
+  m_onlineGrid = tileGrid(packTileWidth, 0, 1.0, m_onlinePacks);
   auto *moreTile = new QWidget;
   moreTile->setObjectName(QStringLiteral("moreOnlineTile"));
   auto *moreLayout = new QVBoxLayout(moreTile);
   moreLayout->addWidget(accentLink(QStringLiteral("查看更多站包 >>"), [this] { openCatalogue(); }), 0, Qt::AlignCenter);
-  m_onlineGrid->addWidget(moreTile);
+  m_onlineGrid->setTrailingTiles({moreTile});
+  m_onlineGrid->setCardFactory([this](const Json &pack, QWidget *) { return packCard(pack, false); });
 }
 
-void HomePage::redrawLocal()
+void HomePage::buildLocalGrid()
 {
-  m_localGrid->clearTiles();
-  m_dropTile = nullptr;
-  if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) <= 1) {
-    m_dropTile = new PackDropTile(packHowToUrl());
-    connect(m_dropTile, &PackDropTile::hoveringChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
-    connect(m_dropTile, &PackDropTile::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
-    m_localGrid->addWidget(m_dropTile);
-  }
-  for (const Json &pack : m_state.localPacks) {
-    auto *card = new SitePackCard(pack, true);
-    connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+  m_localGrid = tileGrid(packTileWidth, 0, 1.0, m_localPacks);
+  m_localGrid->setCardFactory([this](const Json &pack, QWidget *) { return packCard(pack, true); });
+}
+
+// Online and local packs alike open the install page; local ones can be deleted.
+QWidget *HomePage::packCard(const Json &pack, bool local)
+{
+  auto *card = new SitePackCard(pack, local);
+  connect(card, &SitePackCard::opened, this, [this, pack] { openInstall(pack); });
+  if (local)
     connect(card, &SitePackCard::deleteRequested, this, [this, pack] { confirmDeleteLocalPack(pack); });
-    m_localGrid->addWidget(card);
+  return card;
+}
+
+// The drop tile stands first in the local grid for the first administrator (and before anybody
+// has signed in); the administrator is known only after the start-up check.
+void HomePage::showDropTile()
+{
+  const bool shown = jsonInt(jsonAt(GlobalState::currentAdmin, "id")) <= 1;
+  if (shown == bool(m_dropTile))
+    return;
+  if (!shown) {
+    m_localGrid->setLeadingTiles({});
+    return;
   }
+  m_dropTile = new PackDropTile(packHowToUrl());
+  connect(m_dropTile, &PackDropTile::hoveringChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
+  connect(m_dropTile, &PackDropTile::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
+  m_localGrid->setLeadingTiles({m_dropTile});
+}
+
+void HomePage::showSections()
+{
+  m_startSection->setVisible(!m_basicPacks->isEmpty());
+  m_onlineSection->setVisible(!m_onlinePacks->isEmpty());
 }
 
 void HomePage::openInstall(const Json &pack)
@@ -258,17 +257,15 @@ void HomePage::openCatalogue()
   Navigator::instance()->push(QStringLiteral("/app_list"), Json{{"type", "app_agent_list"}});
 }
 
-QCoro::Task<bool> HomePage::storeList(QPointer<HomePage> self, QCoro::Task<Json> request, Json HomePageState::*list,
-                                      const char *key)
+QCoro::Task<bool> HomePage::storeList(QPointer<RecordList> list, QCoro::Task<Json> request, const char *key)
 {
-  const Json answer = co_await request;
+  const Json answer = co_await std::move(request);
   if (!isSuccess(answer)) {
-    if (self)
-      showErrorToast(answerMessage(answer));
+    showErrorToast(answerMessage(answer));
     co_return false;
   }
-  if (self)
-    self->m_state.*list = listOf(answer, key);
+  if (list)
+    list->setRows(jsonAt(answer, key));
   co_return true;
 }
 
@@ -279,21 +276,25 @@ QCoro::Task<void> HomePage::loadHomeData(bool authenticated)
   if (!authenticated)
     co_return;
   QPointer<HomePage> self(this);
-  showLoading();
-  // All three go out at once; each answer is stored as it comes.
-  auto basic = storeList(self, searchBasicSitePacks(), &HomePageState::basicPacks, "app_list");
-  auto online = storeList(self, searchOnlineSitePacks(1, true), &HomePageState::onlinePacks, "app_list");
-  auto local = storeList(self, searchLocalSitePacks(), &HomePageState::localPacks, "app_pack_list");
-  const bool basicOk = co_await basic;
-  const bool onlineOk = co_await online;
-  const bool localOk = co_await local;
+  bool loaded = false;
+  {
+    // A failure's notice outlasts the spinner and waits for a tap.
+    BusyScope spinner;
+    // All three go out at once; each answer is stored as it comes.
+    auto basic = storeList(m_basicPacks, searchBasicSitePacks(), "app_list");
+    auto online = storeList(m_onlinePacks, searchOnlineSitePacks(1, true), "app_list");
+    auto local = storeList(m_localPacks, searchLocalSitePacks(), "app_pack_list");
+    const bool basicOk = co_await basic;
+    const bool onlineOk = co_await online;
+    const bool localOk = co_await local;
+    loaded = basicOk && onlineOk && localOk;
+  }
   if (!self)
     co_return;
-  redraw();
-  if (basicOk && onlineOk && localOk) {
-    hideLoading();
+  showDropTile();
+  showSections();
+  if (loaded)
     scrollToLocalPacks();
-  }
   checkForUpdate(this, m_state.startup);
   checkUserAgreement(this);
 }
@@ -328,16 +329,7 @@ QCoro::Task<void> HomePage::scrollToLocalPacks()
 
 QCoro::Task<bool> HomePage::reloadLocalPacks(QPointer<HomePage> self)
 {
-  const Json answer = co_await searchLocalSitePacks();
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    co_return false;
-  }
-  if (self) {
-    self->m_state.localPacks = listOf(answer, "app_pack_list");
-    self->redrawLocal();
-  }
-  co_return true;
+  return storeList(self ? self->m_localPacks : nullptr, searchLocalSitePacks(), "app_pack_list");
 }
 
 QCoro::Task<void> HomePage::importDroppedPack(QStringList paths)
@@ -346,21 +338,23 @@ QCoro::Task<void> HomePage::importDroppedPack(QStringList paths)
     showErrorToast(*refusal);
     co_return;
   }
-  QPointer<HomePage> self(this);
-  showLoading();
-  const Json answer = co_await addLocalSitePack(paths.first());
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
+  // One import at a time: a second drop while one is sent adds nothing.
+  std::optional<ActionGate::Ticket> importing = m_importGate.tryEnter();
+  if (!importing)
     co_return;
+  QPointer<HomePage> self(this);
+  Json answer;
+  {
+    BusyScope spinner;
+    const std::optional<Json> added = co_await runQuietly(addLocalSitePack(paths.first()));
+    if (!added)
+      co_return;
+    answer = *added;
+    const bool reloaded = co_await reloadLocalPacks(self);
+    if (!reloaded)
+      co_return; // its error notice stays until tapped
   }
-  // Awaited into a local: g++ 12 miscompiles a co_await inside a condition.
-  const bool reloaded = co_await reloadLocalPacks(self);
-  if (!reloaded)
-    co_return; // its error notice stays until tapped
-  const QString message = jsonText(jsonAt(answer, "msg"));
-  if (message.isEmpty())
-    hideLoading();
-  else
+  if (const QString message = jsonText(jsonAt(answer, "msg")); !message.isEmpty())
     showSuccessToast(message);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/accounts/startup_check.h"
 #include "core/base/json.h"
+#include "core/controls/action_gate.h"
 #include "site_packs/pack_drop_tile.h"
 
 #include <QCoro/QCoroTask>
@@ -16,14 +17,12 @@ class QVBoxLayout;
 namespace tarvik {
 
 class AlertBox;
+class CardGridView;
 class PageFrame;
-class TileGridLayout;
+class RecordList;
 
 struct HomePageState {
-  Json basicPacks = Json::array();  // "app.basic.search" `app_list`
-  Json onlinePacks = Json::array(); // first page of "app.agent.search" `app_list`
-  Json localPacks = Json::array();  // "app.pack.search" `app_pack_list`
-  StartupContext startup;           // holds startupRetryCount for the start-up check
+  StartupContext startup; // holds startupRetryCount for the start-up check
   bool dropHovering = false;
 };
 
@@ -36,6 +35,11 @@ public:
   ~HomePage() override;
 
   const HomePageState &state() const { return m_state; }
+  // The lists: "app.basic.search" `app_list`, the first page of "app.agent.search" `app_list`,
+  // "app.pack.search" `app_pack_list`.
+  RecordList *basicPacks() const { return m_basicPacks; }
+  RecordList *onlinePacks() const { return m_onlinePacks; }
+  RecordList *localPacks() const { return m_localPacks; }
 
   // After every authentication answer; loads only when `authenticated`, then runs the update and
   // agreement checks.
@@ -51,9 +55,9 @@ public:
   QWidget *startSection() const { return m_startSection; }
   QWidget *onlineSection() const { return m_onlineSection; }
   QWidget *localSection() const { return m_localSection; }
-  TileGridLayout *startGrid() const { return m_startGrid; }
-  TileGridLayout *onlineGrid() const { return m_onlineGrid; }
-  TileGridLayout *localGrid() const { return m_localGrid; }
+  CardGridView *startGrid() const { return m_startGrid; }
+  CardGridView *onlineGrid() const { return m_onlineGrid; }
+  CardGridView *localGrid() const { return m_localGrid; }
   PackDropTile *dropTile() const { return m_dropTile; }
   QScrollArea *scrollArea() const { return m_scrollArea; }
 
@@ -62,15 +66,18 @@ protected:
 
 private:
   void buildSections(QVBoxLayout *column);
-  void redraw();
-  void redrawStart();
-  void redrawOnline();
-  void redrawLocal();
+  void buildStartGrid();
+  void buildOnlineGrid();
+  void buildLocalGrid();
+  QWidget *packCard(const Json &pack, bool local);
+  void showDropTile();
+  void showSections();
   void openInstall(const Json &pack);
   void openCatalogue();
 
-  static QCoro::Task<bool> storeList(QPointer<HomePage> self, QCoro::Task<Json> request, Json HomePageState::*list,
-                                     const char *key);
+  // Waits for `request`; its list under `key` goes into `list` when it succeeded (and the list
+  // still exists), its msg on screen when it failed.
+  static QCoro::Task<bool> storeList(QPointer<RecordList> list, QCoro::Task<Json> request, const char *key);
   // Reloads the local packs; false (with the error shown) when the load failed.
   static QCoro::Task<bool> reloadLocalPacks(QPointer<HomePage> self);
   static QCoro::Task<void> deleteConfirmed(QPointer<HomePage> self, QString md5, QPointer<AlertBox> alert);
@@ -83,10 +90,14 @@ private:
   QWidget *m_startSection = nullptr;
   QWidget *m_onlineSection = nullptr;
   QWidget *m_localSection = nullptr;
-  TileGridLayout *m_startGrid = nullptr;
-  TileGridLayout *m_onlineGrid = nullptr;
-  TileGridLayout *m_localGrid = nullptr;
+  RecordList *m_basicPacks;
+  RecordList *m_onlinePacks;
+  RecordList *m_localPacks;
+  CardGridView *m_startGrid = nullptr;
+  CardGridView *m_onlineGrid = nullptr;
+  CardGridView *m_localGrid = nullptr;
   QPointer<PackDropTile> m_dropTile;
+  ActionGate m_importGate;
   QPointer<QPropertyAnimation> m_scrollAnimation;
 };
 

@@ -2,6 +2,9 @@
 
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
+#include "site_packs/online_site_pack_page.h"
+#include "site_packs/site_pack_group_page.h"
+#include "site_packs/site_pack_install_page.h"
 
 namespace tarvik {
 
@@ -9,11 +12,16 @@ void registerSitePackPages()
 {
   registerRoute({QStringLiteral("/"), QStringLiteral("开始建站"), RouteArgs::MapDefault, Json{{"scroll_to", ""}}},
                 [](const std::optional<Json> &arguments) { return new HomePage(arguments); });
-  // Pages of this area not built yet.
-  registerPlaceholderRoute({QStringLiteral("/app_list"), QStringLiteral("在线站包"), RouteArgs::Ignored});
-  registerPlaceholderRoute({QStringLiteral("/app_group"), QStringLiteral("站包分组")});
+  registerRoute({QStringLiteral("/app_list"), QStringLiteral("在线站包"), RouteArgs::Ignored},
+                [](const std::optional<Json> &) { return new OnlineSitePackPage; });
+  registerRoute({QStringLiteral("/app_group"), QStringLiteral("站包分组")},
+                [](const std::optional<Json> &) { return new SitePackGroupPage; });
+  registerRoute({QStringLiteral("/install"), QStringLiteral("安装站包"), RouteArgs::MapRequired},
+                [](const std::optional<Json> &arguments) {
+                  return new SitePackInstallPage(arguments.value_or(Json::object()));
+                });
+  // AI site building comes with its own page later.
   registerPlaceholderRoute({QStringLiteral("/ai_build"), QStringLiteral("AI建站"), RouteArgs::MapDefault, Json::object()});
-  registerPlaceholderRoute({QStringLiteral("/install"), QStringLiteral("安装站包"), RouteArgs::MapRequired});
 }
 
 } // namespace tarvik

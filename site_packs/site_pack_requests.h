@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tarvik {
 
@@ -30,6 +31,40 @@ QCoro::Task<Json> addLocalSitePack(QString path);
 
 // "app.pack.delete": removes the local pack named by its `md5`.
 QCoro::Task<Json> deleteLocalSitePack(QString md5);
+
+// "app.group.search": `group_list` of the site-pack groups ({id, name, total}).
+QCoro::Task<Json> searchSitePackGroups();
+// "app.group.get": `group` with the `md5s` of its packs.
+QCoro::Task<Json> getSitePackGroup(qint64 id);
+// "app.group.save": `name`, `md5s`, `id` (0 adds a group); answers the saved `group`.
+QCoro::Task<Json> saveSitePackGroup(QString name, QStringList md5s, qint64 id = 0);
+// "app.group.delete"
+QCoro::Task<Json> deleteSitePackGroup(qint64 id);
+// "app.group.pack.search": `app_pack_list` of the local packs in the groups `groupIds` ([0]: all).
+QCoro::Task<Json> searchSitePacksByGroups(QList<qint64> groupIds);
+// "app.pack.path.get": `pack_path`, the pack file the backend installs from.
+QCoro::Task<Json> getSitePackPath(QString md5, bool isBasic = false, bool isAgent = false);
+// "ad.search" for the install page's server offers: `ad_list` ({img_url, click_url}).
+QCoro::Task<Json> searchAds();
+// "cdn.account.get": only `code` is read (0: the account exists).
+QCoro::Task<Json> getCdnAccount(qint64 id);
+
+// One website to create with "web.add".
+struct SiteAddition {
+  QString appBase;  // the pack's website system
+  QString appPack;  // the pack file's path
+  QString domain;   // ";" between domains, main domain first
+  qint64 gid = 1;
+  qint64 hostId = 0;
+  qint64 sslAuto = 0; // the HTTPS mode
+  QString title;
+  QString image;
+  QString adminUser;
+  QString adminPassword;
+  QString adminEmail;
+};
+// "web.add": queues the website's installation on its server.
+QCoro::Task<Json> addSite(SiteAddition site);
 
 // Request maps, built apart from sending so that their keys and order can be checked.
 Json onlineSitePacksRequest(int page, bool reIndex, const QList<qint64> &categoryIds);

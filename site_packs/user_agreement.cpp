@@ -4,10 +4,10 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
-#include "core/dialogs/alerts.h"
+#include "core/controls/busy.h"
 #include "core/controls/completion.h"
+#include "core/dialogs/alerts.h"
 #include "core/shell/main_window.h"
-#include "core/controls/overlay.h"
 #include "site_packs/version_check.h"
 
 #include <QDateTime>
@@ -123,19 +123,20 @@ void acceptUserAgreement(AlertBox *alert)
 
 QCoro::Task<void> refuseUserAgreement()
 {
-  showLoading(QStringLiteral("正在关闭软件"));
-  // A backend that does not answer must not keep the application open: wait a bounded time.
-  Completion<bool> done;
-  auto *timer = new QTimer;
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, timer, [done, timer]() mutable {
-    done.finish(false);
-    timer->deleteLater();
-  });
-  timer->start(exitWaitMs);
-  sendExit(done);
-  co_await done;
-  hideLoading();
+  {
+    BusyScope closing(QStringLiteral("正在关闭软件"));
+    // A backend that does not answer must not keep the application open: wait a bounded time.
+    Completion<bool> done;
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [done, timer]() mutable {
+      done.finish(false);
+      timer->deleteLater();
+    });
+    timer->start(exitWaitMs);
+    sendExit(done);
+    co_await done;
+  }
   closeWindow();
 }
 

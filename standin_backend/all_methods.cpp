@@ -7,7 +7,9 @@ namespace standin {
 //   2  servers: passwords re-sealed under the own key
 //   3  key pairs and Cloudflare accounts: secrets re-sealed under the own key
 //   4  accounts: the table of failed logins dropped
-//   5-7 reserved for the websites area
+//   5  websites: indexes of the list's filters and orders, the trigram index of domains and titles
+//   6  websites: tasks that end with HTTPS on or off, or with the website removed
+//   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
 //   20 articles: sample articles
 //   21 article tools: a sample image album and snippet group
@@ -19,6 +21,8 @@ void registerAllMethods(Registry &r)
   registerServerMethods(r);
   registerKeyCdnMethods(r);
   registerAiAccountMethods(r);
+  registerInstallMethods(r);
+  registerWebsiteMethods(r);
   registerArticleMethods(r);
   registerArticleToolMethods(r);
 }

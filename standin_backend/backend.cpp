@@ -43,6 +43,8 @@ void applyEnvironment(Options &options)
 {
   if (qEnvironmentVariableIsSet("TARVIK_STANDIN_OPEN_USER_API"))
     options.openUserApi = qEnvironmentVariableIntValue("TARVIK_STANDIN_OPEN_USER_API") == 1;
+  options.sampleData = !qEnvironmentVariableIsSet("TARVIK_STANDIN_SAMPLE_DATA") ||
+                       qEnvironmentVariableIntValue("TARVIK_STANDIN_SAMPLE_DATA") != 0;
 }
 
 QString readSharedKey(const QString &file)

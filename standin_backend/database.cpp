@@ -166,6 +166,10 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
   else {
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Lists of many thousands of rows: pages are read through a memory map rather than one read
+    // call each, and sorts stay in memory.
+    exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
+    exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
   }
   connections.insert(thread, db);
   return db;

@@ -96,79 +96,6 @@ Json apiExit(Call &)
   return ok();
 }
 
-// ---- websites --------------------------------------------------------------------------------
-
-Json webGroupSearch(Call &call)
-{
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) AS total_web "
-    "FROM web_groups g ORDER BY g.sort, g.id"));
-  return ok({{"group_list", rowsToJson(q)}});
-}
-
-Json webSearch(Call &call)
-{
-  const Paging page = call.paging(20, 1000);
-  settleWebsiteTasks(call);
-
-  Filter filter;
-  const QString tap = call.text("tap").trimmed();
-  if (tap == u"installed")
-    filter.add(QStringLiteral("w.status > 0"));
-  else if (tap == u"tip")
-    filter.add(QStringLiteral("w.tip <> ''"));
-  else if (tap == u"task")
-    filter.add(QStringLiteral("w.msg <> ''"));
-  filter.idIn(QStringLiteral("w.id"), call.intList("ids"));
-  filter.idIn(QStringLiteral("w.status"), call.intList("status"));
-  if (const auto gid = call.optInt("gid"); gid && *gid > 0)
-    filter.add(QStringLiteral("w.gid = ?"), {*gid});
-  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0)
-    filter.add(QStringLiteral("w.host_id = ?"), {*hostId});
-  filter.likeAll({QStringLiteral("w.title"), QStringLiteral("w.domain"), QStringLiteral("w.host_name")}, searchWords(call));
-
-  // Only known orders; anything else falls back to the newest first.
-  static const QHash<QString, QString> orders = {
-    {QStringLiteral("web.up_time desc"), QStringLiteral("w.up_time DESC, w.id DESC")},
-    {QStringLiteral("web.up_time asc"), QStringLiteral("w.up_time ASC, w.id ASC")},
-    {QStringLiteral("web.id desc"), QStringLiteral("w.id DESC")},
-    {QStringLiteral("web.id asc"), QStringLiteral("w.id ASC")},
-    {QStringLiteral("web.created_at desc"), QStringLiteral("w.created_at DESC, w.id DESC")},
-  };
-  const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
-
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
-  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-
-  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
-                             order + QStringLiteral(" LIMIT ? OFFSET ?"),
-                           filter.values() + QVariantList{page.limit, page.offset});
-  Json list = Json::array();
-  QList<qint64> pageIds;
-  while (q.next())
-    pageIds << q.value(0).toLongLong();
-  for (qint64 id : pageIds)
-    list.push_back(websiteRecord(call, id));
-  return ok({{"total", total}, {"web_list", list}});
-}
-
-Json webGet(Call &call)
-{
-  const qint64 webId = call.has("web_id") ? call.needInt("web_id") : 0;
-  if (webId > 0) {
-    settleWebsiteTasks(call);
-    Json web = websiteRecord(call, webId);
-    if (web.is_null())
-      reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));
-    return ok({{"web", web}});
-  }
-  const qint64 hostId = call.has("host_id") ? call.needInt("host_id") : 0;
-  const QStringList domains = splitDomains(Json(call.text("domain").toStdString()));
-  if (hostId <= 0 || domains.isEmpty())
-    reject(BadRequestCode, QStringLiteral("缺少参数: web_id"));
-  return ok({{"domain", boundDomain(call, hostId, domains).toStdString()}});
-}
-
 // ---- AI helpers ------------------------------------------------------------------------------
 
 // The subject of a prompt: the text after "关于" or the prompt's first clause, without filler.
@@ -361,9 +288,6 @@ void registerCoreMethods(Registry &r)
   r.add(QStringLiteral("api.init"), apiInit);
   r.add(QStringLiteral("api.pid.get"), apiPidGet);
   r.add(QStringLiteral("api.exit"), apiExit);
-  r.add(QStringLiteral("web.group.search"), webGroupSearch);
-  r.add(QStringLiteral("web.search"), webSearch);
-  r.add(QStringLiteral("web.get"), webGet);
   r.add(QStringLiteral("ai.title.make"), aiTitleMake);
   r.add(QStringLiteral("ai.check"), aiCheck);
   r.add(QStringLiteral("script.history.add"), scriptHistoryAdd);

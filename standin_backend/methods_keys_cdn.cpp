@@ -261,7 +261,7 @@ Json saveCdnAccount(Call &call)
   QString base = call.text("base").trimmed();
   if (base.isEmpty())
     base = QStringLiteral("Cloudflare");
-  const QString name = call.text("name");
+  QString name = call.text("name").trimmed();
   const Json api = call.needJson("api");
   if (!api.is_object())
     reject(BadRequestCode, QStringLiteral("参数api格式错误"));
@@ -278,6 +278,9 @@ Json saveCdnAccount(Call &call)
     reject(1, QStringLiteral("Cloudflare邮箱账号格式错误"));
   if (key.isEmpty())
     reject(1, QStringLiteral("请输入API令牌"));
+  // An account saved without a name is listed under its e-mail address.
+  if (name.isEmpty())
+    name = account;
   if (id > 0) {
     cdnById(call, id);
     call.query(QStringLiteral("UPDATE cdn_account SET base = ?, name = ?, account = ?, api_key = ? WHERE id = ?"),

@@ -33,6 +33,13 @@ const char *const schema[] = {
        id INTEGER PRIMARY KEY AUTOINCREMENT, md5 TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
        version TEXT NOT NULL DEFAULT '', base TEXT NOT NULL DEFAULT '', descr TEXT NOT NULL DEFAULT '',
        image TEXT NOT NULL DEFAULT '', path TEXT NOT NULL, size INTEGER NOT NULL, add_time INTEGER NOT NULL))",
+  // Groups of local packs. Members are kept by md5, so a pack deleted and imported again is back in
+  // its groups; what a group lists and counts is only the packs that are present.
+  R"(CREATE TABLE IF NOT EXISTS app_group (
+       id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, add_time INTEGER NOT NULL))",
+  R"(CREATE TABLE IF NOT EXISTS app_group_pack (
+       group_id INTEGER NOT NULL REFERENCES app_group(id) ON DELETE CASCADE, md5 TEXT NOT NULL,
+       sort INTEGER NOT NULL, PRIMARY KEY (group_id, md5)))",
 
   R"(INSERT OR REPLACE INTO app_basic VALUES
        (1, 1, 'WordPress企业官网', 'fb71fbf63fa81570fff032e294f54eb9', '25.06.18', 'WordPress',
@@ -226,6 +233,149 @@ Json deleteLocal(Call &call)
   return ok({{"msg", "删除成功"}});
 }
 
+// ---- pack paths ------------------------------------------------------------------------------
+
+// Where the backend keeps a catalogue pack once it has fetched it. The stand-in fetches nothing:
+// it names the place a real backend would use.
+QString downloadedPackPath(Call &call, const QString &md5)
+{
+  return call.backend.dataFolder() + QStringLiteral("/packs/") + md5 + packSuffix;
+}
+
+bool catalogueHas(Call &call, const QString &table, const QString &md5)
+{
+  return call.query(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE md5 = ?"), {md5}).next();
+}
+
+Json getPackPath(Call &call)
+{
+  const QString md5 = call.needNonEmpty("md5");
+  call.boolean("is_basic");
+  const bool agent = call.boolean("is_agent");
+  QSqlQuery local = call.query(QStringLiteral("SELECT path FROM app_pack WHERE md5 = ?"), {md5});
+  if (local.next())
+    return ok({{"pack_path", s(local.value(0))}});
+  const QString first = agent ? QStringLiteral("app_agent") : QStringLiteral("app_basic");
+  const QString second = agent ? QStringLiteral("app_basic") : QStringLiteral("app_agent");
+  if (catalogueHas(call, first, md5) || catalogueHas(call, second, md5))
+    return ok({{"pack_path", downloadedPackPath(call, md5).toStdString()}});
+  reject(NotFoundCode, QStringLiteral("站包文件不存在，请重新上传。"));
+}
+
+// ---- pack groups -----------------------------------------------------------------------------
+
+// The md5s of a group's packs that are present, in the order they were ticked.
+QStringList groupMd5s(Call &call, qint64 id)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT gp.md5 FROM app_group_pack gp JOIN app_pack p ON p.md5 = gp.md5 "
+                                         "WHERE gp.group_id = ? ORDER BY gp.sort"),
+                           {id});
+  QStringList md5s;
+  while (q.next())
+    md5s.append(q.value(0).toString());
+  return md5s;
+}
+
+Json groupMap(Call &call, qint64 id, bool withMd5s)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, name FROM app_group WHERE id = ?"), {id});
+  if (!q.next())
+    reject(NotFoundCode, QStringLiteral("站包分组不存在或已删除"));
+  const QStringList md5s = groupMd5s(call, id);
+  Json group{{"id", id}, {"name", s(q.value(1))}, {"total", qint64(md5s.size())}};
+  if (withMd5s) {
+    Json list = Json::array();
+    for (const QString &md5 : md5s)
+      list.push_back(md5.toStdString());
+    group["md5s"] = std::move(list);
+  }
+  return group;
+}
+
+Json searchGroups(Call &call)
+{
+  QSqlQuery q = call.query(QStringLiteral(
+      "SELECT g.id, g.name, (SELECT COUNT(*) FROM app_group_pack gp JOIN app_pack p ON p.md5 = gp.md5 "
+      "WHERE gp.group_id = g.id) FROM app_group g ORDER BY g.id"));
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1))}, {"total", q.value(2).toLongLong()}});
+  return ok({{"group_list", std::move(list)}});
+}
+
+Json getGroup(Call &call)
+{
+  return ok({{"group", groupMap(call, call.needInt("id"), true)}});
+}
+
+Json saveGroup(Call &call)
+{
+  const QString name = call.needNonEmpty("name").trimmed();
+  if (name.size() > 50)
+    reject(BadRequestCode, QStringLiteral("分组名称不能超过50个字"));
+  const qint64 id = call.has("id") ? call.needInt("id") : 0;
+  QStringList md5s;
+  for (const QString &md5 : call.list("md5s"))
+    if (!md5.isEmpty() && !md5s.contains(md5))
+      md5s.append(md5);
+  if (md5s.isEmpty())
+    reject(BadRequestCode, QStringLiteral("请选择站包"));
+  qint64 saved = id;
+  call.transaction([&] {
+    for (const QString &md5 : md5s)
+      if (!catalogueHas(call, QStringLiteral("app_pack"), md5))
+        reject(NotFoundCode, QStringLiteral("站包不存在或已删除，请刷新后重试"));
+    if (id > 0) {
+      if (call.query(QStringLiteral("UPDATE app_group SET name = ? WHERE id = ?"), {name, id}).numRowsAffected() < 1)
+        reject(NotFoundCode, QStringLiteral("站包分组不存在或已删除"));
+      call.query(QStringLiteral("DELETE FROM app_group_pack WHERE group_id = ?"), {id});
+    } else {
+      saved = call.query(QStringLiteral("INSERT INTO app_group (name, add_time) VALUES (?, ?)"),
+                         {name, QDateTime::currentSecsSinceEpoch()})
+                  .lastInsertId()
+                  .toLongLong();
+    }
+    for (qsizetype i = 0; i < md5s.size(); ++i)
+      call.query(QStringLiteral("INSERT INTO app_group_pack (group_id, md5, sort) VALUES (?, ?, ?)"),
+                 {saved, md5s[i], qint64(i)});
+  });
+  return ok({{"group", groupMap(call, saved, true)}});
+}
+
+Json deleteGroup(Call &call)
+{
+  const qint64 id = call.needInt("id");
+  call.transaction([&] {
+    call.query(QStringLiteral("DELETE FROM app_group_pack WHERE group_id = ?"), {id});
+    if (call.query(QStringLiteral("DELETE FROM app_group WHERE id = ?"), {id}).numRowsAffected() < 1)
+      reject(NotFoundCode, QStringLiteral("站包分组不存在或已删除"));
+  });
+  return ok({{"msg", "删除成功"}});
+}
+
+// The local packs of the given groups, each once; the group id 0 stands for every local pack.
+Json searchGroupPacks(Call &call)
+{
+  const QList<qint64> ids = call.intList("g_ids");
+  if (ids.isEmpty())
+    reject(BadRequestCode, QStringLiteral("请选择站包分组"));
+  const QString columns = QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_pack");
+  QSqlQuery q;
+  if (ids.contains(0)) {
+    q = call.query(columns + QStringLiteral(" ORDER BY id DESC"));
+  } else {
+    Filter filter;
+    filter.idIn(QStringLiteral("group_id"), ids);
+    q = call.query(columns + QStringLiteral(" WHERE md5 IN (SELECT md5 FROM app_group_pack") + filter.where()
+                       + QStringLiteral(") ORDER BY id DESC"),
+                   filter.values());
+  }
+  Json list = Json::array();
+  while (q.next())
+    list.push_back(packMap(call, q));
+  return ok({{"app_pack_list", std::move(list)}});
+}
+
 } // namespace
 
 void registerSitePackMethods(Registry &r)
@@ -242,6 +392,12 @@ void registerSitePackMethods(Registry &r)
   r.add(QStringLiteral("app.pack.search"), searchLocal);
   r.add(QStringLiteral("app.pack.add"), addLocal);
   r.add(QStringLiteral("app.pack.delete"), deleteLocal);
+  r.add(QStringLiteral("app.pack.path.get"), getPackPath);
+  r.add(QStringLiteral("app.group.search"), searchGroups);
+  r.add(QStringLiteral("app.group.get"), getGroup);
+  r.add(QStringLiteral("app.group.save"), saveGroup);
+  r.add(QStringLiteral("app.group.delete"), deleteGroup);
+  r.add(QStringLiteral("app.group.pack.search"), searchGroupPacks);
 }
 
 } // namespace standin

@@ -198,6 +198,10 @@ Json rowsToJson(QSqlQuery &query);
 qint64 addWebsite(const Call &call, const Json &site);
 // The website record as "web.search" lists it; null when there is no such website.
 Json websiteRecord(const Call &call, qint64 id);
+// The columns of that record, for a query over "websites w LEFT JOIN web_groups g ON g.id = w.gid",
+// and the record of the current row of such a query.
+QString websiteColumns();
+Json websiteFromRow(const Call &call, const QSqlQuery &query);
 // The first of `domains` (lower case) already bound to a website of server `hostId`, or empty.
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.
@@ -214,6 +218,8 @@ struct WebsiteTask {
   qint64 durationMs = 4000;
   QString finalTip;       // left for the operator when the task ends
   std::optional<qint64> finalStatus;
+  std::optional<bool> finalSsl; // HTTPS on or off once the task has ended
+  bool removeWhenDone = false;  // the website goes when the task ends (a deletion on its server)
 };
 void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
 // Ends the task of each website now, without its final tip or status; `msg` becomes empty.
@@ -222,6 +228,8 @@ void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 void settleWebsiteTasks(const Call &call);
 // Deletes the websites of the given servers (their domains go with them).
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
+// Deletes the given websites with their domains and tasks.
+void deleteWebsites(const Call &call, const QList<qint64> &webIds);
 
 // AI provider accounts: the AI area owns the table ("api_accounts"); other methods that work with
 // an account read it through this (its `api` map opened). Null when there is no such account.
@@ -305,6 +313,8 @@ void registerSitePackMethods(Registry &r);  // app.*
 void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
+void registerInstallMethods(Registry &r);   // web.add, ad.search
+void registerWebsiteMethods(Registry &r);   // web.*, code.web.*, code.link.*
 void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/delete, article.export.*
 // The article editor's tools (article.title/desc/keyword(s).take, article.write, ai.trans,
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert
@@ -348,10 +358,13 @@ struct Options {
   int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
   int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
   int loginDelayCapMs = 5000;    // the longest delay
+  bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
+                                 // link groups, so that a fresh start is not empty
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):
-// TARVIK_STANDIN_OPEN_USER_API=1 sets `openUserApi`.
+// TARVIK_STANDIN_OPEN_USER_API=1 sets `openUserApi`. A run (unlike a test) starts with
+// `sampleData` on; TARVIK_STANDIN_SAMPLE_DATA=0 turns it off.
 void applyEnvironment(Options &options);
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.

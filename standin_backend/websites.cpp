@@ -104,22 +104,50 @@ void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds)
   });
 }
 
-Json websiteRecord(const Call &call, qint64 id)
+void deleteWebsites(const Call &call, const QList<qint64> &webIds)
 {
-  QSqlQuery q = call.query(
-    QStringLiteral("SELECT w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
-                   "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at "
-                   "FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
-    {id});
-  if (!q.next())
-    return nullptr;
-  Json record = rowToJson(q);
+  Filter byWeb;
+  byWeb.idIn(QStringLiteral("web_id"), webIds);
+  if (byWeb.isEmpty())
+    return;
+  Filter byId;
+  byId.idIn(QStringLiteral("id"), webIds);
+  call.transaction([&] {
+    call.query(QStringLiteral("DELETE FROM web_tasks") + byWeb.where(), byWeb.values());
+    call.query(QStringLiteral("DELETE FROM web_domains") + byWeb.where(), byWeb.values());
+    call.query(QStringLiteral("DELETE FROM websites") + byId.where(), byId.values());
+  });
+}
+
+QString websiteColumns()
+{
+  return QStringLiteral("w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
+                        "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at");
+}
+
+Json websiteFromRow(const Call &call, const QSqlQuery &query)
+{
+  Json record = rowToJson(query);
   Json domainList = Json::array();
   for (const QString &d : QString::fromStdString(record["domain"].get<std::string>()).split(u';', Qt::SkipEmptyParts))
     domainList.push_back(d.toStdString());
   record["domain"] = domainList;
   record["ssl"] = record["ssl"].get<qint64>() != 0;
+  // A stored picture path is a file this backend serves; outside addresses stay as they are.
+  const std::string image = record["image"].get<std::string>();
+  if (!image.empty() && image.front() == '/')
+    record["image"] = QStringLiteral("http://127.0.0.1:%1").arg(call.backend.port()).toStdString() + image;
   return record;
+}
+
+Json websiteRecord(const Call &call, qint64 id)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
+                             QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
+                           {id});
+  if (!q.next())
+    return nullptr;
+  return websiteFromRow(call, q);
 }
 
 void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
@@ -131,9 +159,10 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   call.transaction([&] {
     call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
-                              "final_status) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                              "final_status, final_ssl, remove_when_done) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {webId, task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
-                task.finalTip, task.finalStatus ? QVariant(*task.finalStatus) : QVariant()});
+                task.finalTip, task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
+                task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)});
     call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id = ?"),
                {steps.first(), now / 1000, webId});
   });
@@ -163,13 +192,17 @@ void settleWebsiteTasks(const Call &call)
     QString steps;
     QString finalTip;
     QVariant finalStatus;
+    QVariant finalSsl;
+    bool removeWhenDone;
   };
   QList<Running> running;
   QSqlQuery q = call.query(QStringLiteral(
-    "SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status FROM web_tasks"));
+    "SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status, final_ssl, remove_when_done FROM web_tasks"));
+  // A NULL comes back as a null text, which would bind as '' rather than NULL: read it as no value.
+  const auto optional = [&q](int column) { return q.isNull(column) ? QVariant() : q.value(column); };
   while (q.next())
     running.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toString(),
-                    q.value(4).toString(), q.value(5)});
+                    q.value(4).toString(), optional(5), optional(6), q.value(7).toLongLong() != 0});
   if (running.isEmpty())
     return;
   call.transaction([&] {
@@ -182,9 +215,14 @@ void settleWebsiteTasks(const Call &call)
                                     {task.webId, task.startedMs});
         if (gone.numRowsAffected() <= 0)
           continue;
+        if (task.removeWhenDone) {
+          deleteWebsites(call, {task.webId});
+          continue;
+        }
         call.query(QStringLiteral("UPDATE websites SET msg = '', up_time = ?, "
-                                  "tip = CASE WHEN ? <> '' THEN ? ELSE tip END, status = COALESCE(?, status) WHERE id = ?"),
-                   {now / 1000, task.finalTip, task.finalTip, task.finalStatus, task.webId});
+                                  "tip = CASE WHEN ? <> '' THEN ? ELSE tip END, status = COALESCE(?, status), "
+                                  "ssl = COALESCE(?, ssl) WHERE id = ?"),
+                   {now / 1000, task.finalTip, task.finalTip, task.finalStatus, task.finalSsl, task.webId});
         continue;
       }
       const std::optional<Json> steps = parseJsonBounded(task.steps.toStdString(), 2);

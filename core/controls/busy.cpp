@@ -52,4 +52,13 @@ QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request)
   return runAction(std::move(request), QString());
 }
 
+QCoro::Task<std::optional<Json>> runQuietly(QCoro::Task<Json> request)
+{
+  Json answer = co_await std::move(request);
+  if (isSuccess(answer))
+    co_return answer;
+  showErrorToast(answerMessage(answer));
+  co_return std::nullopt;
+}
+
 } // namespace tarvik

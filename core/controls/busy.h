@@ -48,4 +48,9 @@ QCoro::Task<Json> runBusy(QCoro::Task<Json> request, QString status, FailureToas
 QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request, QString status);
 QCoro::Task<std::optional<Json>> runAction(QCoro::Task<Json> request);
 
+// For the few requests a page sends without the spinner (the server list's deletions): the answer
+// on success; after a failure, nothing, with the answer's `msg` shown as an error toast (also
+// when the caller has gone meanwhile).
+QCoro::Task<std::optional<Json>> runQuietly(QCoro::Task<Json> request);
+
 } // namespace tarvik

@@ -80,6 +80,10 @@ CardGridView::~CardGridView()
     m_viewport->removeEventFilter(this);
   m_source = nullptr;
   m_cards.clear();
+  // Every child goes now (cards, retired cards waiting for their deletion, tiles), while the grid
+  // is still whole: what a card tells its grid on its way out (a scroll lock it held, say) reaches
+  // a grid, not the remains of one.
+  qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 void CardGridView::setSource(RecordList *source)

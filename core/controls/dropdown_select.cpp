@@ -5,12 +5,17 @@
 #include "core/controls/theme.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFocusEvent>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 namespace {
+
+constexpr uint kArrowIcon = 0xE5C5; // arrow_drop_down
 
 // The label of a choice; empty when the item is not offered.
 QString choiceLabel(const Json &item)
@@ -44,6 +49,13 @@ DropdownSelect::DropdownSelect(const QString &hint, const QString &selectedId, c
                          QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
   m_combo->installEventFilter(this);
   layout->addWidget(m_combo);
+  // The styled drop-down draws no arrow of its own: the icon font's stands in its place.
+  m_arrow = new QLabel(iconGlyph(kArrowIcon), m_combo);
+  m_arrow->setObjectName(QStringLiteral("dropdownArrow"));
+  m_arrow->setFont(iconFont(24));
+  m_arrow->setAlignment(Qt::AlignCenter);
+  m_arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colorCss(Colors::grey)));
+  m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusProxy(m_combo);
   connect(m_combo, &QComboBox::activated, this, [this](int index) {
     pick(m_combo->itemData(index).toString());
@@ -139,8 +151,18 @@ void DropdownSelect::showFailureToast(const QString &message)
     showErrorToast(message);
 }
 
+void DropdownSelect::placeArrow()
+{
+  QStyleOptionComboBox option;
+  option.initFrom(m_combo);
+  option.subControls = QStyle::SC_All;
+  m_arrow->setGeometry(m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, m_combo));
+}
+
 bool DropdownSelect::eventFilter(QObject *watched, QEvent *event)
 {
+  if (watched == m_combo && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    placeArrow();
   if (watched == m_combo && event->type() == QEvent::FocusOut) {
     const auto reason = static_cast<QFocusEvent *>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 
 namespace tarvik {
 
@@ -39,7 +40,9 @@ protected:
 
 private:
   void rebuildChoices();
+  void placeArrow();
   QComboBox *m_combo;
+  QLabel *m_arrow;
   QString m_hint;
   QString m_selectedId;
   Json m_items;

@@ -8,10 +8,29 @@
 #include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvik {
+
+namespace {
+// The style's padding of a multi-line box; the rest of the field's padding is the document's margin.
+constexpr int kMultiPadding = 5;
+
+// The height of one laid-out line of mixed Chinese and Latin text: the Chinese glyphs come from a
+// fallback font whose lines are taller than the field font's own metrics say.
+int lineHeight(const QFont &font)
+{
+  QTextLayout layout(QStringLiteral("国Ag（）"), font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(10000);
+  layout.endLayout();
+  return qMax(QFontMetrics(font).lineSpacing(), qCeil(line.height()));
+}
+} // namespace
 
 TextInputField::TextInputField(const QString &hint, QWidget *parent) : QWidget(parent), m_hint(hint)
 {
@@ -151,18 +170,23 @@ void TextInputField::showFailureToast(const QString &message)
 void TextInputField::updateLook()
 {
   QWidget *e = editor();
-  // A multi-line box spends the padding common to all sides as the document's margin and the
-  // rest on each side as box padding, so every side keeps its own padding (room for controls
-  // laid over the box).
-  const int common = qMax(0, std::min({m_padding.left(), m_padding.top(), m_padding.right(), m_padding.bottom()}) - 5);
-  const QMargins boxPadding = m_multi ? m_padding - QMargins(common, common, common, common) : m_padding;
+  // A multi-line box spends the padding common to all sides (beyond the style's own) as the
+  // document's margin and the rest on each side as box padding (never less than the style's own),
+  // so every side keeps its own padding (room for controls laid over the box).
+  const int common = std::min({m_padding.left(), m_padding.top(), m_padding.right(), m_padding.bottom()});
+  const int documentMargin = m_multi ? qMax(0, common - kMultiPadding) : 0;
+  const auto side = [this, documentMargin](int padding) { return m_multi ? qMax(kMultiPadding, padding - documentMargin) : padding; };
+  const QMargins boxPadding(side(m_padding.left()), side(m_padding.top()), side(m_padding.right()), side(m_padding.bottom()));
   e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), boxPadding, m_fontSize));
   e->setFont(textFont(m_fontSize));
   if (m_multi) {
-    m_multi->document()->setDocumentMargin(common);
+    m_multi->document()->setDocumentMargin(documentMargin);
     if (m_maxLines > 1 && m_multi->lineWrapMode() != QPlainTextEdit::NoWrap) {
-      const QFontMetrics fm(e->font());
-      m_multi->setFixedHeight(fm.lineSpacing() * m_maxLines + m_padding.top() + m_padding.bottom());
+      // Room for every line whole: around the lines lie the document's margin, the style's
+      // padding and the 1 px border; the view counts the last line as shown only with one more
+      // pixel below it.
+      m_multi->setFixedHeight(lineHeight(e->font()) * m_maxLines + 2 * (documentMargin + 1) + boxPadding.top() +
+                              boxPadding.bottom() + 1);
     }
   }
 }

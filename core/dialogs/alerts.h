@@ -54,6 +54,13 @@ QCoro::Task<bool> showDeleteConfirmAlert(const QString &what);
 // The check of the typed text: nullopt when it is exactly "确认删除".
 std::optional<QString> validateDeleteConfirmText(const QString &text);
 
+// The start of a delete control's road (a card's 删除, a list's bulk 删除): the owner's one action
+// is entered (see ActionGate) and the typed confirmation asked for `what`. The ticket when the
+// operator confirmed: the caller sends while it holds it, so that every other delete press of
+// the owner is refused until its requests have been answered. Nothing when another deletion of
+// the owner runs (no alert then) or the operator cancelled.
+QCoro::Task<std::optional<ActionGate::Ticket>> confirmDeletion(ActionGate &gate, const QString &what);
+
 // Opens an http or https address in the default browser and shows the notice `text`; any other
 // address shows an error toast and yields false.
 QCoro::Task<bool> openInBrowser(const QString &url, const QString &text = QStringLiteral("已在浏览器打开"));

@@ -28,6 +28,26 @@ QCoro::Task<bool> showDeleteConfirmAlert(const QString &what)
 
 namespace {
 
+QCoro::Task<std::optional<ActionGate::Ticket>> askHoldingTicket(ActionGate::Ticket ticket, QString what)
+{
+  const bool confirmed = co_await showDeleteConfirmAlert(what);
+  if (!confirmed)
+    co_return std::nullopt;
+  co_return std::move(ticket);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ActionGate::Ticket>> confirmDeletion(ActionGate &gate, const QString &what)
+{
+  std::optional<ActionGate::Ticket> ticket = gate.tryEnter();
+  if (!ticket)
+    return []() -> QCoro::Task<std::optional<ActionGate::Ticket>> { co_return std::nullopt; }();
+  return askHoldingTicket(std::move(*ticket), what);
+}
+
+namespace {
+
 QCoro::Task<bool> confirmedWhenClosed(Completion<std::optional<Json>> closed, std::function<void()> onConfirmed)
 {
   const std::optional<Json> result = co_await closed;

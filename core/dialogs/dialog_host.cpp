@@ -130,6 +130,14 @@ std::optional<DialogBase::Action> DialogBase::beginAction()
   return Action(this, std::move(*ticket));
 }
 
+QCoro::Task<void> DialogBase::runAsAction(std::function<QCoro::Task<void>(Action action)> body)
+{
+  std::optional<Action> action = beginAction();
+  if (!action)
+    return []() -> QCoro::Task<void> { co_return; }();
+  return body(std::move(*action));
+}
+
 void openDialogLayer(DialogBase *dialog)
 {
   QWidget *host = dialogLayerHost();

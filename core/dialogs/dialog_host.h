@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -65,6 +66,9 @@ public:
   };
   // An action when none runs; nothing while one does.
   std::optional<Action> beginAction();
+  // `body` run as the dialog's one action (nothing happens while another runs). `body` holds the
+  // action and may outlive the dialog, so it takes what it needs by value.
+  QCoro::Task<void> runAsAction(std::function<QCoro::Task<void>(Action action)> body);
   bool isActionRunning() const { return m_gate.isRunning(); }
 
 signals:

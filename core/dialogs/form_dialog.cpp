@@ -87,6 +87,17 @@ FormDialog::FormDialog(const QString &title, Json record, QWidget *parent)
 
 void FormDialog::setTitle(const QString &title) { m_title->setText(title); }
 
+QVBoxLayout *FormDialog::addFormColumn(int width, int spacing)
+{
+  auto *content = new QWidget;
+  content->setFixedWidth(width);
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  m_content->addWidget(content);
+  return column;
+}
+
 QString FormDialog::title() const { return m_title->text(); }
 
 } // namespace tarvik

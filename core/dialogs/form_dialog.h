@@ -53,6 +53,8 @@ public:
   void setTitle(const QString &title);
   QString title() const;
   QVBoxLayout *contentLayout() const { return m_content; }
+  // The form's column: a widget `width` px wide added to the content, its rows `spacing` apart.
+  QVBoxLayout *addFormColumn(int width, int spacing = 10);
   QBoxLayout *titleRow() const { return m_titleRow; }
   QWidget *closeButton() const { return m_closeButton; }
 

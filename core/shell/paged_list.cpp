@@ -23,6 +23,13 @@ QCoro::Task<bool> PagedList::reload()
   return start(1, m_options.spinnerOnReload);
 }
 
+QCoro::Task<bool> PagedList::reloadQuietly()
+{
+  ++m_generation;
+  m_nextPage = 1;
+  return start(1, false);
+}
+
 QCoro::Task<bool> PagedList::loadMore()
 {
   if (m_busy)

@@ -36,7 +36,7 @@ public:
     qint64 pageSize = 0;         // rows per page; 0: the whole list comes in one answer
     std::string idKey = "id";    // the records' id; empty: rows are neither de-duplicated nor addressable
     bool spinnerOnReload = true; // a reload keeps the loading overlay's spinner up
-    QString busyStatus;          // the spinner's text
+    QString busyStatus = {};     // the spinner's text
   };
 
   PagedList(QObject *owner, Options options, Fetch fetch);
@@ -44,6 +44,9 @@ public:
   // Loads page 1 (or the whole list) anew. It supersedes whatever is under way; the rows are
   // replaced only when the answer succeeds. True when this answer was applied.
   QCoro::Task<bool> reload();
+  // reload() without the spinner, whatever the options say: a reload that follows the page's own
+  // action (a dialog closed), which the operator did not start as a load.
+  QCoro::Task<bool> reloadQuietly();
   // Appends the next page. Sends nothing while a load of the current generation is under way
   // (true then) or when there is nothing more to ask for (false then).
   QCoro::Task<bool> loadMore();

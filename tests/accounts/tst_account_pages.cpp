@@ -68,7 +68,7 @@ class AccountPagesTest : public QObject {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/setting/admin"));
     auto *page = qobject_cast<UserManagementPage *>(Navigator::instance()->currentPage());
     if (page) // every test here has an account: the first load has come in when the list is filled
-      (void)QTest::qWaitFor([page] { return !page->state().accounts.empty() && !isOverlayShown(); });
+      (void)QTest::qWaitFor([page] { return !page->accounts()->isEmpty() && !isOverlayShown(); });
     return page;
   }
 
@@ -365,11 +365,10 @@ private slots:
 
   void addRemembersEntries()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     UserManagementPage *page = openUsers();
     QVERIFY(page);
-    QCOMPARE(page->cards().size(), 1);
+    QCOMPARE(page->grid()->cardCount(), 1);
 
     page->addAccount();
     auto *dialog = topDialog<AccountDialog>();
@@ -377,7 +376,7 @@ private slots:
     type(dialog->usernameField(), QStringLiteral("editor"));
     type(dialog->passwordField(), QStringLiteral("pw-2"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
-    QTRY_COMPARE(page->cards().size(), 2);
+    QTRY_COMPARE(page->grid()->cardCount(), 2);
     QVERIFY(!topDialogLayer());
 
     // The add form opens again with what was entered last.
@@ -392,14 +391,13 @@ private slots:
   // succeeds, and then shows the backend's.
   void editFailsThenSucceeds()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
-    QCOMPARE(page->cards().size(), 2);
-    const Json before = page->state().accounts[1];
+    QCOMPARE(page->grid()->cardCount(), 2);
+    const Json before = page->accounts()->at(1);
 
-    page->editAccount(1);
+    page->editAccount(jsonInt(before["id"]));
     auto *dialog = topDialog<AccountDialog>();
     QVERIFY(dialog);
     QPointer<AccountDialog> guard(dialog);
@@ -410,21 +408,20 @@ private slots:
     QCOMPARE(overlayText(), QStringLiteral("用户名已存在"));
     QVERIFY(guard && !guard->isDone());
     QCOMPARE(dialog->usernameField()->text(), QStringLiteral("root"));
-    QCOMPARE(page->state().accounts[1], before);
+    QCOMPARE(page->accounts()->at(1), before);
     tapOverlay();
     QTRY_VERIFY(!isOverlayShown()); // the page takes input again once the toast has faded
 
     type(dialog->usernameField(), QStringLiteral("writer"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!guard || guard->isDone());
-    QTRY_COMPARE(jsonText(page->state().accounts[1]["username"]), QStringLiteral("writer"));
+    QTRY_COMPARE(jsonText(page->accounts()->at(1)["username"]), QStringLiteral("writer"));
     QVERIFY(!f.loginDirect(QStringLiteral("writer"), QStringLiteral("pw-2")).isEmpty());
   }
 
   void cancelledEditLeavesList()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     // Passwords come encrypted afresh with every load: the records are compared without them.
     const auto withoutPasswords = [](Json accounts) {
       for (Json &record : accounts)
@@ -432,15 +429,15 @@ private slots:
       return accounts;
     };
     UserManagementPage *page = openUsers();
-    const Json before = withoutPasswords(page->state().accounts);
-    page->editAccount(0);
+    const Json before = withoutPasswords(page->accounts()->rows());
+    page->editAccount(jsonInt(page->accounts()->at(0)["id"]));
     auto *dialog = topDialog<AccountDialog>();
     type(dialog->usernameField(), QStringLiteral("changed"));
     type(dialog->passwordField(), QStringLiteral("changed"));
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QTRY_VERIFY(!topDialogLayer());
     QTest::qWait(100);
-    QCOMPARE(withoutPasswords(page->state().accounts), before);
+    QCOMPARE(withoutPasswords(page->accounts()->rows()), before);
   }
 
   // What an unchanged edit sends back: the stored password decrypted, and an e-mail even when the
@@ -456,8 +453,7 @@ private slots:
   {
     QFETCH(bool, keyMatches);
     QFETCH(QString, shownPassword);
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     // A backend whose records carry no e-mail.
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("admin.search"));
@@ -473,7 +469,7 @@ private slots:
     UserManagementPage *page = openUsers();
     if (!keyMatches)
       sessionKey = QStringLiteral("another-key-0123");
-    page->editAccount(1);
+    page->editAccount(jsonInt(page->accounts()->at(1)["id"]));
     auto *dialog = topDialog<AccountDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->passwordField()->text(), shownPassword);
@@ -493,11 +489,10 @@ private slots:
   // Accounts are added and edited here, never deleted: the edit form has no 删除.
   void editFormOffersNoDelete()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
-    page->editAccount(1);
+    page->editAccount(jsonInt(page->accounts()->at(1)["id"]));
     auto *dialog = topDialog<AccountDialog>();
     QVERIFY(dialog);
     QVERIFY(findButton(dialog, QStringLiteral("提交")));
@@ -506,8 +501,7 @@ private slots:
 
   void logOutFromPage()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     UserManagementPage *page = openUsers();
     page->confirmLogOut();
     QTRY_VERIFY(topDialogLayer());

@@ -24,14 +24,6 @@ qint64 codeOf(const Json &answer)
   return jsonInt(jsonAt(answer, "code"), -999);
 }
 
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
-
 } // namespace
 
 class AccountRequestsTest : public QObject {
@@ -196,8 +188,7 @@ private slots:
 
   void updateAccount()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     const Json added = waitJson(addAdmin(QStringLiteral("editor"), QStringLiteral("pw2"), QString()));
     QVERIFY2(codeOf(added) == 0, qPrintable(answerMessage(added)));
     const qint64 editorId = jsonInt(jsonAt(jsonAt(added, "admin"), "id"));
@@ -212,39 +203,6 @@ private slots:
     QCOMPARE(jsonText(jsonAt(jsonAt(renamed, "admin"), "username")), QStringLiteral("writer"));
     QCOMPARE(decryptText(jsonText(jsonAt(jsonAt(renamed, "admin"), "password")), true), QStringLiteral("pw3"));
     QCOMPARE(waitJson(searchAdmins())["admin_list"].size(), size_t(2));
-  }
-
-  // Each wrapper sends its keys in its own order (the backend reads the parts as they come).
-  void requestKeys_data()
-  {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("admin.auth") << "admin.auth" << QStringList{"method", "version", "access_token"};
-    QTest::newRow("admin.login") << "admin.login" << QStringList{"method", "username", "password", "version", "access_token"};
-    QTest::newRow("admin.get") << "admin.get" << QStringList{"method", "access_token"};
-    QTest::newRow("captcha.forget.send") << "captcha.forget.send" << QStringList{"method", "username", "access_token"};
-    QTest::newRow("admin.forget") << "admin.forget" << QStringList{"method", "username", "password", "code", "access_token"};
-    QTest::newRow("admin.add") << "admin.add" << QStringList{"method", "username", "password", "email", "access_token"};
-    QTest::newRow("admin.update") << "admin.update"
-                                  << QStringList{"method", "admin_id", "username", "password", "email", "access_token"};
-  }
-  void requestKeys()
-  {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    f.store->writeText(QStringLiteral("access_token"), QStringLiteral("t"));
-    QList<standin::Json> log;
-    f.record(method, &log);
-    const QString name = QStringLiteral("u");
-    if (method == u"admin.auth") waitJson(checkAdminAuth());
-    else if (method == u"admin.login") waitJson(loginAdmin(name, QStringLiteral("p")));
-    else if (method == u"admin.get") waitJson(getAdmin());
-    else if (method == u"captcha.forget.send") waitJson(sendPasswordResetCode(name));
-    else if (method == u"admin.forget") waitJson(resetAdminPassword(name, QStringLiteral("p"), QStringLiteral("c")));
-    else if (method == u"admin.add") waitJson(addAdmin(name, QStringLiteral("p"), QString()));
-    else if (method == u"admin.update") waitJson(updateAdmin(7, name, QStringLiteral("p"), QString()));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
   }
 
   // Reading the encrypted `data` of admin.auth / admin.login.

@@ -241,8 +241,7 @@ private slots:
   // End to end: an account whose role is closed is logged out right after the check.
   void closedRoleLogsOutAfterCheck()
   {
-    f.addAdminDirect(QStringLiteral("root"), QStringLiteral("pw"));
-    f.signIn(QStringLiteral("root"), QStringLiteral("pw"));
+    f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     QSqlQuery close(f.backend->database());
     QVERIFY(close.exec(QStringLiteral("UPDATE admin SET opened = 0")));
 

@@ -5,7 +5,7 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 #include "standin_backend/standin.h"
 
 #include <QCoroTask>
@@ -422,7 +422,7 @@ private slots:
     QFETCH(QStringList, methods);
     if (configFilled)
       GlobalState::backendConfig = Json{{"a", 1}};
-    HoldingBackend backend([configFilled](const QString &method) -> std::optional<QByteArray> {
+    LoopbackBackend backend([configFilled](const QString &method) -> std::optional<QByteArray> {
       if (configFilled || method == QLatin1String("api.init"))
         return std::nullopt;
       return QByteArray("{\"code\":17,\"msg\":\"未初始化\"}");
@@ -435,8 +435,8 @@ private slots:
     };
     keep(callApi(Json{{"method", "host.get"}}), &first);
     keep(callApi(Json{{"method", "ssh.search"}}), &second);
-    QTRY_COMPARE(backend.held(), 1 + (configFilled ? 1 : 0));
-    QTRY_COMPARE(backend.methods().size(), methods.size());
+    QTRY_COMPARE(backend.heldCount(), 1 + (configFilled ? 1 : 0));
+    QTRY_COMPARE(backend.methods.size(), methods.size());
     QVERIFY(!first && !second);
 
     QCOMPARE(abortRunningRequests(), configFilled ? 2 : 1);
@@ -444,7 +444,7 @@ private slots:
     QCOMPARE(answerMessage(*first), QStringLiteral("网络连接失败01:Cancelled : host.get"));
     QCOMPARE(answerMessage(*second), QStringLiteral("网络连接失败01:Cancelled : ssh.search"));
     QCOMPARE(jsonInt((*first)["code"]), 101);
-    QCOMPARE(backend.methods(), methods); // nothing was resent after the cancel
+    QCOMPARE(backend.methods, methods); // nothing was resent after the cancel
 
     // Later requests are not touched by an earlier cancel.
     GlobalState::backendConfig = Json{{"a", 1}};

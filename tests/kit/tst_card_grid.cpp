@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -303,6 +304,63 @@ private slots:
     QCOMPARE(shown.grid->cardFor(1), one.data());
     QCOMPARE(labelText(shown.grid->cards().first()), QString("new"));
     QCOMPARE(counter.live, 3);
+  }
+
+  // Tiles never exceed their width limit, and one column fewer would make them exceed it (the
+  // home page's start tiles: at most 170 px, 10 px apart, width / height 0.8).
+  void tilesStayWithinTheirWidth_data()
+  {
+    QTest::addColumn<int>("width");
+    for (int width : {120, 170, 171, 540, 800, 1000})
+      QTest::addRow("%d px", width) << width;
+  }
+  void tilesStayWithinTheirWidth()
+  {
+    QFETCH(int, width);
+    RecordList list;
+    list.setRows(rows(1, 12));
+    list.markLoaded();
+    CardCounter counter;
+    CardGridView grid({.maxCardWidth = 170, .aspect = 0.8, .cardHeight = 0, .spacing = 10, .margins = {}});
+    grid.setSource(&list);
+    grid.setCardFactory(counter.factory());
+    grid.resize(width, grid.heightForWidth(width));
+    grid.show();
+    settle();
+    QCOMPARE(grid.cardCount(), 12);
+    QSet<int> lefts;
+    for (QWidget *card : grid.cards()) {
+      QVERIFY(card->width() <= 170);
+      QVERIFY(qAbs(card->height() - card->width() / 0.8) <= 1);
+      lefts.insert(card->x());
+    }
+    const int columns = int(lefts.size());
+    if (columns > 1)
+      QVERIFY(double(width - 10 * (columns - 2)) / (columns - 1) > 170);
+  }
+
+  // A card that tells its grid something on its way out (a scroll lock it held) finds a whole
+  // grid when the grid, or the page around it, is destroyed; retired cards waiting for their
+  // deletion included.
+  void cardsGoWhileTheGridIsWhole()
+  {
+    RecordList list;
+    list.setRows(rows(1, 3));
+    list.markLoaded();
+    QList<bool> sawWholeGrid;
+    Shown shown({.maxCardWidth = 0, .aspect = 0, .cardHeight = 40, .spacing = 4, .margins = {}}, &list);
+    shown.grid->setCardFactory([&sawWholeGrid](const Json &, QWidget *parent) {
+      auto *card = new QLabel(parent);
+      QObject::connect(card, &QObject::destroyed, [&sawWholeGrid, parent] {
+        sawWholeGrid.append(qobject_cast<CardGridView *>(parent) != nullptr);
+      });
+      return card;
+    });
+    settle();
+    list.remove(1); // retired: deleted later, unless the grid goes first
+    shown.area.reset();
+    QCOMPARE(sawWholeGrid.size(), 3);
+    QVERIFY(!sawWholeGrid.contains(false));
   }
 };
 

@@ -154,6 +154,10 @@ private slots:
     QTest::newRow("whole list") << 0ll << "R a0=1,2,3/- M" << "1" << "1,2,3" << loaded << true << false << 3ll << "";
     QTest::newRow("short page without total") << 2ll << "R a0=1,2/- M a1=3/-" << "1,2" << "1,2,3" << loaded
                                               << true << false << 3ll << "";
+    QTest::newRow("quiet reload supersedes") << 2ll << "R a0=1,2/4 Q a1=5,6/2" << "1,1" << "5,6" << loaded << true
+                                             << false << 2ll << "";
+    QTest::newRow("quiet reload fails, rows stay") << 2ll << "R a0=1,2/2 Q f1=服务器错误" << "1,1" << "1,2" << failed
+                                                   << true << false << 2ll << "服务器错误";
     QTest::newRow("owner gone before the answer") << 2ll << "R D a0=1,2/2" << "1" << "" << 0 << false << false
                                                   << 0ll << "";
     QTest::newRow("owner gone before a failure") << 2ll << "R D f0=x" << "1" << "" << 0 << false << false << 0ll
@@ -173,6 +177,9 @@ private slots:
       if (op == QLatin1String("R")) {
         list->reload();
         QVERIFY(busyCount() > 0); // the spinner stays while a reload runs
+      } else if (op == QLatin1String("Q")) {
+        list->reloadQuietly();
+        QCOMPARE(busyCount(), 0); // a reload after the page's own action shows no spinner
       } else if (op == QLatin1String("M")) {
         list->loadMore();
       } else if (op == QLatin1String("D")) {

@@ -1,7 +1,7 @@
 // The server edit dialog, the key-pair dialog, the panel account alert and the Cloudflare page,
 // driven as a user would against the stand-in backend.
 
-#include "edit_fixture.h"
+#include "servers_list/servers_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
@@ -12,6 +12,7 @@
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
+#include "core/shell/card_list_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
@@ -32,6 +33,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tarvik;
@@ -51,33 +54,10 @@ T *inTopLayer()
   return top ? top->findChild<T *>() : nullptr;
 }
 
-// Waits for the overlay to be free, closing a toast that waits for a tap.
-void settleOverlay()
-{
-  QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
-  if (overlayKind() == OverlayKind::ErrorToast || overlayKind() == OverlayKind::NoticeToast)
-    tapOverlay();
-}
-
-void pressWhenShown(const QString &text)
-{
-  QTRY_VERIFY2(findButton(topDialogLayer(), text), qPrintable(text));
-  QVERIFY(pressDialogButton(text));
-}
-
-void saveShot(const QString &name)
-{
-  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
-  if (dir.isEmpty())
-    return;
-  QTest::qWait(300);
-  MainWindow::instance()->grab().save(dir + u'/' + name);
-}
-
 // A new key-pair dialog named "office", against `f` started with its "ssh.add" calls counted.
-KeyPairEditDialog *openNewKeyPair(EditFixture &f, int *adds, QCoro::Task<std::optional<Json>> *task)
+KeyPairEditDialog *openNewKeyPair(ServersFixture &f, int *adds, QCoro::Task<std::optional<Json>> *task)
 {
-  f.start([adds](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("ssh.add"), adds); });
+  f.countCalls(QStringLiteral("ssh.add"), adds);
   *task = showKeyPairEditDialog(nullptr);
   if (!QTest::qWaitFor([] { return topDialog<KeyPairEditDialog>() != nullptr; }))
     return nullptr;
@@ -89,7 +69,7 @@ KeyPairEditDialog *openNewKeyPair(EditFixture &f, int *adds, QCoro::Task<std::op
 QString cardEmails(CdnAccountPage *page)
 {
   QStringList emails;
-  for (QWidget *card : page->cards())
+  for (QWidget *card : page->grid()->cards())
     if (auto *label = card->findChild<TextLabel *>(QStringLiteral("cdnAccount")))
       emails << label->text().remove(QChar(0x200B));
   return emails.join(u',');
@@ -99,6 +79,7 @@ QString cardEmails(CdnAccountPage *page)
 
 class ServerDialogsTest : public QObject {
   Q_OBJECT
+  ServersFixture f;
 
 private slots:
   void initTestCase()
@@ -108,39 +89,32 @@ private slots:
     registerKeyAndCdnRoutes();
   }
 
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    hideLoading();
-  }
+  void init() { f.start(); }
+  void cleanup() { f.stop(); }
 
   // A new Chinese-edition server: the backend asks for a panel account (-10), the alert checks
   // and remembers it, and the second "host.add" carries the phone number.
   void addServerThroughPanelBinding()
   {
     int adds = 0, checks = 0, binds = 0;
-    EditFixture f;
-    f.start([&](standin::Registry &r) {
-      EditFixture::countCalls(r, QStringLiteral("host.add"), &adds);
-      EditFixture::countCalls(r, QStringLiteral("bt.account.check"), &checks);
-      EditFixture::countCalls(r, QStringLiteral("host.bt.bind"), &binds);
-    });
+    f.countCalls(QStringLiteral("host.add"), &adds);
+    f.countCalls(QStringLiteral("bt.account.check"), &checks);
+    f.countCalls(QStringLiteral("host.bt.bind"), &binds);
 
     auto task = showServerEditDialog(nullptr);
     QTRY_VERIFY(topDialog<ServerEditDialog>());
     ServerEditDialog *dialog = topDialog<ServerEditDialog>();
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     QCOMPARE(dialog->title(), QStringLiteral("添加服务器"));
     QCOMPARE(dialog->authMode(), QStringLiteral("pwd"));
     dialog->addressField()->setText(QStringLiteral(" 10.1.2.3 "));
     dialog->portField()->setText(QStringLiteral("2222"));
     dialog->passwordField()->setText(QStringLiteral(" pw with blanks "));
-    saveShot(QStringLiteral("server_edit_dialog.png"));
+    testing::saveShot(QStringLiteral("server_edit_dialog.png"));
 
     int agreements = 0;
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
-    pressWhenShown(QStringLiteral("同意并开始配置"));
+    QVERIFY(testing::pressWhenShown(QStringLiteral("同意并开始配置")));
     ++agreements;
 
     QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
@@ -149,7 +123,7 @@ private slots:
     form->passwordField()->setText(QStringLiteral("bt-pass"));
     QVERIFY(pressDialogButton(QStringLiteral("绑定")));
 
-    pressWhenShown(QStringLiteral("同意并开始配置"));
+    QVERIFY(testing::pressWhenShown(QStringLiteral("同意并开始配置")));
     ++agreements;
     const std::optional<Json> host = QCoro::waitFor(std::move(task));
 
@@ -163,10 +137,9 @@ private slots:
     QCOMPARE((*host)["bt_username"], "13800000000");
     QCOMPARE(decryptText(jsonText((*host)["password"]), true), QStringLiteral(" pw with blanks "));
     // Remembered for next time, the password in the secret store only.
-    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "username")), QStringLiteral("13800000000"));
-    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "password")), QString());
-    QCOMPARE(f.settings->readSecret(btAccountSecretName).value_or(QString()), QStringLiteral("bt-pass"));
-    f.stop();
+    QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "username")), QStringLiteral("13800000000"));
+    QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "password")), QString());
+    QCOMPARE(f.store->readSecret(btAccountSecretName).value_or(QString()), QStringLiteral("bt-pass"));
   }
 
   void serverFormRefusesBadInput_data()
@@ -186,11 +159,10 @@ private slots:
     QFETCH(QString, port);
     QFETCH(QString, toast);
     int adds = 0;
-    EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.add"), &adds); });
+    f.countCalls(QStringLiteral("host.add"), &adds);
     auto task = showServerEditDialog(nullptr);
     QTRY_VERIFY(topDialog<ServerEditDialog>());
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     ServerEditDialog *dialog = topDialog<ServerEditDialog>();
     dialog->addressField()->setText(address);
     dialog->portField()->setText(port);
@@ -200,31 +172,29 @@ private slots:
     QVERIFY(!findButton(topDialogLayer(), QStringLiteral("同意并开始配置")));
     QCOMPARE(topDialog<ServerEditDialog>(), dialog);
     QCOMPARE(adds, 0);
-    f.stop();
   }
 
   // Editing works on a copy, opens in key-pair mode for a record without a password, keeps the
   // panel boxes locked and sends "host.update" with an empty password.
   void editServerWithKeyPair()
   {
-    EditFixture f;
-    f.start();
-    const standin::Json made = f.handle({{"method", "rsa.make"}});
-    const standin::Json pair = f.handle({{"method", "ssh.add"}, {"name", "deploy"},
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    const standin::Json pair = f.call({{"method", "ssh.add"}, {"name", "deploy"},
                                          {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
     const qint64 sshId = pair["ssh"]["id"];
-    const qint64 hostId = f.addServer(QStringLiteral("7.7.7.7"));
-    f.handle({{"method", "host.update"}, {"id", hostId}, {"name", "7.7.7.7"}, {"port", 22}, {"user", "root"},
+    const qint64 hostId = f.addServerId(QStringLiteral("7.7.7.7"));
+    f.call({{"method", "host.update"}, {"id", hostId}, {"name", "7.7.7.7"}, {"port", 22}, {"user", "root"},
               {"password", ""}, {"ssh_id", sshId}, {"alias", ""}});
-    const Json record = f.handle({{"method", "host.get"}, {"host_id", hostId}})["host"];
+    const Json record = f.call({{"method", "host.get"}, {"host_id", hostId}})["host"];
     const Json before = record;
 
     auto task = showServerEditDialog(nullptr, record);
     QTRY_VERIFY(topDialog<ServerEditDialog>());
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     ServerEditDialog *dialog = topDialog<ServerEditDialog>();
     QCOMPARE(dialog->authMode(), QStringLiteral("ssh"));
     QTRY_COMPARE(dialog->keyPairSelect()->selectedId(), QString::number(sshId));
+    testing::saveShot(QStringLiteral("server_key_mode.png"));
     // The panel of a registered server cannot be changed here.
     for (LabeledCheckbox *box : dialog->panelBoxes())
       box->tapBox();
@@ -232,14 +202,13 @@ private slots:
     dialog->aliasField()->setText(QStringLiteral("web-7"));
 
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
-    pressWhenShown(QStringLiteral("同意并开始配置"));
+    QVERIFY(testing::pressWhenShown(QStringLiteral("同意并开始配置")));
     const std::optional<Json> saved = QCoro::waitFor(std::move(task));
     QVERIFY(saved);
     QCOMPARE((*saved)["alias"], "web-7");
     QCOMPARE((*saved)["ssh_id"], sshId);
     QCOMPARE((*saved)["password"], "");
     QCOMPARE(record, before);
-    f.stop();
   }
 
   // Generating and then switching to import drops the generated keys; an imported key is saved
@@ -247,7 +216,6 @@ private slots:
   void keyPairGenerateThenImport()
   {
     int adds = 0;
-    EditFixture f;
     QCoro::Task<std::optional<Json>> task;
     KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
     QVERIFY(dialog);
@@ -255,11 +223,16 @@ private slots:
 
     QVERIFY(pressDialogButton(QStringLiteral("生成密钥对")));
     QTRY_COMPARE(dialog->mode(), QStringLiteral("make"));
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     const QString generatedPublic = jsonText(dialog->record()["public_key"]);
     const QString generatedPrivate = decryptText(jsonText(dialog->record()["private_key"]), true);
     QVERIFY(generatedPrivate.contains(QStringLiteral("BEGIN RSA PRIVATE KEY")));
     QVERIFY(!dialog->privateKeyView()->text().contains(QStringLiteral("PRIVATE KEY")));
+    // The masked key and its hint show whole: nothing is cut at the bottom of the field.
+    auto *masked = qobject_cast<QPlainTextEdit *>(dialog->privateKeyView()->editor());
+    QVERIFY(masked && masked->toPlainText().endsWith(QStringLiteral("）")));
+    QCOMPARE(masked->verticalScrollBar()->maximum(), 0);
+    testing::saveShot(QStringLiteral("key_pair_masked.png"));
     dialog->privateKeyReveal()->click();
     QCOMPARE(dialog->privateKeyView()->text(), generatedPrivate);
     dialog->copyPrivateKey();
@@ -278,9 +251,9 @@ private slots:
     QCOMPARE(adds, 0);
     tapOverlay();
 
-    const standin::Json other = f.handle({{"method", "rsa.make"}});
+    const standin::Json other = f.call({{"method", "rsa.make"}});
     const QString pasted = *standin::Backend::decryptFromClient(QString::fromStdString(other["private_key"]),
-                                                                EditFixture::SessionKey);
+                                                                tarvik::sessionKey);
     dialog->importField()->setText(pasted);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     const std::optional<Json> saved = QCoro::waitFor(std::move(task));
@@ -290,22 +263,101 @@ private slots:
     QVERIFY(jsonText((*saved)["public_key"]) != generatedPublic);
     QCOMPARE(jsonText((*saved)["public_key"]).section(u' ', 1, 1),
              QString::fromStdString(other["public_key"]).section(u' ', 1, 1));
-    f.stop();
+  }
+
+  // The card shows the whole creation date wherever the window's width puts the columns.
+  void keyPairCardShowsTheWholeDate_data()
+  {
+    QTest::addColumn<int>("windowWidth");
+    for (int width : {1024, 1100, 1280, 1600})
+      QTest::addRow("%d px", width) << width;
+  }
+  void keyPairCardShowsTheWholeDate()
+  {
+    QFETCH(int, windowWidth);
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    for (const char *name : {"office", "home", "deploy-2026-web", "backup"})
+      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    MainWindow::instance()->resize(windowWidth, 750);
+    auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
+    QVERIFY(page);
+    QTRY_COMPARE(page->grid()->cardCount(), 4);
+    QTest::qWait(1);
+    for (QWidget *card : page->grid()->cards()) {
+      auto *created = card->findChild<TextLabel *>(QStringLiteral("keyPairCreated"));
+      QVERIFY(created && created->text().remove(QChar(0x200B)).startsWith(QStringLiteral("创建于 ")));
+      QVERIFY2(!created->isElidedAt(created->width()), qPrintable(created->shownTextAt(created->width())));
+    }
+    if (windowWidth == 1024)
+      testing::saveShot(QStringLiteral("key_pair_cards.png"));
+    MainWindow::instance()->resize(1024, 750);
+  }
+
+  // A list that could not be loaded says so, with the backend's message, instead of claiming
+  // there is nothing; the operator's notice stays on screen too.
+  void listPagesSayWhenLoadingFailed_data()
+  {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("empty");
+    QTest::newRow("key pairs") << "/site/rsa" << "ssh.search" << "您还没有添加密钥对";
+    QTest::newRow("Cloudflare accounts") << "/site/cdn" << "cdn.account.search" << "暂无API，点击右上角新增。";
+  }
+  void listPagesSayWhenLoadingFailed()
+  {
+    QFETCH(QString, route);
+    QFETCH(QString, method);
+    QFETCH(QString, empty);
+    f.answerWith(method, standin::fail(101, QStringLiteral("网络连接失败01:连接被拒绝")));
+    auto *page = testing::openPage<CardListPage>(route);
+    QVERIFY(page);
+    QVERIFY(testing::waitForToast(QStringLiteral("网络连接失败01:连接被拒绝")));
+    QVERIFY(page->grid()->showsFailurePlaceholder());
+    QCOMPARE(page->grid()->placeholderHint(), QStringLiteral("网络连接失败01:连接被拒绝"));
+    QVERIFY(page->grid()->placeholderMessage() != empty);
+  }
+
+  // 删除 asks for the typed confirmation; closed it sends nothing, confirmed the card goes
+  // without a reload of the list.
+  void keyPairDeletedAfterConfirmation()
+  {
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    for (const char *name : {"office", "home"})
+      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    int deletes = 0, searches = 0;
+    f.countCalls(QStringLiteral("ssh.delete"), &deletes);
+    auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
+    QVERIFY(page);
+    f.countCalls(QStringLiteral("ssh.search"), &searches);
+    const qint64 id = page->keyPairs()->at(0)["id"];
+
+    auto cancelled = page->removeKeyPair(id);
+    auto *alert = testing::waitForDialog<AlertBox>();
+    QVERIFY(alert);
+    alert->close(); // the corner's close button
+    QVERIFY(!QCoro::waitFor(std::move(cancelled)));
+    QCOMPARE(deletes, 0);
+
+    auto removing = page->removeKeyPair(id);
+    QVERIFY(testing::confirmTypedDeletion());
+    QVERIFY(QCoro::waitFor(std::move(removing)));
+    QCOMPARE(deletes, 1);
+    QCOMPARE(searches, 0);
+    QCOMPARE(page->keyPairs()->size(), 1);
+    QTRY_COMPARE(page->grid()->cardCount(), 1);
   }
 
   // A renamed pair takes the backend's record; a cancelled rename leaves the list as it was.
   void keyPairPageRename()
   {
-    EditFixture f;
-    f.start();
-    const standin::Json made = f.handle({{"method", "rsa.make"}});
-    f.handle({{"method", "ssh.add"}, {"name", "office"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    const standin::Json made = f.call({{"method", "rsa.make"}});
+    f.call({{"method", "ssh.add"}, {"name", "office"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
     Navigator::instance()->push(QStringLiteral("/site/rsa"));
     QTRY_VERIFY(qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage()));
     auto *page = qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage());
-    QTRY_COMPARE(page->cards().size(), 1);
-    settleOverlay();
-    const qint64 id = page->keyPairs()[0]["id"];
+    QTRY_COMPARE(page->grid()->cards().size(), 1);
+    QVERIFY(testing::settleOverlay());
+    const qint64 id = page->keyPairs()->at(0)["id"];
 
     auto editing = page->editKeyPair(id);
     QTRY_VERIFY(topDialog<KeyPairEditDialog>());
@@ -314,16 +366,15 @@ private slots:
     topDialog<KeyPairEditDialog>()->nameField()->setText(QStringLiteral("changed"));
     topDialogLayer()->close();
     QCoro::waitFor(std::move(editing));
-    QCOMPARE(page->keyPairs()[0]["name"], "office");
+    QCOMPARE(page->keyPairs()->at(0)["name"], "office");
 
     editing = page->editKeyPair(id);
     QTRY_VERIFY(topDialog<KeyPairEditDialog>());
     topDialog<KeyPairEditDialog>()->nameField()->setText(QStringLiteral("home"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCoro::waitFor(std::move(editing));
-    QCOMPARE(page->keyPairs()[0]["name"], "home");
-    QCOMPARE(page->keyPairs()[0]["public_key"], made["public_key"]);
-    f.stop();
+    QCOMPARE(page->keyPairs()->at(0)["name"], "home");
+    QCOMPARE(page->keyPairs()->at(0)["public_key"], made["public_key"]);
   }
 
   // A binding that went through is reported as such when remembering the account fails, and a
@@ -331,16 +382,13 @@ private slots:
   void panelBindingThenSaveFails()
   {
     int binds = 0, saves = 0;
-    EditFixture f;
-    f.start([&](standin::Registry &r) {
-      EditFixture::countCalls(r, QStringLiteral("host.bt.bind"), &binds);
-      r.replace(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
-        ++saves;
-        return standin::fail(1, QStringLiteral("磁盘已满"));
-      });
+    f.countCalls(QStringLiteral("host.bt.bind"), &binds);
+    f.backend->registry().replace(QStringLiteral("bt.account.save"), [&saves](standin::Call &) {
+      ++saves;
+      return standin::fail(1, QStringLiteral("磁盘已满"));
     });
-    const qint64 hostId = f.addServer(QStringLiteral("5.6.7.8"));
-    rememberBtAccount(f.settings.get(), Json{{"username", "13700000000"}, {"password", "old-pass"}, {"cache", true}});
+    const qint64 hostId = f.addServerId(QStringLiteral("5.6.7.8"));
+    rememberBtAccount(f.store.get(), Json{{"username", "13700000000"}, {"password", "old-pass"}, {"cache", true}});
 
     auto task = showBtAccountBindAlert(nullptr, hostId);
     QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
@@ -365,15 +413,12 @@ private slots:
 
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QCOMPARE(QCoro::waitFor(std::move(task)), Json::object());
-    QCOMPARE(jsonText(jsonAt(f.settings->readJson(btAccountKey), "username")), QStringLiteral("13700000000"));
-    f.stop();
+    QCOMPARE(jsonText(jsonAt(f.store->readJson(btAccountKey), "username")), QStringLiteral("13700000000"));
   }
 
   void panelAlertWithoutCacheOpensEmpty()
   {
-    EditFixture f;
-    f.start();
-    rememberBtAccount(f.settings.get(), Json{{"username", "13700000000"}, {"password", "x"}, {"cache", false}});
+    rememberBtAccount(f.store.get(), Json{{"username", "13700000000"}, {"password", "x"}, {"cache", false}});
     auto task = showBtAccountBindAlert(nullptr);
     QTRY_VERIFY(inTopLayer<BtAccountBindForm>());
     auto *form = inTopLayer<BtAccountBindForm>();
@@ -389,21 +434,19 @@ private slots:
     const Json account = QCoro::waitFor(std::move(task));
     QCOMPARE(account["username"], "13800000000");
     QCOMPARE(account["cache"], false);
-    QVERIFY(!f.settings->readSecret(btAccountSecretName));
-    f.stop();
+    QVERIFY(!f.store->readSecret(btAccountSecretName));
   }
 
   void panelLoginDialog()
   {
     int sets = 0;
-    EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.bt.default.set"), &sets); });
-    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
+    f.countCalls(QStringLiteral("host.bt.default.set"), &sets);
+    const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
     auto task = showBtPanelLoginDialog(nullptr, hostId);
     QTRY_VERIFY(topDialog<BtPanelLoginDialog>());
     BtPanelLoginDialog *dialog = topDialog<BtPanelLoginDialog>();
     QTRY_VERIFY(!jsonText(dialog->panelLogin()["username"]).isEmpty());
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     const Json login = dialog->panelLogin();
     QCOMPARE(dialog->passwordField()->text(), jsonText(login["password"]));
 
@@ -414,7 +457,7 @@ private slots:
     QCOMPARE(lines[3], QStringLiteral("密码：") + jsonText(login["password"]));
     dialog->copyBtPanelPort();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("8888"));
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     hideLoading();
     QTRY_VERIFY(!isOverlayShown());
 
@@ -428,7 +471,7 @@ private slots:
     dialog->resetBtPanelLogin();
     QTRY_COMPARE(overlayText(), QStringLiteral("重置成功"));
     QCOMPARE(sets, 1);
-    QCOMPARE(f.handle({{"method", "host.bt.default.get"}, {"host_id", hostId}, {"type", "account"}})["bt_default"]["password"],
+    QCOMPARE(f.call({{"method", "host.bt.default.get"}, {"host_id", hostId}, {"type", "account"}})["bt_default"]["password"],
              " new pass ");
 
     QVERIFY(pressDialogButton(QStringLiteral("临时授权")));
@@ -436,21 +479,18 @@ private slots:
     QCOMPARE(dialog->loginType(), QStringLiteral("temp"));
     dialog->close();
     QCoro::waitFor(std::move(task));
-    f.stop();
   }
 
   // In the panel login dialog no control covers another: the account row's controls lie side by
   // side, and a press on the show icon or on 重置 lands on that icon.
   void panelLoginRowLeavesEveryControlClear()
   {
-    EditFixture f;
-    f.start();
-    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
+    const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
     auto task = showBtPanelLoginDialog(nullptr, hostId);
     QTRY_VERIFY(topDialog<BtPanelLoginDialog>());
     BtPanelLoginDialog *dialog = topDialog<BtPanelLoginDialog>();
     QTRY_VERIFY(!jsonText(dialog->panelLogin()["username"]).isEmpty());
-    settleOverlay();
+    QVERIFY(testing::settleOverlay());
     QTest::qWait(50); // laid out
 
     QWidget *row = dialog->accountRow();
@@ -484,21 +524,19 @@ private slots:
     QCOMPARE(qobject_cast<QLineEdit *>(dialog->passwordField()->editor())->echoMode(), QLineEdit::Password);
     QTest::mouseClick(reveal, Qt::LeftButton);
     QCOMPARE(qobject_cast<QLineEdit *>(dialog->passwordField()->editor())->echoMode(), QLineEdit::Normal);
-    saveShot(QStringLiteral("panel_login.png"));
+    testing::saveShot(QStringLiteral("panel_login.png"));
     dialog->close();
     QCoro::waitFor(std::move(task));
-    f.stop();
   }
 
   // Pressing 提交 again (or Space on it) while the key pair is being saved sends nothing more.
   void keyPairSavedOnce()
   {
     int adds = 0;
-    EditFixture f;
     QCoro::Task<std::optional<Json>> task;
     KeyPairEditDialog *dialog = openNewKeyPair(f, &adds, &task);
     QVERIFY(dialog);
-    const standin::Json made = f.handle({{"method", "rsa.make"}});
+    const standin::Json made = f.call({{"method", "rsa.make"}});
     dialog->importField()->setText(decryptText(QString::fromStdString(made["private_key"].get<std::string>()), true));
     QAbstractButton *submit = findButton(dialog, QStringLiteral("提交"));
     submit->setFocus();
@@ -510,7 +548,6 @@ private slots:
     QVERIFY(saved && jsonInt(jsonAt(*saved, "id")) > 0);
     QTest::qWait(50);
     QCOMPARE(adds, 1);
-    f.stop();
   }
 
   // 执行 pressed again while the protection is being set sends nothing more; the settings the
@@ -518,10 +555,9 @@ private slots:
   void bruteForceRunsOnce()
   {
     int sets = 0;
-    EditFixture f;
-    f.start([&](standin::Registry &r) { EditFixture::countCalls(r, QStringLiteral("host.config.set"), &sets); });
-    const qint64 hostId = f.addServer(QStringLiteral("8.8.4.4"));
-    const standin::Json listed = f.handle({{"method", "host.search"}, {"page", 1}, {"limit", 10}});
+    f.countCalls(QStringLiteral("host.config.set"), &sets);
+    const qint64 hostId = f.addServerId(QStringLiteral("8.8.4.4"));
+    const standin::Json listed = f.call({{"method", "host.search"}, {"page", 1}, {"limit", 10}});
     Json server;
     for (const auto &host : listed["host_list"])
       if (host["id"] == hostId)
@@ -543,23 +579,20 @@ private slots:
     dialog->close();
     const std::optional<Json> applied = QCoro::waitFor(std::move(task));
     QVERIFY(applied && applied->is_object());
-    f.stop();
   }
 
   // Cancelled or failed edits leave the list as it was; a successful one takes the backend's record.
   void cloudflarePage()
   {
-    EditFixture f;
-    f.start();
-    const standin::Json seeded = f.handle({{"method", "cdn.account.save"}, {"id", 0}, {"base", "Cloudflare"}, {"name", "主账号"},
+    const standin::Json seeded = f.call({{"method", "cdn.account.save"}, {"id", 0}, {"base", "Cloudflare"}, {"name", "主账号"},
                                            {"api", {{"account", "ops@example.com"}, {"key", "k-1"}}}});
     QCOMPARE(seeded["code"], 0);
 
     Navigator::instance()->push(QStringLiteral("/site/cdn"));
     QTRY_VERIFY(qobject_cast<CdnAccountPage *>(Navigator::instance()->currentPage()));
     auto *page = qobject_cast<CdnAccountPage *>(Navigator::instance()->currentPage());
-    QTRY_COMPARE(page->cards().size(), 1);
-    settleOverlay();
+    QTRY_COMPARE(page->grid()->cards().size(), 1);
+    QVERIFY(testing::settleOverlay());
     QCOMPARE(cardEmails(page), QStringLiteral("ops@example.com"));
 
     // A new account cancelled.
@@ -568,31 +601,31 @@ private slots:
     topDialog<CdnAccountDialog>()->accountField()->setText(QStringLiteral("x@example.com"));
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QCoro::waitFor(std::move(adding));
-    QCOMPARE(page->cdnAccounts().size(), 1u);
+    QCOMPARE(page->cdnAccounts()->size(), 1);
 
     // A change the backend refuses, then the dialog closed.
-    auto editing = page->openCdnAccountDialog(page->cdnAccounts()[0]);
+    auto editing = page->openCdnAccountDialog(page->cdnAccounts()->at(0));
     QTRY_VERIFY(topDialog<CdnAccountDialog>());
     CdnAccountDialog *dialog = topDialog<CdnAccountDialog>();
     QCOMPARE(dialog->title(), QStringLiteral("修改Cloudflare"));
-    saveShot(QStringLiteral("cdn_account_dialog.png"));
+    testing::saveShot(QStringLiteral("cdn_account_dialog.png"));
     dialog->accountField()->setText(QStringLiteral("no-at-sign"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(overlayText(), QStringLiteral("Cloudflare邮箱账号格式错误"));
     tapOverlay();
     dialog->close();
     QCoro::waitFor(std::move(editing));
-    QCOMPARE(page->cdnAccounts()[0]["api"]["account"], "ops@example.com");
+    QCOMPARE(page->cdnAccounts()->at(0)["api"]["account"], "ops@example.com");
     QCOMPARE(cardEmails(page), QStringLiteral("ops@example.com"));
 
     // A change that is saved.
-    editing = page->openCdnAccountDialog(page->cdnAccounts()[0]);
+    editing = page->openCdnAccountDialog(page->cdnAccounts()->at(0));
     QTRY_VERIFY(topDialog<CdnAccountDialog>());
     topDialog<CdnAccountDialog>()->accountField()->setText(QStringLiteral("new@example.com"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCoro::waitFor(std::move(editing));
     QCOMPARE(cardEmails(page), QStringLiteral("new@example.com"));
-    QCOMPARE(f.handle({{"method", "cdn.account.search"}, {"base", ""}})["account_list"][0]["api"]["account"],
+    QCOMPARE(f.call({{"method", "cdn.account.search"}, {"base", ""}})["account_list"][0]["api"]["account"],
              "new@example.com");
 
     // A new account saved goes first.
@@ -603,11 +636,11 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCoro::waitFor(std::move(adding));
     QCOMPARE(cardEmails(page), QStringLiteral("second@example.com,new@example.com"));
-    settleOverlay();
-    saveShot(QStringLiteral("cdn_account_page.png"));
+    QVERIFY(testing::settleOverlay());
+    testing::saveShot(QStringLiteral("cdn_account_page.png"));
 
     // Deleting after the typed confirmation.
-    editing = page->openCdnAccountDialog(page->cdnAccounts()[1]);
+    editing = page->openCdnAccountDialog(page->cdnAccounts()->at(1));
     QTRY_VERIFY(topDialog<CdnAccountDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("删除")));
     QTRY_VERIFY(topDialog<AlertBox>());
@@ -615,7 +648,6 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("删除")));
     QCoro::waitFor(std::move(editing));
     QCOMPARE(cardEmails(page), QStringLiteral("second@example.com"));
-    f.stop();
   }
 };
 

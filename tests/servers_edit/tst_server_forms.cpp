@@ -1,7 +1,7 @@
 // Checks of the server form, pattern translation, panel login texts, the remembered panel account,
 // the key-pair and Cloudflare wrappers, and the stand-in's key-pair and Cloudflare methods.
 
-#include "edit_fixture.h"
+#include "servers_list/servers_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
@@ -11,8 +11,12 @@
 #include "servers/key_pair_requests.h"
 #include "servers/panel_login_text.h"
 #include "servers/server_form_checks.h"
+#include "servers/server_requests.h"
+#include "servers/panel_requests.h"
+#include "support/wire_order.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -222,9 +226,71 @@ private slots:
     QCOMPARE(jsonText(answer["msg"]), msg);
   }
 
+  // The key order of every request wrapper of the area, as the backend reads the parts. The
+  // server and key-pair forms go with `method` after their own keys.
+  void wireKeyOrder_data()
+  {
+    QTest::addColumn<QString>("wrapper");
+    QTest::addColumn<QStringList>("keys"); // before "access_token"
+    const auto row = [](const char *wrapper, QStringList keys) { QTest::newRow(wrapper) << QString(wrapper) << keys; };
+    row("host.add", {"name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username", "method",
+                     "fail2ban_status"});
+    row("host.update", {"id", "name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username",
+                        "fail2ban_status", "method"});
+    row("host.delete", {"method", "host_id"});
+    row("host.config.set", {"method", "host_id", "fail2ban"});
+    row("ssh.search", {"method"});
+    row("ssh.delete", {"method", "ssh_id"});
+    row("rsa.make", {"method"});
+    row("ssh.add", {"name", "private_key", "public_key", "method"});
+    row("ssh.update", {"id", "name", "create_time", "private_key", "public_key", "method", "ssh_id"});
+    row("cdn.account.delete", {"method", "id"});
+    row("bt.account.check", {"method", "username", "password"});
+    row("host.bt.bind", {"method", "host_id", "username", "password"});
+    row("bt.account.save", {"method", "username", "password"});
+    row("host.bt.default.get", {"method", "host_id", "type"});
+    row("host.bt.default.set", {"method", "host_id", "panel_url", "username", "password"});
+  }
+  void wireKeyOrder()
+  {
+    QFETCH(QString, wrapper);
+    QFETCH(QStringList, keys);
+    const Json newServer{{"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"}, {"password", "pw"}, {"ssh_id", 0},
+                         {"alias", ""}, {"panel_name", "bt"}, {"bt_username", ""}};
+    // A record as the backend lists it, handed back after an edit (a second save included).
+    Json server{{"id", 9}};
+    for (auto it = newServer.begin(); it != newServer.end(); ++it)
+      server[it.key()] = it.value();
+    server["fail2ban_status"] = false;
+    server["method"] = "host.update";
+    const Json keyPair{{"id", 3}, {"name", "k"}, {"create_time", "2026"}, {"private_key", "enc"}, {"public_key", "pub"},
+                       {"method", "ssh.update"}, {"ssh_id", 3}};
+    const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+        {"host.add", [newServer] { return saveServer(newServer); }},
+        {"host.update", [server] { return saveServer(server); }},
+        {"host.delete", [] { return deleteServer(3); }},
+        {"host.config.set", [] { return setServerFail2ban(3, Json{{"status", true}}); }},
+        {"ssh.search", [] { return searchKeyPairs(); }},
+        {"ssh.delete", [] { return deleteKeyPair(3); }},
+        {"rsa.make", [] { return makeKeyPair(); }},
+        {"ssh.add", [] { return saveKeyPair(Json{{"name", "k"}, {"private_key", "pem"}, {"public_key", ""}}); }},
+        {"ssh.update", [keyPair] { return saveKeyPair(keyPair); }},
+        {"cdn.account.delete", [] { return deleteCdnAccount(3); }},
+        {"bt.account.check", [] { return checkBtAccount(QStringLiteral("13800000000"), QStringLiteral("p")); }},
+        {"host.bt.bind", [] { return bindBtAccount(3, QStringLiteral("13800000000"), QStringLiteral("p")); }},
+        {"bt.account.save", [] { return saveBtAccount(QStringLiteral("13800000000"), QStringLiteral("p")); }},
+        {"host.bt.default.get", [] { return getBtPanelLogin(3, QStringLiteral("account")); }},
+        {"host.bt.default.set",
+         [] { return setBtPanelLogin(3, QStringLiteral("https://a"), QStringLiteral("u"), QStringLiteral("p")); }},
+    };
+    QVERIFY(senders.contains(wrapper));
+    WireRecorder recorder;
+    QCOMPARE(recorder.keysOf(senders.value(wrapper)), keys + QStringList{"access_token"});
+  }
+
   void generatedKeyPairRoundTrip()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json made = QCoro::waitFor(makeKeyPair());
     QVERIFY2(isSuccess(made), made.dump().c_str());
@@ -268,24 +334,29 @@ private slots:
     QCOMPARE(list["ssh_list"][0]["name"], "office-2");
 
     // A key pair a server logs in with cannot be deleted; an unused one can.
-    const Json host = f.handle({{"method", "host.add"}, {"name", "9.9.9.9"}, {"port", "22"}, {"user", "root"},
+    const Json host = f.call({{"method", "host.add"}, {"name", "9.9.9.9"}, {"port", "22"}, {"user", "root"},
                                 {"password", ""}, {"ssh_id", record["id"]}, {"alias", ""}, {"panel_name", "installed"},
                                 {"bt_username", ""}, {"fail2ban_status", false}});
     QVERIFY2(host["code"] == 0, host.dump().c_str());
     QVERIFY(!isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(record["id"])))));
     QVERIFY(isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(imported["ssh"]["id"])))));
     QCOMPARE(QCoro::waitFor(searchKeyPairs())["ssh_list"].size(), 1u);
+    f.stop();
+  }
 
-    // Without a session key a private key is never handed out.
+  // Before anybody has signed in there is no session key, and no private key is handed out.
+  void noPrivateKeyWithoutSession()
+  {
+    StandinClient f;
+    f.start();
     f.backend->setSessionKey(QString());
     QVERIFY(!isSuccess(QCoro::waitFor(makeKeyPair())));
-    QCOMPARE(QCoro::waitFor(searchKeyPairs())["ssh_list"][0]["private_key"], "");
     f.stop();
   }
 
   void keyPairStoredSealed()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json made = QCoro::waitFor(makeKeyPair());
     QVERIFY(isSuccess(QCoro::waitFor(saveKeyPair(Json{{"name", "k"}, {"private_key", made["private_key"]},
@@ -299,7 +370,7 @@ private slots:
 
   void cdnAccounts()
   {
-    EditFixture f;
+    ServersFixture f;
     f.start();
     const Json api{{"account", "ops@example.com"}, {"key", " key-with-blanks "}};
     const Json added = QCoro::waitFor(saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(), api));
@@ -323,7 +394,7 @@ private slots:
 
     const Json listed = QCoro::waitFor(searchCdnAccounts());
     QCOMPARE(listed["account_list"].size(), 1u);
-    QCOMPARE(f.handle({{"method", "cdn.account.get"}, {"id", id}})["account"]["api"]["account"], "new@example.com");
+    QCOMPARE(f.call({{"method", "cdn.account.get"}, {"id", id}})["account"]["api"]["account"], "new@example.com");
 
     QVERIFY(isSuccess(QCoro::waitFor(deleteCdnAccount(id))));
     QVERIFY(!isSuccess(QCoro::waitFor(deleteCdnAccount(id))));

@@ -2,11 +2,13 @@
 #include "servers/server_live_status.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
-#include "standin_fixture.h"
+#include "servers_fixture.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 using namespace tarvik;
 
@@ -41,26 +43,29 @@ private slots:
   void gaugeFigures();
   void gaugeColourAndLabels_data();
   void gaugeColourAndLabels();
-  void figuresSurviveAnErrorAndKeepTexts();
+  void errorSpinsGaugesAndKeepsTexts();
 
   void cardBeforeFirstMessage();
   void reconnectsOnlyForNamePortOrPassword_data();
   void reconnectsOnlyForNamePortOrPassword();
   void droppedConnectionShowsFailureAndReconnects();
+  void silentPeerCountsAsDropped_data();
+  void silentPeerCountsAsDropped();
+  void shownAgainDrawsTheLatestMessage();
   void endsConnectionWhenCardGoes();
 
 private:
-  StandinFixture m_standin;
+  ServersFixture f;
 };
 
 void LiveStatusTest::init()
 {
-  m_standin.start();
+  f.start();
 }
 
 void LiveStatusTest::cleanup()
 {
-  m_standin.backend.reset();
+  f.stop();
 }
 
 void LiveStatusTest::gaugeFigures_data()
@@ -96,6 +101,10 @@ void LiveStatusTest::gaugeFigures_data()
   QTest::newRow("figures of another kind")
       << R"({"system":{"cpu":"busy","mem":[],"load":{"one":null,"max":8},"bt_authed":true}})" << bt << 1 << "spin"
       << "负载状态" << "spin" << "spin" << "内存" << true << "";
+  // Nesting beyond any sane bound is not read at all (showing it would recurse once per level).
+  const QString deep = QStringLiteral("[").repeated(100000) + QStringLiteral("]").repeated(100000);
+  QTest::newRow("deeply nested log") << QStringLiteral(R"({"logs":{"title":%1,"content":"c"}})").arg(deep) << bt << 1
+                                     << "spin" << "负载状态" << "spin" << "spin" << "内存" << true << "";
   QTest::newRow("panel message only") << R"({"system":{"msg":"面板更新中"}})" << bt << 1 << "spin" << "负载状态"
                                       << "spin" << "spin" << "内存" << true << "宝塔日志";
   QTest::newRow("logs without system") << R"({"logs":{"title":"安装日志","content":"step 1"}})" << bt << 1 << "spin"
@@ -154,7 +163,9 @@ void LiveStatusTest::gaugeColourAndLabels()
   QTEST(isGaugeHigh(*view.loadFraction), "high");
 }
 
-void LiveStatusTest::figuresSurviveAnErrorAndKeepTexts()
+// An error means the figures are no longer current: the gauges spin, while captions and the
+// banner keep their last state.
+void LiveStatusTest::errorSpinsGaugesAndKeepsTexts()
 {
   LiveStatusView view;
   const Json rec = record(QStringLiteral("h"));
@@ -162,7 +173,9 @@ void LiveStatusTest::figuresSurviveAnErrorAndKeepTexts()
   applyStatusError(view, QStringLiteral("Connection refused"));
   QCOMPARE(view.logTitle, QStringLiteral("连接失败01"));
   QCOMPARE(view.logContent, QStringLiteral("正在尝试重新连接，Connection refused"));
-  QCOMPARE(shown(view.cpuFraction), QStringLiteral("50.0%"));
+  QCOMPARE(shown(view.cpuFraction), QStringLiteral("spin"));
+  QCOMPARE(shown(view.loadFraction), QStringLiteral("spin"));
+  QCOMPARE(view.memoryText, QStringLiteral("1000/3000(MB)"));
   QVERIFY(!view.panelBound);
 
   // A later message without figures clears the gauges but keeps their captions.
@@ -233,17 +246,83 @@ void LiveStatusTest::droppedConnectionShowsFailureAndReconnects()
   status.show();
   QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), 5000);
 
-  m_standin.backend.reset(); // the backend goes away
+  const QString memoryCaption = status.memoryGauge()->caption();
+  f.backend.reset(); // the backend goes away
   QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 5000);
   QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
   QVERIFY(status.view().logContent.startsWith(QStringLiteral("正在尝试重新连接，")));
-  QVERIFY(status.view().cpuFraction.has_value()); // the last figures stay
+  // The last figures are not shown as current: the gauges spin, their captions stay.
+  for (UsageGauge *gauge : {status.loadGauge(), status.cpuGauge(), status.memoryGauge()})
+    QVERIFY(!gauge->value() && gauge->isSpinning());
+  QCOMPARE(status.memoryGauge()->caption(), memoryCaption);
   const int attempts = status.connection()->connectionCount();
   QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, 3500);
 
   // Back again (on a new port): the next tick connects and the log box gives way to the figures.
-  m_standin.start();
+  f.stop();
+  f.start();
   QTRY_VERIFY_WITH_TIMEOUT(!status.showsLog() && status.view().cpuFraction.has_value(), 5000);
+}
+
+// A peer that accepts the connection and then says nothing, before or after the handshake, is a
+// dropped connection within the silence bound: the failure shows, the gauges spin, and the card
+// connects again.
+void LiveStatusTest::silentPeerCountsAsDropped_data()
+{
+  QTest::addColumn<bool>("shakesHands");
+  QTest::newRow("silent after the handshake") << true;
+  QTest::newRow("handshake never answered") << false;
+}
+
+void LiveStatusTest::silentPeerCountsAsDropped()
+{
+  QFETCH(bool, shakesHands);
+  QWebSocketServer sockets(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
+  QTcpServer tcp;
+  QList<QTcpSocket *> held;
+  quint16 port = 0;
+  if (shakesHands) {
+    QVERIFY(sockets.listen(QHostAddress::LocalHost, 0));
+    port = sockets.serverPort();
+  } else {
+    QVERIFY(tcp.listen(QHostAddress::LocalHost, 0));
+    connect(&tcp, &QTcpServer::newConnection, &tcp, [&] { held.append(tcp.nextPendingConnection()); });
+    port = tcp.serverPort();
+  }
+  backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  ServerLiveStatus status(record(QStringLiteral("10.2.3.4")), {});
+  status.show();
+  QTRY_COMPARE(status.connection()->connectionCount(), 1);
+  QTest::qWait(StatusConnection::kSilenceMs - 1000);
+  QVERIFY(!status.showsLog());
+  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 2500);
+  QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
+  QCOMPARE(status.view().logContent, shakesHands ? QStringLiteral("正在尝试重新连接，5秒内没有收到服务器状态")
+                                                 : QStringLiteral("正在尝试重新连接，连接超时"));
+  QVERIFY(status.cpuGauge()->isSpinning());
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() == 2, 1500);
+}
+
+// Messages that come while the card is hidden (its page under another) are drawn as soon as it is
+// shown again: no stale gauges, no stale banner.
+void LiveStatusTest::shownAgainDrawsTheLatestMessage()
+{
+  // A peer that takes the connection and never speaks: the test feeds the messages.
+  QWebSocketServer sockets(QStringLiteral("quiet"), QWebSocketServer::NonSecureMode);
+  QVERIFY(sockets.listen(QHostAddress::LocalHost, 0));
+  backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(sockets.serverPort());
+  ServerLiveStatus status(record(QStringLiteral("10.2.3.5")), {});
+  status.resize(600, 130);
+  status.show();
+  emit status.connection()->messageReceived(figures(1, 8, "20", 1000, 3000, "false"));
+  QVERIFY(status.showsBanner());
+  QCOMPARE(status.cpuGauge()->value().value_or(-1), 0.2);
+
+  status.hide();
+  emit status.connection()->messageReceived(figures(1, 8, "60", 1000, 3000, "true"));
+  status.show();
+  QVERIFY(!status.showsBanner());
+  QCOMPARE(status.cpuGauge()->value().value_or(-1), 0.6);
 }
 
 void LiveStatusTest::endsConnectionWhenCardGoes()

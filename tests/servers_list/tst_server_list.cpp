@@ -1,30 +1,33 @@
+// The servers page driven as a user would against the stand-in: loading, searching, ticking,
+// deleting, editing, protection settings, and the cards' live status inside the list.
+
+#include "servers_fixture.h"
+
 #include "core/base/crypto.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_input_field.h"
-#include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
-#include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
+#include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
 #include "servers/brute_force_dialog.h"
 #include "servers/fail2ban_settings.h"
 #include "servers/register.h"
-#include "servers/server_edit_dialog.h"
 #include "servers/server_card.h"
-#include "servers/server_card_list.h"
+#include "servers/server_edit_dialog.h"
 #include "servers/server_list_page.h"
 #include "servers/server_live_status.h"
 #include "servers/usage_gauge.h"
-#include "servers/server_selection.h"
-#include "standin_fixture.h"
 
-#include <QCoro/QCoroTask>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
-#include <QTest>
 
 using namespace tarvik;
 
@@ -39,13 +42,18 @@ private slots:
   void portLists_data();
   void portLists();
   void protectionDefaults();
-  void tickingWhileAllTicked();
 
   void emptyListRefusesSelectAll();
+  void failedLoadKeepsRowsOrSaysSo_data();
+  void failedLoadKeepsRowsOrSaysSo();
   void bulkDeletion_data();
   void bulkDeletion();
+  void bulkDeletionTakesWhatWasConfirmed();
+  void deletionsSendOnceWhileRunning_data();
+  void deletionsSendOnceWhileRunning();
   void backendBulkDeletion();
   void fleetMakesCardsNearTheView();
+  void goneCardGivesScrollingBack();
   void thisMachineShowsLiveFigures();
   void passwordsAnsweredWithSessionKey();
 
@@ -56,9 +64,14 @@ private slots:
 
 private:
   ServerListPage *openPage();
-  void wrapMethod(const char *method, std::function<std::optional<Json>(standin::Call &)> before);
+  QList<qint64> listedIds(ServerListPage *page) const;
+  // "host.delete" as the backend gets it: recorded (from its worker thread), held for `holdMs`,
+  // refused for `failId`.
+  void watchDeletes(int holdMs, qint64 failId = -1);
+  QList<qint64> deletes();
 
-  StandinFixture m_standin;
+  ServersFixture f;
+  QMutex m_lock;
   QList<qint64> m_deleted;
 };
 
@@ -70,39 +83,48 @@ void ServerListTest::initTestCase()
 
 void ServerListTest::init()
 {
-  m_standin.start();
+  f.start();
   m_deleted.clear();
 }
 
 void ServerListTest::cleanup()
 {
-  while (QWidget *top = topDialogLayer())
-    top->close();
-  if (QWidget *page = Navigator::instance()->currentPage())
-    Navigator::instance()->pop(page);
-  hideLoading();
-  m_standin.backend.reset();
+  f.stop();
 }
 
 ServerListPage *ServerListTest::openPage()
 {
-  Navigator::instance()->push(QStringLiteral("/site/host"));
-  auto *page = qobject_cast<ServerListPage *>(Navigator::instance()->currentPage());
-  if (page)
-    (void)QTest::qWaitFor([page] { return overlayKind() != OverlayKind::Busy && page->isVisible(); }, 5000);
-  QTest::qWait(50);
-  return page;
+  return testing::openPage<ServerListPage>(QStringLiteral("/site/host"));
 }
 
-// Runs `before` ahead of the real handler; an answer it gives is sent instead.
-void ServerListTest::wrapMethod(const char *method, std::function<std::optional<Json>(standin::Call &)> before)
+QList<qint64> ServerListTest::listedIds(ServerListPage *page) const
 {
-  const standin::Handler real = *m_standin.backend->registry().find(QString::fromLatin1(method));
-  m_standin.backend->registry().replace(QString::fromLatin1(method), [real, before](standin::Call &call) {
-    if (auto answer = before(call))
-      return *answer;
-    return real(call);
+  QList<qint64> ids;
+  for (const Json &record : page->servers()->rows())
+    ids.append(jsonInt(record["id"]));
+  return ids;
+}
+
+void ServerListTest::watchDeletes(int holdMs, qint64 failId)
+{
+  f.wrap(QStringLiteral("host.delete"), [this, holdMs, failId](standin::Call &call) -> std::optional<Json> {
+    const qint64 id = call.integer("host_id");
+    {
+      QMutexLocker lock(&m_lock);
+      m_deleted.append(id);
+    }
+    if (holdMs > 0)
+      QThread::msleep(holdMs);
+    if (id == failId)
+      return standin::fail(-1, QStringLiteral("删除失败"));
+    return std::nullopt;
   });
+}
+
+QList<qint64> ServerListTest::deletes()
+{
+  QMutexLocker lock(&m_lock);
+  return m_deleted;
 }
 
 void ServerListTest::portLists_data()
@@ -149,29 +171,54 @@ void ServerListTest::protectionDefaults()
   QVERIFY(server["config"]["fail2Ban"]["cc_max_try"] == 0); // the record itself is untouched
 }
 
-void ServerListTest::tickingWhileAllTicked()
-{
-  ServerSelection selection;
-  selection.setAll(true);
-  selection.untick(3);
-  selection.untick(5);
-  QVERIFY(!selection.allTicked());
-  selection.tick(3);
-  QVERIFY(selection.checkIds.isEmpty());
-  QCOMPARE(selection.uncheckIds, QList<qint64>{5});
-  QVERIFY(selection.isTicked(3) && !selection.isTicked(5) && selection.isTicked(9));
-  QVERIFY(selection.selectsForDeletion(9) && !selection.selectsForDeletion(5));
-}
-
 void ServerListTest::emptyListRefusesSelectAll()
 {
   ServerListPage *page = openPage();
   QVERIFY(page);
-  QVERIFY(page->showsPlaceholder());
+  QVERIFY(page->grid()->showsEmptyPlaceholder());
+  QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("您还没有添加服务器"));
+  QCOMPARE(page->grid()->countText(), QString());
   page->selectAllBox()->tapBox();
   QCOMPARE(overlayText(), QStringLiteral("暂无服务器，不支持全选。"));
   QVERIFY(!page->selectAllBox()->shownValue());
-  QVERIFY(!page->selection().checkAll);
+  QVERIFY(!page->selection()->checkAll());
+}
+
+// A load that fails never claims there are no servers: the first one says why the list is
+// missing; a later one (a search) keeps the servers shown.
+void ServerListTest::failedLoadKeepsRowsOrSaysSo_data()
+{
+  QTest::addColumn<bool>("loadedBefore");
+  QTest::newRow("never loaded") << false;
+  QTest::newRow("search after a load") << true;
+}
+
+void ServerListTest::failedLoadKeepsRowsOrSaysSo()
+{
+  QFETCH(bool, loadedBefore);
+  f.addServer(QStringLiteral("10.0.5.1"));
+  f.addServer(QStringLiteral("10.0.5.2"));
+  const auto refuse = [](standin::Call &) -> std::optional<Json> { return standin::fail(-1, QStringLiteral("数据库已锁定")); };
+  if (!loadedBefore)
+    f.wrap(QStringLiteral("host.search"), refuse);
+  ServerListPage *page = openPage();
+  QVERIFY(page);
+  if (loadedBefore) {
+    QCOMPARE(page->servers()->size(), 2);
+    f.wrap(QStringLiteral("host.search"), refuse);
+    QTest::keyClicks(page->searchField()->editor(), QStringLiteral("10.0"));
+    QCoro::waitFor(page->searchServerList());
+  }
+  QVERIFY(testing::waitForToast(QStringLiteral("数据库已锁定")));
+  QVERIFY(!page->grid()->showsEmptyPlaceholder());
+  if (loadedBefore) {
+    QCOMPARE(page->servers()->size(), 2);
+    QCOMPARE(page->grid()->countText(), QStringLiteral("共发现 2 台服务器"));
+  } else {
+    QVERIFY(page->grid()->showsFailurePlaceholder());
+    QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("加载失败"));
+    QCOMPARE(page->grid()->placeholderHint(), QStringLiteral("数据库已锁定"));
+  }
 }
 
 void ServerListTest::bulkDeletion_data()
@@ -191,96 +238,190 @@ void ServerListTest::bulkDeletion()
   QFETCH(QList<int>, requested);
   QFETCH(QList<int>, remaining);
   for (int i = 1; i <= 5; ++i)
-    m_standin.addServer(QStringLiteral("10.0.0.%1").arg(i));
+    f.addServer(QStringLiteral("10.0.0.%1").arg(i));
   ServerListPage *page = openPage();
   QVERIFY(page);
-  QCOMPARE(page->servers().size(), size_t(5));
-  QCOMPARE(page->countText(), QStringLiteral("共发现 5 台服务器"));
-  QList<qint64> ids;
-  for (const Json &record : page->servers())
-    ids.append(record["id"].get<qint64>());
-  const qint64 failId = failRow >= 0 ? ids[failRow] : -1;
-  wrapMethod("host.delete", [this, failId](standin::Call &call) -> std::optional<Json> {
-    m_deleted.append(call.integer("host_id"));
-    if (call.integer("host_id") == failId)
-      return standin::fail(-1, QStringLiteral("删除失败"));
-    return std::nullopt;
-  });
+  QCOMPARE(page->grid()->countText(), QStringLiteral("共发现 5 台服务器"));
+  const QList<qint64> ids = listedIds(page);
+  watchDeletes(0, failRow >= 0 ? ids[failRow] : -1);
 
-  page->setAllTicked(true);
+  page->selectAllBox()->tapBox();
+  QVERIFY(page->selectAllBox()->shownValue());
   for (int row : untick)
-    page->setTicked(ids[row], false);
-  QVERIFY(!page->selectAllBox()->shownValue() || untick.isEmpty());
-  QCoro::waitFor(page->deleteSelectedServers());
+    page->cardFor(ids[row])->checkbox()->tapBox();
+  QCOMPARE(page->selectAllBox()->shownValue(), untick.isEmpty());
+  auto deleting = page->deleteSelected();
+  QVERIFY(testing::confirmTypedDeletion());
+  QCoro::waitFor(std::move(deleting));
 
-  QList<qint64> expectedRequests, expectedRemaining, left;
+  QList<qint64> expectedRequests, expectedRemaining;
   for (int row : requested)
     expectedRequests.append(ids[row]);
   for (int row : remaining)
     expectedRemaining.append(ids[row]);
-  for (const Json &record : page->servers())
-    left.append(record["id"].get<qint64>());
-  QCOMPARE(m_deleted, expectedRequests);
-  QCOMPARE(left, expectedRemaining);
-  QCOMPARE(m_standin.handle({{"method", "host.search"}, {"keyword", ""}})["host_list"].size(), size_t(remaining.size()));
+  QCOMPARE(deletes(), expectedRequests);
+  QCOMPARE(listedIds(page), expectedRemaining);
+  QCOMPARE(f.call({{"method", "host.search"}, {"keyword", ""}})["host_list"].size(), size_t(remaining.size()));
   if (failRow >= 0)
     QCOMPARE(overlayText(), QStringLiteral("删除失败"));
+}
+
+// Ticking and unticking while the deletions run changes nothing about what is deleted, and a
+// server added meanwhile is not taken by the select-all of the confirmation.
+void ServerListTest::bulkDeletionTakesWhatWasConfirmed()
+{
+  for (int i = 1; i <= 4; ++i)
+    f.addServer(QStringLiteral("10.0.6.%1").arg(i));
+  ServerListPage *page = openPage();
+  QVERIFY(page);
+  const QList<qint64> ids = listedIds(page); // newest first
+  watchDeletes(300);
+  page->cardFor(ids[0])->checkbox()->tapBox();
+  page->cardFor(ids[1])->checkbox()->tapBox();
+
+  auto deleting = page->deleteSelected();
+  QVERIFY(testing::confirmTypedDeletion());
+  QVERIFY(QTest::qWaitFor([this] { return !deletes().isEmpty(); }, 3000));
+  page->cardFor(ids[1])->checkbox()->tapBox(); // unticked while deleting
+  page->cardFor(ids[2])->checkbox()->tapBox(); // ticked while deleting
+  page->setAllTicked(true);
+  page->servers()->prepend(f.addServer(QStringLiteral("10.0.6.9")));
+  QCoro::waitFor(std::move(deleting));
+
+  QCOMPARE(deletes(), (QList<qint64>{ids[0], ids[1]}));
+  QCOMPARE(page->servers()->size(), 3);
+  QVERIFY(page->servers()->indexOf(Json(ids[2])) >= 0);
+}
+
+// While a deletion runs, every delete control of the page is inert: one press, one request.
+void ServerListTest::deletionsSendOnceWhileRunning_data()
+{
+  QTest::addColumn<bool>("bulk");
+  QTest::newRow("a card's 删除") << false;
+  QTest::newRow("the bar's 删除") << true;
+}
+
+void ServerListTest::deletionsSendOnceWhileRunning()
+{
+  QFETCH(bool, bulk);
+  const qint64 first = f.addServerId(QStringLiteral("10.0.7.1"));
+  const qint64 second = f.addServerId(QStringLiteral("10.0.7.2"));
+  ServerListPage *page = openPage();
+  QVERIFY(page);
+  watchDeletes(400);
+  if (bulk)
+    page->cardFor(first)->checkbox()->tapBox();
+  auto deleting = [](ServerListPage *page, bool bulk, qint64 id) -> QCoro::Task<void> {
+    if (bulk)
+      co_await page->deleteSelected();
+    else
+      co_await page->deleteOneServer(id);
+  }(page, bulk, first);
+  QVERIFY(testing::confirmTypedDeletion());
+  QVERIFY(QTest::qWaitFor([this] { return deletes().size() == 1; }, 3000));
+
+  // Pressed again, on the bar and on both cards.
+  page->deleteButton()->click();
+  page->deleteSelected();
+  page->deleteOneServer(first);
+  page->deleteOneServer(second);
+  QTest::qWait(50);
+  QVERIFY(!topDialogLayer()); // no second confirmation
+  QVERIFY(page->isDeleting() && !page->deleteButton()->isEnabled());
+  QCoro::waitFor(std::move(deleting));
+  QTest::qWait(50);
+  QCOMPARE(deletes(), QList<qint64>{first});
+  QCOMPARE(listedIds(page), QList<qint64>{second});
+  QVERIFY(page->deleteButton()->isEnabled());
 }
 
 void ServerListTest::backendBulkDeletion()
 {
   QList<qint64> ids;
   for (int i = 1; i <= 4; ++i)
-    ids.append(m_standin.addServer(QStringLiteral("10.0.1.%1").arg(i))["id"].get<qint64>());
-  const Json answer = m_standin.handle({{"method", "host.delete"}, {"check_all", "true"},
-                                        {"uncheck_ids", Json::array({std::to_string(ids[0]), std::to_string(ids[2])})}});
+    ids.append(f.addServerId(QStringLiteral("10.0.1.%1").arg(i)));
+  const Json answer = f.call({{"method", "host.delete"}, {"check_all", "true"},
+                              {"uncheck_ids", Json::array({std::to_string(ids[0]), std::to_string(ids[2])})}});
   QVERIFY(answer["code"] == 0);
   QList<qint64> left;
-  const Json found = m_standin.handle({{"method", "host.search"}, {"keyword", ""}});
+  const Json found = f.call({{"method", "host.search"}, {"keyword", ""}});
   for (const Json &record : found["host_list"])
     left.append(record["id"].get<qint64>());
   QCOMPARE(left, (QList<qint64>{ids[2], ids[0]}));
-  QVERIFY(m_standin.handle({{"method", "host.delete"}, {"check_all", "false"}})["code"] != 0);
+  QVERIFY(f.call({{"method", "host.delete"}, {"check_all", "false"}})["code"] != 0);
 }
 
 void ServerListTest::fleetMakesCardsNearTheView()
 {
   for (int i = 1; i <= 200; ++i)
-    m_standin.addServer(QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
+    f.addServer(QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1));
   ServerListPage *page = openPage();
   QVERIFY(page);
-  QCOMPARE(page->servers().size(), size_t(200));
-  ServerCardList *list = page->cardList();
-  QVERIFY(list->cards().size() < 20);
-  const qint64 firstId = page->servers().front()["id"].get<qint64>();
-  const qint64 lastId = page->servers().back()["id"].get<qint64>();
-  QVERIFY(list->cardFor(firstId) && !list->cardFor(lastId));
+  QCOMPARE(page->servers()->size(), 200);
+  CardGridView *grid = page->grid();
+  QVERIFY(grid->cardCount() < 20);
+  const QList<qint64> ids = listedIds(page);
+  QVERIFY(page->cardFor(ids.first()) && !page->cardFor(ids.last()));
 
-  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-  QVERIFY(list->cardFor(lastId));
-  QTRY_VERIFY(!list->cardFor(firstId));
-  QVERIFY(list->cards().size() < 30);
+  auto *area = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+  QVERIFY(area);
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  QTRY_VERIFY(page->cardFor(ids.last()));
+  QTRY_VERIFY(!page->cardFor(ids.first()));
+  QVERIFY(grid->cardCount() < 30);
 
   // While the pointer is over a log box the wheel does not move the list.
-  list->setScrollable(false);
-  const int at = list->verticalScrollBar()->value();
-  QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240),
+  listScrollSwitch(grid)(false);
+  QVERIFY(!page->listScrollable());
+  const int at = area->verticalScrollBar()->value();
+  QWheelEvent wheel(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 240),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(list->viewport(), &wheel);
-  QCOMPARE(list->verticalScrollBar()->value(), at);
+  QApplication::sendEvent(area->viewport(), &wheel);
+  QCOMPARE(area->verticalScrollBar()->value(), at);
+}
+
+// A card that holds the scroll lock (the pointer over its log box) gives it back when it goes,
+// and its going never reaches a grid or page that is being torn down.
+void ServerListTest::goneCardGivesScrollingBack()
+{
+  const qint64 id = f.addServerId(QStringLiteral("10.0.8.1"));
+  f.addServer(QStringLiteral("10.0.8.2"));
+  ServerListPage *page = openPage();
+  QVERIFY(page);
+  const auto lockBy = [page](qint64 server) {
+    QWidget *log = page->cardFor(server)->liveStatus()->logBox();
+    log->setAttribute(Qt::WA_UnderMouse);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(log, &enter);
+  };
+  lockBy(id);
+  QVERIFY(!page->listScrollable());
+  watchDeletes(0);
+  auto deleting = page->deleteOneServer(id);
+  QVERIFY(testing::confirmTypedDeletion());
+  QCoro::waitFor(std::move(deleting));
+  QTRY_VERIFY(!page->cardFor(id));
+  QTRY_VERIFY(page->listScrollable());
+
+  // The page goes while the remaining card holds the lock.
+  lockBy(listedIds(page).first());
+  QVERIFY(!page->listScrollable());
+  QPointer<ServerListPage> guard(page);
+  testing::closeEverything();
+  QTRY_VERIFY(!guard);
 }
 
 void ServerListTest::thisMachineShowsLiveFigures()
 {
-  const qint64 local = m_standin.addServer(QStringLiteral("127.0.0.1"), QStringLiteral("本机"))["id"].get<qint64>();
-  QVERIFY(m_standin.handle({{"method", "host.bt.bind"}, {"host_id", local}, {"username", "13800000000"},
-                            {"password", "bt-pass"}})["code"] == 0);
-  const qint64 unbound = m_standin.addServer(QStringLiteral("10.0.0.8"), QStringLiteral("香港-web"))["id"].get<qint64>();
-  const qint64 installing = m_standin.addServer(QStringLiteral("10.0.0.9"), {}, QStringLiteral("aaPanel"))["id"].get<qint64>();
+  const qint64 local = f.addServerId(QStringLiteral("127.0.0.1"), QStringLiteral("本机"));
+  QVERIFY(f.call({{"method", "host.bt.bind"}, {"host_id", local}, {"username", "13800000000"},
+                  {"password", "bt-pass"}})["code"] == 0);
+  const qint64 unbound = f.addServerId(QStringLiteral("10.0.0.8"), QStringLiteral("香港-web"));
+  const qint64 installing = f.addServerId(QStringLiteral("10.0.0.9"), {}, QStringLiteral("aaPanel"));
   ServerListPage *page = openPage();
   QVERIFY(page);
   MainWindow::instance()->resize(1024, 750);
-  QCOMPARE(page->countText(), QStringLiteral("共发现 3 台服务器"));
+  QCOMPARE(page->grid()->countText(), QStringLiteral("共发现 3 台服务器"));
 
   ServerLiveStatus *self = page->cardFor(local)->liveStatus();
   QTRY_VERIFY_WITH_TIMEOUT(self->view().cpuFraction && self->view().memoryFraction && self->view().loadFraction, 5000);
@@ -289,27 +430,24 @@ void ServerListTest::thisMachineShowsLiveFigures()
   QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(unbound)->liveStatus()->showsBanner(), 5000);
   QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(installing)->liveStatus()->showsLog(), 5000);
   QCOMPARE(page->cardFor(installing)->liveStatus()->view().logTitle, QStringLiteral("正在安装宝塔面板"));
-
-  if (const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR"); !dir.isEmpty()) {
-    QTest::qWait(1500);
-    MainWindow::instance()->grab().save(dir + QStringLiteral("/server_list.png"));
-  }
+  QTest::qWait(1200);
+  testing::saveShot(QStringLiteral("server_list.png"));
 }
 
 void ServerListTest::passwordsAnsweredWithSessionKey()
 {
-  const Json host = m_standin.addServer(QStringLiteral("10.0.2.1"));
+  const Json host = f.addServer(QStringLiteral("10.0.2.1"));
   const QString sent = toQString(host["password"].get<std::string>());
-  QVERIFY(sent != QStringLiteral("secret-pw"));
-  QCOMPARE(decryptText(sent, true), QStringLiteral("secret-pw"));
+  QVERIFY(sent != ServersFixture::serverPassword);
+  QCOMPARE(decryptText(sent, true), ServersFixture::serverPassword);
   // An update that hands the encrypted text back keeps the stored password.
   Json update = host;
   update["method"] = "host.update";
   update["port"] = "22";
   update.erase("config");
-  QVERIFY(m_standin.handle(update)["code"] == 0);
-  const Json again = m_standin.handle({{"method", "host.get"}, {"host_id", host["id"]}})["host"];
-  QCOMPARE(decryptText(toQString(again["password"].get<std::string>()), true), QStringLiteral("secret-pw"));
+  QVERIFY(f.call(update)["code"] == 0);
+  const Json again = f.call({{"method", "host.get"}, {"host_id", host["id"]}})["host"];
+  QCOMPARE(decryptText(toQString(again["password"].get<std::string>()), true), ServersFixture::serverPassword);
 }
 
 void ServerListTest::editOutcomeDecidesTheRecord_data()
@@ -324,40 +462,38 @@ void ServerListTest::editOutcomeDecidesTheRecord_data()
 void ServerListTest::editOutcomeDecidesTheRecord()
 {
   QFETCH(QString, outcome);
-  const qint64 id = m_standin.addServer(QStringLiteral("10.0.3.1"), QStringLiteral("old"))["id"].get<qint64>();
+  const qint64 id = f.addServerId(QStringLiteral("10.0.3.1"), QStringLiteral("old"));
   ServerListPage *page = openPage();
   QVERIFY(page);
-  const Json before = page->servers()[0];
-  wrapMethod("host.update", [outcome](standin::Call &) -> std::optional<Json> {
+  const Json before = page->servers()->at(0);
+  f.wrap(QStringLiteral("host.update"), [outcome](standin::Call &) -> std::optional<Json> {
     if (outcome == u"failed")
       return standin::fail(-1, QStringLiteral("连接服务器失败"));
     return std::nullopt;
   });
 
   auto edit = page->editServer(id);
-  QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ServerEditDialog *>(topDialogLayer()), 3000);
-  auto *dialog = qobject_cast<ServerEditDialog *>(topDialogLayer());
-  QTest::qWait(200);
-  hideLoading();
+  auto *dialog = testing::waitForDialog<ServerEditDialog>();
+  QVERIFY(dialog);
+  QVERIFY(testing::settleOverlay());
   auto *aliasEdit = qobject_cast<QLineEdit *>(dialog->aliasField()->editor());
   QVERIFY(aliasEdit);
   aliasEdit->selectAll();
   QTest::keyClicks(aliasEdit, QStringLiteral("new"));
   if (outcome != u"cancelled") {
     auto submit = dialog->submitServerForm();
-    QTRY_VERIFY_WITH_TIMEOUT(findButton(topDialogLayer(), QStringLiteral("同意并开始配置")), 3000);
-    QVERIFY(pressDialogButton(QStringLiteral("同意并开始配置")));
+    QVERIFY(testing::pressWhenShown(QStringLiteral("同意并开始配置")));
     QCoro::waitFor(std::move(submit));
   }
-  if (outcome != u"saved") {
-    QVERIFY(pressDialogButton(QStringLiteral("取消")));
-  }
-  QCoro::waitFor(std::move(edit));
-  QCOMPARE(page->servers().size(), size_t(1));
-  QFETCH(QString, alias);
-  QCOMPARE(toQString(page->servers()[0]["alias"].get<std::string>()), alias);
   if (outcome != u"saved")
-    QVERIFY(page->servers()[0] == before);
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+  QCoro::waitFor(std::move(edit));
+  QCOMPARE(page->servers()->size(), 1);
+  QFETCH(QString, alias);
+  QCOMPARE(jsonText(page->servers()->at(0)["alias"]), alias);
+  QCOMPARE(page->cardFor(id)->title(), alias);
+  if (outcome != u"saved")
+    QVERIFY(page->servers()->at(0) == before);
 }
 
 void ServerListTest::bruteForceOutcomeDecidesTheRecord_data()
@@ -372,12 +508,12 @@ void ServerListTest::bruteForceOutcomeDecidesTheRecord_data()
 void ServerListTest::bruteForceOutcomeDecidesTheRecord()
 {
   QFETCH(QString, outcome);
-  const qint64 id = m_standin.addServer(QStringLiteral("10.0.4.1"))["id"].get<qint64>();
+  const qint64 id = f.addServerId(QStringLiteral("10.0.4.1"));
   ServerListPage *page = openPage();
   QVERIFY(page);
-  const Json before = page->servers()[0];
+  const Json before = page->servers()->at(0);
   QList<Json> sent;
-  wrapMethod("host.config.set", [&sent, outcome](standin::Call &call) -> std::optional<Json> {
+  f.wrap(QStringLiteral("host.config.set"), [&sent, outcome](standin::Call &call) -> std::optional<Json> {
     sent.append(call.needJson("fail2ban"));
     if (outcome == u"refused")
       return standin::fail(-1, QStringLiteral("服务器连接超时"));
@@ -385,8 +521,8 @@ void ServerListTest::bruteForceOutcomeDecidesTheRecord()
   });
 
   auto open = page->openBruteForceProtection(id);
-  QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BruteForceProtectionDialog *>(topDialogLayer()), 3000);
-  auto *dialog = qobject_cast<BruteForceProtectionDialog *>(topDialogLayer());
+  auto *dialog = testing::waitForDialog<BruteForceProtectionDialog>();
+  QVERIFY(dialog);
   // A new server's zeros and empty ports open as the usual values.
   QCOMPARE(dialog->numberField("cc_max_try")->text(), QStringLiteral("12"));
   QCOMPARE(dialog->numberField("scan_find_time")->text(), QStringLiteral("6"));
@@ -420,10 +556,10 @@ void ServerListTest::bruteForceOutcomeDecidesTheRecord()
   QVERIFY(pressDialogButton(QStringLiteral("取消")));
   QCoro::waitFor(std::move(open));
 
-  const Json after = page->servers()[0];
+  const Json after = page->servers()->at(0);
   if (outcome == u"applied") {
     QVERIFY(after["config"]["fail2Ban"] == sent[0]);
-    const Json stored = m_standin.handle({{"method", "host.get"}, {"host_id", id}})["host"]["config"]["fail2Ban"];
+    const Json stored = f.call({{"method", "host.get"}, {"host_id", id}})["host"]["config"]["fail2Ban"];
     QVERIFY(stored["scan_max_try"] == 1);
   } else {
     QVERIFY(after == before);

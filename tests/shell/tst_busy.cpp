@@ -1,7 +1,7 @@
 // The spinner's owners: counted busy scopes, toasts that outlive them, keys held back while the
 // spinner shows, and the 取消 a stuck request earns.
 
-#include "loopback_backend.h"
+#include "support/fake_backend.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -115,6 +115,31 @@ private slots:
     QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
     tapOverlay();
     QCOMPARE(overlayKind(), OverlayKind::None);
+  }
+
+  // A request sent without the spinner: nothing covers the page while it runs; a failure shows
+  // its message and gives nothing, a success gives the answer.
+  void quietRequests_data()
+  {
+    QTest::addColumn<int>("code");
+    QTest::newRow("success") << 0;
+    QTest::newRow("failure") << 5;
+  }
+  void quietRequests()
+  {
+    QFETCH(int, code);
+    m_backend->answer("host.delete", Json{{"code", code}, {"msg", code ? "删除失败" : ""}});
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto sending = runQuietly(callApi(Json{{"method", "host.delete"}, {"host_id", 3}}));
+    QTRY_COMPARE(m_backend->heldCount(), 1);
+    QCOMPARE(busyCount(), 0);
+    QVERIFY(!isOverlayShown());
+    m_backend->releaseAll();
+    const std::optional<Json> answer = QCoro::waitFor(std::move(sending));
+    QCOMPARE(answer.has_value(), code == 0);
+    QCOMPARE(overlayKind(), code ? OverlayKind::ErrorToast : OverlayKind::None);
+    if (code)
+      QCOMPARE(overlayText(), QStringLiteral("删除失败"));
   }
 
   // While the spinner shows, a focused button takes no Space, Tab moves nothing and shortcuts do

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
+#include "support/page_support.h"
+
 #include <QTest>
 
 using namespace tarvik;
@@ -75,10 +77,7 @@ private slots:
 
   void cleanup()
   {
-    while (auto *dialog = qobject_cast<DialogBase *>(topDialogLayer()))
-      dialog->done();
-    hideLoading();
-    QTRY_VERIFY(!isOverlayShown());
+    QVERIFY(testing::clearLayers());
     setUrlOpenerForTests(nullptr);
   }
 

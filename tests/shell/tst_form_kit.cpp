@@ -1,7 +1,7 @@
 // The form dialog every page builds on: fields bound to a working copy, checks that only judge,
 // and one submit road that cannot run twice and does not depend on the dialog surviving.
 
-#include "loopback_backend.h"
+#include "support/fake_backend.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"

@@ -10,7 +10,12 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -288,6 +293,59 @@ private slots:
     QCOMPARE(select.shownText(), QString("请选择"));
     select.setSelectedId("99"); // matches nothing: no failure, the hint shows
     QCOMPARE(select.shownText(), QString("请选择"));
+  }
+
+  // A field of n lines shows n lines whole: none is cut at the bottom, nothing scrolls.
+  void multiLineFieldShowsItsLinesWhole_data()
+  {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("fontPx");
+    QTest::newRow("3 lines, 14 px") << 3 << 14;
+    QTest::newRow("3 lines, 12 px") << 3 << 12;
+    QTest::newRow("2 lines, 14 px") << 2 << 14;
+  }
+  void multiLineFieldShowsItsLinesWhole()
+  {
+    QFETCH(int, lines);
+    QFETCH(int, fontPx);
+    TextInputField field(QStringLiteral("hint"));
+    field.setMaxLines(lines);
+    field.setFontSize(fontPx);
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+      text << QStringLiteral("第%1行 line %1").arg(i);
+    field.setText(text.join(QLatin1Char('\n')));
+    field.resize(320, field.sizeHint().height());
+    field.show();
+    QTest::qWait(1);
+    auto *edit = qobject_cast<QPlainTextEdit *>(field.editor());
+    QVERIFY(edit);
+    QCOMPARE(edit->verticalScrollBar()->maximum(), 0);
+    QTextCursor end(edit->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY2(edit->cursorRect(end).bottom() < edit->viewport()->height(),
+             qPrintable(QStringLiteral("%1 / %2").arg(edit->cursorRect(end).bottom()).arg(edit->viewport()->height())));
+  }
+
+  // The drop-down shows its arrow inside its box, clear of the chosen text.
+  void dropdownShowsItsArrow()
+  {
+    DropdownSelect select(QStringLiteral("请选择SSH密钥"), QStringLiteral("1"),
+                          Json::array({{{"id", 1}, {"name", "deploy"}}, {{"id", 2}, {"name", "office"}}}));
+    select.resize(240, select.sizeHint().height());
+    select.show();
+    QTest::qWait(1);
+    QWidget *arrow = select.findChild<QWidget *>(QStringLiteral("dropdownArrow"));
+    QVERIFY(arrow && arrow->isVisible());
+    const QRect box = select.comboBox()->rect();
+    const QRect at(arrow->mapTo(select.comboBox(), QPoint(0, 0)), arrow->size());
+    QVERIFY(box.contains(at));
+    QVERIFY(at.left() > box.width() / 2);
+    QStyleOptionComboBox option;
+    option.initFrom(select.comboBox());
+    const QRect text = select.comboBox()->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxEditField, select.comboBox());
+    QVERIFY(!text.intersects(at));
   }
 
   void dropdownEmptyErrorMarksWithoutToast()

@@ -2,6 +2,8 @@
 #include "core/shell/main_window.h"
 #include "core/controls/overlay.h"
 
+#include "support/page_support.h"
+
 #include <QTest>
 
 using namespace tarvik;
@@ -14,10 +16,7 @@ private slots:
 
   void cleanup()
   {
-    while (auto *dialog = qobject_cast<DialogBase *>(topDialogLayer()))
-      dialog->done();
-    hideLoading();
-    QTRY_VERIFY(!isOverlayShown());
+    QVERIFY(testing::clearLayers());
   }
 
   void errorToastReplacesSpinnerAndWaitsForTap()

@@ -150,7 +150,8 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/api", "/article/cate", "/article/edit", "/login", "/setting/admin", "/site/cdn", "/site/host", "/site/rsa"}));
+    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/article/cate", "/article/edit", "/install", "/login",
+                                "/setting/admin", "/site/cdn", "/site/host", "/site/rsa", "/site/web"}));
   }
 
   void everyRailDestinationIsRegistered()

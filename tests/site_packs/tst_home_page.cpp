@@ -9,12 +9,14 @@
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
 #include "site_packs/pack_drop_tile.h"
+#include "support/page_support.h"
 #include "site_packs/register.h"
 #include "site_packs/remote_picture.h"
 #include "site_packs/site_pack_card.h"
 #include "site_packs/start_tile.h"
-#include "site_packs/tile_grid_layout.h"
 #include "site_packs/user_agreement.h"
+#include "core/base/record_list.h"
+#include "core/controls/card_grid.h"
 
 #include <QAbstractButton>
 #include <QToolButton>
@@ -34,14 +36,23 @@ using standin::Json;
 
 namespace {
 
+// The tiles and cards a grid shows, in reading order.
 template<typename T>
-QList<T *> tilesOf(TileGridLayout *grid)
+QList<T *> tilesOf(CardGridView *grid)
 {
   QList<T *> tiles;
-  for (int i = 0; i < grid->count(); ++i)
-    if (auto *tile = qobject_cast<T *>(grid->itemAt(i)->widget()))
+  for (QWidget *child : grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (auto *tile = qobject_cast<T *>(child); tile && child->isVisibleTo(grid))
       tiles.append(tile);
+  std::sort(tiles.begin(), tiles.end(), [](QWidget *a, QWidget *b) {
+    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+  });
   return tiles;
+}
+
+int cellCount(CardGridView *grid)
+{
+  return int(tilesOf<QWidget>(grid).size());
 }
 
 // Every text shown under `root` (labels of both kinds), without inserted break points.
@@ -124,7 +135,9 @@ private slots:
     setAgreementWindowCloserForTests({});
     for (DialogBase *dialog : openDialogs())
       dialog->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/app_list"));
+    // A blank page, not another real one: a page that loads would send its requests to the
+    // stand-in being stopped and leave its failure toast over the next case.
+    testing::closeEverything();
     hideLoading();
     QTest::qWait(50);
     f.stop();
@@ -153,7 +166,7 @@ private slots:
       f.answerWith(QStringLiteral("app.agent.search"), onlineAnswer);
     HomePage *page = openHome();
     QVERIFY(page);
-    QTRY_COMPARE(overlayKind(), OverlayKind::None);
+    QTRY_VERIFY2(overlayKind() == OverlayKind::None, qPrintable(overlayText()));
     QCOMPARE(page->startSection()->isVisible(), startShown);
     QCOMPARE(page->onlineSection()->isVisible(), onlineShown);
     QVERIFY(page->localSection()->isVisible());
@@ -170,11 +183,11 @@ private slots:
       QTRY_COMPARE(tiles.last()->picture()->state(), RemotePicture::State::Ready);
     }
     if (onlineShown) {
-      QCOMPARE(page->onlineGrid()->count(), 8 + 1);
+      QCOMPARE(cellCount(page->onlineGrid()), 8 + 1);
       QCOMPARE(tilesOf<SitePackCard>(page->onlineGrid()).size(), 8);
     }
     // Administrator id 0 (none set up yet): the drop tile and no local pack.
-    QCOMPARE(page->localGrid()->count(), 1);
+    QCOMPARE(cellCount(page->localGrid()), 1);
     QVERIFY(page->dropTile());
     QCOMPARE(jsonInt(jsonAt(GlobalState::startupStatus, "status")), 1);
   }
@@ -265,7 +278,7 @@ private slots:
     HomePage *page = openHome();
     QVERIFY(page);
     QTRY_COMPARE(overlayKind(), OverlayKind::None);
-    QCOMPARE(qsizetype(page->state().localPacks.size()), 0);
+    QCOMPARE(qsizetype(page->localPacks()->size()), 0);
     dropFiles(page->dropTile(), {f.writeFile(QStringLiteral("a.hpk.gz"), true)});
     QTRY_COMPARE(overlayKind(), OverlayKind::None);
     QCOMPARE(overlayText(), QString());
@@ -355,7 +368,7 @@ private slots:
     HomePage *page = openHome();
     QVERIFY(page);
     QCOMPARE(bool(page->dropTile()), dropTile);
-    QCOMPARE(page->localGrid()->count(), dropTile ? 2 : 1);
+    QCOMPARE(cellCount(page->localGrid()), dropTile ? 2 : 1);
     QCOMPARE(tilesOf<SitePackCard>(page->localGrid()).size(), 1);
     // Signed in by the stored token after the page was built: the rail offers log-out.
     QVERIFY(page->findChild<QToolButton *>(QStringLiteral("logOutButton")));

@@ -1,8 +1,9 @@
 #include "site_packs/home_page.h"
 #include "site_packs/site_pack_requests.h"
-#include "site_packs/tile_grid_layout.h"
 #include "site_packs/version_check.h"
+#include "support/wire_order.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace tarvik;
@@ -71,6 +72,34 @@ private slots:
     QCOMPARE(checkDroppedPackFiles(paths).value_or(QString()), refusal);
   }
 
+  // The key order of every request wrapper of the area, as the backend reads the parts.
+  void wireKeyOrder_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
+    QTest::newRow("app.basic.search") << "app.basic.search" << QStringList{};
+    QTest::newRow("app.agent.search") << "app.agent.search" << QStringList{"page", "page_size", "re_index", "cid_list"};
+    QTest::newRow("app.agent.cate.search") << "app.agent.cate.search" << QStringList{};
+    QTest::newRow("app.pack.search") << "app.pack.search" << QStringList{};
+    QTest::newRow("app.pack.add") << "app.pack.add" << QStringList{"pack_path"};
+    QTest::newRow("app.pack.delete") << "app.pack.delete" << QStringList{"md5"};
+  }
+  void wireKeyOrder()
+  {
+    QFETCH(QString, method);
+    QFETCH(QStringList, keys);
+    static const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+        {"app.basic.search", [] { return searchBasicSitePacks(); }},
+        {"app.agent.search", [] { return searchOnlineSitePacks(2, true, {4, 7}); }},
+        {"app.agent.cate.search", [] { return searchOnlineSitePackCategories(); }},
+        {"app.pack.search", [] { return searchLocalSitePacks(); }},
+        {"app.pack.add", [] { return addLocalSitePack(QStringLiteral("/tmp/a.hpk.gz")); }},
+        {"app.pack.delete", [] { return deleteLocalSitePack(QStringLiteral("abc")); }},
+    };
+    WireRecorder recorder;
+    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + QStringList{"access_token"});
+  }
+
   void onlinePacksRequest()
   {
     const Json first = onlineSitePacksRequest(1, true, {});
@@ -79,24 +108,6 @@ private slots:
     QCOMPARE(filtered.dump(), std::string(R"({"method":"app.agent.search","page":3,"page_size":50,"cid_list":[4,7]})"));
   }
 
-  // Tiles never exceed their width limit, and one column fewer would make them exceed it.
-  void tileGrid_data()
-  {
-    QTest::addColumn<int>("width");
-    for (int width : {120, 170, 171, 540, 800, 1000})
-      QTest::addRow("%d px", width) << width;
-  }
-  void tileGrid()
-  {
-    QFETCH(int, width);
-    TileGridLayout grid(170, 10, 0.8);
-    const int columns = grid.columnsFor(width);
-    const QSize tile = grid.tileSizeFor(width);
-    QVERIFY(tile.width() <= 170);
-    QCOMPARE(tile.height(), int(tile.width() / 0.8));
-    if (columns > 1)
-      QVERIFY(double(width - 10 * (columns - 2)) / (columns - 1) > 170);
-  }
 };
 
 QTEST_MAIN(SitePackLogicTest)

@@ -352,8 +352,8 @@ void StandinTest::websiteTasks()
   auto site = [&](qint64 id) { return backend->handle({{"method", "web.get"}, {"web_id", std::to_string(id)}})["web"]; };
 
   standin::startWebsiteTask(call, a, {QStringLiteral("install"), {QStringLiteral("正在下载"), QStringLiteral("正在解压")},
-                                      3000, QStringLiteral("安装完成"), 1});
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt});
+                                      3000, QStringLiteral("安装完成"), 1, std::nullopt, false});
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt, std::nullopt, false});
   JSON_COMPARE(site(a)["msg"], "正在下载");
   QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 10000);
   QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 10000);
@@ -364,8 +364,8 @@ void StandinTest::websiteTasks()
   JSON_COMPARE(site(b)["msg"], "");
   JSON_COMPARE(site(b)["tip"], "");
 
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第一次")}, 60000, {}, std::nullopt});
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第二次")}, 60000, {}, std::nullopt});
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第一次")}, 60000, {}, std::nullopt, std::nullopt, false});
+  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第二次")}, 60000, {}, std::nullopt, std::nullopt, false});
   JSON_COMPARE(site(b)["msg"], "第二次");
   const Json tasks = backend->handle({{"method", "web.search"}, {"tap", "task"}, {"limit", "20"}});
   JSON_COMPARE(tasks["total"], 1);

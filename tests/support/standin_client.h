@@ -11,15 +11,26 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The stand-in backend in-process on a loopback port (access check on, as the real backend
 // does), both sides sharing `key`, and the client pointed at it with a settings store in a
 // temporary folder whose secrets stay in memory. Area fixtures derive from it.
+//
+// Once an administrator is signed in (signInAdmin), the backend refuses requests without a valid
+// token, from the client and from the test alike: `call` sends a request map directly with the
+// signed-in administrator's token, as the client would.
 struct StandinClient {
-  explicit StandinClient(QString key) : m_key(std::move(key)) {}
+  static inline const QString defaultKey = QStringLiteral("Hy4cN8rT2wQ6pL0sX9vB3mK7jD5fG1zA");
+  static inline const QString adminName = QStringLiteral("root");
+  static inline const QString adminPassword = QStringLiteral("pass-123456");
+
+  explicit StandinClient(QString key = defaultKey) : m_key(std::move(key)) {}
 
   QTemporaryDir dir;
   std::unique_ptr<standin::Backend> backend;
@@ -60,15 +71,94 @@ struct StandinClient {
     tarvik::GlobalState::backendConfig = handle({{"method", "api.init"}, {"agent_id", 1000}})["config"];
   }
 
+  // start(), then the first administrator added and signed in: what every page test wants.
+  void startSignedIn()
+  {
+    start();
+    signInAdmin();
+  }
+
   void stop()
   {
     tarvik::GlobalState::settingsStore = nullptr;
     backend.reset();
     store.reset();
+    m_token.clear();
+    tarvik::sessionKey.clear();
     tarvik::setBuiltInKeyForTesting({});
   }
 
+  // The request as the backend's HTTP route would handle it, token or not.
   standin::Json handle(const standin::Json &request) { return backend->handle(request); }
+
+  // The request with the signed-in administrator's token (unless it carries one of its own).
+  standin::Json call(standin::Json request)
+  {
+    if (!m_token.isEmpty() && !request.contains("access_token"))
+      request["access_token"] = m_token.toStdString();
+    return backend->handle(request);
+  }
+
+  // ---- administrators ----
+
+  const QString &sharedKey() const { return m_key; }
+  // The token of the administrator signed in by signIn / signInAdmin.
+  const QString &token() const { return m_token; }
+
+  // The decrypted `data` of an answer the backend encrypted with the shared key.
+  standin::Json openData(const standin::Json &answer) const
+  {
+    const auto plain = standin::Backend::decryptFromClient(QString::fromStdString(answer.value("data", "")), m_key);
+    return plain ? standin::Json::parse(plain->toStdString(), nullptr, false) : standin::Json();
+  }
+
+  // A token of `username`, logged in directly with the backend; empty when refused.
+  QString loginDirect(const QString &username, const QString &password)
+  {
+    const auto answer = handle({{"method", "admin.login"}, {"username", username.toStdString()},
+                                {"password", password.toStdString()}, {"version", "26.07.05"}});
+    if (answer.value("code", -99) != 0)
+      return {};
+    return QString::fromStdString(openData(answer).value("access_token", ""));
+  }
+
+  // Adds an administrator directly (the first one needs no token; later ones use `token`, or the
+  // signed-in administrator's).
+  qint64 addAdminDirect(const QString &username, const QString &password, const QString &email = {},
+                        const QString &token = {})
+  {
+    standin::Json request{{"method", "admin.add"}, {"username", username.toStdString()},
+                          {"password", password.toStdString()}, {"email", email.toStdString()}};
+    if (!token.isEmpty())
+      request["access_token"] = token.toStdString();
+    const auto answer = call(request);
+    if (answer.value("code", -99) != 0)
+      qWarning("admin.add refused: %s", answer.value("msg", "").c_str());
+    return answer.value("admin", standin::Json::object()).value("id", 0);
+  }
+
+  // The client logged in as `username` without the login page: token stored, session key set,
+  // the administrator current; `call` uses the token from now on.
+  void signIn(const QString &username, const QString &password)
+  {
+    const auto answer = handle({{"method", "admin.login"}, {"username", username.toStdString()},
+                                {"password", password.toStdString()}, {"version", "26.07.05"}});
+    const auto data = openData(answer);
+    QVERIFY2(data.is_object(), "admin.login refused");
+    QVERIFY(tarvik::applySessionKey(QString::fromStdString(data.value("uni_key", ""))));
+    m_token = QString::fromStdString(data.value("access_token", ""));
+    store->writeText(QStringLiteral("access_token"), m_token);
+    tarvik::GlobalState::currentAdmin = data.value("admin", standin::Json::object());
+  }
+
+  // The first administrator added and signed in.
+  void signInAdmin(const QString &username = adminName, const QString &password = adminPassword)
+  {
+    addAdminDirect(username, password);
+    signIn(username, password);
+  }
+
+  // ---- the backend's methods ----
 
   // Records the request maps of `method` as the backend receives them.
   void record(const QString &method, QList<standin::Json> *log)
@@ -86,6 +176,36 @@ struct StandinClient {
     backend->registry().replace(method, [answer](standin::Call &) { return answer; });
   }
 
+  // Runs `before` ahead of the registered handler of `method`; an answer it gives goes out
+  // instead of the handler's.
+  void wrap(const QString &method, std::function<std::optional<standin::Json>(standin::Call &)> before)
+  {
+    const standin::Handler original = *backend->registry().find(method);
+    backend->registry().replace(method, [original, before](standin::Call &call) {
+      if (auto answer = before(call))
+        return *answer;
+      return original(call);
+    });
+  }
+
+  // Counts the calls of `method`, still answering them with the registered handler.
+  void countCalls(const QString &method, int *count)
+  {
+    wrap(method, [count](standin::Call &) -> std::optional<standin::Json> {
+      ++*count;
+      return std::nullopt;
+    });
+  }
+
+  // A port nobody listens on yet (for a backend that comes up late, or never).
+  static quint16 freePort()
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+  }
+
 private:
   QString m_key;
+  QString m_token;
 };

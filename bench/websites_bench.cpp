@@ -1,0 +1,252 @@
+// The website list's requests against a stand-in holding 100,000 websites on 50 servers, end to
+// end through the application's request client (multipart post, loopback HTTP, the handler, the
+// JSON answer decoded into a map).
+//
+//   build/bench/websites_bench [websites] [rounds]
+//   TARVIK_BENCH_DB=/tmp/b.sqlite build/bench/websites_bench (keeps the filled database there)
+//
+// Prints, per request shape, the median and the slowest wall time of `rounds` runs (after a
+// warm-up) with the CPU time each took (client and backend together), and
+// the query plan of each "web.search" shape, so that a scan shows where an index should be.
+
+#include "core/base/answer_decoding.h"
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/base/shared_requests.h"
+#include "standin_backend/standin.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using tarvik::Json;
+using tarvik::SiteSearch;
+
+namespace {
+
+constexpr int kServers = 50;
+constexpr int kWarmUp = 5;
+
+const char *const kWords[] = {"绿野", "茶园", "机械", "博客", "商城", "资讯", "科技", "旅游", "美食", "教育"};
+
+// Websites straight into the tables in one transaction (the search index follows by its triggers).
+void fill(standin::Backend &backend, int count)
+{
+  QSqlDatabase db = backend.database();
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("BEGIN"));
+  for (int h = 1; h <= kServers; ++h)
+    q.exec(QStringLiteral("INSERT INTO host (name, alias, add_time) VALUES ('10.0.%1.%2', '', 0)").arg(h / 250).arg(h % 250 + 1));
+  QSqlQuery site(db);
+  site.prepare(QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, tip, up_time, "
+                              "created_at) VALUES (?, ?, ?, ?, ?, 'WordPress', ?, 1, '', ?, ?, ?)"));
+  QSqlQuery domain(db);
+  domain.prepare(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (int i = 1; i <= count; ++i) {
+    const int host = i % kServers + 1;
+    const QString name = QStringLiteral("site%1.example%2.com").arg(i).arg(host);
+    const QString title = QString::fromUtf8(kWords[i % 10]) + QString::fromUtf8(kWords[(i / 10) % 10]) + QStringLiteral(" %1").arg(i);
+    site.addBindValue(QStringLiteral("%1;www.%1").arg(name));
+    site.addBindValue(title);
+    site.addBindValue(i % 3 + 1);
+    site.addBindValue(host);
+    site.addBindValue(QStringLiteral("10.0.%1.%2").arg(host / 250).arg(host % 250 + 1));
+    site.addBindValue(i % 2);
+    site.addBindValue(i % 500 == 0 ? QStringLiteral("证书即将到期") : QStringLiteral(""));
+    site.addBindValue(now - count + i);
+    site.addBindValue(now - count + i);
+    site.exec();
+    const qint64 id = site.lastInsertId().toLongLong();
+    for (const QString &d : {name, QStringLiteral("www.") + name}) {
+      domain.addBindValue(id);
+      domain.addBindValue(host);
+      domain.addBindValue(d);
+      domain.exec();
+    }
+  }
+  q.exec(QStringLiteral("COMMIT"));
+  q.exec(QStringLiteral("ANALYZE"));
+}
+
+double timedMs(const std::function<void()> &run)
+{
+  QElapsedTimer clock;
+  clock.start();
+  run();
+  return clock.nsecsElapsed() / 1e6;
+}
+
+// The total of the last answer, printed beside the figures so that a shape that lists nothing shows.
+qint64 g_total = 0;
+size_t g_listed = 0;
+
+// CPU time of the whole process (client and backend threads), which other work on a shared machine
+// does not inflate the way it inflates wall time.
+double cpuMs()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void report(const char *name, int rounds, const std::function<void()> &run)
+{
+  for (int i = 0; i < kWarmUp; ++i)
+    run();
+  std::vector<double> times;
+  const double cpuBefore = cpuMs();
+  for (int i = 0; i < rounds; ++i)
+    times.push_back(timedMs(run));
+  const double cpuEach = (cpuMs() - cpuBefore) / rounds;
+  std::sort(times.begin(), times.end());
+  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)\n", name,
+              times[times.size() / 2], times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
+  std::fflush(stdout);
+}
+
+Json search(const SiteSearch &s)
+{
+  const Json answer = QCoro::waitFor(tarvik::searchSites(s));
+  if (!tarvik::isSuccess(answer)) {
+    std::fprintf(stderr, "web.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
+    std::exit(1);
+  }
+  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  g_listed = tarvik::jsonAt(answer, "web_list").size();
+  return answer;
+}
+
+// The page's first load: page 1 of 20 on the installed tab, newest first.
+SiteSearch pageLoad()
+{
+  SiteSearch s;
+  s.limit = 20;
+  s.tap = QStringLiteral("installed");
+  s.orderBy = QStringLiteral("web.up_time desc");
+  return s;
+}
+
+void explain(standin::Backend &backend, const char *name, const QString &where, const QVariantList &values)
+{
+  QSqlQuery q(backend.database());
+  q.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT w.id FROM websites w WHERE ") + where +
+            QStringLiteral(" ORDER BY w.up_time DESC, w.id DESC LIMIT 20"));
+  for (const QVariant &v : values)
+    q.addBindValue(v);
+  q.exec();
+  std::printf("  plan %-22s", name);
+  while (q.next())
+    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
+  std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  QCoreApplication app(argc, argv);
+  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+
+  standin::Options options;
+  options.port = 0;
+  // TARVIK_BENCH_DB keeps the filled database at that path (to look at its plans by hand).
+  options.databasePath = qEnvironmentVariable("TARVIK_BENCH_DB", QStringLiteral(":memory:"));
+  standin::Backend backend(options);
+  const quint16 port = backend.start();
+  if (port == 0)
+    return 1;
+  const double fillMs = timedMs([&] { fill(backend, count); });
+  std::printf("%d websites on %d servers filled in %.0f ms\n", count, kServers, fillMs);
+  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
+
+  report("web.search page 1, no filter", rounds, [] { search(pageLoad()); });
+  report("web.search page 1, keyword (one site)", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.searchText = QStringLiteral("site54321.example");
+    search(s);
+  });
+  report("web.search page 1, keyword (2,000 sites)", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.searchText = QStringLiteral("example7.com");
+    search(s);
+  });
+  report("web.search page 1, two-character keyword", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.searchText = QStringLiteral("茶园");
+    search(s);
+  });
+  report("web.search page 1, group", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.gid = 2;
+    search(s);
+  });
+  report("web.search page 1, server", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.hostId = 17;
+    search(s);
+  });
+  report("web.search page 1, tip tab", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.tap = QStringLiteral("tip");
+    search(s);
+  });
+  report("web.search page 1000 (deep page)", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.page = 1000;
+    search(s);
+  });
+
+  QList<qint64> watched;
+  for (qint64 id = count; id > 0 && watched.size() < 100; id -= 7)
+    watched << id;
+  SiteSearch followed;
+  followed.limit = 100;
+  followed.ids = watched;
+  report("refresh, second step (100 watched ids)", rounds, [&] { search(followed); });
+  standin::Json direct{{"method", "web.search"}, {"page", 1}, {"limit", 100}, {"ids", standin::Json::array()}};
+  for (qint64 id : watched)
+    direct["ids"].push_back(id);
+  report("  of which the handler alone", rounds, [&] { backend.handle(direct); });
+  const QByteArray answerBytes = standin::answerText(backend.handle(direct));
+  std::printf("  (the answer of 100 records is %lld bytes)\n", static_cast<long long>(answerBytes.size()));
+  report("  of which encoding the answer", rounds, [&] { standin::answerText(backend.handle(direct)); });
+  report("  of which decoding it in the client", rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
+  SiteSearch idsOnly = followed;
+  idsOnly.limit = 1;
+  report("  of which sending 100 ids (one record back)", rounds, [&] { search(idsOnly); });
+  report("  of which the round trip of a small request", rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
+  report("refresh tick (page 1 + 100 watched ids)", rounds, [&] {
+    search(pageLoad());
+    search(followed);
+  });
+
+  std::printf("query plans:\n");
+  explain(backend, "no filter", QStringLiteral("w.status > 0"), {});
+  explain(backend, "keyword", QStringLiteral("w.status > 0 AND w.id IN (SELECT rowid FROM web_search WHERE web_search MATCH ?)"),
+          {QStringLiteral("\"site54321\"")});
+  explain(backend, "group", QStringLiteral("w.status > 0 AND w.gid = ?"), {2});
+  explain(backend, "server", QStringLiteral("w.status > 0 AND w.host_id = ?"), {17});
+  explain(backend, "tip tab", QStringLiteral("w.tip <> ''"), {});
+  explain(backend, "watched ids", QStringLiteral("w.id IN (SELECT value FROM json_each(?))"), {QStringLiteral("[1,2,3]")});
+  QSqlQuery host(backend.database());
+  host.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT panel_name FROM host WHERE name = '10.0.0.5'"));
+  std::printf("  plan %-22s", "server by name");
+  while (host.next())
+    std::printf(" | %s", host.value(3).toString().toUtf8().constData());
+  std::printf("\n");
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "core/shell/card_list_page.h"
+
+#include "core/controls/busy.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/page_frame.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
+                           QWidget *parent)
+    : QWidget(parent), m_frame(new PageFrame(this)), m_list(new PagedList(this, std::move(options), std::move(fetch))),
+      m_grid(new CardGridView(geometry))
+{
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_frame);
+  m_grid->setSource(m_list);
+  m_frame->setBody(cardScrollArea(m_grid));
+}
+
+namespace {
+
+QCoro::Task<void> foldSaved(QPointer<PagedList> list, QCoro::Task<std::optional<Json>> dialog, CardListPage::Saved where)
+{
+  const std::optional<Json> saved = co_await std::move(dialog);
+  if (!list || !saved || !saved->is_object())
+    co_return;
+  switch (where) {
+  case CardListPage::Saved::Prepend:
+    list->prepend(*saved);
+    break;
+  case CardListPage::Saved::Append:
+    list->append(*saved);
+    break;
+  case CardListPage::Saved::Replace:
+    list->replace(*saved);
+    break;
+  }
+}
+
+} // namespace
+
+QCoro::Task<void> CardListPage::takeSaved(QCoro::Task<std::optional<Json>> dialog, Saved where)
+{
+  return foldSaved(m_list, std::move(dialog), where);
+}
+
+QCoro::Task<void> CardListPage::editListed(const Json &id, const OpenDialog &open)
+{
+  const Json record = m_list->recordFor(id);
+  if (!record.is_object())
+    return []() -> QCoro::Task<void> { co_return; }();
+  return takeSaved(open(record), Saved::Replace);
+}
+
+QCoro::Task<bool> CardListPage::deleteListed(const Json &id, Deletion deletion)
+{
+  const Json record = m_list->recordFor(id);
+  if (!record.is_object())
+    return []() -> QCoro::Task<bool> { co_return false; }();
+  return deleteRow(this, id, confirmDeletion(m_deletionGate, deletion.describe(record)), std::move(deletion.send),
+                   deletion.spinner);
+}
+
+QCoro::Task<bool> CardListPage::deleteRow(QPointer<CardListPage> self, Json id,
+                                          QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
+                                          std::function<QCoro::Task<Json>()> send, bool spinner)
+{
+  const std::optional<ActionGate::Ticket> deleting = co_await std::move(confirming);
+  if (!deleting || !self)
+    co_return false;
+  emit self->deletingChanged(true);
+  const std::optional<Json> deleted = spinner ? co_await runAction(send()) : co_await runQuietly(send());
+  if (!self)
+    co_return false;
+  emit self->deletingChanged(false);
+  if (deleted)
+    self->m_list->remove(id);
+  co_return deleted.has_value();
+}
+
+void CardListPage::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (!m_loaded) {
+    m_loaded = true;
+    load();
+  }
+}
+
+} // namespace tarvik

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/controls/action_gate.h"
+#include "core/controls/card_grid.h"
+#include "core/shell/paged_list.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace tarvik {
+
+class PageFrame;
+
+// The common shape of a list page: a PageFrame whose body is a card grid over the page's
+// PagedList, loaded when the page is first shown. The page sets its title, actions, cards and
+// placeholder in its constructor and acts on the list (prepend, replace, remove) after its
+// dialogs; the kit does the loading, the spinner, paging, the failure placeholder and the cards.
+class CardListPage : public QWidget {
+  Q_OBJECT
+public:
+  // `fetch` is called only from the first showing on, so it may read members of the page being
+  // built.
+  CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
+               QWidget *parent = nullptr);
+
+  PageFrame *frame() const { return m_frame; }
+  PagedList *list() const { return m_list; }
+  CardGridView *grid() const { return m_grid; }
+  // The list's first load; later loads are the page's own (a search, a reload after a dialog).
+  QCoro::Task<bool> load() { return m_list->reload(); }
+
+  // Where a record that a dialog saved goes: first, last, or in place of the listed record with
+  // its id.
+  enum class Saved { Prepend, Append, Replace };
+  // Awaits the dialog opened for a new or a listed row and folds the record it closed with into
+  // the list (a map; nothing when it was cancelled). The page may be gone by then.
+  QCoro::Task<void> takeSaved(QCoro::Task<std::optional<Json>> dialog, Saved where);
+  // Opens a dialog for the listed record with `id` (nothing happens when none is listed) and puts
+  // the record it saved in that record's place.
+  using OpenDialog = std::function<QCoro::Task<std::optional<Json>>(const Json &record)>;
+  QCoro::Task<void> editListed(const Json &id, const OpenDialog &open);
+
+  // The delete road of one listed row (a card's 删除): the typed confirmation naming
+  // `describe(record)`, then `send()` as the page's one deletion, under the spinner or without it
+  // (the few deletions a page sends quietly). A failure shows its msg; a success takes the row out
+  // of the list. While it runs, from the press to the answer, every other deletion of the page is
+  // refused (see deletionGate). True when the row was deleted.
+  struct Deletion {
+    std::function<QString(const Json &record)> describe;
+    std::function<QCoro::Task<Json>()> send;
+    bool spinner = true;
+  };
+  QCoro::Task<bool> deleteListed(const Json &id, Deletion deletion);
+  // The page's one deletion at a time, for its own bulk deletions too.
+  ActionGate &deletionGate() { return m_deletionGate; }
+  bool isDeleting() const { return m_deletionGate.isRunning(); }
+
+signals:
+  // A deletion's requests started or ended (the page may make its delete controls look inert).
+  void deletingChanged(bool deleting);
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  static QCoro::Task<bool> deleteRow(QPointer<CardListPage> self, Json id,
+                                     QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
+                                     std::function<QCoro::Task<Json>()> send, bool spinner);
+
+  PageFrame *m_frame;
+  PagedList *m_list;
+  CardGridView *m_grid;
+  ActionGate m_deletionGate;
+  bool m_loaded = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,37 @@
+#include "servers/card_parts.h"
+
+#include "core/controls/theme.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace tarvik {
+
+namespace {
+constexpr uint kMoreIcon = 0xE5D4;
+} // namespace
+
+CardGridView::Geometry accountCardGeometry()
+{
+  return CardGridView::Geometry{300, 3.0, 0, 12, QMargins(12, 16, 16, 16)};
+}
+
+QToolButton *cardMenuButton(const QList<CardMenuEntry> &entries)
+{
+  auto *more = new QToolButton;
+  more->setObjectName(QStringLiteral("cardMenu"));
+  more->setAutoRaise(true);
+  more->setFont(iconFont(20));
+  more->setText(iconGlyph(kMoreIcon));
+  more->setCursor(Qt::PointingHandCursor);
+  more->setPopupMode(QToolButton::InstantPopup);
+  more->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { image: none; }")
+                          .arg(colorCss(Colors::grey)));
+  auto *menu = new QMenu(more);
+  for (const CardMenuEntry &entry : entries)
+    QObject::connect(menu->addAction(entry.text), &QAction::triggered, more, entry.onChosen);
+  more->setMenu(menu);
+  return more;
+}
+
+} // namespace tarvik

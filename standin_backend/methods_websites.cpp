@@ -1,0 +1,584 @@
+#include "standin_backend/site_pack_pictures.h"
+#include "standin_backend/standin.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+// The website list's methods: searching websites and groups, the operations on a selection of
+// websites (groups, messages, ad code, link groups, HTTPS, stopping tasks, deletion) and the ad-code
+// and link-group lists their pickers offer. The website tables belong to the core area
+// (methods_core.cpp); the ad-code and link-group tables are this area's.
+//
+// A request that names websites by selection (`check_all`, `check_ids`, `uncheck_ids` with the
+// list's filters) acts on exactly the websites that "web.search" lists under the same filters.
+
+namespace standin {
+
+namespace {
+
+const char *const websiteSchema[] = {
+  // Ad-code items and the websites that carry them.
+  "CREATE TABLE IF NOT EXISTS code_web ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL DEFAULT '', name TEXT NOT NULL DEFAULT '',"
+  " setup TEXT NOT NULL DEFAULT '{}', script TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL DEFAULT 0)",
+  "CREATE TABLE IF NOT EXISTS code_web_relation ("
+  " code_id INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (code_id, web_id))",
+  // Links, each in a numbered group, and the websites that carry a group.
+  "CREATE TABLE IF NOT EXISTS code_link ("
+  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, txt TEXT NOT NULL, href TEXT NOT NULL)",
+  "CREATE INDEX IF NOT EXISTS code_link_gid ON code_link (gid)",
+  "CREATE TABLE IF NOT EXISTS code_link_relation ("
+  " link_gid INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (link_gid, web_id))",
+};
+
+// "web.search" narrows and orders by these columns; keywords go through a trigram index of the
+// domains and titles, which finds any piece of three characters or more without a scan.
+const char *const searchIndexes[] = {
+  "CREATE INDEX IF NOT EXISTS websites_up_time ON websites (up_time, status)",
+  "CREATE INDEX IF NOT EXISTS websites_gid ON websites (gid, up_time, status)",
+  "CREATE INDEX IF NOT EXISTS websites_host ON websites (host_id, up_time, status)",
+  "CREATE INDEX IF NOT EXISTS websites_status ON websites (status)",
+  "CREATE INDEX IF NOT EXISTS websites_tip ON websites (up_time) WHERE tip <> ''",
+  "CREATE INDEX IF NOT EXISTS websites_task ON websites (up_time) WHERE msg <> ''",
+  "CREATE INDEX IF NOT EXISTS host_name ON host (name)",
+  "CREATE VIRTUAL TABLE IF NOT EXISTS web_search USING fts5("
+  " domain, title, content='websites', content_rowid='id', tokenize='trigram')",
+  "CREATE TRIGGER IF NOT EXISTS web_search_insert AFTER INSERT ON websites BEGIN"
+  " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
+  "CREATE TRIGGER IF NOT EXISTS web_search_delete AFTER DELETE ON websites BEGIN"
+  " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title); END",
+  "CREATE TRIGGER IF NOT EXISTS web_search_update AFTER UPDATE OF domain, title ON websites BEGIN"
+  " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title);"
+  " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
+  "INSERT INTO web_search (web_search) VALUES ('rebuild')",
+};
+
+constexpr int kTrigram = 3;
+constexpr qint64 kMaxPageSize = 1000;
+
+// ---- reading requests --------------------------------------------------------------------------
+
+// A flag sent as "true"/"false" (or 1/0); missing gives the fallback, anything else is refused.
+bool needFlag(const Call &call, const char *key, bool fallback)
+{
+  if (!call.has(key))
+    return fallback;
+  const QString text = call.text(key).trimmed().toLower();
+  if (text == u"true" || text == u"1")
+    return true;
+  if (text == u"false" || text == u"0" || text.isEmpty())
+    return false;
+  reject(BadRequestCode, QStringLiteral("参数格式错误: %1").arg(QLatin1String(key)));
+}
+
+// The search words: blank and repeated ones are left out.
+QStringList searchWords(const Call &call)
+{
+  QStringList words;
+  QSet<QString> seen;
+  for (const QString &item : call.list("keywords")) {
+    const QString word = item.trimmed();
+    if (!word.isEmpty() && !seen.contains(word)) {
+      seen.insert(word);
+      words.append(word);
+    }
+  }
+  return words;
+}
+
+// Every word must stand in the domains or the title. Words of three characters or more are looked
+// up in the trigram index (each as a quoted phrase, so no word is read as query syntax); shorter
+// ones, which a trigram cannot hold, are matched directly.
+void addKeywordFilter(Filter &filter, const QStringList &words)
+{
+  QStringList phrases;
+  QStringList shortWords;
+  for (const QString &word : words) {
+    if (word.toUcs4().size() >= kTrigram)
+      phrases.append(u'"' + QString(word).replace(u'"', QStringLiteral("\"\"")) + u'"');
+    else
+      shortWords.append(word);
+  }
+  if (!phrases.isEmpty())
+    filter.add(QStringLiteral("w.id IN (SELECT rowid FROM web_search WHERE web_search MATCH ?)"),
+               {phrases.join(QStringLiteral(" AND "))});
+  filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, shortWords);
+}
+
+// The list's filters: the tab (when the request carries one that counts), group, server, words.
+Filter websiteFilter(const Call &call, bool withTap)
+{
+  Filter filter;
+  if (withTap) {
+    const QString tap = call.text("tap").trimmed();
+    if (tap == u"installed")
+      filter.add(QStringLiteral("w.status > 0"));
+    else if (tap == u"tip")
+      filter.add(QStringLiteral("w.tip <> ''"));
+    else if (tap == u"task")
+      filter.add(QStringLiteral("w.msg <> ''"));
+  }
+  if (const auto gid = call.optInt("gid"); gid && *gid > 0)
+    filter.add(QStringLiteral("w.gid = ?"), {*gid});
+  if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0)
+    filter.add(QStringLiteral("w.host_id = ?"), {*hostId});
+  addKeywordFilter(filter, searchWords(call));
+  return filter;
+}
+
+QList<qint64> idsOf(QSqlQuery &q)
+{
+  QList<qint64> ids;
+  while (q.next())
+    ids.append(q.value(0).toLongLong());
+  return ids;
+}
+
+// The websites a selection names: everything the filters list minus the unticked ones, or the
+// ticked ids. A selection that names nothing is refused rather than read as "everything".
+QList<qint64> selectedWebsites(const Call &call, bool withTap)
+{
+  const bool checkAll = needFlag(call, "check_all", false);
+  const QList<qint64> checkIds = call.intList("check_ids");
+  const QList<qint64> uncheckIds = call.intList("uncheck_ids");
+  Filter filter;
+  if (checkAll) {
+    filter = websiteFilter(call, withTap);
+    filter.idNotIn(QStringLiteral("w.id"), uncheckIds);
+  } else {
+    if (checkIds.isEmpty())
+      reject(BadRequestCode, QStringLiteral("请勾选需要操作的网站"));
+    filter.idIn(QStringLiteral("w.id"), checkIds);
+  }
+  settleWebsiteTasks(call);
+  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY w.id"),
+                           filter.values());
+  const QList<qint64> ids = idsOf(q);
+  if (ids.isEmpty())
+    reject(NotFoundCode, QStringLiteral("所选网站不存在或已删除"));
+  return ids;
+}
+
+struct SiteFacts {
+  qint64 id;
+  QString mainDomain;
+  QString appBase;
+};
+
+QList<SiteFacts> factsOf(const Call &call, const QList<qint64> &ids)
+{
+  Filter filter;
+  filter.idIn(QStringLiteral("id"), ids);
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, domain, app_base FROM websites") + filter.where() +
+                             QStringLiteral(" ORDER BY id"),
+                           filter.values());
+  QList<SiteFacts> facts;
+  while (q.next())
+    facts.append({q.value(0).toLongLong(), q.value(1).toString().section(u';', 0, 0), q.value(2).toString()});
+  return facts;
+}
+
+// Domains under these endings never resolve to a server, so a certificate for them fails.
+bool resolves(const QString &domain)
+{
+  if (!domain.contains(u'.'))
+    return false;
+  for (const char *ending : {".test", ".invalid", ".local", ".localhost"})
+    if (domain.endsWith(QLatin1String(ending)))
+      return false;
+  return true;
+}
+
+// Every website in `ids` gets the task `make` gives for it; all or none.
+void startTasks(const Call &call, const QList<qint64> &ids, const std::function<WebsiteTask(const SiteFacts &)> &make)
+{
+  const QList<SiteFacts> facts = factsOf(call, ids);
+  call.transaction([&] {
+    for (const SiteFacts &site : facts)
+      startWebsiteTask(call, site.id, make(site));
+  });
+}
+
+// " WHERE id IN (...)" for `ids`, its value added to `filter`.
+QString whereIdIn(const QList<qint64> &ids, Filter &filter)
+{
+  filter.idIn(QStringLiteral("id"), ids);
+  return filter.where();
+}
+
+// ---- web.* -------------------------------------------------------------------------------------
+
+Json webGroupSearch(Call &call)
+{
+  QSqlQuery q = call.query(QStringLiteral(
+    "SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) AS total_web "
+    "FROM web_groups g ORDER BY g.sort, g.id"));
+  return ok({{"group_list", rowsToJson(q)}});
+}
+
+Json webSearch(Call &call)
+{
+  const Paging page = call.paging(20, kMaxPageSize);
+  settleWebsiteTasks(call);
+
+  Filter filter = websiteFilter(call, true);
+  filter.idIn(QStringLiteral("w.id"), call.intList("ids"));
+  filter.idIn(QStringLiteral("w.status"), call.intList("status"));
+
+  // Only known orders; anything else falls back to the newest first.
+  static const QHash<QString, QString> orders = {
+    {QStringLiteral("web.up_time desc"), QStringLiteral("w.up_time DESC, w.id DESC")},
+    {QStringLiteral("web.up_time asc"), QStringLiteral("w.up_time ASC, w.id ASC")},
+    {QStringLiteral("web.id desc"), QStringLiteral("w.id DESC")},
+    {QStringLiteral("web.id asc"), QStringLiteral("w.id ASC")},
+    {QStringLiteral("web.created_at desc"), QStringLiteral("w.created_at DESC, w.id DESC")},
+  };
+  const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
+
+  // The installed tab without other filters (the list as most often shown): every website but the
+  // few not installed, which the table's own count and the status index give without a scan.
+  const bool installedOnly = call.text("tap").trimmed() == u"installed" && !(call.optInt("gid").value_or(0) > 0) &&
+                             !(call.optInt("host_id").value_or(0) > 0) && searchWords(call).isEmpty() &&
+                             call.intList("ids").isEmpty() && call.intList("status").isEmpty();
+  QSqlQuery count = installedOnly
+    ? call.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM websites) - (SELECT COUNT(*) FROM websites WHERE status <= 0)"))
+    : call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
+  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+
+  // The page's ids first (from the indexes alone where they cover the filter), then their records.
+  QSqlQuery ids = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
+                               order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                             filter.values() + QVariantList{page.limit, page.offset});
+  const QList<qint64> pageIds = idsOf(ids);
+  Filter onPage;
+  onPage.idIn(QStringLiteral("w.id"), pageIds);
+  Json list = Json::array();
+  if (!pageIds.isEmpty()) {
+    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
+                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where() +
+                               QStringLiteral(" ORDER BY ") + order,
+                             onPage.values());
+    while (q.next())
+      list.push_back(websiteFromRow(call, q));
+  }
+  return ok({{"total", total}, {"web_list", list}});
+}
+
+Json webGet(Call &call)
+{
+  const qint64 webId = call.has("web_id") ? call.needInt("web_id") : 0;
+  if (webId > 0) {
+    settleWebsiteTasks(call);
+    Json web = websiteRecord(call, webId);
+    if (web.is_null())
+      reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));
+    return ok({{"web", web}});
+  }
+  const qint64 hostId = call.has("host_id") ? call.needInt("host_id") : 0;
+  const QStringList domains = splitDomains(Json(call.text("domain").toStdString()));
+  if (hostId <= 0 || domains.isEmpty())
+    reject(BadRequestCode, QStringLiteral("缺少参数: web_id"));
+  return ok({{"domain", boundDomain(call, hostId, domains).toStdString()}});
+}
+
+Json webTipClear(Call &call)
+{
+  const QList<qint64> ids = selectedWebsites(call, false);
+  Filter filter;
+  call.query(QStringLiteral("UPDATE websites SET tip = ''") + whereIdIn(ids, filter), filter.values());
+  return ok({{"msg", "消息已清除"}});
+}
+
+Json webUpdate(Call &call)
+{
+  // The one column the list may change for many websites at once.
+  if (call.needText("column") != u"gid")
+    reject(BadRequestCode, QStringLiteral("不支持修改该字段"));
+  const qint64 gid = call.needInt("value");
+  if (!call.query(QStringLiteral("SELECT 1 FROM web_groups WHERE id = ?"), {gid}).next())
+    reject(NotFoundCode, QStringLiteral("分组不存在或已删除"));
+  const QList<qint64> ids = selectedWebsites(call, true);
+  Filter filter;
+  call.query(QStringLiteral("UPDATE websites SET gid = ?") + whereIdIn(ids, filter),
+             QVariantList{gid} + filter.values());
+  return ok({{"msg", "分组已修改"}});
+}
+
+Json webTaskStop(Call &call)
+{
+  // Named websites, or every website of the filters that runs a task.
+  QList<qint64> ids = call.intList("check_ids");
+  if (ids.isEmpty()) {
+    settleWebsiteTasks(call);
+    Filter filter = websiteFilter(call, false);
+    filter.add(QStringLiteral("w.msg <> ''"));
+    QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where(), filter.values());
+    ids = idsOf(q);
+  }
+  stopWebsiteTasks(call, ids);
+  return ok({{"msg", "任务已停止"}});
+}
+
+Json webSslGet(Call &call)
+{
+  const qint64 webId = call.needInt("web_id");
+  settleWebsiteTasks(call);
+  QSqlQuery q = call.query(QStringLiteral("SELECT ssl, ssl_auto FROM websites WHERE id = ?"), {webId});
+  if (!q.next())
+    reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));
+  return ok({{"ssl", q.value(0).toLongLong() != 0}, {"ssl_auto", q.value(1).toLongLong()}});
+}
+
+Json webSslApply(Call &call)
+{
+  const qint64 sslAuto = call.needInt("ssl_auto");
+  if (sslAuto == 0 || sslAuto < -3)
+    reject(BadRequestCode, QStringLiteral("请选择证书类型"));
+  if (sslAuto > 0 && !call.query(QStringLiteral("SELECT 1 FROM cdn_account WHERE id = ?"), {sslAuto}).next())
+    reject(NotFoundCode, QStringLiteral("Cloudflare账号不存在"));
+  const QList<qint64> ids = selectedWebsites(call, true);
+  Filter filter;
+  call.query(QStringLiteral("UPDATE websites SET ssl_auto = ?") + whereIdIn(ids, filter),
+             QVariantList{sslAuto} + filter.values());
+  startTasks(call, ids, [](const SiteFacts &site) {
+    WebsiteTask task;
+    task.kind = QStringLiteral("ssl");
+    task.steps = {QStringLiteral("正在验证域名解析"), QStringLiteral("正在申请SSL证书"), QStringLiteral("正在部署SSL证书")};
+    task.durationMs = 5000;
+    if (resolves(site.mainDomain))
+      task.finalSsl = true;
+    else
+      task.finalTip = QStringLiteral("SSL证书申请失败：域名%1未解析到当前服务器").arg(site.mainDomain);
+    return task;
+  });
+  return ok({{"msg", "已提交SSL证书申请"}});
+}
+
+Json webSslClose(Call &call)
+{
+  const qint64 webId = call.needInt("web_id");
+  if (!call.query(QStringLiteral("SELECT 1 FROM websites WHERE id = ?"), {webId}).next())
+    reject(NotFoundCode, QStringLiteral("网站不存在或已删除"));
+  call.query(QStringLiteral("UPDATE websites SET ssl_auto = 0 WHERE id = ?"), {webId});
+  WebsiteTask task;
+  task.kind = QStringLiteral("ssl");
+  task.steps = {QStringLiteral("正在关闭HTTPS访问")};
+  task.durationMs = 2000;
+  task.finalSsl = false;
+  startWebsiteTask(call, webId, task);
+  return ok({{"msg", "正在关闭SSL"}});
+}
+
+Json webDelete(Call &call)
+{
+  const bool onServer = needFlag(call, "del_web", false);
+  const bool withDatabase = needFlag(call, "del_db", false);
+  if (withDatabase && !onServer)
+    reject(BadRequestCode, QStringLiteral("删除数据库需同时删除服务器上的网站"));
+  const QList<qint64> ids = selectedWebsites(call, true);
+  if (!onServer) {
+    deleteWebsites(call, ids);
+    return ok({{"msg", "网站已删除"}});
+  }
+  // The server's copy goes as a task; the record follows once it is done.
+  startTasks(call, ids, [withDatabase](const SiteFacts &) {
+    WebsiteTask task;
+    task.kind = QStringLiteral("delete");
+    task.steps = {QStringLiteral("正在删除服务器上的网站")};
+    if (withDatabase)
+      task.steps.append(QStringLiteral("正在删除网站数据库"));
+    task.durationMs = 3000;
+    task.removeWhenDone = true;
+    return task;
+  });
+  return ok({{"msg", "正在删除网站"}});
+}
+
+// ---- code.web.* and code.link.* ----------------------------------------------------------------
+
+Json codeWebSearch(Call &call)
+{
+  Filter filter;
+  filter.likeAll({QStringLiteral("name"), QStringLiteral("base")}, searchWords(call));
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, base, name FROM code_web") + filter.where() +
+                             QStringLiteral(" ORDER BY id DESC"),
+                           filter.values());
+  return ok({{"code_list", rowsToJson(q)}});
+}
+
+Json codeLinkSearch(Call &call)
+{
+  const qint64 gid = call.optInt("gid").value_or(0);
+  Filter filter;
+  filter.likeAll({QStringLiteral("txt"), QStringLiteral("href"), QStringLiteral("CAST(gid AS TEXT)")}, searchWords(call));
+  if (gid > 0) {
+    filter.add(QStringLiteral("gid = ?"), {gid});
+    QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, txt, href FROM code_link") + filter.where() +
+                               QStringLiteral(" ORDER BY id"),
+                             filter.values());
+    return ok({{"link_list", rowsToJson(q)}});
+  }
+  QSqlQuery q = call.query(QStringLiteral("SELECT gid, COUNT(*) AS total FROM code_link") + filter.where() +
+                             QStringLiteral(" GROUP BY gid ORDER BY gid DESC"),
+                           filter.values());
+  return ok({{"link_list", rowsToJson(q)}});
+}
+
+// Ad code and link groups go into a website's files: a website whose program is not known has no
+// place for them, and its task ends with a message saying so.
+WebsiteTask insertionTask(const SiteFacts &site, const QString &kind, const QString &what)
+{
+  WebsiteTask task;
+  task.kind = kind;
+  task.steps = {QStringLiteral("正在插入") + what, QStringLiteral("正在更新网站文件")};
+  task.durationMs = 3000;
+  if (site.appBase.trimmed().isEmpty())
+    task.finalTip = what + QStringLiteral("插入失败：未识别的网站程序");
+  return task;
+}
+
+Json codeWebInsert(Call &call)
+{
+  const qint64 codeId = call.needInt("code_id");
+  if (!call.query(QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"), {codeId}).next())
+    reject(NotFoundCode, QStringLiteral("广告代码不存在或已删除"));
+  const QList<qint64> ids = selectedWebsites(call, true);
+  call.transaction([&] {
+    for (qint64 id : ids)
+      call.query(QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) VALUES (?, ?)"), {codeId, id});
+    startTasks(call, ids, [](const SiteFacts &site) { return insertionTask(site, QStringLiteral("code"), QStringLiteral("广告代码")); });
+  });
+  return ok({{"msg", "正在插入广告代码"}});
+}
+
+Json codeLinkInsert(Call &call)
+{
+  const qint64 linkGid = call.needInt("link_gid");
+  if (!call.query(QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"), {linkGid}).next())
+    reject(NotFoundCode, QStringLiteral("链接组不存在或已删除"));
+  const QList<qint64> ids = selectedWebsites(call, true);
+  call.transaction([&] {
+    for (qint64 id : ids)
+      call.query(QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) VALUES (?, ?)"), {linkGid, id});
+    startTasks(call, ids, [](const SiteFacts &site) { return insertionTask(site, QStringLiteral("link"), QStringLiteral("内外链")); });
+  });
+  return ok({{"msg", "正在插入内外链"}});
+}
+
+// ---- pictures and sample data ------------------------------------------------------------------
+
+// A 60 px application logo: a disc of the program's colour on white.
+QByteArray drawAppLogo(quint32 colour)
+{
+  constexpr int side = 60;
+  QList<quint32> pixels;
+  pixels.reserve(side * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double dx = x - 29.5, dy = y - 29.5, r = dx * dx + dy * dy;
+      pixels.append(r <= 27.0 * 27.0 ? (r <= 12.0 * 12.0 ? 0xFFFFFFu : colour) : 0xFFFFFFu);
+    }
+  return encodePng(side, side, pixels);
+}
+
+void addPictures(Registry &r)
+{
+  r.addStatic(QStringLiteral("/logo/wordpress-60.png"), drawAppLogo(0x21759B), QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/zblog-60.png"), drawAppLogo(0x1E88E5), QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/eyoucms-60.png"), drawAppLogo(0xF57C00), QByteArrayLiteral("image/png"));
+  const int hues[] = {210, 150, 24, 280};
+  for (int i = 0; i < 4; ++i)
+    r.addStatic(QStringLiteral("/static/websites/shot_%1.png").arg(i + 1), drawPackCover(hues[i], i % 3),
+                QByteArrayLiteral("image/png"));
+}
+
+// Two servers with a handful of websites in every state the list shows, two ad codes and two link
+// groups: only into a database that has no servers and no websites yet.
+void addSampleData(Call &call)
+{
+  if (!call.backend.options().sampleData)
+    return;
+  if (call.query(QStringLiteral("SELECT 1 FROM host LIMIT 1")).next() ||
+      call.query(QStringLiteral("SELECT 1 FROM websites LIMIT 1")).next())
+    return;
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const struct {
+    const char *name, *alias, *os;
+  } hosts[] = {{"203.0.113.21", "香港-01", "Debian GNU/Linux 12"}, {"198.51.100.45", "美西-02", "Ubuntu 22.04.4 LTS"}};
+  QList<qint64> hostIds;
+  for (const auto &host : hosts) {
+    QSqlQuery q = call.query(
+      QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
+                     "VALUES (?, ?, 22, 'root', ?, 'bt', ?, ?, '{}', ?)"),
+      {QString::fromLatin1(host.name), QString::fromUtf8(host.alias), call.backend.seal(QStringLiteral("sample-password")),
+       QString::fromLatin1(host.os), QStringLiteral("https://%1:8888/sample").arg(QLatin1String(host.name)), now});
+    hostIds.append(q.lastInsertId().toLongLong());
+  }
+  const struct {
+    const char *domain, *title, *app;
+    int host, gid, ssl, sslAuto, status;
+    const char *image, *tip;
+  } sites[] = {
+    {"www.lvye-tea.com;lvye-tea.com", "绿野茶园", "WordPress", 0, 2, 1, -1, 1, "/static/websites/shot_1.png", ""},
+    {"blog.mingri.net", "明日博客", "ZBlog", 0, 3, 0, 0, 1, "/static/websites/shot_2.png", ""},
+    {"www.xinhe-jixie.com", "鑫和机械制造", "EYouCms", 1, 2, 0, -2, 1, "/static/websites/shot_3.png",
+     "SSL证书申请失败：域名未解析到当前服务器"},
+    {"news.tianqi-zixun.cn", "news.tianqi-zixun.cn", "WordPress", 1, 1, 1, 3, 1, "", ""},
+    {"www.haoyun-shop.com", "好运生鲜商城", "EYouCms", 0, 2, 0, 0, 1, "/static/websites/shot_4.png", ""},
+    {"demo.xiaoyu.site", "小雨测试站", "", 1, 1, 0, 0, 0, "", ""},
+  };
+  for (const auto &site : sites)
+    addWebsite(call, {{"domain", site.domain}, {"title", site.title}, {"app_base", site.app},
+                      {"host_id", hostIds[site.host]}, {"host_name", hosts[site.host].name}, {"gid", site.gid},
+                      {"ssl", site.ssl}, {"ssl_auto", site.sslAuto}, {"status", site.status}, {"image", site.image},
+                      {"tip", site.tip}});
+  call.query(QStringLiteral("INSERT INTO code_web (base, name, setup, script, created_at) VALUES "
+                            "('右侧栏广告', '右侧栏广告-夏季促销', '{}', '', ?), ('自定义', '自定义-统计代码', '{}', '', ?)"),
+             {now, now});
+  call.query(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES "
+                            "(250601093000, '绿茶', 'https://www.lvye-tea.com/'), (250601093000, '茶具', 'https://www.lvye-tea.com/tools'),"
+                            "(250612150500, '生鲜配送', 'https://www.haoyun-shop.com/')"));
+}
+
+} // namespace
+
+void registerWebsiteMethods(Registry &r)
+{
+  for (const char *statement : websiteSchema)
+    r.addSchema(QString::fromUtf8(statement));
+  addPictures(r);
+
+  r.addMigration(5, [](Call &call) {
+    for (const char *statement : searchIndexes)
+      call.query(QString::fromUtf8(statement));
+  });
+  r.addMigration(6, [](Call &call) {
+    QSet<QString> columns;
+    QSqlQuery q = call.query(QStringLiteral("SELECT name FROM pragma_table_info('web_tasks')"));
+    while (q.next())
+      columns.insert(q.value(0).toString());
+    if (!columns.contains(QStringLiteral("final_ssl")))
+      call.query(QStringLiteral("ALTER TABLE web_tasks ADD COLUMN final_ssl INTEGER"));
+    if (!columns.contains(QStringLiteral("remove_when_done")))
+      call.query(QStringLiteral("ALTER TABLE web_tasks ADD COLUMN remove_when_done INTEGER NOT NULL DEFAULT 0"));
+  });
+  r.addMigration(7, addSampleData);
+
+  r.add(QStringLiteral("web.group.search"), webGroupSearch);
+  r.add(QStringLiteral("web.search"), webSearch);
+  r.add(QStringLiteral("web.get"), webGet);
+  r.add(QStringLiteral("web.tip.clear"), webTipClear);
+  r.add(QStringLiteral("web.update"), webUpdate);
+  r.add(QStringLiteral("web.task.stop"), webTaskStop);
+  r.add(QStringLiteral("web.ssl.get"), webSslGet);
+  r.add(QStringLiteral("web.ssl.apply"), webSslApply);
+  r.add(QStringLiteral("web.ssl.close"), webSslClose);
+  r.add(QStringLiteral("web.delete"), webDelete);
+  r.add(QStringLiteral("code.web.search"), codeWebSearch);
+  r.add(QStringLiteral("code.link.search"), codeLinkSearch);
+  r.add(QStringLiteral("code.web.insert"), codeWebInsert);
+  r.add(QStringLiteral("code.link.insert"), codeLinkInsert);
+}
+
+} // namespace standin

@@ -1,0 +1,115 @@
+#include "support/page_support.h"
+
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/main_window.h"
+#include "core/shell/route_table.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace testing {
+
+using namespace tarvik;
+
+QWidget *openRoute(const QString &route, std::optional<Json> arguments)
+{
+  MainWindow::instance();
+  Navigator::instance()->push(route, std::move(arguments));
+  QWidget *page = Navigator::instance()->currentPage();
+  if (!page)
+    return nullptr;
+  QPointer<QWidget> guard(page);
+  // The first load starts when the page is shown; its spinner comes up at once.
+  const bool ready = QTest::qWaitFor([guard] { return guard && guard->isVisible(); }, kWaitMs);
+  QTest::qWait(1);
+  if (!ready || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, kWaitMs))
+    return nullptr;
+  return guard;
+}
+
+QWidget *waitForTopLayer(const char *className)
+{
+  QWidget *found = nullptr;
+  // A miss is answered by the null result; the wait's own verdict adds nothing.
+  (void)QTest::qWaitFor(
+      [&] {
+        QWidget *top = topDialogLayer();
+        found = top && top->inherits(className) ? top : nullptr;
+        return found != nullptr;
+      },
+      kWaitMs);
+  return found;
+}
+
+bool waitForToast(const QString &text)
+{
+  return QTest::qWaitFor(
+      [&] {
+        const OverlayKind kind = overlayKind();
+        return kind != OverlayKind::None && kind != OverlayKind::Busy && overlayText() == text;
+      },
+      kWaitMs);
+}
+
+bool settleOverlay()
+{
+  if (!QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, kWaitMs))
+    return false;
+  if (overlayKind() == OverlayKind::ErrorToast || overlayKind() == OverlayKind::NoticeToast)
+    tapOverlay();
+  return QTest::qWaitFor([] { return !isOverlayShown(); }, kWaitMs);
+}
+
+bool pressWhenShown(const QString &text)
+{
+  if (!QTest::qWaitFor([&] { return findButton(topDialogLayer(), text) != nullptr; }, kWaitMs))
+    return false;
+  return pressDialogButton(text);
+}
+
+bool confirmTypedDeletion()
+{
+  auto *alert = qobject_cast<AlertBox *>(waitForTopLayer("tarvik::AlertBox"));
+  auto *field = alert ? alert->findChild<TextInputField *>() : nullptr;
+  if (!field)
+    return false;
+  field->setText(QStringLiteral("确认删除"));
+  return pressDialogButton(QStringLiteral("删除"));
+}
+
+bool clearLayers()
+{
+  for (int i = 0; i < 20 && topDialogLayer(); ++i) {
+    if (auto *dialog = qobject_cast<DialogBase *>(topDialogLayer()))
+      dialog->done();
+    else
+      topDialogLayer()->close();
+  }
+  hideLoading();
+  return !topDialogLayer() && QTest::qWaitFor([] { return !isOverlayShown(); }, kWaitMs);
+}
+
+void closeEverything()
+{
+  clearLayers();
+  // One blank page in place of the whole stack: the pages of the test are deleted now, with
+  // their connections and timers.
+  const QString blank = QStringLiteral("/test/blank");
+  if (!isKnownRoute(blank))
+    registerRoute({blank, QStringLiteral("空白")}, [](const std::optional<Json> &) { return new QWidget; });
+  if (Navigator *navigator = Navigator::current())
+    navigator->pushAndRemoveUntil(blank);
+  QTest::qWait(1);
+}
+
+void saveShot(const QString &name)
+{
+  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
+  if (dir.isEmpty())
+    return;
+  QTest::qWait(300);
+  MainWindow::instance()->grab().save(dir + QLatin1Char('/') + name);
+}
+
+} // namespace testing

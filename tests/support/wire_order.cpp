@@ -1,0 +1,55 @@
+#include "support/wire_order.h"
+
+#include "core/base/app_state.h"
+#include "core/base/secret_store.h"
+#include "core/base/settings_store.h"
+#include "support/fake_backend.h"
+
+#include <QTemporaryDir>
+
+using tarvik::Json;
+
+QStringList wireKeys(const QList<ReadPart> &parts)
+{
+  QStringList keys;
+  for (const ReadPart &part : parts) {
+    const QString key = part.name.section(QLatin1Char('['), 0, 0);
+    if (keys.isEmpty() || keys.last() != key)
+      keys.append(key);
+  }
+  return keys;
+}
+
+struct WireRecorder::State {
+  FakeBackend backend{[](const QString &, int) { return FakeAnswer{R"({"code":0,"msg":""})"}; }};
+  QTemporaryDir folder;
+  std::unique_ptr<tarvik::SettingsStore> store;
+};
+
+WireRecorder::WireRecorder() : d(std::make_unique<State>())
+{
+  tarvik::backendBaseUrl = d->backend.url();
+  // A known configuration: no request is preceded or followed by an "api.init".
+  tarvik::GlobalState::backendConfig = Json{{"site_url", ""}};
+  d->store = std::make_unique<tarvik::SettingsStore>(d->folder.filePath(QStringLiteral("settings.json")),
+                                                     tarvik::makeMemorySecretStore());
+  QCoro::waitFor(d->store->load());
+  d->store->writeText(QStringLiteral("access_token"), QStringLiteral("wire-token"));
+  tarvik::GlobalState::settingsStore = d->store.get();
+}
+
+WireRecorder::~WireRecorder()
+{
+  if (tarvik::GlobalState::settingsStore == d->store.get())
+    tarvik::GlobalState::settingsStore = nullptr;
+}
+
+QStringList WireRecorder::keysOf(const std::function<QCoro::Task<Json>()> &send)
+{
+  const qsizetype before = d->backend.requests().size();
+  QCoro::waitFor(send());
+  const qsizetype after = d->backend.requests().size();
+  if (after != before + 1)
+    return {};
+  return wireKeys(d->backend.requests().last());
+}

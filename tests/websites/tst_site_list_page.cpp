@@ -1,0 +1,514 @@
+// The website list against the stand-in: the wrappers' keys, paging as the list scrolls, the rows'
+// layers and controls, the selection with the bulk group change, the deletion alerts, the HTTPS
+// row flow with a new Cloudflare account, and stopping one website's task.
+
+#include "websites_fixture.h"
+
+#include "core/base/api_client.h"
+#include "core/base/selection_model.h"
+#include "core/controls/card_grid.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/dialog_host.h"
+#include "core/dialogs/list_picker_dialog.h"
+#include "core/shell/navigator.h"
+#include "core/shell/paged_list.h"
+#include "core/shell/route_table.h"
+#include "core/controls/text_label.h"
+#include "servers/cloudflare_picker.h"
+#include "websites/https_choice_dialog.h"
+#include "websites/register.h"
+#include "websites/site_list_page.h"
+#include "websites/site_list_state.h"
+#include "websites/site_row.h"
+#include "websites/website_requests.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tarvik;
+
+namespace {
+
+QStringList keysOf(const Json &map)
+{
+  QStringList keys;
+  for (auto it = map.begin(); it != map.end(); ++it)
+    keys << QString::fromStdString(it.key());
+  return keys;
+}
+
+SiteTarget bulkTarget()
+{
+  SiteFilters filters;
+  filters.tap = QStringLiteral("installed");
+  filters.gid = 2;
+  filters.hostId = 1;
+  filters.keyword = QStringLiteral("a b");
+  // Every list filled, so that each key shows in the order it is sent.
+  return SiteTarget::selected(filters, SelectionSnapshot(true, {9}, {4}));
+}
+
+int countOf(const QList<Json> &log, const char *key, qint64 value)
+{
+  int count = 0;
+  for (const Json &request : log)
+    if (jsonInt(jsonAt(request, key)) == value)
+      ++count;
+  return count;
+}
+
+} // namespace
+
+class SiteListPageTest : public QObject {
+  Q_OBJECT
+  WebsitesFixture f;
+
+  SiteListPage *openPage(Json args = Json::object())
+  {
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"), args);
+    auto *page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
+    if (!page)
+      return nullptr;
+    if (!QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; }, 5000))
+      return nullptr;
+    QTest::qWait(20);
+    return page;
+  }
+
+  // The page that now stands alone on the stack, once it is loaded.
+  SiteListPage *reopenedPage(SiteListPage *before)
+  {
+    SiteListPage *page = nullptr;
+    (void)QTest::qWaitFor([&] {
+      page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
+      return page && page != before && page->state()->sites()->hasLoaded() && busyCount() == 0;
+    }, 5000);
+    return page;
+  }
+
+  template<typename T>
+  T *topDialog()
+  {
+    T *dialog = nullptr;
+    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
+    return dialog;
+  }
+
+private slots:
+  void initTestCase()
+  {
+    registerCorePages();
+    registerWebsitePages();
+  }
+
+  void init() { f.start(); }
+
+  void cleanup()
+  {
+    while (QWidget *top = topDialogLayer())
+      top->close();
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
+    hideLoading();
+    QTest::qWait(20);
+    f.stop();
+  }
+
+  // Every wrapper's keys in their order, for a bulk selection and for one row (empty lists send no
+  // field at all).
+  void requestKeys_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("row");
+    QTest::addColumn<QStringList>("keys");
+    const QStringList selection{"check_all", "check_ids", "uncheck_ids"};
+    const QStringList filters{"gid", "host_id", "keywords"};
+    QTest::newRow("web.tip.clear") << "web.tip.clear" << false << QStringList{"method"} + filters + selection;
+    QTest::newRow("web.tip.clear, row") << "web.tip.clear" << true
+                                        << QStringList{"method", "gid", "host_id", "check_all", "check_ids"};
+    QTest::newRow("web.update") << "web.update" << false
+                                << QStringList{"method", "tap"} + filters + selection + QStringList{"column", "value"};
+    QTest::newRow("web.update, row") << "web.update" << true
+                                     << QStringList{"method", "tap", "gid", "host_id", "check_all", "check_ids", "column",
+                                                    "value"};
+    QTest::newRow("code.web.insert") << "code.web.insert" << false
+                                     << QStringList{"method", "tap"} + filters + selection + QStringList{"code_id", "every"};
+    QTest::newRow("code.link.insert") << "code.link.insert" << false
+                                      << QStringList{"method", "tap"} + filters + selection + QStringList{"link_gid"};
+    QTest::newRow("web.task.stop") << "web.task.stop" << false << QStringList{"method", "gid", "host_id", "keywords"};
+    QTest::newRow("web.task.stop, row") << "web.task.stop" << true << QStringList{"method", "gid", "host_id", "check_ids"};
+    QTest::newRow("web.ssl.apply") << "web.ssl.apply" << false
+                                   << QStringList{"method", "tap"} + filters + selection + QStringList{"ssl_auto"};
+    QTest::newRow("web.delete") << "web.delete" << false
+                                << QStringList{"method", "tap"} + filters + selection + QStringList{"del_web", "del_db"};
+    QTest::newRow("web.ssl.get") << "web.ssl.get" << true << QStringList{"method", "web_id"};
+    QTest::newRow("web.ssl.close") << "web.ssl.close" << true << QStringList{"method", "web_id"};
+    QTest::newRow("code.web.search") << "code.web.search" << false << QStringList{"method", "keywords"};
+    QTest::newRow("code.link.search") << "code.link.search" << false << QStringList{"method", "gid", "keywords"};
+  }
+  void requestKeys()
+  {
+    QFETCH(QString, method);
+    QFETCH(bool, row);
+    QFETCH(QStringList, keys);
+    QList<standin::Json> log;
+    f.record(method, &log);
+    const SiteTarget target = row ? SiteTarget::row(3) : bulkTarget();
+    if (method == u"web.tip.clear") QCoro::waitFor(clearSiteTips(target));
+    else if (method == u"web.update") QCoro::waitFor(setSitesGroup(target, 2));
+    else if (method == u"code.web.insert") QCoro::waitFor(insertAdCodeIntoSites(target, 5, Json{{"every", 3}}));
+    else if (method == u"code.link.insert") QCoro::waitFor(insertLinkGroupIntoSites(target, 7));
+    else if (method == u"web.task.stop")
+      QCoro::waitFor(stopSiteTasks(target.filters, row ? std::optional(QList<qint64>{3}) : std::nullopt));
+    else if (method == u"web.ssl.apply") QCoro::waitFor(applySiteSsl(target, -1));
+    else if (method == u"web.delete") QCoro::waitFor(deleteSites(target, true, false));
+    else if (method == u"web.ssl.get") QCoro::waitFor(getSiteSsl(3));
+    else if (method == u"web.ssl.close") QCoro::waitFor(closeSiteSsl(3));
+    else if (method == u"code.web.search") QCoro::waitFor(searchAdCodes(QStringLiteral("a b")));
+    else if (method == u"code.link.search") QCoro::waitFor(searchLinkGroups(0, QStringLiteral("a b")));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(keysOf(log.first()), keys);
+    if (!row && log.first().contains("keywords"))
+      QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
+  }
+
+  // A request that names websites but came out with no id is answered here, not sent.
+  void emptyNamedSelectionIsRefused()
+  {
+    QList<standin::Json> log;
+    for (const char *method : {"web.task.stop", "web.update", "web.delete"})
+      f.record(QString::fromLatin1(method), &log);
+    const SiteTarget none = SiteTarget::selected(SiteFilters{}, SelectionSnapshot());
+    const QList<Json> answers{QCoro::waitFor(stopSiteTasks(SiteFilters{}, QList<qint64>{})),
+                              QCoro::waitFor(setSitesGroup(none, 2)), QCoro::waitFor(deleteSites(none, false, false))};
+    for (const Json &answer : answers) {
+      QCOMPARE(jsonInt(jsonAt(answer, "code")), qint64(-1));
+      QVERIFY(!answerMessage(answer).isEmpty());
+    }
+    QVERIFY(log.isEmpty());
+  }
+
+  void pagesLoadAsTheListScrolls()
+  {
+    for (int i = 1; i <= 100; ++i)
+      f.addSite(QStringLiteral("site-%1.com").arg(i));
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.search"), &log);
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->state()->sites()->size(), 20);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 20/100 个网站"));
+    QCOMPARE(jsonText(jsonAt(page->state()->args(), "tap")), QStringLiteral("installed"));
+    QVERIFY(page->grid()->cardCount() < 20); // rows are made as they come into view
+    const Json &first = log.first();
+    QCOMPARE(jsonInt(jsonAt(first, "limit")), qint64(20));
+    QCOMPARE(jsonText(jsonAt(first, "order_by")), QStringLiteral("web.up_time desc"));
+
+    auto *area = qobject_cast<QScrollArea *>(page->grid()->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(page->state()->sites()->size(), 40);
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    QTest::qWait(100);
+    QTRY_COMPARE(page->state()->sites()->size(), 60);
+    QCOMPARE(countOf(log, "page", 2), 1);
+    QCOMPARE(countOf(log, "page", 3), 1);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 60/100 个网站"));
+  }
+
+  // What a row shows for a plain website, one with a message, and one with a task over a message.
+  void rowLayers()
+  {
+    const qint64 plain = f.addSite(QStringLiteral("plain.com"), {{"ssl", false}, {"ssl_auto", -1}});
+    const qint64 message = f.addSite(QStringLiteral("message.com"), {{"tip", "证书即将到期"}});
+    const qint64 both = f.addSite(QStringLiteral("both.com"), {{"tip", "旧消息"}});
+    f.startTask(both, QStringLiteral("正在部署"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+
+    SiteRow *row = page->rowFor(plain);
+    QVERIFY(row);
+    QVERIFY(row->showsActionBar() && !row->showsMessageLayer() && !row->showsTaskLayer());
+    for (SiteRow::Action shown : {SiteRow::Action::Home, SiteRow::Action::Ssl, SiteRow::Action::Panel})
+      QVERIFY(row->isControlShown(shown));
+    // Dialogs of later parts are not offered until they exist.
+    for (SiteRow::Action hidden : {SiteRow::Action::AdminAccount, SiteRow::Action::SitePack, SiteRow::Action::Edit,
+                                   SiteRow::Action::Detail, SiteRow::Action::StopTask})
+      QVERIFY(!row->isControlShown(hidden));
+    QCOMPARE(row->actionControl(SiteRow::Action::Ssl)->toolTip(), QStringLiteral("开启HTTPS"));
+
+    row = page->rowFor(message);
+    QVERIFY(row->showsMessageLayer() && !row->showsActionBar() && !row->showsTaskLayer());
+    QVERIFY(row->isControlShown(SiteRow::Action::ClearTip) && row->isControlShown(SiteRow::Action::PanelCheck));
+    QVERIFY(!row->isControlShown(SiteRow::Action::StopTask));
+
+    row = page->rowFor(both);
+    QVERIFY(row->showsTaskLayer() && !row->showsMessageLayer());
+    QWidget *stop = row->actionControl(SiteRow::Action::StopTask);
+    QWidget *clear = row->actionControl(SiteRow::Action::ClearTip);
+    QVERIFY(row->isControlShown(SiteRow::Action::StopTask) && row->isControlShown(SiteRow::Action::ClearTip));
+    QVERIFY(!stop->geometry().intersects(clear->geometry())); // both stay reachable
+    QVERIFY(!row->isControlShown(SiteRow::Action::Home));
+    QCOMPARE(page->state()->watchedIds(), QList<qint64>{both});
+  }
+
+  // 全选 on a list of 25 websites found by a word, two rows unticked, then 分组: exactly the 23
+  // change, and the list opens anew on the same tab.
+  void bulkGroupChangeActsOnTheSelection()
+  {
+    QList<qint64> alpha;
+    for (int i = 1; i <= 25; ++i)
+      alpha << f.addSite(QStringLiteral("alpha-%1.com").arg(i));
+    for (int i = 1; i <= 5; ++i)
+      f.addSite(QStringLiteral("beta-%1.com").arg(i));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    QTest::keyClicks(page->searchField()->editor(), QStringLiteral("alpha"));
+    QCoro::waitFor(page->pressSearch());
+    QCOMPARE(page->state()->sites()->total(), qint64(25));
+    page->selectAllBox()->tapBox();
+    QVERIFY(page->state()->selection()->allTicked());
+    const qint64 first = jsonInt(jsonAt(page->state()->sites()->at(0), "id"));
+    const qint64 second = jsonInt(jsonAt(page->state()->sites()->at(1), "id"));
+    page->rowFor(first)->checkbox()->tapBox();
+    page->rowFor(second)->checkbox()->tapBox();
+    QVERIFY(!page->selectAllBox()->shownValue());
+    const qint64 third = jsonInt(jsonAt(page->state()->sites()->at(2), "id"));
+    QVERIFY(!page->rowFor(first)->checkbox()->shownValue() && page->rowFor(third)->checkbox()->shownValue());
+    QVERIFY(alpha.contains(third));
+
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.update"), &log);
+    page->groupSelection();
+    auto *picker = topDialog<ListPickerDialog>();
+    QVERIFY(picker);
+    QCOMPARE(picker->keys(), (QStringList{"1", "2", "3"}));
+    picker->onItemTap(QStringLiteral("3"));
+    SiteListPage *reopened = reopenedPage(page);
+    QVERIFY(reopened);
+    QCOMPARE(jsonText(jsonAt(reopened->state()->args(), "tap")), QStringLiteral("installed"));
+    QCOMPARE(jsonText(jsonAt(reopened->state()->args(), "keyword")), QStringLiteral("alpha"));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first()["check_all"], Json("true"));
+    QCOMPARE(log.first()["uncheck_ids"].size(), size_t(2));
+    QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites WHERE gid = 3")), qint64(23));
+    QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites WHERE gid = 3 AND (id = %1 OR id = %2 OR domain LIKE 'beta%')")
+                        .arg(first)
+                        .arg(second)),
+             qint64(0));
+  }
+
+  // The alerts' road decides the two flags; the list reopens on the task tab only after success.
+  void deletionRoad_data()
+  {
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QString>("typedSubject");
+    QTest::addColumn<bool>("delWeb");
+    QTest::addColumn<bool>("delDb");
+    QTest::newRow("local only") << QStringList{"仅删除本地"} << "网站(仅本地)" << false << false;
+    QTest::newRow("server, database kept") << QStringList{"同时删除服务器", "保留数据库"} << "网站" << true << false;
+    QTest::newRow("server and database") << QStringList{"同时删除服务器", "删除数据库"} << "网站及该网站数据库" << true << true;
+  }
+  void deletionRoad()
+  {
+    QFETCH(QStringList, presses);
+    QFETCH(QString, typedSubject);
+    QFETCH(bool, delWeb);
+    QFETCH(bool, delDb);
+    const qint64 id = f.addSite(QStringLiteral("gone.com"));
+    f.addSite(QStringLiteral("stays.com"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.delete"), &log);
+    page->rowFor(id)->checkbox()->tapBox();
+    page->deleteSelection();
+    for (const QString &press : presses) {
+      QVERIFY(topDialog<DialogBase>());
+      QVERIFY2(pressDialogButton(press), qPrintable(press));
+      QTest::qWait(20);
+    }
+    QWidget *typed = topDialog<DialogBase>();
+    QVERIFY(typed);
+    QVERIFY(log.isEmpty());
+    auto *question = typed->findChild<TextLabel *>(QStringLiteral("deleteQuestion"));
+    QVERIFY(question && question->text().remove(QChar(0x200B)).contains(QStringLiteral("永久删除 ") + typedSubject + QStringLiteral("，")));
+    auto *field = typed->findChild<TextInputField *>();
+    QVERIFY(field);
+    field->setText(QStringLiteral("确认删除"));
+    QVERIFY(pressDialogButton(QStringLiteral("删除")));
+    SiteListPage *reopened = reopenedPage(page);
+    QVERIFY(reopened);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first()["del_web"], Json(delWeb ? "true" : "false"));
+    QCOMPARE(log.first()["del_db"], Json(delDb ? "true" : "false"));
+    QCOMPARE(jsonText(jsonAt(reopened->state()->args(), "tap")), QStringLiteral("task"));
+  }
+
+  void failedDeletionKeepsTheTab()
+  {
+    const qint64 id = f.addSite(QStringLiteral("kept.com"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    f.answerWith(QStringLiteral("web.delete"), {{"code", 7}, {"msg", "服务器连接失败"}});
+    page->rowFor(id)->checkbox()->tapBox();
+    page->deleteSelection();
+    QVERIFY(topDialog<DialogBase>());
+    QVERIFY(pressDialogButton(QStringLiteral("仅删除本地")));
+    QWidget *typed = topDialog<DialogBase>();
+    typed->findChild<TextInputField *>()->setText(QStringLiteral("确认删除"));
+    QVERIFY(pressDialogButton(QStringLiteral("删除")));
+    QTRY_COMPARE(overlayText(), QStringLiteral("服务器连接失败"));
+    QCOMPARE(Navigator::instance()->currentPage(), page);
+    QCOMPARE(page->state()->tap(), QStringLiteral("installed"));
+  }
+
+  // The row's SSL with no Cloudflare account yet: the account is made in the picker and its id
+  // goes out as the choice; the row shows the task at once and is followed.
+  void httpsRowWithNewCloudflareAccount()
+  {
+    const qint64 id = f.addSite(QStringLiteral("secure.com"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    QList<standin::Json> applied;
+    f.record(QStringLiteral("web.ssl.apply"), &applied);
+    page->runRowAction(id, SiteRow::Action::Ssl);
+    auto *dialog = topDialog<HttpsChoiceDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("申请SSL证书"));
+    QCOMPARE(dialog->optionButtons().size(), 4);
+    dialog->choose(HttpsSource::Cloudflare);
+    auto *picker = topDialog<ListPickerDialog>();
+    QVERIFY(picker);
+    QCOMPARE(picker->title(), QStringLiteral("设置Cloudflare"));
+    auto *form = picker->findChild<CloudflareAccountForm *>();
+    QVERIFY(form);
+    QCOMPARE(static_cast<QLineEdit *>(form->keyField()->editor())->echoMode(), QLineEdit::Password);
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QCOMPARE(overlayText(), QStringLiteral("请输入账号和密钥"));
+    tapOverlay();
+    QTest::keyClicks(form->accountField()->editor(), QStringLiteral("ops@example.com"));
+    QTest::keyClicks(form->keyField()->editor(), QStringLiteral("cf-global-key"));
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QTRY_COMPARE(applied.size(), 1);
+    const qint64 account = f.sqlInt(QStringLiteral("SELECT id FROM cdn_account"));
+    QVERIFY(account > 0);
+    QCOMPARE(applied.first()["ssl_auto"], Json(std::to_string(account)));
+    QCOMPARE(applied.first()["check_ids"], Json(std::to_string(id)));
+    QTRY_COMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(id), "msg")).isEmpty(), false);
+    QVERIFY(page->state()->watchedIds().contains(id));
+    QVERIFY(!topDialogLayer());
+  }
+
+  // Stopping one task takes the row off the task tab; elsewhere the row stays without its task.
+  void stoppingOneTask_data()
+  {
+    QTest::addColumn<QString>("tap");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("installed tab") << "installed" << true;
+    QTest::newRow("task tab") << "task" << false;
+  }
+  void stoppingOneTask()
+  {
+    QFETCH(QString, tap);
+    QFETCH(bool, listed);
+    const qint64 id = f.addSite(QStringLiteral("busy.com"));
+    f.startTask(id, QStringLiteral("正在安装"));
+    SiteListPage *page = openPage(Json{{"tap", toStd(tap)}});
+    QVERIFY(page);
+    page->runRowAction(id, SiteRow::Action::StopTask);
+    QVERIFY(topDialog<DialogBase>());
+    QVERIFY(pressDialogButton(QStringLiteral("停止任务")));
+    QTRY_VERIFY(f.site(id)["msg"] == "");
+    // The stand-in has cleared the task before its answer reaches the page: wait for the page.
+    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+    QTRY_COMPARE(page->state()->sites()->indexOf(Json(id)) >= 0, listed);
+    if (listed)
+      QTRY_COMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(id), "msg")), QString());
+  }
+
+  // Stopping tasks (all of them, or one row's) keeps the spinner up, and with it every control
+  // inert, until the answer is in: one request per press.
+  void stoppingIsOneRequestAtATime_data()
+  {
+    QTest::addColumn<bool>("all");
+    QTest::newRow("全部停止") << true;
+    QTest::newRow("one row") << false;
+  }
+  void stoppingIsOneRequestAtATime()
+  {
+    QFETCH(bool, all);
+    const qint64 id = f.addSite(QStringLiteral("busy.com"));
+    f.startTask(id, QStringLiteral("正在安装"));
+    SiteListPage *page = openPage(Json{{"tap", "task"}});
+    QVERIFY(page);
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.task.stop"), &log);
+    const standin::Handler recorded = *f.backend->registry().find(QStringLiteral("web.task.stop"));
+    f.backend->registry().replace(QStringLiteral("web.task.stop"), [recorded](standin::Call &call) {
+      call.deferOnce(400);
+      return recorded(call);
+    });
+    if (all)
+      page->stopAllTasks();
+    else
+      page->runRowAction(id, SiteRow::Action::StopTask);
+    QVERIFY(topDialog<DialogBase>());
+    QVERIFY(pressDialogButton(QStringLiteral("停止任务")));
+    QTRY_COMPARE(overlayKind(), OverlayKind::Busy);
+    QVERIFY(isOverlayShown());
+    QTRY_VERIFY(busyCount() == 0);
+    QCOMPARE(log.size(), 1);
+    QTRY_VERIFY(page->state()->sites()->isEmpty());
+  }
+
+  // A refused select-all leaves the ticks exactly as they were.
+  void refusedSelectAllKeepsTheTicks()
+  {
+    const qint64 busy = f.addSite(QStringLiteral("busy.com"));
+    const qint64 idle = f.addSite(QStringLiteral("idle.com"));
+    f.startTask(busy, QStringLiteral("正在安装"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    page->rowFor(idle)->checkbox()->tapBox();
+    page->selectAllBox()->tapBox();
+    QTRY_COMPARE(overlayText(), QStringLiteral("任务执行中 不支持全选"));
+    QTRY_VERIFY(!page->selectAllBox()->shownValue());
+    SelectionModel *selection = page->state()->selection();
+    QVERIFY(!selection->checkAll());
+    QCOMPARE(selection->checkIds(), QList<qint64>{idle});
+    QVERIFY(page->rowFor(idle)->checkbox()->shownValue());
+  }
+
+  void tabsAndBottomBars()
+  {
+    f.addSite(QStringLiteral("one.com"));
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    QVERIFY(page->barButton(QStringLiteral("删除")) && !page->barButton(QStringLiteral("清除消息")));
+    QVERIFY(!page->barButton(QStringLiteral("执行SQL")) && !page->barButton(QStringLiteral("全部停止")));
+    QCoro::waitFor(page->pressTab(QStringLiteral("tip")));
+    QVERIFY(page->barButton(QStringLiteral("清除消息")));
+    QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无消息"));
+    QCoro::waitFor(page->pressTab(QStringLiteral("task")));
+    QVERIFY(page->barButton(QStringLiteral("全部停止")) && !page->barButton(QStringLiteral("删除")));
+    QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无执行任务"));
+    QCoro::waitFor(page->stopAllTasks());
+    QCOMPARE(overlayText(), QStringLiteral("暂无任务 不需要停止"));
+    tapOverlay();
+    // Nothing ticked: the operation only says so.
+    QCoro::waitFor(page->pressTab(QStringLiteral("installed")));
+    QCoro::waitFor(page->groupSelection());
+    QCOMPARE(overlayText(), QStringLiteral("请勾选需要批量分组的站点"));
+    QVERIFY(!topDialogLayer());
+  }
+};
+
+QTEST_MAIN(SiteListPageTest)
+#include "tst_site_list_page.moc"

@@ -1,0 +1,65 @@
+#include "websites/https_choice.h"
+
+namespace tarvik {
+
+qint64 sslAutoValue(HttpsSource source, qint64 cloudflareAccountId)
+{
+  switch (source) {
+  case HttpsSource::Auto:
+    return -1;
+  case HttpsSource::Cloudflare:
+    return cloudflareAccountId;
+  case HttpsSource::ZeroSsl:
+    return -2;
+  case HttpsSource::LetsEncrypt:
+    return -3;
+  case HttpsSource::Close:
+    break;
+  }
+  return 0;
+}
+
+std::optional<HttpsSource> httpsSourceOf(qint64 sslAuto)
+{
+  if (sslAuto > 0)
+    return HttpsSource::Cloudflare;
+  switch (sslAuto) {
+  case -1:
+    return HttpsSource::Auto;
+  case -2:
+    return HttpsSource::ZeroSsl;
+  case -3:
+    return HttpsSource::LetsEncrypt;
+  default:
+    return std::nullopt;
+  }
+}
+
+QString httpsDialogTitle(bool ssl)
+{
+  return ssl ? QStringLiteral("续签SSL") : QStringLiteral("申请SSL证书");
+}
+
+QList<HttpsOption> httpsOptions(bool ssl, qint64 sslAuto)
+{
+  const std::optional<HttpsSource> last = httpsSourceOf(sslAuto);
+  const QString use = ssl ? QStringLiteral("继续使用") : QStringLiteral("使用");
+  const auto option = [&last](HttpsSource source, QString label) {
+    const bool lastUsed = last == source;
+    if (lastUsed)
+      label += QStringLiteral("（上次使用）");
+    return HttpsOption{source, label, lastUsed};
+  };
+  QList<HttpsOption> options{
+    option(HttpsSource::Auto, QStringLiteral("自动") + (ssl ? QStringLiteral("续签") : QStringLiteral("申请")) +
+                                QStringLiteral("，如果zerossl申请失败则申请let's")),
+    option(HttpsSource::Cloudflare, use + QStringLiteral("Cloudflare")),
+    option(HttpsSource::ZeroSsl, use + QStringLiteral("ZeroSSL")),
+    option(HttpsSource::LetsEncrypt, use + QStringLiteral("Let's Encrypt")),
+  };
+  if (ssl)
+    options.append({HttpsSource::Close, QStringLiteral("关闭SSL"), false});
+  return options;
+}
+
+} // namespace tarvik

@@ -1,0 +1,369 @@
+#include "websites/site_list_page.h"
+
+#include "core/base/app_state.h"
+#include "core/base/api_client.h"
+#include "core/base/selection_model.h"
+#include "core/base/shared_requests.h"
+#include "core/controls/busy.h"
+#include "core/controls/button_builders.h"
+#include "core/controls/card_grid.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/page_refresher.h"
+#include "core/shell/paged_list.h"
+#include "websites/site_list_state.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+constexpr uint kSearchIcon = 0xE8B6;
+constexpr uint kAddIcon = 0xE145;
+constexpr uint kImportIcon = 0xE2C6; // upload
+constexpr auto kRefreshInterval = std::chrono::seconds(1);
+
+struct Tab {
+  const char *tap;
+  const char *label;
+};
+constexpr Tab kTabs[] = {{"installed", "已安装"}, {"tip", "消息"}, {"task", "任务"}};
+
+void styleTab(QPushButton *button, bool active, bool first, bool last)
+{
+  const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
+                                        "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
+                           .arg(first ? 4 : 0)
+                           .arg(last ? 4 : 0);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; font-weight: %3;"
+                                       " border: 1px solid %4; padding: 5px 16px; %5 }")
+                          .arg(active ? Colors::primary.name() : QStringLiteral("white"),
+                               active ? QStringLiteral("white") : colorCss(Colors::black87),
+                               active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(), radius));
+}
+
+QString emptyText(const QString &tap)
+{
+  if (tap == u"installed")
+    return QStringLiteral("暂无网站，点击右上角 + 开始建站。");
+  if (tap == u"task")
+    return QStringLiteral("暂无执行任务");
+  return QStringLiteral("暂无消息");
+}
+
+} // namespace
+
+SiteListPage::SiteListPage(Json args, QWidget *parent)
+    : QWidget(parent), m_features(siteListFeatures()), m_state(new SiteListState(std::move(args), searchSites, this)),
+      m_frame(new PageFrame(this))
+{
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_frame);
+  const Json &mapArgs = m_state->args();
+  const QString title = jsonText(jsonAt(mapArgs, "title"));
+  m_frame->setTitle(title.isEmpty() ? QStringLiteral("全部网站") : title);
+  m_frame->setHideBackButton(jsonBool(jsonAt(mapArgs, "hide_back_button")));
+  m_frame->setActions(buildActions());
+  m_frame->setBody(buildBody());
+  m_frame->setBottomBar(buildBottomBar());
+
+  m_refresher = new PageRefresher(this, kRefreshInterval, [self = QPointer<SiteListPage>(this)]() -> QCoro::Task<void> {
+    if (self)
+      co_await self->m_state->refresh();
+  });
+
+  SelectionModel *selection = m_state->selection();
+  connect(selection, &SelectionModel::changed, this, &SiteListPage::updateTicks);
+  connect(m_state, &SiteListState::filtersChanged, this, &SiteListPage::showFilters);
+  connect(m_state, &SiteListState::groupsChanged, this, [this] {
+    m_grid->forEachCard([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
+  });
+  PagedList *sites = m_state->sites();
+  for (auto signal : {&RecordList::rowsReset, &RecordList::stateChanged})
+    connect(sites, signal, this, &SiteListPage::updateCount);
+  connect(sites, &RecordList::rowsInserted, this, &SiteListPage::updateCount);
+  connect(sites, &RecordList::rowRemoved, this, &SiteListPage::updateCount);
+  showFilters();
+  updateCount();
+}
+
+QList<QWidget *> SiteListPage::buildActions()
+{
+  m_searchField = new TextInputField(QStringLiteral("搜索网站域名、标题..."));
+  m_searchField->setFontSize(13);
+  m_searchField->setContentPadding(QMargins(12, 10, 12, 10));
+  m_searchField->setFixedWidth(270);
+  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
+  // The search button sits inside the field, at its right end; the text stops before it.
+  QWidget *search = iconButton(Icon{kSearchIcon, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
+  search->setObjectName(QStringLiteral("searchButton"));
+  if (auto *edit = qobject_cast<QLineEdit *>(m_searchField->editor())) {
+    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
+    auto *inside = new QHBoxLayout(edit);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch(1);
+    inside->addWidget(search, 0, Qt::AlignVCenter);
+  }
+  QWidget *box = m_searchField;
+
+  QList<QWidget *> actions{box};
+  if (m_features.importDialog) {
+    actions << iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [] {}, plainText(QStringLiteral("导入"), Colors::accent, 14),
+                              QMargins(6, 4, 6, 4), QStringLiteral("导入网站"), 4);
+  }
+  auto *build = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 建站"));
+  build->setObjectName(QStringLiteral("startBuilding"));
+  build->setToolTip(QStringLiteral("开始建站"));
+  build->setCursor(Qt::PointingHandCursor);
+  build->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; font-weight: bold;"
+                                      " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
+                         .arg(Colors::accent.name(), iconFontFamily(), textFont(14).family()));
+  connect(build, &QPushButton::clicked, this, &SiteListPage::startBuilding);
+  actions << build;
+  return actions;
+}
+
+QWidget *SiteListPage::buildHeader()
+{
+  auto *header = new QWidget;
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 10, 0);
+  row->setSpacing(0);
+  for (const Tab &tab : kTabs) {
+    auto *button = new QPushButton(QString::fromUtf8(tab.label));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("tap", QString::fromLatin1(tab.tap));
+    const QString tap = QString::fromLatin1(tab.tap);
+    connect(button, &QPushButton::clicked, this, [this, tap] { pressTab(tap); });
+    row->addWidget(button);
+    m_tabs.append(button);
+  }
+  row->addStretch(1);
+  m_count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
+  m_count->setObjectName(QStringLiteral("siteCount"));
+  row->addWidget(m_count);
+  return header;
+}
+
+QWidget *SiteListPage::buildBody()
+{
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(buildHeader());
+
+  CardGridView::Geometry geometry;
+  geometry.maxCardWidth = 0;
+  geometry.cardHeight = SiteRow::kHeight;
+  geometry.spacing = 10;
+  geometry.margins = QMargins(0, 0, 10, kBottomBarHeight + 10);
+  m_grid = new CardGridView(geometry);
+  m_grid->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
+  m_grid->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
+  m_grid->setSource(m_state->sites());
+  column->addWidget(cardScrollArea(m_grid), 1);
+  return body;
+}
+
+QWidget *SiteListPage::buildBottomBar()
+{
+  auto *bar = new QWidget;
+  bar->setObjectName(QStringLiteral("siteListBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setStyleSheet(QStringLiteral("#siteListBar { background: white; border-top: 1px solid #E3E7EB; }"));
+  bar->setFixedHeight(kBottomBarHeight);
+  auto *stack = new QHBoxLayout(bar);
+  stack->setContentsMargins(20, 6, 20, 6);
+  stack->addWidget(buildSelectionBar());
+  stack->addWidget(buildTaskBar());
+  return bar;
+}
+
+QWidget *SiteListPage::buildSelectionBar()
+{
+  m_selectionBar = new QWidget;
+  auto *row = new QHBoxLayout(m_selectionBar);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
+  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A refused select-all leaves the selection as it was: the box only flips back.
+  m_selectAll->setOnChangedAsync([self = QPointer<SiteListPage>(this)](bool value) -> QCoro::Task<std::optional<Json>> {
+    if (!self)
+      co_return Json(true);
+    if (const std::optional<QString> refusal = self->m_state->selection()->selectAll(value)) {
+      showNoticeToast(*refusal);
+      co_return Json(true);
+    }
+    co_return std::nullopt;
+  });
+  row->addWidget(m_selectAll);
+
+  const auto button = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
+    QWidget *widget = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap), plainText(label, Colors::accent, 14),
+                                     QMargins(4, 4, 4, 4), tooltip, 3);
+    widget->setObjectName(label);
+    row->addWidget(widget);
+    m_barButtons.append(widget);
+    return widget;
+  };
+  button(0xE872, QStringLiteral("删除"), QString(), [this] { deleteSelection(); });
+  button(0xE2C7, QStringLiteral("分组"), QStringLiteral("批量分组"), [this] { groupSelection(); });
+  if (m_features.tdkRunner)
+    button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
+  if (m_features.sqlRunner)
+    button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
+  button(0xE86F, QStringLiteral("广告代码"), QStringLiteral("插入广告或代码"), [this] { insertAdCodeIntoSelection(); });
+  button(0xE157, QStringLiteral("内链外链"), QStringLiteral("插入内外链"), [this] { insertLinkGroupIntoSelection(); });
+  button(0xE897, QStringLiteral("SSL证书"), QStringLiteral("开通https访问"), [this] { applySslToSelection(); });
+  m_clearTips = button(0xE0B8, QStringLiteral("清除消息"), QString(), [this] { clearTipsOfSelection(); });
+  row->addStretch(1);
+  return m_selectionBar;
+}
+
+QWidget *SiteListPage::buildTaskBar()
+{
+  m_taskBar = new QWidget;
+  auto *row = new QHBoxLayout(m_taskBar);
+  row->setContentsMargins(0, 0, 0, 0);
+  QPushButton *stopAll = actionButton(QStringLiteral("全部停止"), [this] { stopAllTasks(); });
+  stopAll->setObjectName(QStringLiteral("全部停止"));
+  m_barButtons.append(stopAll);
+  row->addWidget(stopAll);
+  row->addStretch(1);
+  return m_taskBar;
+}
+
+SiteRow *SiteListPage::makeRow(const Json &record, QWidget *parent)
+{
+  auto *row = new SiteRow(m_features.rows, parent);
+  connect(row, &SiteRow::tickToggled, this, [this](qint64 id, bool ticked) { m_state->selection()->setTicked(id, ticked); });
+  connect(row, &SiteRow::actionRequested, this, &SiteListPage::runRowAction);
+  updateRow(row, record);
+  return row;
+}
+
+void SiteListPage::updateRow(SiteRow *row, const Json &record)
+{
+  const qint64 id = jsonInt(jsonAt(record, "id"));
+  row->setRecord(record, m_state->groupName(jsonInt(jsonAt(record, "gid"))), m_state->selection()->isTicked(id));
+}
+
+void SiteListPage::updateTicks()
+{
+  const SelectionModel *selection = m_state->selection();
+  m_grid->forEachCard([selection](QWidget *card, const Json &) {
+    auto *row = static_cast<SiteRow *>(card);
+    row->setTicked(selection->isTicked(row->siteId()));
+  });
+  m_selectAll->setValue(selection->allTicked());
+}
+
+void SiteListPage::updateCount()
+{
+  const PagedList *sites = m_state->sites();
+  m_count->setText(QStringLiteral("共发现 %1/%2 个网站").arg(sites->size()).arg(sites->total()));
+}
+
+// The tab buttons, the bottom bar and the empty text follow the filters in force.
+void SiteListPage::showFilters()
+{
+  const QString tap = m_state->tap();
+  for (int i = 0; i < m_tabs.size(); ++i)
+    styleTab(m_tabs[i], m_tabs[i]->property("tap").toString() == tap, i == 0, i == m_tabs.size() - 1);
+  const bool taskTab = tap == u"task";
+  m_selectionBar->setVisible(!taskTab);
+  m_taskBar->setVisible(taskTab);
+  m_clearTips->setVisible(tap == u"tip");
+  m_grid->setEmptyPlaceholder(emptyText(tap));
+}
+
+SiteRow *SiteListPage::rowFor(qint64 id) const
+{
+  return static_cast<SiteRow *>(m_grid->cardFor(Json(id)));
+}
+
+QPushButton *SiteListPage::tabButton(const QString &tap) const
+{
+  for (QPushButton *button : m_tabs)
+    if (button->property("tap").toString() == tap)
+      return button;
+  return nullptr;
+}
+
+QString SiteListPage::countText() const
+{
+  return m_count->text();
+}
+
+QWidget *SiteListPage::barButton(const QString &label) const
+{
+  for (QWidget *button : m_barButtons)
+    if (button->objectName() == label && button->isVisibleTo(m_frame->bottomBar()))
+      return button;
+  return nullptr;
+}
+
+void SiteListPage::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (!m_started) {
+    m_started = true;
+    start();
+  }
+}
+
+QCoro::Task<void> SiteListPage::start()
+{
+  QPointer<SiteListPage> self(this);
+  // Both loads run side by side under the spinner; the refresh starts once both are in.
+  QCoro::Task<bool> sites = m_state->reload();
+  QCoro::Task<void> groups = loadGroups();
+  co_await sites;
+  co_await groups;
+  if (self)
+    self->m_refresher->start();
+}
+
+QCoro::Task<void> SiteListPage::loadGroups()
+{
+  QPointer<SiteListPage> self(this);
+  const Json answer = co_await runBusy(searchSiteGroups());
+  if (self && isSuccess(answer))
+    self->m_state->setGroups(jsonAt(answer, "group_list"));
+}
+
+QCoro::Task<void> SiteListPage::pressTab(QString tap)
+{
+  co_await m_state->showTab(tap);
+}
+
+QCoro::Task<void> SiteListPage::pressSearch()
+{
+  if (m_searchText.isEmpty()) {
+    showNoticeToast(QStringLiteral("请输入网站域名或标题"));
+    co_return;
+  }
+  co_await m_state->search(m_searchText);
+}
+
+void SiteListPage::startBuilding()
+{
+  selectedMenuSection = 0;
+  selectedMenuEntry = 0;
+  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
+}
+
+} // namespace tarvik

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/base/json.h"
+#include "websites/site_list_features.h"
+#include "websites/site_row.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+
+namespace tarvik {
+
+class CardGridView;
+class LabeledCheckbox;
+class PageFrame;
+class PageRefresher;
+class SiteListState;
+class TextInputField;
+class TextLabel;
+
+// The website list ("/site/web"): three tabs (installed, messages, tasks) under the group, server
+// and search filters of its route map, pages of 20 rows loaded as the list scrolls, a refresh
+// every second, the selection and the bulk operations of the bottom bar, and each row's actions.
+class SiteListPage : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kBottomBarHeight = 55;
+
+  explicit SiteListPage(Json args, QWidget *parent = nullptr);
+
+  SiteListState *state() const { return m_state; }
+  CardGridView *grid() const { return m_grid; }
+  PageRefresher *refresher() const { return m_refresher; }
+  SiteRow *rowFor(qint64 id) const;
+  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
+  TextInputField *searchField() const { return m_searchField; }
+  QPushButton *tabButton(const QString &tap) const;
+  QString countText() const;
+  // The bottom bar's button with this label (nullptr when the tab's bar does not hold it).
+  QWidget *barButton(const QString &label) const;
+
+  // Top and tab actions, as the buttons run them.
+  QCoro::Task<void> pressTab(QString tap);
+  QCoro::Task<void> pressSearch();
+  void startBuilding();
+
+  // Bottom-bar operations on the selection (site_list_bulk.cpp).
+  QCoro::Task<void> deleteSelection();
+  QCoro::Task<void> groupSelection();
+  QCoro::Task<void> insertAdCodeIntoSelection();
+  QCoro::Task<void> insertLinkGroupIntoSelection();
+  QCoro::Task<void> applySslToSelection();
+  QCoro::Task<void> clearTipsOfSelection();
+  QCoro::Task<void> stopAllTasks();
+  void openRunner(const QString &route);
+
+  // Row operations (site_row_actions.cpp).
+  void runRowAction(qint64 id, SiteRow::Action action);
+  QCoro::Task<void> changeRowGroup(qint64 id);
+  QCoro::Task<void> clearRowTip(qint64 id);
+  QCoro::Task<void> stopRowTask(qint64 id);
+  QCoro::Task<void> changeRowSsl(qint64 id);
+  QCoro::Task<void> checkRowPanel(qint64 id);
+  QCoro::Task<void> openRowPanel(qint64 id);
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  QList<QWidget *> buildActions();
+  QWidget *buildBody();
+  QWidget *buildHeader();
+  QWidget *buildBottomBar();
+  QWidget *buildSelectionBar();
+  QWidget *buildTaskBar();
+  SiteRow *makeRow(const Json &record, QWidget *parent);
+  void updateRow(SiteRow *row, const Json &record);
+  void updateTicks();
+  void updateCount();
+  void showFilters();
+  QCoro::Task<void> start();
+  QCoro::Task<void> loadGroups();
+  // The bulk operations' common start: the selection, or its notice when nothing is ticked.
+  bool hasSelection(const QString &notice) const;
+  // After a bulk operation: the whole page stack becomes the list with `args`.
+  void reopenList(Json args);
+  Json record(qint64 id) const;
+  // A row's record changed here (its fields set), and its task followed when `watch`.
+  void changeRecord(qint64 id, const Json &fields, bool watch);
+  QCoro::Task<std::optional<Json>> pickGroup();
+
+  SiteListFeatures m_features;
+  SiteListState *m_state;
+  PageFrame *m_frame;
+  PageRefresher *m_refresher;
+  CardGridView *m_grid = nullptr;
+  TextInputField *m_searchField = nullptr;
+  QString m_searchText;
+  QList<QPushButton *> m_tabs;
+  TextLabel *m_count = nullptr;
+  LabeledCheckbox *m_selectAll = nullptr;
+  QWidget *m_selectionBar = nullptr;
+  QWidget *m_taskBar = nullptr;
+  QWidget *m_clearTips = nullptr;
+  QList<QWidget *> m_barButtons;
+  bool m_started = false;
+};
+
+} // namespace tarvik
