@@ -27,6 +27,9 @@
 #include <QPlainTextEdit>
 
 using namespace tarvik;
+using testing::saveShot;
+using testing::settleOverlay;
+using testing::waitForDialog;
 
 namespace {
 
@@ -34,15 +37,17 @@ QStringList keysOf(const standin::Json &map)
 {
   QStringList keys;
   for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
+    if (it.key() != "access_token") // the signed-in session's, added to every request
+      keys << QString::fromStdString(it.key());
   return keys;
 }
 
 QString valuesOf(const standin::Json &map)
 {
   standin::Json values = standin::Json::array();
-  for (const standin::Json &value : map)
-    values.push_back(value);
+  for (auto it = map.begin(); it != map.end(); ++it)
+    if (it.key() != "access_token")
+      values.push_back(it.value());
   return QString::fromStdString(values.dump());
 }
 
@@ -79,7 +84,7 @@ class ArticleEditorTest : public QObject {
 
   qint64 firstArticleId()
   {
-    return f.handle({{"method", "article.get"}, {"article_id", "1"}})["article"]["id"].get<qint64>();
+    return f.call({{"method", "article.get"}, {"article_id", "1"}})["article"]["id"].get<qint64>();
   }
 
   // Presses "保存" and answers its alert: ticks "另存为新文章" when `asNew`, then 确定.
@@ -142,17 +147,7 @@ private slots:
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/article"));
   }
 
-  void cleanup()
-  {
-    for (int i = 0; i < 10 && topDialogLayer(); ++i) {
-      topDialogLayer()->close();
-      QTest::qWait(10);
-    }
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/article"));
-    QTest::qWait(20);
-    hideLoading();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // Each wrapper sends its keys in the backend's order.
   void requestKeys_data()
@@ -309,7 +304,7 @@ private slots:
     QTRY_VERIFY(topDialogLayer() == nullptr);
     QCOMPARE(overlayText(), QStringLiteral("文章保存成功"));
     const qint64 id = jsonInt(page->article()["id"]);
-    const standin::Json stored = f.handle({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"];
+    const standin::Json stored = f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"];
     QCOMPARE(stored["keywords"], (standin::Json{"白茶", "储存"}));
     QCOMPARE(stored["cate_keys"], standin::Json::array({f.category("公司新闻")["uni_key"]}));
     QCOMPARE(stored["description"], "储存白茶的要点");
@@ -322,7 +317,7 @@ private slots:
     QTRY_VERIFY(jsonInt(page->article()["id"]) > id);
     const qint64 copy = jsonInt(page->article()["id"]);
     QCOMPARE(jsonInt(page->article()["parent_id"]), id);
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"]["title"], "白茶的储存");
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"]["title"], "白茶的储存");
     QTRY_VERIFY(topDialogLayer() == nullptr);
 
     // Translation through the translation dialog.
@@ -343,8 +338,8 @@ private slots:
     QPointer<ArticleEditPage> guard(page);
     QVERIFY(pressDialogButton(QStringLiteral("确定")));
     QTRY_VERIFY(!guard);
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", std::to_string(copy)}})["code"], standin::NotFoundCode);
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", std::to_string(id)}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(copy)}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["code"], 0);
   }
 
   // Going back hands the record of the last save; a deletion hands {"is_delete": true}; deleting an
@@ -520,7 +515,7 @@ private slots:
       QCOMPARE(after, expected);
     }
     // The tools never save.
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", "1"}})["article"][field.toStdString()],
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", "1"}})["article"][field.toStdString()],
              Json(field == u"keywords" ? Json(Json::parse(R"(["绿茶","冲泡","茶叶"])")) : Json(before.toStdString())));
   }
 

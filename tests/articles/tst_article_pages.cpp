@@ -30,6 +30,9 @@
 #include <QPushButton>
 
 using namespace tarvik;
+using testing::saveShot;
+using testing::settleOverlay;
+using testing::waitForDialog;
 
 class ArticlePagesTest : public QObject {
   Q_OBJECT
@@ -81,17 +84,7 @@ private slots:
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/article"));
   }
 
-  void cleanup()
-  {
-    for (int i = 0; i < 10 && topDialogLayer(); ++i) {
-      topDialogLayer()->close();
-      QTest::qWait(10);
-    }
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/article"));
-    QTest::qWait(20);
-    hideLoading();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // A tree three deep built on the page, one category moved, one deleted.
   void categoryTreeOnThePage()
@@ -404,7 +397,7 @@ private slots:
     QCOMPARE(QCoro::waitFor(std::move(again)), std::nullopt);
 
     // Once its key is gone the account is not preselected.
-    f.handle({{"method", "api.account.save"}, {"id", std::to_string(ready)}, {"name", "DeepSeek"}, {"type", "text"},
+    f.call({{"method", "api.account.save"}, {"id", std::to_string(ready)}, {"name", "DeepSeek"}, {"type", "text"},
               {"alias", "主力"}, {"api", R"({"API_KEY":"","MODEL":"deepseek-chat"})"}});
     auto third = showGptAccountPickerDialog();
     dialog = waitForDialog<GptAccountPickerDialog>();

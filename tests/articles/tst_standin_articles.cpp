@@ -60,11 +60,11 @@ class StandinArticlesTest : public QObject {
 
   Json saveCategory(qint64 id, const char *name, qint64 parent)
   {
-    return f.handle({{"method", "article.cate.save"}, {"id", std::to_string(id)}, {"name", name},
+    return f.call({{"method", "article.cate.save"}, {"id", std::to_string(id)}, {"name", name},
                      {"parent_id", std::to_string(parent)}});
   }
 
-  Json article(qint64 id) { return f.handle({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"]; }
+  Json article(qint64 id) { return f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"]; }
 
 private slots:
   void init() { f.startBackend(); }
@@ -85,12 +85,12 @@ private slots:
     QCOMPARE(saveCategory(0, "绿茶", a["id"])["code"], standin::BadRequestCode); // a twin under one parent
 
     // A search keeps the ancestors of what matches, so the tree stays whole.
-    const Json found = f.handle({{"method", "article.cate.search"}, {"keywords", Json{"龙井"}}})["cate_list"];
+    const Json found = f.call({{"method", "article.cate.search"}, {"keywords", Json{"龙井"}}})["cate_list"];
     QCOMPARE(found.size(), size_t(3));
     QCOMPARE(found[2]["uni_key"], c["uni_key"]);
 
     // An article in the middle category, to see the key change reach it.
-    const Json saved = f.handle({{"method", "article.save"}, {"id", "0"}, {"title", "龙井"}, {"content", "<p>好茶</p>"},
+    const Json saved = f.call({{"method", "article.save"}, {"id", "0"}, {"title", "龙井"}, {"content", "<p>好茶</p>"},
                                  {"cate_keys", Json::array({keyB.toStdString()})}});
     QCOMPARE(saved["code"], 0);
     const qint64 articleId = saved["article"]["id"];
@@ -110,13 +110,13 @@ private slots:
     QCOMPARE(saveCategory(b["id"], "绿茶类", b["id"])["code"], standin::BadRequestCode);
 
     // A category with children stays; a leaf goes, and leaves its articles.
-    QCOMPARE(f.handle({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"],
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"],
              standin::BadRequestCode);
-    QCOMPARE(f.handle({{"method", "article.cate.delete"}, {"cate_id", std::to_string(c["id"].get<qint64>())}})["code"], 0);
-    QCOMPARE(f.handle({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(c["id"].get<qint64>())}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"], 0);
     QVERIFY(f.category("绿茶类").is_null());
     QCOMPARE(article(articleId)["cate_keys"], Json::array());
-    QCOMPARE(f.handle({{"method", "article.cate.delete"}, {"cate_id", "9999"}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", "9999"}})["code"], standin::NotFoundCode);
   }
 
   void refusedSaves_data()
@@ -144,7 +144,7 @@ private slots:
     QFETCH(QString, msg);
     Json map = Json::parse(request.toStdString());
     map["method"] = "article.save";
-    const Json answer = f.handle(map);
+    const Json answer = f.call(map);
     QCOMPARE(answer["code"].get<int>(), code);
     QVERIFY(!text(answer["msg"]).isEmpty());
     if (!msg.isEmpty())
@@ -160,7 +160,7 @@ private slots:
                 {"author", "作者"}, {"parent_id", "1"}};
     map.update(extra);
     map["method"] = "article.save";
-    const Json saved = f.handle(map)["article"];
+    const Json saved = f.call(map)["article"];
     QCOMPARE(saved["title"], "标题");
     QCOMPARE(saved["keywords"], (Json{"甲", "乙"}));
     QCOMPARE(saved["cate_list"][0]["name"], "新闻资讯");
@@ -173,7 +173,7 @@ private slots:
     update["title"] = "新标题";
     update["id"] = std::to_string(saved["id"].get<qint64>());
     update["method"] = "article.save";
-    const Json again = f.handle(update)["article"];
+    const Json again = f.call(update)["article"];
     QCOMPARE(again["id"], saved["id"]);
     QCOMPARE(again["title"], "新标题");
     QCOMPARE(again["ai_config"], extra["ai_config"]);
@@ -181,16 +181,16 @@ private slots:
 
   void deleting()
   {
-    const Json one = f.handle({{"method", "article.delete"}, {"check_ids", "1"}});
+    const Json one = f.call({{"method", "article.delete"}, {"check_ids", "1"}});
     QCOMPARE(one["code"], 0);
     QCOMPARE(one["total"], 1);
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", "1"}})["code"], standin::NotFoundCode);
-    QCOMPARE(f.handle({{"method", "article.delete"}, {"check_ids", "1"}})["code"], standin::NotFoundCode);
-    QCOMPARE(f.handle({{"method", "article.delete"}})["code"], standin::BadRequestCode);
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", "1"}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.delete"}, {"check_ids", "1"}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.delete"}})["code"], standin::BadRequestCode);
     // Everything but the unticked one.
-    const Json rest = f.handle({{"method", "article.delete"}, {"check_all", "true"}, {"uncheck_ids", "3"}});
+    const Json rest = f.call({{"method", "article.delete"}, {"check_all", "true"}, {"uncheck_ids", "3"}});
     QCOMPARE(rest["total"], 1);
-    QCOMPARE(f.handle({{"method", "article.get"}, {"article_id", "3"}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", "3"}})["code"], 0);
   }
 
   // TXT: a folder with a file per article; Excel: a real workbook with a row per article.
@@ -209,7 +209,7 @@ private slots:
     QFETCH(QString, format);
     QFETCH(bool, clearHtml);
     QFETCH(bool, prefix);
-    const Json answer = f.handle({{"method", "article.export." + format.toStdString()}, {"field", Json{"title", "content"}},
+    const Json answer = f.call({{"method", "article.export." + format.toStdString()}, {"field", Json{"title", "content"}},
                                   {"clear_html", clearHtml ? "true" : "false"}, {"prefix", prefix ? "true" : "false"},
                                   {"status", "0"}, {"check_all", "false"}, {"check_ids", Json{1, 2}}});
     QCOMPARE(answer["code"], 0);
@@ -263,7 +263,7 @@ private slots:
     QFETCH(int, code);
     Json map = Json::parse(request.toStdString());
     map["method"] = "article.export.txt";
-    const Json answer = f.handle(map);
+    const Json answer = f.call(map);
     QCOMPARE(answer["code"].get<int>(), code);
     QVERIFY(!text(answer["msg"]).isEmpty());
   }
@@ -298,9 +298,9 @@ private slots:
     request.replace(QStringLiteral("$content"), QStringLiteral("<h2>选择合适的水温</h2><p>绿茶细嫩，水温以80℃左右为宜。</p>"));
     f.readyTranslation();
     const Json map = Json::parse(request.toStdString());
-    const Json first = f.handle(map);
+    const Json first = f.call(map);
     QCOMPARE(first["code"], 0);
-    QCOMPARE(f.handle(map), first);
+    QCOMPARE(f.call(map), first);
     QVERIFY(first.contains(key.toStdString()));
     const Json &value = first.at(key.toStdString());
     if (expected == u"*")
@@ -343,7 +343,7 @@ private slots:
     Json map = Json::parse(request.toStdString());
     if (map["trans_name"] == "百度翻译" && map["to"] == "xx")
       f.readyTranslation();
-    const Json answer = f.handle(map);
+    const Json answer = f.call(map);
     QCOMPARE(answer["code"].get<int>(), code);
     QVERIFY(!text(answer["msg"]).isEmpty());
     if (!msg.isEmpty())
