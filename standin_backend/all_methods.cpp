@@ -13,6 +13,9 @@ namespace standin {
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
 //   20 articles: sample articles
 //   21 article tools: a sample image album and snippet group
+//   40 websites: root folder and back-office account columns, filled from the installations
+//   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
+//   50 ad code and link groups: the websites that carry them looked up by website
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -23,6 +26,9 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
+  registerWebsiteToolMethods(r);
+  registerCodeMethods(r);
+  registerWebRunMethods(r);
   registerArticleMethods(r);
   registerArticleToolMethods(r);
 }

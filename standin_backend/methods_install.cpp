@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace standin {
 
@@ -18,16 +17,6 @@ const char *const installSchema[] = {
 };
 
 const QString aiBuildBase = QStringLiteral("AiBuild");
-
-// The domains the backend can bind: labels of letters, digits, "-" and "_" (not starting or ending
-// with "-"), a "*" only as the first label, and a top-level label of 2 to 6 letters or Chinese
-// characters.
-bool isBindableDomain(const QString &domain)
-{
-  static const QRegularExpression pattern(
-      QStringLiteral("^((?!-)([A-Za-z\\d_-]{1,63}|^[*])(?<!-)\\.)+[A-Za-z\\x{4e00}-\\x{9fa5}]{2,6}$"));
-  return pattern.match(domain).hasMatch();
-}
 
 QString hostName(const Call &call, qint64 hostId)
 {
@@ -109,7 +98,9 @@ Json webAdd(Call &call)
               {"app_pack", appPack.toStdString()},
               {"ssl", ssl},
               {"ssl_auto", sslAuto},
-              {"status", 0}};
+              {"status", 0},
+              {"a_user", user.toStdString()},
+              {"a_pwd", password.toStdString()}};
     webId = addWebsite(call, site);
     call.query(QStringLiteral("INSERT INTO web_install (web_id, app_pack, a_user, a_pwd, a_email, add_time) "
                               "VALUES (?, ?, ?, ?, ?, ?)"),

@@ -1,14 +1,15 @@
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/website_selection.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
 
-// The website list's methods: searching websites and groups, the operations on a selection of
-// websites (groups, messages, ad code, link groups, HTTPS, stopping tasks, deletion) and the ad-code
-// and link-group lists their pickers offer. The website tables belong to the core area
-// (methods_core.cpp); the ad-code and link-group tables are this area's.
+// The website list's methods: searching websites and groups and the operations on a selection of
+// websites (groups, messages, HTTPS, stopping tasks, deletion). The website tables belong to the
+// core area (methods_core.cpp); ad code and link groups are methods_code.cpp's, SQL and TDK runs
+// methods_web_runs.cpp's.
 //
 // A request that names websites by selection (`check_all`, `check_ids`, `uncheck_ids` with the
 // list's filters) acts on exactly the websites that "web.search" lists under the same filters.
@@ -16,21 +17,6 @@
 namespace standin {
 
 namespace {
-
-const char *const websiteSchema[] = {
-  // Ad-code items and the websites that carry them.
-  "CREATE TABLE IF NOT EXISTS code_web ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL DEFAULT '', name TEXT NOT NULL DEFAULT '',"
-  " setup TEXT NOT NULL DEFAULT '{}', script TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS code_web_relation ("
-  " code_id INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (code_id, web_id))",
-  // Links, each in a numbered group, and the websites that carry a group.
-  "CREATE TABLE IF NOT EXISTS code_link ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, txt TEXT NOT NULL, href TEXT NOT NULL)",
-  "CREATE INDEX IF NOT EXISTS code_link_gid ON code_link (gid)",
-  "CREATE TABLE IF NOT EXISTS code_link_relation ("
-  " link_gid INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (link_gid, web_id))",
-};
 
 // "web.search" narrows and orders by these columns; keywords go through a trigram index of the
 // domains and titles, which finds any piece of three characters or more without a scan.
@@ -160,11 +146,7 @@ QList<qint64> selectedWebsites(const Call &call, bool withTap)
   return ids;
 }
 
-struct SiteFacts {
-  qint64 id;
-  QString mainDomain;
-  QString appBase;
-};
+using SiteFacts = WebsiteFacts;
 
 QList<SiteFacts> factsOf(const Call &call, const QList<qint64> &ids)
 {
@@ -395,77 +377,6 @@ Json webDelete(Call &call)
   return ok({{"msg", "正在删除网站"}});
 }
 
-// ---- code.web.* and code.link.* ----------------------------------------------------------------
-
-Json codeWebSearch(Call &call)
-{
-  Filter filter;
-  filter.likeAll({QStringLiteral("name"), QStringLiteral("base")}, searchWords(call));
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, base, name FROM code_web") + filter.where() +
-                             QStringLiteral(" ORDER BY id DESC"),
-                           filter.values());
-  return ok({{"code_list", rowsToJson(q)}});
-}
-
-Json codeLinkSearch(Call &call)
-{
-  const qint64 gid = call.optInt("gid").value_or(0);
-  Filter filter;
-  filter.likeAll({QStringLiteral("txt"), QStringLiteral("href"), QStringLiteral("CAST(gid AS TEXT)")}, searchWords(call));
-  if (gid > 0) {
-    filter.add(QStringLiteral("gid = ?"), {gid});
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, txt, href FROM code_link") + filter.where() +
-                               QStringLiteral(" ORDER BY id"),
-                             filter.values());
-    return ok({{"link_list", rowsToJson(q)}});
-  }
-  QSqlQuery q = call.query(QStringLiteral("SELECT gid, COUNT(*) AS total FROM code_link") + filter.where() +
-                             QStringLiteral(" GROUP BY gid ORDER BY gid DESC"),
-                           filter.values());
-  return ok({{"link_list", rowsToJson(q)}});
-}
-
-// Ad code and link groups go into a website's files: a website whose program is not known has no
-// place for them, and its task ends with a message saying so.
-WebsiteTask insertionTask(const SiteFacts &site, const QString &kind, const QString &what)
-{
-  WebsiteTask task;
-  task.kind = kind;
-  task.steps = {QStringLiteral("正在插入") + what, QStringLiteral("正在更新网站文件")};
-  task.durationMs = 3000;
-  if (site.appBase.trimmed().isEmpty())
-    task.finalTip = what + QStringLiteral("插入失败：未识别的网站程序");
-  return task;
-}
-
-Json codeWebInsert(Call &call)
-{
-  const qint64 codeId = call.needInt("code_id");
-  if (!call.query(QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"), {codeId}).next())
-    reject(NotFoundCode, QStringLiteral("广告代码不存在或已删除"));
-  const QList<qint64> ids = selectedWebsites(call, true);
-  call.transaction([&] {
-    for (qint64 id : ids)
-      call.query(QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) VALUES (?, ?)"), {codeId, id});
-    startTasks(call, ids, [](const SiteFacts &site) { return insertionTask(site, QStringLiteral("code"), QStringLiteral("广告代码")); });
-  });
-  return ok({{"msg", "正在插入广告代码"}});
-}
-
-Json codeLinkInsert(Call &call)
-{
-  const qint64 linkGid = call.needInt("link_gid");
-  if (!call.query(QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"), {linkGid}).next())
-    reject(NotFoundCode, QStringLiteral("链接组不存在或已删除"));
-  const QList<qint64> ids = selectedWebsites(call, true);
-  call.transaction([&] {
-    for (qint64 id : ids)
-      call.query(QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) VALUES (?, ?)"), {linkGid, id});
-    startTasks(call, ids, [](const SiteFacts &site) { return insertionTask(site, QStringLiteral("link"), QStringLiteral("内外链")); });
-  });
-  return ok({{"msg", "正在插入内外链"}});
-}
-
 // ---- pictures and sample data ------------------------------------------------------------------
 
 // A 60 px application logo: a disc of the program's colour on white.
@@ -543,10 +454,28 @@ void addSampleData(Call &call)
 
 } // namespace
 
+QList<qint64> selectedWebsiteIds(const Call &call, bool withTap)
+{
+  return selectedWebsites(call, withTap);
+}
+
+bool requestFlag(const Call &call, const char *key, bool fallback)
+{
+  return needFlag(call, key, fallback);
+}
+
+QStringList requestWords(const Call &call)
+{
+  return searchWords(call);
+}
+
+void startWebsiteTasks(const Call &call, const QList<qint64> &ids, const std::function<WebsiteTask(const WebsiteFacts &)> &make)
+{
+  startTasks(call, ids, make);
+}
+
 void registerWebsiteMethods(Registry &r)
 {
-  for (const char *statement : websiteSchema)
-    r.addSchema(QString::fromUtf8(statement));
   addPictures(r);
 
   r.addMigration(5, [](Call &call) {
@@ -575,10 +504,6 @@ void registerWebsiteMethods(Registry &r)
   r.add(QStringLiteral("web.ssl.apply"), webSslApply);
   r.add(QStringLiteral("web.ssl.close"), webSslClose);
   r.add(QStringLiteral("web.delete"), webDelete);
-  r.add(QStringLiteral("code.web.search"), codeWebSearch);
-  r.add(QStringLiteral("code.link.search"), codeLinkSearch);
-  r.add(QStringLiteral("code.web.insert"), codeWebInsert);
-  r.add(QStringLiteral("code.link.insert"), codeLinkInsert);
 }
 
 } // namespace standin

@@ -193,7 +193,9 @@ Json rowsToJson(QSqlQuery &query);
 // Websites: the core area owns the tables ("websites", "web_domains", "web_groups"); areas that
 // create websites go through these so that the domain index stays right.
 // `site` holds domain (list of texts or one text with ";" between domains, main domain first),
-// title, gid, host_id, host_name, image, app_base, app_pack, ssl, ssl_auto, status, msg, tip.
+// title, gid, host_id, host_name, image, app_base, app_pack, ssl, ssl_auto, status, msg, tip and,
+// optional, path (the root folder on the server) and a_user with a_pwd (the back-office account;
+// the password is given plain and kept sealed).
 // Returns the new id; throws a Rejection when a domain is already bound on that server.
 qint64 addWebsite(const Call &call, const Json &site);
 // The website record as "web.search" lists it; null when there is no such website.
@@ -204,6 +206,10 @@ QString websiteColumns();
 Json websiteFromRow(const Call &call, const QSqlQuery &query);
 // The first of `domains` (lower case) already bound to a website of server `hostId`, or empty.
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains);
+// The domains the backend can bind: labels of letters, digits, "-" and "_" (not starting or ending
+// with "-"), a "*" only as the first label, and a top-level label of 2 to 6 letters or Chinese
+// characters.
+bool isBindableDomain(const QString &domain);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.
 QStringList splitDomains(const Json &value);
 // Backend tasks on websites (installing, HTTPS, SQL runs, ...). A running task shows in the
@@ -314,7 +320,11 @@ void registerServerMethods(Registry &r);    // host.*, the status stream
 void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
 void registerInstallMethods(Registry &r);   // web.add, ad.search
-void registerWebsiteMethods(Registry &r);   // web.*, code.web.*, code.link.*
+void registerWebsiteMethods(Registry &r);   // web.* of the website list
+void registerWebsiteToolMethods(Registry &r); // web.edit, web.admin.reset, web.import, web.export,
+                                              // web.group.*, host.web.search, host.file.search, image.base64.get
+void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.url.get
+void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
 void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/delete, article.export.*
 // The article editor's tools (article.title/desc/keyword(s).take, article.write, ai.trans,
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert

@@ -1,6 +1,8 @@
+#include "standin_backend/site_file_tree.h"
 #include "standin_backend/standin.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace standin {
 
@@ -51,6 +53,13 @@ QStringList splitDomains(const Json &value)
   return domains;
 }
 
+bool isBindableDomain(const QString &domain)
+{
+  static const QRegularExpression pattern(
+      QStringLiteral("^((?!-)([A-Za-z\\d_-]{1,63}|^[*])(?<!-)\\.)+[A-Za-z\\x{4e00}-\\x{9fa5}]{2,6}$"));
+  return pattern.match(domain).hasMatch();
+}
+
 QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains)
 {
   for (const QString &domain : domains) {
@@ -86,6 +95,13 @@ qint64 addWebsite(const Call &call, const Json &site)
     id = q.lastInsertId().toLongLong();
     for (const QString &domain : domains)
       call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {id, hostId, domain});
+    // Root folder and back-office account: columns of a later version, written only when given, so
+    // that sample data made before them still goes in.
+    if (site.contains("path"))
+      call.query(QStringLiteral("UPDATE websites SET path = ? WHERE id = ?"), {textField(site, "path"), id});
+    if (site.contains("a_user"))
+      call.query(QStringLiteral("UPDATE websites SET a_user = ?, a_pwd = ? WHERE id = ?"),
+                 {textField(site, "a_user"), call.backend.seal(textField(site, "a_pwd")), id});
   });
   return id;
 }
@@ -122,7 +138,8 @@ void deleteWebsites(const Call &call, const QList<qint64> &webIds)
 QString websiteColumns()
 {
   return QStringLiteral("w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
-                        "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at");
+                        "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at, "
+                        "w.path, w.a_user, w.a_pwd");
 }
 
 Json websiteFromRow(const Call &call, const QSqlQuery &query)
@@ -133,6 +150,14 @@ Json websiteFromRow(const Call &call, const QSqlQuery &query)
     domainList.push_back(d.toStdString());
   record["domain"] = domainList;
   record["ssl"] = record["ssl"].get<qint64>() != 0;
+  if ((!record["path"].is_string() || record["path"].get<std::string>().empty()) && !domainList.empty())
+    record["path"] = defaultSiteRoot(QString::fromStdString(domainList[0].get<std::string>())).toStdString();
+  // The back-office password goes out encrypted for this caller only.
+  const std::optional<QString> password =
+    call.backend.unseal(record["a_pwd"].is_string() ? QString::fromStdString(record["a_pwd"].get<std::string>()) : QString());
+  record["a_pwd"] = password && !password->isEmpty()
+                      ? Backend::encryptForClient(*password, call.sessionKey()).toStdString()
+                      : std::string();
   // A stored picture path is a file this backend serves; outside addresses stay as they are.
   const std::string image = record["image"].get<std::string>();
   if (!image.empty() && image.front() == '/')

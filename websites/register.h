@@ -5,5 +5,7 @@ namespace tarvik {
 void registerWebsitePages();
 // One per group of pages of this folder.
 void registerSiteListRoutes(); // "/site/web"
-void registerPendingWebsiteRoutes(); // the area's routes whose pages come later (placeholders)
+void registerSiteToolRoutes(); // "/site/web_detail", "/site/web_group"
+void registerRunnerRoutes();   // "/site/web_run_sql", "/site/web_run_tdk"
+void registerCodeRoutes();     // "/code/web", "/code/web_detail", "/code/link", "/code/link_detail"
 }

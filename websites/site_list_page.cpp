@@ -16,6 +16,7 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
 #include "core/shell/paged_list.h"
+#include "websites/site_import_dialog.h"
 #include "websites/site_list_state.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ QString emptyText(const QString &tap)
 } // namespace
 
 SiteListPage::SiteListPage(Json args, QWidget *parent)
-    : QWidget(parent), m_features(siteListFeatures()), m_state(new SiteListState(std::move(args), searchSites, this)),
+    : QWidget(parent), m_state(new SiteListState(std::move(args), searchSites, this)),
       m_frame(new PageFrame(this))
 {
   auto *layout = new QVBoxLayout(this);
@@ -118,10 +119,11 @@ QList<QWidget *> SiteListPage::buildActions()
   QWidget *box = m_searchField;
 
   QList<QWidget *> actions{box};
-  if (m_features.importDialog) {
-    actions << iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [] {}, plainText(QStringLiteral("导入"), Colors::accent, 14),
-                              QMargins(6, 4, 6, 4), QStringLiteral("导入网站"), 4);
-  }
+  QWidget *importSites = iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [this] { showSiteImportDialog(this); },
+                                        plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
+                                        QStringLiteral("导入网站"), 4);
+  importSites->setObjectName(QStringLiteral("importSites"));
+  actions << importSites;
   auto *build = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 建站"));
   build->setObjectName(QStringLiteral("startBuilding"));
   build->setToolTip(QStringLiteral("开始建站"));
@@ -221,10 +223,8 @@ QWidget *SiteListPage::buildSelectionBar()
   };
   button(0xE872, QStringLiteral("删除"), QString(), [this] { deleteSelection(); });
   button(0xE2C7, QStringLiteral("分组"), QStringLiteral("批量分组"), [this] { groupSelection(); });
-  if (m_features.tdkRunner)
-    button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
-  if (m_features.sqlRunner)
-    button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
+  button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
+  button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
   button(0xE86F, QStringLiteral("广告代码"), QStringLiteral("插入广告或代码"), [this] { insertAdCodeIntoSelection(); });
   button(0xE157, QStringLiteral("内链外链"), QStringLiteral("插入内外链"), [this] { insertLinkGroupIntoSelection(); });
   button(0xE897, QStringLiteral("SSL证书"), QStringLiteral("开通https访问"), [this] { applySslToSelection(); });
@@ -248,7 +248,7 @@ QWidget *SiteListPage::buildTaskBar()
 
 SiteRow *SiteListPage::makeRow(const Json &record, QWidget *parent)
 {
-  auto *row = new SiteRow(m_features.rows, parent);
+  auto *row = new SiteRow(parent);
   connect(row, &SiteRow::tickToggled, this, [this](qint64 id, bool ticked) { m_state->selection()->setTicked(id, ticked); });
   connect(row, &SiteRow::actionRequested, this, &SiteListPage::runRowAction);
   updateRow(row, record);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "websites/site_list_features.h"
 #include "websites/site_row.h"
 
 #include <QCoro/QCoroTask>
@@ -65,6 +64,9 @@ public:
   QCoro::Task<void> changeRowSsl(qint64 id);
   QCoro::Task<void> checkRowPanel(qint64 id);
   QCoro::Task<void> openRowPanel(qint64 id);
+  QCoro::Task<void> editRow(qint64 id);
+  QCoro::Task<void> editRowAdminAccount(qint64 id);
+  QCoro::Task<void> exportRow(qint64 id);
 
 protected:
   void showEvent(QShowEvent *event) override;
@@ -92,7 +94,6 @@ private:
   void changeRecord(qint64 id, const Json &fields, bool watch);
   QCoro::Task<std::optional<Json>> pickGroup();
 
-  SiteListFeatures m_features;
   SiteListState *m_state;
   PageFrame *m_frame;
   PageRefresher *m_refresher;

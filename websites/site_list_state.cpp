@@ -151,9 +151,10 @@ QCoro::Task<void> SiteListState::refresh()
   QPointer<SiteListState> self(this);
   const Search search = m_search;
   const quint64 generation = m_sites->generation();
+  const quint64 rowChanges = m_rowChanges;
   const bool taskTab = tap() == u"task";
   const Json first = co_await search(searchFor(1, taskTab ? taskRefreshLimit() : kPageSize));
-  if (!self || !isSuccess(first))
+  if (!self || !isSuccess(first) || self->m_rowChanges != rowChanges)
     co_return;
   PagedList *sites = self->m_sites;
   const Json &records = jsonAt(first, "web_list");
@@ -175,18 +176,20 @@ QCoro::Task<void> SiteListState::refresh()
   followed.limit = kMaxWatched;
   followed.ids = self->refreshIds();
   const Json second = co_await search(followed);
-  if (!self || !isSuccess(second))
+  if (!self || !isSuccess(second) || self->m_rowChanges != rowChanges)
     co_return;
   self->m_sites->mergeRefresh(jsonAt(second, "web_list"), {RecordList::NewRecords::Ignore, true}, generation);
 }
 
 void SiteListState::replaceRecord(const Json &record)
 {
+  ++m_rowChanges;
   m_sites->replace(record);
 }
 
 void SiteListState::removeRecord(qint64 id, bool lowerTotal)
 {
+  ++m_rowChanges;
   if (!m_sites->remove(Json(id)))
     return;
   if (lowerTotal)

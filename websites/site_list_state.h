@@ -63,7 +63,8 @@ public:
   // The refresh tick (the page's PageRefresher runs it every second).
   QCoro::Task<void> refresh();
 
-  // The page after a row action: the record in its place, or gone.
+  // The page after a row action: the record in its place, or gone. A refresh tick already under
+  // way is dropped, since its answer predates the change.
   void replaceRecord(const Json &record);
   void removeRecord(qint64 id, bool lowerTotal);
 
@@ -86,6 +87,9 @@ private:
   Json m_groups = Json::array();
   QHash<qint64, QString> m_groupNames;
   int m_reloads = 0;
+  // Bumped by every row change the page makes from an answer of its own: a tick sent before
+  // such a change would put the older record back, so its answer is dropped.
+  quint64 m_rowChanges = 0;
 };
 
 } // namespace tarvik

@@ -47,7 +47,7 @@ QWidget *layerBox(QWidget *parent)
 
 } // namespace
 
-SiteRow::SiteRow(Features features, QWidget *parent) : QWidget(parent), m_features(features)
+SiteRow::SiteRow(QWidget *parent) : QWidget(parent)
 {
   auto *content = new QWidget;
   auto *row = new QHBoxLayout(content);
@@ -96,7 +96,6 @@ QWidget *SiteRow::buildTexts()
   QToolButton *detail = iconButton(Icon{kDetailIcon, 14, Colors::grey}, [this] { request(Action::Detail); }, 18,
                                    QStringLiteral("网站详情"));
   m_controls.insert(int(Action::Detail), detail);
-  detail->setVisible(m_features.detail);
   titleLine->addWidget(detail);
   titleLine->addStretch(0);
   column->addLayout(titleLine);
@@ -157,8 +156,6 @@ QWidget *SiteRow::buildActionBar()
   bar->addWidget(barEntry(Action::SitePack, kPackIcon, QStringLiteral("站包"), QStringLiteral("生成站包")));
   bar->addWidget(barEntry(Action::Panel, kPanelIcon, QStringLiteral("面板"), QStringLiteral("访问宝塔面板")));
   bar->addWidget(barEntry(Action::Edit, kEditIcon, QStringLiteral("编辑"), QStringLiteral("修改网站基本信息")));
-  m_controls.value(int(Action::SitePack))->setVisible(m_features.sitePack);
-  m_controls.value(int(Action::Edit))->setVisible(m_features.edit);
   return m_actionBar;
 }
 
@@ -239,7 +236,7 @@ void SiteRow::setRecord(const Json &record, const QString &groupName, bool ticke
   const QString tip = jsonText(jsonAt(record, "tip"));
   // Present for an installed website without a message; a running task's layer hides it.
   m_actionBar->setVisible(jsonInt(jsonAt(record, "status")) > 0 && tip.isEmpty() && msg.isEmpty());
-  m_controls.value(int(Action::AdminAccount))->setVisible(m_features.adminAccount && !urls.value(2).isEmpty());
+  m_controls.value(int(Action::AdminAccount))->setVisible(!urls.value(2).isEmpty());
   setSslLook(jsonBool(jsonAt(record, "ssl")), jsonInt(jsonAt(record, "ssl_auto")));
 
   m_tip->setText(tip);

@@ -34,17 +34,9 @@ public:
     ClearTip,      // corner: 清除消息
     PanelCheck,    // corner: 打开宝塔面板
   };
-  // Actions whose dialogs or pages are built elsewhere: the row shows only those that exist.
-  struct Features {
-    bool detail = false;
-    bool adminAccount = false;
-    bool sitePack = false;
-    bool edit = false;
-  };
-
   static constexpr int kHeight = 100;
 
-  SiteRow(Features features, QWidget *parent = nullptr);
+  explicit SiteRow(QWidget *parent = nullptr);
 
   void setRecord(const Json &record, const QString &groupName, bool ticked);
   void setTicked(bool ticked);
@@ -79,7 +71,6 @@ private:
   void placeOverlays();
   void request(Action action);
 
-  Features m_features;
   qint64 m_id = 0;
   QHash<int, QWidget *> m_controls;
   QWidget *m_card;

@@ -11,6 +11,9 @@
 #include "core/shell/paged_list.h"
 #include "servers/bt_panel_dialogs.h"
 #include "websites/https_choice_dialog.h"
+#include "websites/site_admin_account_dialog.h"
+#include "websites/site_edit_dialog.h"
+#include "websites/site_pack_export_dialog.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
 #include "websites/site_urls.h"
@@ -70,16 +73,56 @@ void SiteListPage::runRowAction(qint64 id, SiteRow::Action action)
     checkRowPanel(id);
     break;
   case SiteRow::Action::Detail:
-    if (m_features.rows.detail)
-      Navigator::instance()->push(QStringLiteral("/site/web_detail"), record(id));
+    Navigator::instance()->push(QStringLiteral("/site/web_detail"), record(id));
     break;
-  // Their dialogs come with the site edit, admin account and site-pack parts; their controls are
-  // not shown until then (SiteListFeatures).
   case SiteRow::Action::AdminAccount:
+    editRowAdminAccount(id);
+    break;
   case SiteRow::Action::SitePack:
+    exportRow(id);
+    break;
   case SiteRow::Action::Edit:
+    editRow(id);
     break;
   }
+}
+
+QCoro::Task<void> SiteListPage::editRow(qint64 id)
+{
+  QPointer<SiteListPage> self(this);
+  std::optional<Json> web = co_await showSiteEditDialog(this, id);
+  if (!web || !web->is_object() || !self)
+    co_return;
+  Json changed = self->record(id);
+  if (!changed.is_object())
+    co_return;
+  // The row shows the saved website at once, with the task the change started.
+  (*web)["host_name"] = changed["host_name"];
+  (*web)["msg"] = "即将替换整站域名";
+  self->m_state->replaceRecord(*web);
+  self->m_state->watch(id);
+}
+
+QCoro::Task<void> SiteListPage::editRowAdminAccount(qint64 id)
+{
+  QPointer<SiteListPage> self(this);
+  std::optional<Json> web = co_await showSiteAdminAccountDialog(this, record(id));
+  if (!web || !self)
+    co_return;
+  const Json row = self->record(id);
+  if (!row.is_object())
+    co_return;
+  (*web)["host_name"] = row["host_name"];
+  self->m_state->replaceRecord(*web);
+}
+
+QCoro::Task<void> SiteListPage::exportRow(qint64 id)
+{
+  QPointer<SiteListPage> self(this);
+  const std::optional<Json> exported = co_await showSitePackExportDialog(this, id);
+  if (!exported || !self)
+    co_return;
+  self->changeRecord(id, {{"msg", "准备生成站包，导出成功后点击左侧导航栏开始按钮查看本地站包。"}}, true);
 }
 
 QCoro::Task<void> SiteListPage::changeRowGroup(qint64 id)

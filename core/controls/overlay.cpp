@@ -5,6 +5,7 @@
 #include "core/controls/window_host.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QList>
@@ -56,7 +57,7 @@ public:
     });
   }
 
-  void show(OverlayKind kind, const QString &text, uint icon = 0)
+  void show(OverlayKind kind, const QString &text, uint icon = 0, int successMs = kSuccessToastMs)
   {
     m_fade.stop();
     m_fading = false;
@@ -64,7 +65,7 @@ public:
     m_kind = kind;
     m_text = text;
     if (kind == OverlayKind::SuccessToast)
-      m_selfClose.start();
+      m_selfClose.start(successMs);
     guardKeys(kind == OverlayKind::Busy);
     if (OverlayWidget *w = widget()) {
       if (kind == OverlayKind::Busy)
@@ -257,6 +258,10 @@ void hideLoading() { slot().hide(); }
 void showErrorToast(const QString &text) { slot().show(OverlayKind::ErrorToast, text); }
 void showNoticeToast(const QString &text) { slot().show(OverlayKind::NoticeToast, text); }
 void showSuccessToast(const QString &text) { slot().show(OverlayKind::SuccessToast, text); }
+void showSuccessToast(const QString &text, int displayMs)
+{
+  slot().show(OverlayKind::SuccessToast, text, 0, std::max(1, displayMs));
+}
 void showStickyNotice(uint iconCodePoint, const QString &text)
 {
   slot().show(OverlayKind::StickyNotice, text, iconCodePoint);

@@ -18,6 +18,7 @@ void hideLoading();                          // closes spinner or toast, with th
 void showErrorToast(const QString &text);   // stays until tapped
 void showNoticeToast(const QString &text);  // stays until tapped
 void showSuccessToast(const QString &text); // closes itself after 2 s; a tap does not close it
+void showSuccessToast(const QString &text, int displayMs); // the same, for `displayMs` ms
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
 bool isOverlayShown(); // spinner or toast showing (also while fading)

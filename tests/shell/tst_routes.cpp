@@ -150,8 +150,10 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/article/cate", "/article/edit", "/install", "/login",
-                                "/setting/admin", "/site/cdn", "/site/host", "/site/rsa", "/site/web"}));
+    QCOMPARE(real, (QStringList{"/", "/api", "/app_group", "/app_list", "/article/cate", "/article/edit", "/code/link",
+                                "/code/link_detail", "/code/web", "/code/web_detail", "/install", "/login", "/setting/admin",
+                                "/site/cdn", "/site/host", "/site/rsa", "/site/web", "/site/web_detail", "/site/web_group",
+                                "/site/web_run_sql", "/site/web_run_tdk"}));
   }
 
   void everyRailDestinationIsRegistered()

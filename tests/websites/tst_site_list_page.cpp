@@ -228,6 +228,7 @@ private slots:
     const qint64 plain = f.addSite(QStringLiteral("plain.com"), {{"ssl", false}, {"ssl_auto", -1}});
     const qint64 message = f.addSite(QStringLiteral("message.com"), {{"tip", "证书即将到期"}});
     const qint64 both = f.addSite(QStringLiteral("both.com"), {{"tip", "旧消息"}});
+    const qint64 plainHtml = f.addSite(QStringLiteral("static.com"), {{"app_base", ""}});
     f.startTask(both, QStringLiteral("正在部署"));
     SiteListPage *page = openPage();
     QVERIFY(page);
@@ -235,12 +236,12 @@ private slots:
     SiteRow *row = page->rowFor(plain);
     QVERIFY(row);
     QVERIFY(row->showsActionBar() && !row->showsMessageLayer() && !row->showsTaskLayer());
-    for (SiteRow::Action shown : {SiteRow::Action::Home, SiteRow::Action::Ssl, SiteRow::Action::Panel})
+    for (SiteRow::Action shown : {SiteRow::Action::Home, SiteRow::Action::Ssl, SiteRow::Action::Panel, SiteRow::Action::AdminAccount,
+                                  SiteRow::Action::SitePack, SiteRow::Action::Edit, SiteRow::Action::Detail})
       QVERIFY(row->isControlShown(shown));
-    // Dialogs of later parts are not offered until they exist.
-    for (SiteRow::Action hidden : {SiteRow::Action::AdminAccount, SiteRow::Action::SitePack, SiteRow::Action::Edit,
-                                   SiteRow::Action::Detail, SiteRow::Action::StopTask})
-      QVERIFY(!row->isControlShown(hidden));
+    QVERIFY(!row->isControlShown(SiteRow::Action::StopTask));
+    // 后台 only where the website's program has a back-office address.
+    QVERIFY(!page->rowFor(plainHtml)->isControlShown(SiteRow::Action::AdminAccount));
     QCOMPARE(row->actionControl(SiteRow::Action::Ssl)->toolTip(), QStringLiteral("开启HTTPS"));
 
     row = page->rowFor(message);
@@ -492,7 +493,8 @@ private slots:
     SiteListPage *page = openPage();
     QVERIFY(page);
     QVERIFY(page->barButton(QStringLiteral("删除")) && !page->barButton(QStringLiteral("清除消息")));
-    QVERIFY(!page->barButton(QStringLiteral("执行SQL")) && !page->barButton(QStringLiteral("全部停止")));
+    QVERIFY(page->barButton(QStringLiteral("执行SQL")) && page->barButton(QStringLiteral("设置TDK")));
+    QVERIFY(!page->barButton(QStringLiteral("全部停止")));
     QCoro::waitFor(page->pressTab(QStringLiteral("tip")));
     QVERIFY(page->barButton(QStringLiteral("清除消息")));
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无消息"));

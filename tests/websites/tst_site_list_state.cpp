@@ -238,6 +238,32 @@ private slots:
     QCOMPARE(rowIds(state, 10), QList<qint64>{2});
   }
 
+  // A row changed by the page's own answer (a stopped task) while a tick was under way: the
+  // tick's older record must not put the task back, in either step.
+  void tickSentBeforeARowChangeIsDropped_data()
+  {
+    QTest::addColumn<QList<int>>("delays");
+    QTest::newRow("first step late") << QList<int>{200};
+    QTest::newRow("second step late") << QList<int>{0, 200};
+  }
+  void tickSentBeforeARowChangeIsDropped()
+  {
+    QFETCH(QList<int>, delays);
+    auto fake = std::make_shared<FakeSites>();
+    fake->sites = sitesFrom(3);
+    fake->site(2)["msg"] = "正在安装";
+    SiteListState state(Json::object(), searchOf(fake));
+    QVERIFY(QCoro::waitFor(state.reload()));
+    fake->delays = delays;
+    QCoro::Task<void> tick = state.refresh();
+    QTest::qWait(50);
+    Json stopped = state.sites()->recordFor(Json(2));
+    stopped["msg"] = "";
+    state.replaceRecord(stopped);
+    QCoro::waitFor(std::move(tick));
+    QCOMPARE(jsonText(jsonAt(state.sites()->recordFor(Json(2)), "msg")), QString());
+  }
+
   // A tab whose load fails leaves the rows and puts the filters back to those of the rows.
   void failedTabLoadKeepsTheShownFilters()
   {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace standin {
+
+// The size and kind of a picture, read from its header alone (the backend runs without a GUI, so
+// nothing decodes the pixels). PNG, JPEG, GIF, BMP and WebP are known.
+struct ImageHeader {
+  int width = 0;
+  int height = 0;
+  QString format;          // "png", "jpg", "gif", "bmp", "webp"
+  QByteArray contentType;  // "image/png", ...
+};
+
+// Nothing when the bytes are not a picture of a known kind or give no sensible size.
+std::optional<ImageHeader> readImageHeader(const QByteArray &data);
+
+} // namespace standin

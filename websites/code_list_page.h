@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <functional>
+
+namespace tarvik {
+
+class CardGridView;
+class PageFrame;
+class PagedList;
+class TextInputField;
+
+// A list of the things the backend injects into websites, searched as a whole and opened one by
+// one in a detail page: the ad-code items ("/code/web") and the link groups ("/code/link").
+class CodeListPage : public QWidget {
+  Q_OBJECT
+public:
+  struct Kind {
+    QString title;         // "广告和代码"
+    QString route;         // this page's route, pushed again after a new entry
+    QString detailRoute;   // "/code/web_detail"
+    const char *detailKey; // the detail page's argument: "code_id" / "gid"
+    std::string listKey;   // "code_list"
+    std::string idKey;     // "id" / "gid"
+    QString addTooltip;    // "新增代码"
+    QString emptyMessage;
+    std::function<QString(const Json &entry)> label; // what a card shows
+    std::function<QCoro::Task<Json>(QString keyword)> search;
+    bool takeReturnedMap;  // the detail page's back button hands back the entry to show
+  };
+
+  explicit CodeListPage(Kind kind, QWidget *parent = nullptr);
+
+  // Page 1 for the search text; an empty text lists everything again.
+  QCoro::Task<bool> search();
+  // Opens an entry and applies what the detail page hands back.
+  QCoro::Task<void> openEntry(Json entry);
+  // "新增": the detail page for a new entry, then this list anew.
+  QCoro::Task<void> addEntry();
+
+  // Tests.
+  PagedList *entries() const { return m_entries; }
+  CardGridView *grid() const { return m_grid; }
+  TextInputField *searchField() const { return m_search; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  QWidget *buildCard(const Json &entry);
+
+  Kind m_kind;
+  QString m_keyword;
+  bool m_started = false;
+  PageFrame *m_frame;
+  PagedList *m_entries;
+  TextInputField *m_search = nullptr;
+  CardGridView *m_grid = nullptr;
+};
+
+// "/code/web" and "/code/link".
+CodeListPage *newAdCodeListPage();
+CodeListPage *newLinkGroupListPage();
+
+} // namespace tarvik
