@@ -11,6 +11,8 @@ namespace standin {
 //   6  websites: tasks that end with HTTPS on or off, or with the website removed
 //   7  websites: sample servers, websites, ad codes and link groups for a new database
 //   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
+//   20 articles: sample articles
+//   21 article tools: a sample image album and snippet group
 //   40 websites: root folder and back-office account columns, filled from the installations
 //   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 //   50 ad code and link groups: the websites that carry them looked up by website
@@ -29,6 +31,8 @@ void registerAllMethods(Registry &r)
   registerWebRunMethods(r);
   registerAiBuildMethods(r);
   registerSeoMethods(r);
+  registerArticleMethods(r);
+  registerArticleToolMethods(r);
 }
 
 } // namespace standin

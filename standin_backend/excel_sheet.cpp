@@ -16,7 +16,8 @@ namespace standin {
 
 namespace ss = orcus::spreadsheet;
 
-bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<QStringList> &rows)
+bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<QStringList> &rows,
+                     const QList<double> &widths)
 {
   const QByteArray file = QFile::encodeName(path);
   lxw_workbook *book = workbook_new(file.constData());
@@ -26,8 +27,8 @@ bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<
   lxw_format *bold = workbook_add_format(book);
   format_set_bold(bold);
   if (sheet) {
-    worksheet_set_column(sheet, 0, 0, 28, nullptr);
-    worksheet_set_column(sheet, 1, 1, 80, nullptr);
+    for (int c = 0; c < widths.size(); ++c)
+      worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
     for (int r = 0; r < rows.size(); ++r)
       for (int c = 0; c < rows[r].size(); ++c)
         worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(), r == 0 ? bold : nullptr);

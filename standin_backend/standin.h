@@ -340,6 +340,11 @@ void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.ur
 void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
 void registerAiBuildMethods(Registry &r);   // web.ai.build, ai.title.make, ai.check, script.history.*
 void registerSeoMethods(Registry &r);       // seo.*
+void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/delete, article.export.*
+// The article editor's tools (article.title/desc/keyword(s).take, article.write, ai.trans,
+// article.img.insert, article.code.insert) with the sample image album and snippet group they insert
+// from; the media pages will own those tables.
+void registerArticleToolMethods(Registry &r);
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

@@ -5,6 +5,7 @@
 #include "core/controls/theme.h"
 
 #include <QFocusEvent>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextLayout>
@@ -169,18 +170,23 @@ void TextInputField::showFailureToast(const QString &message)
 void TextInputField::updateLook()
 {
   QWidget *e = editor();
-  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"),
-                                   m_multi ? QMargins(kMultiPadding, kMultiPadding, kMultiPadding, kMultiPadding) : m_padding,
-                                   m_fontSize));
+  // A multi-line box spends the padding common to all sides (beyond the style's own) as the
+  // document's margin and the rest on each side as box padding (never less than the style's own),
+  // so every side keeps its own padding (room for controls laid over the box).
+  const int common = std::min({m_padding.left(), m_padding.top(), m_padding.right(), m_padding.bottom()});
+  const int documentMargin = m_multi ? qMax(0, common - kMultiPadding) : 0;
+  const auto side = [this, documentMargin](int padding) { return m_multi ? qMax(kMultiPadding, padding - documentMargin) : padding; };
+  const QMargins boxPadding(side(m_padding.left()), side(m_padding.top()), side(m_padding.right()), side(m_padding.bottom()));
+  e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), boxPadding, m_fontSize));
   e->setFont(textFont(m_fontSize));
   if (m_multi) {
-    const int documentMargin = qMax(0, m_padding.left() - kMultiPadding);
     m_multi->document()->setDocumentMargin(documentMargin);
     if (m_maxLines > 1 && m_multi->lineWrapMode() != QPlainTextEdit::NoWrap) {
       // Room for every line whole: around the lines lie the document's margin, the style's
-      // padding and the 1 px border, on both sides; the view counts the last line as shown only
-      // with one more pixel below it.
-      m_multi->setFixedHeight(lineHeight(e->font()) * m_maxLines + 2 * (documentMargin + kMultiPadding + 1) + 1);
+      // padding and the 1 px border; the view counts the last line as shown only with one more
+      // pixel below it.
+      m_multi->setFixedHeight(lineHeight(e->font()) * m_maxLines + 2 * (documentMargin + 1) + boxPadding.top() +
+                              boxPadding.bottom() + 1);
     }
   }
 }

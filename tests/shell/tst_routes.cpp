@@ -150,10 +150,11 @@ private slots:
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/ai_build", "/api", "/app_group", "/app_list", "/code/link", "/code/link_detail",
-                                "/code/web", "/code/web_detail", "/install", "/login", "/setting/admin", "/site/cdn",
-                                "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail", "/site/web",
-                                "/site/web_detail", "/site/web_group", "/site/web_run_sql", "/site/web_run_tdk"}));
+    QCOMPARE(real, (QStringList{"/", "/ai_build", "/api", "/app_group", "/app_list", "/article/cate", "/article/edit",
+                                "/code/link", "/code/link_detail", "/code/web", "/code/web_detail", "/install", "/login",
+                                "/setting/admin", "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail",
+                                "/site/web", "/site/web_detail", "/site/web_group", "/site/web_run_sql",
+                                "/site/web_run_tdk"}));
   }
 
   void everyRailDestinationIsRegistered()

@@ -389,7 +389,7 @@ void StandinTest::coreMethods()
   const Json cates = backend->handle({{"method", "article.cate.search"}, {"keywords", "热门"}})["cate_list"];
   QCOMPARE(cates.size(), size_t(2));
   QCOMPARE(cates[1]["uni_key"].get<std::string>().substr(0, 6), cates[0]["uni_key"].get<std::string>());
-  JSON_COMPARE(cates[1]["path"], Json::array({"产品中心", "热门产品"}));
+  JSON_COMPARE(cates[1]["path"], Json::array({"产品中心"}));
 
   const Json titles = backend->handle({{"method", "ai.title.make"}, {"api_id", std::to_string(web[0]["id"].get<int>())},
                                        {"ask", Json::array({"为一家茶叶公司建站", "请根据上面的提示使用简体中文生成3个网站的标题"})}});
@@ -397,7 +397,16 @@ void StandinTest::coreMethods()
   QCOMPARE(titles["title_list"].size(), size_t(3));
   QVERIFY(QString::fromStdString(titles["title_list"][0].get<std::string>()).contains(QStringLiteral("茶叶")));
 
-  const Json keywords = backend->handle({{"method", "article.keywords.take"}, {"api_id", "1"},
+  // The AI tools want a text account that holds its key.
+  Json gpt;
+  const Json textAccounts = backend->handle({{"method", "api.account.search"}, {"type", "text"}})["account_list"];
+  for (const Json &a : textAccounts)
+    if (a["name"] == "DeepSeek")
+      gpt = a;
+  const std::string gptId = std::to_string(gpt["id"].get<qint64>());
+  JSON_COMPARE(backend->handle({{"method", "api.account.save"}, {"id", gptId}, {"name", "DeepSeek"}, {"type", "text"},
+                                {"api", R"({"API_KEY":"sk-test","MODEL":"deepseek-chat"})"}})["code"], 0);
+  const Json keywords = backend->handle({{"method", "article.keywords.take"}, {"api_id", gptId},
                                          {"content", "茶叶的种类很多。绿茶是茶叶中最常见的一种，茶叶产地遍布南方。"}})["keywords"];
   QVERIFY(!keywords.empty());
   JSON_COMPARE(keywords[0], "茶叶");

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/base/json.h"
+#include "core/controls/action_gate.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+namespace tarvik {
+
+class FlowLayout;
+
+// The chips of a category choice ({"cate_keys", "cate_list"}): one removable chip per chosen
+// category, "A > B > C", followed by the button "选择分类" that adds one through the picker. A
+// category already chosen is refused with "当前分类已存在".
+class CategoryChoiceView : public QWidget {
+  Q_OBJECT
+public:
+  explicit CategoryChoiceView(QWidget *parent = nullptr);
+
+  // Shows the choice of `form` (its `cate_keys` and `cate_list`; missing lists are empty).
+  void setChoice(const Json &form);
+  // {"cate_keys": [...], "cate_list": [...]}
+  const Json &choice() const { return m_choice; }
+
+  QCoro::Task<void> addPickedCategory();
+  void removeCategory(const QString &key);
+
+  // Tests.
+  QStringList chipLabels() const;
+  QWidget *addButton() const { return m_addButton; }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+signals:
+  // The operator added or removed a category; choice() holds the new lists.
+  void changed();
+
+private:
+  void rebuild();
+  Json m_choice;
+  FlowLayout *m_flow;
+  QWidget *m_addButton = nullptr;
+  QList<QWidget *> m_chips;
+  ActionGate m_picking;
+};
+
+} // namespace tarvik

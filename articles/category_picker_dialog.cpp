@@ -1,0 +1,121 @@
+#include "articles/category_picker_dialog.h"
+
+#include "articles/category_tree_view.h"
+#include "core/base/api_client.h"
+#include "core/base/shared_requests.h"
+#include "core/controls/busy.h"
+#include "core/controls/button_builders.h"
+#include "core/controls/empty_placeholder.h"
+#include "core/controls/overlay.h"
+#include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kTreeHeight = 400;
+constexpr uint kSearchIcon = 0xE8B6;
+
+} // namespace
+
+ArticleCategoryPickerDialog::ArticleCategoryPickerDialog(QWidget *parent)
+    : FormDialog(QStringLiteral("选择文章分类"), Json::object(), parent)
+{
+  auto *searchRow = new QWidget;
+  searchRow->setFixedWidth(kWidth);
+  auto *grid = new QGridLayout(searchRow);
+  grid->setContentsMargins(0, 0, 0, 0);
+  m_search = new TextInputField(QStringLiteral("搜索分类..."));
+  m_search->setFontSize(13);
+  m_search->setContentPadding(QMargins(15, 12, 40, 12));
+  m_search->setOnChanged([this](const QString &text) { m_searchText = text; });
+  grid->addWidget(m_search, 0, 0);
+  QToolButton *searchButton = iconButton(Icon{kSearchIcon, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18,
+                                         QStringLiteral("搜索"));
+  searchButton->setObjectName(QStringLiteral("categorySearch"));
+  grid->addWidget(searchButton, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+  grid->setColumnMinimumWidth(0, kWidth);
+  // Enter in the box searches as the icon does.
+  if (auto *line = qobject_cast<QLineEdit *>(m_search->editor()))
+    connect(line, &QLineEdit::returnPressed, this, [this] { searchPickerCategories(); });
+  contentLayout()->addWidget(searchRow);
+  contentLayout()->addSpacing(15);
+
+  m_area = new QStackedWidget;
+  m_area->setFixedSize(kWidth, kTreeHeight);
+  m_tree = new CategoryTreeView;
+  m_tree->setHighlights(false);
+  connect(m_tree, &CategoryTreeView::nodeTapped, this, &ArticleCategoryPickerDialog::pickCategoryNode);
+  m_empty = new EmptyPlaceholder(QStringLiteral("暂无分类"));
+  m_area->addWidget(m_empty);
+  m_area->addWidget(m_tree);
+  contentLayout()->addWidget(m_area);
+}
+
+bool ArticleCategoryPickerDialog::showsTree() const
+{
+  return m_area->currentWidget() == m_tree;
+}
+
+QCoro::Task<bool> ArticleCategoryPickerDialog::loadPickerCategories()
+{
+  QPointer<ArticleCategoryPickerDialog> self(this);
+  const quint64 generation = ++m_generation;
+  BusyScope spinner;
+  const Json answer = co_await searchArticleCategories(m_searchText);
+  if (!isSuccess(answer)) {
+    showErrorToast(answerMessage(answer));
+    co_return false;
+  }
+  // An answer overtaken by a later search changes nothing.
+  if (!self || self->m_generation != generation)
+    co_return true;
+  const Json &list = jsonAt(answer, "cate_list");
+  self->m_categories = list.is_array() ? list : Json::array();
+  self->showCategories();
+  co_return true;
+}
+
+void ArticleCategoryPickerDialog::searchPickerCategories()
+{
+  loadPickerCategories();
+}
+
+void ArticleCategoryPickerDialog::showCategories()
+{
+  m_tree->setEntries(m_categories);
+  // Any category at all is shown, also a single one.
+  m_area->setCurrentWidget(m_tree->topLevelItemCount() > 0 ? static_cast<QWidget *>(m_tree) : m_empty);
+}
+
+void ArticleCategoryPickerDialog::pickCategoryNode(const QString &key)
+{
+  if (isDone())
+    return;
+  for (const Json &entry : m_categories) {
+    if (jsonText(jsonAt(entry, "uni_key")) == key) {
+      done(entry);
+      return;
+    }
+  }
+}
+
+QCoro::Task<std::optional<Json>> showArticleCategoryPickerDialog()
+{
+  auto *dialog = new ArticleCategoryPickerDialog;
+  Completion<std::optional<Json>> closed = dialog->completion();
+  openDialogLayer(dialog);
+  dialog->loadPickerCategories();
+  const std::optional<Json> result = co_await closed;
+  co_return result;
+}
+
+} // namespace tarvik
