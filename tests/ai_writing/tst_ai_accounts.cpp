@@ -421,8 +421,10 @@ private slots:
     QTRY_VERIFY(!topDialogLayer());
     settleOverlay();
     const bool saved = ending == u"save";
+    // The opener resumes on a queued call after the dialog has gone: wait for the list, not the layer.
+    QTRY_VERIFY(page->accounts()->recordFor(Json(id))["api"]["API_KEY"]
+                == (saved ? "sk-changed-0000000002" : "sk-text-1234567890abcd"));
     const Json &row = page->accounts()->recordFor(Json(id));
-    QCOMPARE(row["api"]["API_KEY"], saved ? "sk-changed-0000000002" : "sk-text-1234567890abcd");
     QCOMPARE(row["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
     ApiAccountCard *card = cardOf(page, AccountSection::Text, id);
     QCOMPARE(card->lines().first(), saved ? QStringLiteral("API_KEY: ******0002") : QStringLiteral("API_KEY: ******abcd"));
@@ -445,7 +447,7 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
     RecordList *images = page->sectionGrid(AccountSection::Image)->source();
-    QCOMPARE(images->size(), 3);
+    QTRY_COMPARE(images->size(), 3);
     const qint64 addedId = idOf(images->at(2));
     QVERIFY(addedId > templateId);
     QCOMPARE(cardOf(page, AccountSection::Image, addedId)->titleLine(), QStringLiteral("智谱清言 - 第二个"));
