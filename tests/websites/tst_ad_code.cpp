@@ -3,6 +3,7 @@
 // off one, deleted; the list following what the detail page hands back).
 
 #include "websites_fixture.h"
+#include "support/page_support.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -23,9 +24,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace tarvik;
+using testing::current;
+using testing::pressWhenAsked;
 
 namespace {
 
@@ -35,31 +37,11 @@ Json setupOf(const QString &text, const QString &image, const QString &link)
               {"file", ""}};
 }
 
-void pressWhenAsked(const QString &label)
-{
-  QTimer::singleShot(0, [label] {
-    (void)QTest::qWaitFor([] { return topDialogLayer() != nullptr; }, 3000);
-    if (QAbstractButton *button = findButton(topDialogLayer(), label))
-      button->click();
-  });
-}
-
 } // namespace
 
 class AdCodeTest : public QObject {
   Q_OBJECT
   WebsitesFixture f;
-
-  template<typename Page>
-  Page *current()
-  {
-    Page *page = nullptr;
-    (void)QTest::qWaitFor([&] {
-      page = qobject_cast<Page *>(Navigator::instance()->currentPage());
-      return page && busyCount() == 0;
-    }, 5000);
-    return page;
-  }
 
 private slots:
   void initTestCase()
@@ -70,11 +52,7 @@ private slots:
   void init() { f.start(); }
   void cleanup()
   {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
+    testing::closeEverything();
     f.stop();
   }
 

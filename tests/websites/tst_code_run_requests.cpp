@@ -3,6 +3,8 @@
 // answered locally instead of being sent.
 
 #include "websites_fixture.h"
+#include "support/wire_order.h"
+#include "support/page_support.h"
 
 #include "core/base/api_client.h"
 #include "websites/code_requests.h"
@@ -14,14 +16,6 @@
 using namespace tarvik;
 
 namespace {
-
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
 
 SiteTarget bulkTarget()
 {
@@ -97,7 +91,7 @@ private slots:
     f.record(method, &log);
     QCoro::waitFor(send());
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
+    QCOMPARE(sentKeys(log.first()), keys);
     if (log.first().contains("keywords"))
       QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
   }

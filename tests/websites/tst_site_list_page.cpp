@@ -3,6 +3,8 @@
 // row flow with a new Cloudflare account, and stopping one website's task.
 
 #include "websites_fixture.h"
+#include "support/page_support.h"
+#include "support/wire_order.h"
 
 #include "core/base/api_client.h"
 #include "core/base/selection_model.h"
@@ -31,16 +33,9 @@
 #include <QTest>
 
 using namespace tarvik;
+using testing::topDialog;
 
 namespace {
-
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
 
 SiteTarget bulkTarget()
 {
@@ -91,14 +86,6 @@ class SiteListPageTest : public QObject {
     return page;
   }
 
-  template<typename T>
-  T *topDialog()
-  {
-    T *dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
-    return dialog;
-  }
-
 private slots:
   void initTestCase()
   {
@@ -110,11 +97,7 @@ private slots:
 
   void cleanup()
   {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
+    testing::closeEverything();
     f.stop();
   }
 
@@ -171,7 +154,7 @@ private slots:
     else if (method == u"code.web.search") QCoro::waitFor(searchAdCodes(QStringLiteral("a b")));
     else if (method == u"code.link.search") QCoro::waitFor(searchLinkGroups(0, QStringLiteral("a b")));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
+    QCOMPARE(sentKeys(log.first()), keys);
     if (!row && log.first().contains("keywords"))
       QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
   }
