@@ -53,11 +53,7 @@ private slots:
       m_sites.insert(QString::fromLatin1(domain), f.addSite(domain, "站点", gid));
   }
 
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void wrapperKeyOrder_data()
   {

@@ -7,7 +7,7 @@
 #include "support/page_support.h"
 
 // The site-pack fixture with the pages of the installation road: servers, packs and groups made
-// directly with the backend.
+// directly with the backend; stop() first closes every page and dialog.
 struct InstallFixture : SitePacksFixture {
   static void registerPages()
   {
@@ -39,5 +39,11 @@ struct InstallFixture : SitePacksFixture {
   qint64 addGroup(const char *name, const standin::Json &md5s)
   {
     return handle({{"method", "app.group.save"}, {"name", name}, {"md5s", md5s}, {"id", 0}})["group"].value("id", 0);
+  }
+
+  void stop()
+  {
+    testing::closeEverything();
+    SitePacksFixture::stop();
   }
 };

@@ -95,11 +95,7 @@ private slots:
     QVERIFY(m_accounts[0] > 0 && m_accounts[1] > 0);
   }
 
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void buildAiSiteKeyOrder()
   {

@@ -79,11 +79,7 @@ private slots:
     f.start();
     QVERIFY(f.store->clear());
   }
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void cataloguePaging_data()
   {

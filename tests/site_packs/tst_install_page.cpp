@@ -110,11 +110,7 @@ private slots:
     m_pack = f.handle({{"method", "app.basic.search"}})["app_list"][0];
   }
 
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void wrapperKeyOrder_data()
   {

@@ -2,8 +2,8 @@
 // pages against the stand-in (an item created, saved twice as one item, put into websites, taken
 // off one, deleted; the list following what the detail page hands back).
 
-#include "websites_fixture.h"
 #include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -41,20 +41,12 @@ Json setupOf(const QString &text, const QString &image, const QString &link)
 
 class AdCodeTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
   void init() { f.start(); }
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // A hostile value never leaves its string literal: every quote, backslash, line break and
   // "</script>" is escaped, placeholders inside values stay text, and only http(s) addresses are

@@ -2,9 +2,9 @@
 // every wrapper's keys in their order as the backend receives them, and the requests that are
 // answered locally instead of being sent.
 
-#include "websites_fixture.h"
+#include "site_targets.h"
 #include "support/wire_order.h"
-#include "support/page_support.h"
+#include "websites_fixture.h"
 
 #include "core/base/api_client.h"
 #include "websites/code_requests.h"
@@ -16,16 +16,6 @@
 using namespace tarvik;
 
 namespace {
-
-SiteTarget bulkTarget()
-{
-  SiteFilters filters;
-  filters.tap = QStringLiteral("installed");
-  filters.gid = 2;
-  filters.hostId = 1;
-  filters.keyword = QStringLiteral("a b");
-  return SiteTarget::selected(filters, SelectionSnapshot(true, {9}, {4}));
-}
 
 using Send = std::function<QCoro::Task<Json>()>;
 

@@ -2,8 +2,8 @@
 // saved with one failing row, rows removed and deleted at the next save, the group taken off a
 // website and deleted, an empty search listing everything again).
 
-#include "websites_fixture.h"
 #include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -31,20 +31,12 @@ using testing::type;
 
 class LinkGroupsTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
   void init() { f.start(); }
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void batchText_data()
   {

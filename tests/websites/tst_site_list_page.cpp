@@ -2,9 +2,10 @@
 // layers and controls, the selection with the bulk group change, the deletion alerts, the HTTPS
 // row flow with a new Cloudflare account, and stopping one website's task.
 
-#include "websites_fixture.h"
+#include "site_targets.h"
 #include "support/page_support.h"
 #include "support/wire_order.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/selection_model.h"
@@ -37,17 +38,6 @@ using testing::topDialog;
 
 namespace {
 
-SiteTarget bulkTarget()
-{
-  SiteFilters filters;
-  filters.tap = QStringLiteral("installed");
-  filters.gid = 2;
-  filters.hostId = 1;
-  filters.keyword = QStringLiteral("a b");
-  // Every list filled, so that each key shows in the order it is sent.
-  return SiteTarget::selected(filters, SelectionSnapshot(true, {9}, {4}));
-}
-
 int countOf(const QList<Json> &log, const char *key, qint64 value)
 {
   int count = 0;
@@ -61,7 +51,7 @@ int countOf(const QList<Json> &log, const char *key, qint64 value)
 
 class SiteListPageTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
 
   SiteListPage *openPage(Json args = Json::object())
   {
@@ -87,19 +77,11 @@ class SiteListPageTest : public QObject {
   }
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
 
   void init() { f.start(); }
 
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // Every wrapper's keys in their order, for a bulk selection and for one row (empty lists send no
   // field at all).

@@ -1,8 +1,8 @@
 // The SQL and TDK runner pages against the stand-in: an SQL run on three selected websites in
 // both modes, a run stopped by a failing block, the Excel drop, and a TDK run of 250 lines.
 
-#include "websites_fixture.h"
 #include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -29,7 +29,7 @@ using testing::pressWhenAsked;
 
 class SiteRunPagesTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
   QList<qint64> m_ids;
 
   // The hand-over map of the website list: three ticked websites, the list's own map under `arg`.
@@ -69,25 +69,15 @@ class SiteRunPagesTest : public QObject {
   }
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
 
   void init()
   {
     f.start();
-    m_ids.clear();
-    for (const char *domain : {"a.com", "b.com", "c.com", "d.com"})
-      m_ids << f.addSite(QString::fromLatin1(domain));
+    m_ids = f.addSites({"a.com", "b.com", "c.com", "d.com"});
   }
 
-  void cleanup()
-  {
-    testing::closeEverything();
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void sqlRunInBothModes_data()
   {

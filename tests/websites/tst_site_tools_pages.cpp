@@ -3,10 +3,10 @@
 // home page lists, importing a panel's websites (one failing), browsing its files two folders deep,
 // and managing the groups.
 
-#include "websites_fixture.h"
 #include "support/page_support.h"
 #include "support/picture_file.h"
 #include "support/wire_order.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -54,7 +54,7 @@ const QString kSessionKey = QStringLiteral("Sk9vXsessionKeyForToolsTests0001");
 
 class SiteToolsPagesTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
   qint64 m_host = 0;
 
   SiteListPage *openList()
@@ -79,8 +79,7 @@ private slots:
   void initTestCase()
   {
     MainWindow::instance()->resize(1024, 750);
-    registerCorePages();
-    registerWebsitePages();
+    WebsitesPageFixture::registerPages();
   }
 
   void init()
@@ -94,7 +93,6 @@ private slots:
 
   void cleanup()
   {
-    testing::closeEverything();
     tarvik::sessionKey.clear();
     f.stop();
   }

@@ -4,8 +4,8 @@
 
 #include "standin_backend/pack_archive.h"
 #include "standin_backend/site_file_tree.h"
-#include "websites_fixture.h"
 #include "support/picture_file.h"
+#include "websites_fixture.h"
 
 #include <QFile>
 #include <QImage>
