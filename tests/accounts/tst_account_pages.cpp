@@ -2,6 +2,7 @@
 // page, driven as a user would against the stand-in backend.
 
 #include "accounts_fixture.h"
+#include "support/page_support.h"
 
 #include "core/accounts/account_dialog.h"
 #include "core/accounts/first_admin_alert.h"
@@ -50,13 +51,6 @@ class AccountPagesTest : public QObject {
   Q_OBJECT
   AccountsFixture f;
 
-  void closeDialogs()
-  {
-    for (DialogBase *dialog : openDialogs())
-      dialog->done();
-    QTest::qWait(1);
-  }
-
   LoginPage *openLogin()
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/login"));
@@ -88,10 +82,8 @@ private slots:
 
   void cleanup()
   {
-    closeDialogs();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
+    testing::closeEverything();
     f.stop();
-    hideLoading();
     setUrlOpenerForTests(nullptr);
   }
 

@@ -2,6 +2,7 @@
 // would against the stand-in backend, and the area's request wrappers.
 
 #include "ai_writing_fixture.h"
+#include "support/wire_order.h"
 
 #include "ai_writing/account_choice.h"
 #include "ai_writing/ai_writing_requests.h"
@@ -39,14 +40,6 @@ template<typename T>
 T *topDialog()
 {
   return qobject_cast<T *>(topDialogLayer());
-}
-
-QStringList keysOf(const standin::Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
 }
 
 // Waits for the spinner to go and taps a toast that waits for a tap.
@@ -184,11 +177,8 @@ private slots:
     else
       QCoro::waitFor(searchApiAccountsOfType(QStringLiteral("trans")));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
-    standin::Json sent = standin::Json::array();
-    for (const standin::Json &value : log.first())
-      sent.push_back(value);
-    QCOMPARE(QString::fromStdString(sent.dump()), values);
+    QCOMPARE(sentKeys(log.first()), keys);
+    QCOMPARE(sentValues(log.first()), values);
   }
 
   // A further account from a filled template: its own key and alias, the template's provider,

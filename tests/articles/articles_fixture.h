@@ -2,16 +2,25 @@
 
 #include "support/page_support.h"
 
+#include "articles/register.h"
 #include "core/controls/overlay.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/form_dialog.h"
 #include "core/shell/main_window.h"
+#include "core/shell/route_table.h"
 
 #include <QAbstractButton>
 
 // The shared page fixture (stop() also closes every page and dialog), plus provider accounts and
 // categories read and set up directly with the backend.
 struct ArticlesFixture : PageFixture {
+  // The area's routes, in a window of the size its pages are laid out for.
+  static void registerPages()
+  {
+    tarvik::MainWindow::instance()->resize(1024, 750);
+    tarvik::registerCorePages();
+    tarvik::registerArticlePages();
+  }
 
   // The first account of provider `name` and `type` as the backend lists it.
   standin::Json account(const char *name, const char *type)

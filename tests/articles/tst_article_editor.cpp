@@ -2,6 +2,7 @@
 // key order of the area's request wrappers.
 
 #include "articles_fixture.h"
+#include "support/wire_order.h"
 
 #include "ai_writing/translation_choice.h"
 #include "articles/article_edit_page.h"
@@ -32,24 +33,6 @@ using testing::settleOverlay;
 using testing::waitForDialog;
 
 namespace {
-
-QStringList keysOf(const standin::Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    if (it.key() != "access_token") // the signed-in session's, added to every request
-      keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-QString valuesOf(const standin::Json &map)
-{
-  standin::Json values = standin::Json::array();
-  for (auto it = map.begin(); it != map.end(); ++it)
-    if (it.key() != "access_token")
-      values.push_back(it.value());
-  return QString::fromStdString(values.dump());
-}
 
 QCoro::Task<std::optional<Json>> answerWithMap(Json map)
 {
@@ -132,12 +115,7 @@ class ArticleEditorTest : public QObject {
   }
 
 private slots:
-  void initTestCase()
-  {
-    MainWindow::instance()->resize(1024, 750);
-    registerCorePages();
-    registerArticlePages();
-  }
+  void initTestCase() { ArticlesFixture::registerPages(); }
 
   void init()
   {
@@ -224,8 +202,8 @@ private slots:
     else
       QCoro::waitFor(insertSnippetsIntoArticle(QStringLiteral("正文"), Json{{"group_ids", {1, 2}}}));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
-    QCOMPARE(valuesOf(log.first()), values);
+    QCOMPARE(sentKeys(log.first()), keys);
+    QCOMPARE(sentValues(log.first()), values);
   }
 
   // A translation of an empty text asks nobody.

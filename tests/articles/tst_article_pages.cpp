@@ -71,12 +71,7 @@ class ArticlePagesTest : public QObject {
   }
 
 private slots:
-  void initTestCase()
-  {
-    MainWindow::instance()->resize(1024, 750);
-    registerCorePages();
-    registerArticlePages();
-  }
+  void initTestCase() { ArticlesFixture::registerPages(); }
 
   void init()
   {

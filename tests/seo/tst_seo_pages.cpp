@@ -1,4 +1,5 @@
 #include "seo_fixture.h"
+#include "support/wire_order.h"
 
 #include "core/base/record_list.h"
 #include "core/controls/labeled_checkbox.h"
@@ -22,19 +23,6 @@
 using namespace tarvik;
 using standin::Json;
 
-namespace {
-
-QStringList keysOf(const Json &request)
-{
-  QStringList keys;
-  for (auto it = request.begin(); it != request.end(); ++it)
-    if (it.key() != "access_token")
-      keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-} // namespace
-
 class SeoPagesTest : public QObject {
   Q_OBJECT
   SeoFixture f;
@@ -43,8 +31,8 @@ class SeoPagesTest : public QObject {
   SiteSelectionDialog *openSelection(const std::optional<Json> &stored, Outcome<std::optional<Json>> *outcome)
   {
     keep(showSiteSelectionDialog(stored), outcome);
-    auto *dialog = SeoFixture::topDialog<SiteSelectionDialog>();
-    if (!dialog || !SeoFixture::settled() || !QTest::qWaitFor([dialog] { return dialog->sites()->hasLoaded(); }, 5000))
+    auto *dialog = testing::topDialog<SiteSelectionDialog>();
+    if (!dialog || !testing::settled() || !QTest::qWaitFor([dialog] { return dialog->sites()->hasLoaded(); }, 5000))
       return nullptr;
     return dialog;
   }
@@ -65,12 +53,7 @@ private slots:
       m_sites.insert(QString::fromLatin1(domain), f.addSite(domain, "站点", gid));
   }
 
-  void cleanup()
-  {
-    SeoFixture::closeEverything();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void wrapperKeyOrder_data()
   {
@@ -99,7 +82,7 @@ private slots:
     else
       (void)QCoro::waitFor(searchSeoPushLogs(1, QStringLiteral("日志"), 1));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(keysOf(sent[0]), keys);
+    QCOMPARE(sentKeys(sent[0]), keys);
   }
 
   // 全选 with text typed but never searched: the result covers the listed, counted sites, not
@@ -112,7 +95,7 @@ private slots:
     QCOMPARE(dialog->sites()->size(), 5);
     QCOMPARE(dialog->groups()->size(), 4); // 全部网站 and the backend's three
     QCOMPARE(dialog->countText(), QStringLiteral("共选中0个网站"));
-    SeoFixture::type(dialog->searchField(), QStringLiteral("s"));
+    testing::type(dialog->searchField(), QStringLiteral("s"));
     dialog->selectAllBox()->tapBox();
     QTRY_COMPARE(dialog->countText(), QStringLiteral("共选中5个网站"));
     dialog->toggleSiteRow(m_sites.value("t1.com"));
@@ -140,13 +123,13 @@ private slots:
     QCOMPARE(dialog->countText(), QStringLiteral("共选中2个网站"));
     QCOMPARE(stored, before);
 
-    SeoFixture::type(dialog->searchField(), QStringLiteral("zzz"));
+    testing::type(dialog->searchField(), QStringLiteral("zzz"));
     dialog->runSiteSearch();
     QTRY_COMPARE(dialog->sites()->size(), 0);
-    QVERIFY(SeoFixture::settled());
+    QVERIFY(testing::settled());
     QVERIFY(dialog->searchField()->isVisible());
     QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
-    SeoFixture::type(dialog->searchField(), QString());
+    testing::type(dialog->searchField(), QString());
     dialog->runSiteSearch(); // 请输入网站域名或标题; the applied search stays
     QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
 
@@ -158,10 +141,10 @@ private slots:
         return search(call);
       return Json{{"code", 500}, {"msg", "服务繁忙"}};
     });
-    SeoFixture::type(dialog->searchField(), QStringLiteral("s2"));
+    testing::type(dialog->searchField(), QStringLiteral("s2"));
     dialog->runSiteSearch();
     QTRY_VERIFY(failed->load());
-    QVERIFY(SeoFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
 
     dialog->selectGroup(0);
@@ -194,9 +177,9 @@ private slots:
     QCOMPARE(page->tasks()->size(), 0);
 
     page->addSeoPushTask();
-    auto *name = SeoFixture::topDialog<NameEditDialog>();
+    auto *name = testing::topDialog<NameEditDialog>();
     QVERIFY(name);
-    SeoFixture::type(name->field(), QStringLiteral("每日推送"));
+    testing::type(name->field(), QStringLiteral("每日推送"));
     name->submit();
     QTRY_COMPARE(page->tasks()->size(), 1);
     const qint64 id = page->tasks()->at(0)["id"].get<qint64>();
@@ -208,8 +191,8 @@ private slots:
     QCOMPARE(saves.size(), 1);
 
     page->chooseSeoPushSites(id);
-    auto *sites = SeoFixture::topDialog<SiteSelectionDialog>();
-    QVERIFY(sites && SeoFixture::settled());
+    auto *sites = testing::topDialog<SiteSelectionDialog>();
+    QVERIFY(sites && testing::settled());
     QTRY_VERIFY(sites->sites()->hasLoaded());
     sites->changeSelectAll(true);
     sites->submitSiteSelection();
@@ -222,23 +205,23 @@ private slots:
     QCOMPARE(saves.size(), 2);
 
     page->configureBing(id);
-    auto *bing = SeoFixture::topDialog<BingConfigDialog>();
+    auto *bing = testing::topDialog<BingConfigDialog>();
     QVERIFY(bing);
-    SeoFixture::type(bing->field(QStringLiteral("账号")), QStringLiteral("ops@example.com"));
-    SeoFixture::type(bing->field(QStringLiteral("Cookies")), QStringLiteral("MUID=0123456789abcdef; _U=xyz"));
+    testing::type(bing->field(QStringLiteral("账号")), QStringLiteral("ops@example.com"));
+    testing::type(bing->field(QStringLiteral("Cookies")), QStringLiteral("MUID=0123456789abcdef; _U=xyz"));
     for (const auto &[web, article] : {std::pair{"0", "0"}, {"60", "50"}}) {
-      SeoFixture::type(bing->numberField(QStringLiteral("首页日推")), QString::fromLatin1(web));
-      SeoFixture::type(bing->numberField(QStringLiteral("文章日推")), QString::fromLatin1(article));
+      testing::type(bing->numberField(QStringLiteral("首页日推")), QString::fromLatin1(web));
+      testing::type(bing->numberField(QStringLiteral("文章日推")), QString::fromLatin1(article));
       bing->submitBingConfig();
       QTest::qWait(50);
       QCOMPARE(saves.size(), 2);
     }
-    SeoFixture::type(bing->numberField(QStringLiteral("首页日推")), QStringLiteral("50"));
-    SeoFixture::type(bing->numberField(QStringLiteral("文章日推")), QStringLiteral("50"));
+    testing::type(bing->numberField(QStringLiteral("首页日推")), QStringLiteral("50"));
+    testing::type(bing->numberField(QStringLiteral("文章日推")), QStringLiteral("50"));
     bing->submitBingConfig();
     QTRY_COMPARE(saves.size(), 3);
     QTRY_VERIFY(!topDialogLayer());
-    QCOMPARE(keysOf(saves[2]), (QStringList{"method", "bing_web", "bing_article", "link_prefix", "username", "cookies", "base",
+    QCOMPARE(sentKeys(saves[2]), (QStringList{"method", "bing_web", "bing_article", "link_prefix", "username", "cookies", "base",
                                             "max_web", "max_article", "id"}));
     QTRY_VERIFY(jsonInt(page->tasks()->recordFor(Json(id))["bing_id"]) > 0);
     // The cookies are sealed at rest.
@@ -253,8 +236,8 @@ private slots:
 
     // While it runs, the stored cookies are not shown and the configuration is refused.
     page->configureBing(id);
-    bing = SeoFixture::topDialog<BingConfigDialog>();
-    QVERIFY(bing && SeoFixture::settled());
+    bing = testing::topDialog<BingConfigDialog>();
+    QVERIFY(bing && testing::settled());
     QCOMPARE(bing->field(QStringLiteral("Cookies"))->text(), QString());
     QCOMPARE(bing->field(QStringLiteral("账号"))->text(), QStringLiteral("ops@example.com"));
     bing->submitBingConfig();

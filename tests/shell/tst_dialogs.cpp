@@ -11,25 +11,13 @@
 #include <QApplication>
 #include <QListWidget>
 #include "support/page_support.h"
+#include "support/task_outcome.h"
 
 #include <QTest>
 
 using namespace tarvik;
 
 namespace {
-
-template<typename T>
-struct Outcome {
-  bool done = false;
-  T value{};
-};
-
-template<typename T>
-QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
-{
-  out->value = co_await task;
-  out->done = true;
-}
 
 QCoro::Task<void> keepVoid(QCoro::Task<void> task, bool *done)
 {

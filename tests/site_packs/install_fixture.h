@@ -1,19 +1,13 @@
 #pragma once
 
-#include "core/controls/busy.h"
-#include "core/controls/overlay.h"
-#include "core/controls/text_input_field.h"
-#include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "site_packs/register.h"
 #include "site_packs_fixture.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include "support/page_support.h"
 
 // The site-pack fixture with the pages of the installation road: servers, packs and groups made
-// directly with the backend, and the ways a person fills the road's forms.
+// directly with the backend; stop() first closes every page and dialog.
 struct InstallFixture : SitePacksFixture {
   static void registerPages()
   {
@@ -47,33 +41,9 @@ struct InstallFixture : SitePacksFixture {
     return handle({{"method", "app.group.save"}, {"name", name}, {"md5s", md5s}, {"id", 0}})["group"].value("id", 0);
   }
 
-  // Waits until no request of the page runs any more.
-  static bool settled() { return QTest::qWaitFor([] { return tarvik::busyCount() == 0; }, 10000); }
-
-  template<typename T>
-  static T *topDialog()
+  void stop()
   {
-    T *dialog = nullptr;
-    (void)QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; }, 5000);
-    return dialog;
-  }
-
-  // Typing, as the user does it.
-  static void type(tarvik::TextInputField *field, const QString &text)
-  {
-    if (auto *line = qobject_cast<QLineEdit *>(field->editor())) {
-      line->selectAll();
-      line->insert(text);
-    } else if (auto *multi = qobject_cast<QPlainTextEdit *>(field->editor())) {
-      multi->setPlainText(text);
-    }
-  }
-
-  static void closeEverything()
-  {
-    for (tarvik::DialogBase *dialog : tarvik::openDialogs())
-      dialog->close();
-    tarvik::hideLoading();
-    QTest::qWait(50);
+    testing::closeEverything();
+    SitePacksFixture::stop();
   }
 };

@@ -1,4 +1,6 @@
 #include "install_fixture.h"
+#include "support/task_outcome.h"
+#include "support/wire_order.h"
 
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
@@ -38,27 +40,6 @@ Json site(const Json &server, const char *domain)
   return Json{{"domain", domain}, {"title", ""}, {"gid", 1}, {"host_id", server["id"]}, {"host_name", server["name"]}};
 }
 
-QStringList keysOf(const Json &request)
-{
-  QStringList keys;
-  for (auto it = request.begin(); it != request.end(); ++it)
-    if (it.key() != "access_token")
-      keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-template<typename T>
-struct Outcome {
-  bool done = false;
-  T value{};
-};
-
-template<typename T>
-QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
-{
-  out->value = co_await std::move(task);
-  out->done = true;
-}
 
 } // namespace
 
@@ -81,7 +62,7 @@ class AiBuildPageTest : public QObject {
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/ai_build"), Json{{"cache_key", cacheKey.toStdString()}, {"web_map", webMap}});
     auto *page = qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage());
-    if (!page || !InstallFixture::settled())
+    if (!page || !testing::settled())
       return nullptr;
     page->queue()->setRetryDelay(400);
     return page;
@@ -114,12 +95,7 @@ private slots:
     QVERIFY(m_accounts[0] > 0 && m_accounts[1] > 0);
   }
 
-  void cleanup()
-  {
-    InstallFixture::closeEverything();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"));
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void buildAiSiteKeyOrder()
   {
@@ -131,7 +107,7 @@ private slots:
     build.accountId = m_accounts[0];
     (void)QCoro::waitFor(buildAiSite(build));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(keysOf(sent[0]), (QStringList{"method", "gid", "host_id", "domain", "title", "lang", "style", "color", "layout",
+    QCOMPARE(sentKeys(sent[0]), (QStringList{"method", "gid", "host_id", "domain", "title", "lang", "style", "color", "layout",
                                            "script", "script_link", "account_id", "rebuild"}));
     QCOMPARE(jsonText(sent[0]["style"]), QString()); // not given: the empty text
   }
@@ -162,8 +138,8 @@ private slots:
     QTRY_COMPARE(page->queue()->stage(), AiBuildQueue::Stage::Idle);
 
     page->form()->modelButton()->click();
-    auto *picker = InstallFixture::topDialog<ApiAccountPickerDialog>();
-    QVERIFY(picker && InstallFixture::settled());
+    auto *picker = testing::topDialog<ApiAccountPickerDialog>();
+    QVERIFY(picker && testing::settled());
     for (qint64 id : m_accounts) {
       QTRY_VERIFY(picker->cardFor(id));
       picker->cardFor(id)->box()->tapBox();
@@ -177,7 +153,7 @@ private slots:
             stored.contains(QStringLiteral("\"ai_ids\":[%1,%2]").arg(m_accounts[1]).arg(m_accounts[0])));
     QVERIFY(!stored.contains(QStringLiteral("sk-")));
 
-    InstallFixture::type(page->form()->field("script_title"), QStringLiteral("户外露营装备"));
+    testing::type(page->form()->field("script_title"), QStringLiteral("户外露营装备"));
     QList<Json> titleAsks;
     f.record(QStringLiteral("ai.title.make"), &titleAsks);
     page->form()->titleButton()->click();
@@ -257,13 +233,13 @@ private slots:
     QList<Json> added;
     f.record(QStringLiteral("web.add"), &added);
     page->form()->installButton()->click();
-    QVERIFY(InstallFixture::topDialog<AlertBox>());
+    QVERIFY(testing::topDialog<AlertBox>());
     QVERIFY(pressDialogButton(QStringLiteral("已阅读并承诺承担责任")));
-    QVERIFY(InstallFixture::topDialog<InstallConfirmDialog>());
+    QVERIFY(testing::topDialog<InstallConfirmDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("确认安装")));
     QTRY_VERIFY(!topDialogLayer());
     QTRY_COMPARE(addCalls->load(), 2);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(page, qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage()));
     QCOMPARE(page->queue()->rowCount(), 2); // the created site left the rows at once
     QCOMPARE(jsonText(added[0]["app_base"]), QStringLiteral("AiBuild"));
@@ -271,9 +247,9 @@ private slots:
     QCOMPARE(jsonText(added[0]["domain"]), QStringLiteral("s0.com"));
 
     page->form()->installButton()->click();
-    QVERIFY(InstallFixture::topDialog<AlertBox>());
+    QVERIFY(testing::topDialog<AlertBox>());
     QVERIFY(pressDialogButton(QStringLiteral("已阅读并承诺承担责任")));
-    QVERIFY(InstallFixture::topDialog<InstallConfirmDialog>());
+    QVERIFY(testing::topDialog<InstallConfirmDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("确认安装")));
     QTRY_VERIFY(qobject_cast<PlaceholderPage *>(Navigator::instance()->currentPage()));
     QCOMPARE(Navigator::instance()->depth(), 1);
@@ -307,7 +283,7 @@ private slots:
     page->form()->installButton()->click(); // nothing generated yet
     page->form()->buildButton()->click();   // no model
     page->form()->titleButton()->click();   // no instruction
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QVERIFY(!topDialogLayer());
     QCOMPARE(page->queue()->stage(), AiBuildQueue::Stage::Idle);
 
@@ -340,8 +316,8 @@ private slots:
     QCOMPARE(keyless["code"].get<int>(), 0);
     Outcome<std::optional<Json>> outcome;
     keep(showApiAccountPickerDialog(m_accounts), &outcome);
-    auto *picker = InstallFixture::topDialog<ApiAccountPickerDialog>();
-    QVERIFY(picker && InstallFixture::settled());
+    auto *picker = testing::topDialog<ApiAccountPickerDialog>();
+    QVERIFY(picker && testing::settled());
     QTRY_VERIFY(picker->cardFor(m_accounts[0]) && picker->cardFor(m_accounts[1]));
     QCOMPARE(picker->countText(), QStringLiteral("已选中2个"));
     AiAccountPickCard *first = picker->cardFor(m_accounts[0]);

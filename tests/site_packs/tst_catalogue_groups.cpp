@@ -47,7 +47,7 @@ class CatalogueGroupsTest : public QObject {
   {
     Navigator::instance()->pushAndRemoveUntil(route);
     auto *page = qobject_cast<Page *>(Navigator::instance()->currentPage());
-    return page && InstallFixture::settled() ? page : nullptr;
+    return page && testing::settled() ? page : nullptr;
   }
 
   // Three local packs in two groups: the first holds a and b, the second c.
@@ -79,12 +79,7 @@ private slots:
     f.start();
     QVERIFY(f.store->clear());
   }
-  void cleanup()
-  {
-    InstallFixture::closeEverything();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"));
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void cataloguePaging_data()
   {
@@ -127,7 +122,7 @@ private slots:
     QVERIFY(page);
     QTRY_VERIFY(!page->categories().empty());
     page->toggleCategory(page->categories()[0], true);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QTest::qWait(500); // the unfiltered answer has come meanwhile
     QCOMPARE(page->packs()->size(), 50);
     QCOMPARE(jsonText(page->packs()->at(0)["name"]), QStringLiteral("cat-0"));
@@ -145,12 +140,12 @@ private slots:
     page->toggleCategory(category, true);
     page->toggleCategory(category, false);
     page->toggleCategory(category, true);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(page->selectedCategoryIds(), (QList<qint64>{jsonInt(category["id"])}));
     QCOMPARE(sent.last()["page"].get<std::string>(), std::string("1"));
     QCOMPARE(page->packs()->size(), 1); // the sample catalogue holds one pack of that category
     page->toggleCategory(category, false);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QVERIFY(!sent.last().contains("cid_list")); // an empty list sends no part
     QCOMPARE(page->packs()->size(), 8);
   }
@@ -218,8 +213,8 @@ private slots:
     QCOMPARE(page->selectedPackCount(), 3);
 
     page->openGroupDialog(page->groups()->recordFor(Json(first)));
-    auto *dialog = InstallFixture::topDialog<SitePackGroupDialog>();
-    QVERIFY(dialog && InstallFixture::settled());
+    auto *dialog = testing::topDialog<SitePackGroupDialog>();
+    QVERIFY(dialog && testing::settled());
     QCOMPARE(dialog->md5s().size(), 2);
     dialog->packGrid()->cardFor(b["md5"])->findChild<LabeledCheckbox *>()->tapBox();
     QCOMPARE(dialog->md5s(), (QStringList{QString::fromStdString(a["md5"].get<std::string>())}));
@@ -229,9 +224,9 @@ private slots:
     QVERIFY(groupBox(page, first)->shownValue());
 
     page->openGroupDialog(page->groups()->recordFor(Json(second)));
-    QVERIFY(InstallFixture::topDialog<SitePackGroupDialog>() && InstallFixture::settled());
+    QVERIFY(testing::topDialog<SitePackGroupDialog>() && testing::settled());
     QVERIFY(pressDialogButton(QStringLiteral("删除")));
-    QVERIFY(InstallFixture::topDialog<AlertBox>());
+    QVERIFY(testing::topDialog<AlertBox>());
     QVERIFY(pressDialogButton(QStringLiteral("确定")));
     QTRY_COMPARE(page->groups()->size(), 1);
     QCOMPARE(page->tickedGroupIds(), (QList<qint64>{first}));
@@ -246,13 +241,13 @@ private slots:
     auto *page = open<SitePackGroupPage>(QStringLiteral("/app_group"));
     QVERIFY(page);
     page->openGroupDialog(std::nullopt);
-    auto *dialog = InstallFixture::topDialog<SitePackGroupDialog>();
+    auto *dialog = testing::topDialog<SitePackGroupDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("创建分组"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCOMPARE(overlayText(), QStringLiteral("请输入分组名称"));
     hideLoading();
-    InstallFixture::type(dialog->nameField(), QStringLiteral("新组"));
+    testing::type(dialog->nameField(), QStringLiteral("新组"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCOMPARE(overlayText(), QStringLiteral("请选择站包"));
     hideLoading();
@@ -268,7 +263,7 @@ private slots:
     auto *page = open<SitePackGroupPage>(QStringLiteral("/app_group"));
     QVERIFY(page);
     page->openGroupDialog(std::nullopt);
-    auto *dialog = InstallFixture::topDialog<SitePackGroupDialog>();
+    auto *dialog = testing::topDialog<SitePackGroupDialog>();
     QVERIFY(dialog);
     QVERIFY(!dialog->packGrid());
     auto *placeholder = dialog->findChild<EmptyPlaceholder *>();

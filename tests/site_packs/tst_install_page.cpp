@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "support/wire_order.h"
 
 #include "core/base/app_state.h"
 #include "core/base/selection_model.h"
@@ -31,14 +32,6 @@ using standin::Json;
 
 namespace {
 
-QStringList keysOf(const Json &request)
-{
-  QStringList keys;
-  for (auto it = request.begin(); it != request.end(); ++it)
-    if (it.key() != "access_token")
-      keys << QString::fromStdString(it.key());
-  return keys;
-}
 
 Json row(const Json &server, const char *domain, const char *title = "")
 {
@@ -71,31 +64,31 @@ class InstallPageTest : public QObject {
   // Lays out `domains` (one row each) in the open install-sites dialog and submits it.
   void layOut(const QStringList &domains)
   {
-    auto *dialog = InstallFixture::topDialog<InstallSitesDialog>();
+    auto *dialog = testing::topDialog<InstallSitesDialog>();
     QVERIFY(dialog);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     for (int i = 1; i < domains.size(); ++i)
       dialog->addInstallSiteRow();
     const auto rows = dialog->rowViews();
     for (int i = 0; i < domains.size(); ++i)
-      InstallFixture::type(rows[i]->domainField(), domains[i]);
+      testing::type(rows[i]->domainField(), domains[i]);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     hideLoading(); // the hint that points to the install button
   }
 
   // Presses 确认安装 and fills the administrator account (or keeps what it shows).
   void confirmWithAccount(bool typeAccount)
   {
-    QVERIFY(InstallFixture::topDialog<InstallConfirmDialog>());
+    QVERIFY(testing::topDialog<InstallConfirmDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("确认安装")));
-    auto *alert = InstallFixture::topDialog<AlertBox>();
+    auto *alert = testing::topDialog<AlertBox>();
     QVERIFY(alert);
     if (typeAccount) {
-      InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), QStringLiteral("siteadmin"));
-      InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_pwd")), QStringLiteral("Strong#Pass1"));
-      InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_email")), QStringLiteral("ops@example.com"));
+      testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), QStringLiteral("siteadmin"));
+      testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_pwd")), QStringLiteral("Strong#Pass1"));
+      testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_email")), QStringLiteral("ops@example.com"));
     }
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
   }
@@ -117,12 +110,7 @@ private slots:
     m_pack = f.handle({{"method", "app.basic.search"}})["app_list"][0];
   }
 
-  void cleanup()
-  {
-    InstallFixture::closeEverything();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"));
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void wrapperKeyOrder_data()
   {
@@ -161,7 +149,7 @@ private slots:
     };
     QCoro::waitFor(calls.value(method)());
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(keysOf(sent.first()), keys);
+    QCOMPARE(sentKeys(sent.first()), keys);
   }
 
   // A new user installs a sample pack on two servers with three websites and ends on the list.
@@ -182,24 +170,24 @@ private slots:
 
     // The second server by bulk text.
     QTest::mouseClick(tileOf(page, m_serverB)->card(), Qt::LeftButton);
-    auto *sites = InstallFixture::topDialog<InstallSitesDialog>();
-    QVERIFY(sites && InstallFixture::settled());
+    auto *sites = testing::topDialog<InstallSitesDialog>();
+    QVERIFY(sites && testing::settled());
     sites->openBulkSiteInput();
-    auto *bulk = InstallFixture::topDialog<BulkSiteInputDialog>();
+    auto *bulk = testing::topDialog<BulkSiteInputDialog>();
     QVERIFY(bulk);
-    InstallFixture::type(bulk->textField(), QStringLiteral("gamma.com｜伽马站｜企业站\n"));
+    testing::type(bulk->textField(), QStringLiteral("gamma.com｜伽马站｜企业站\n"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(jsonText(sites->rows()[0]["domain"]), QStringLiteral("gamma.com"));
     QCOMPARE(jsonInt(sites->rows()[0]["gid"]), 2);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     hideLoading();
     QCOMPARE(page->selectedServerIds().size(), 2);
     QVERIFY(f.store->readText(page->cacheKey() + QStringLiteral("_web_list")));
 
     page->installButton()->click();
-    auto *confirm = InstallFixture::topDialog<InstallConfirmDialog>();
+    auto *confirm = testing::topDialog<InstallConfirmDialog>();
     QVERIFY(confirm);
     QCOMPARE(confirm->headers(), (QStringList{"10.1.0.1", "10.1.0.2"}));
     QCOMPARE(confirm->cardTitles(), (QStringList{"默认标题", "默认标题", "伽马站"}));
@@ -253,7 +241,7 @@ private slots:
     page->installButton()->click();
     confirmWithAccount(false); // the remembered account fills the alert
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(added.size(), 4);
     // Both failures in one toast, one per line.
     QCOMPARE(overlayText(), QStringLiteral("域名「taken.com」已存在，请不要重复绑定。\n域名「taken.net」已存在，请不要重复绑定。"));
@@ -289,7 +277,7 @@ private slots:
 
     // Ticking a box and cancelling its dialog leaves the server unticked and remembers that.
     tileOf(page, m_serverB)->box()->tapBox();
-    QVERIFY(InstallFixture::topDialog<InstallSitesDialog>());
+    QVERIFY(testing::topDialog<InstallSitesDialog>());
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QTRY_VERIFY(!tileOf(page, m_serverB)->box()->shownValue());
     QCOMPARE(page->selectedServerIds(), (QList<qint64>{a}));
@@ -298,7 +286,7 @@ private slots:
 
     // A tap on a ticked tile that is cancelled changes nothing; it opened with the rows laid out before.
     QTest::mouseClick(tileOf(page, m_serverA)->card(), Qt::LeftButton);
-    auto *sites = InstallFixture::topDialog<InstallSitesDialog>();
+    auto *sites = testing::topDialog<InstallSitesDialog>();
     QVERIFY(sites);
     QCOMPARE(jsonText(sites->rows()[0]["domain"]), QStringLiteral("one.com"));
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
@@ -308,15 +296,15 @@ private slots:
     // A layout without websites (bulk text of line feeds) neither ticks nor is remembered.
     const QString remembered = f.store->readText(page->cacheKey() + QStringLiteral("_web_list")).value_or(QString());
     tileOf(page, m_serverB)->box()->tapBox();
-    sites = InstallFixture::topDialog<InstallSitesDialog>();
-    QVERIFY(sites && InstallFixture::settled());
+    sites = testing::topDialog<InstallSitesDialog>();
+    QVERIFY(sites && testing::settled());
     sites->openBulkSiteInput();
-    InstallFixture::type(InstallFixture::topDialog<BulkSiteInputDialog>()->textField(), QStringLiteral("\n\n"));
+    testing::type(testing::topDialog<BulkSiteInputDialog>()->textField(), QStringLiteral("\n\n"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(sites->rows().empty());
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(page->selectedServerIds(), (QList<qint64>{a}));
     QTRY_VERIFY(!tileOf(page, m_serverB)->box()->shownValue());
     QCOMPARE(f.store->readText(page->cacheKey() + QStringLiteral("_web_list")).value_or(QString()), remembered);
@@ -344,7 +332,7 @@ private slots:
     QCOMPARE(handed.size(), size_t(1));
     QVERIFY(handed.contains(std::to_string(a)));
     QTRY_VERIFY(readInstallTipShown(f.store.get())); // the building page, not the install page, marks the tip
-    QVERIFY(InstallFixture::settled());
+    QVERIFY(testing::settled());
     QCOMPARE(Navigator::instance()->depth(), 2); // on top of the install page
   }
 
@@ -375,8 +363,8 @@ private slots:
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     page->editServerSites(m_serverA);
-    auto *sites = InstallFixture::topDialog<InstallSitesDialog>();
-    QVERIFY(sites && InstallFixture::settled());
+    auto *sites = testing::topDialog<InstallSitesDialog>();
+    QVERIFY(sites && testing::settled());
     QCOMPARE(sites->rowViews().size(), 1);
     QVERIFY(!sites->rowViews()[0]->removeButton());
     sites->rowViews()[0]->groupSelect()->pick(QStringLiteral("2"));
@@ -394,10 +382,10 @@ private slots:
         {QStringLiteral("ok.com"), QStringLiteral("USED.com"), QStringLiteral("网站2 域名「used.com」已存在，请不要重复绑定。")},
     };
     for (const Case &c : cases) {
-      InstallFixture::type(sites->rowViews()[0]->domainField(), c.first);
-      InstallFixture::type(sites->rowViews()[1]->domainField(), c.second);
+      testing::type(sites->rowViews()[0]->domainField(), c.first);
+      testing::type(sites->rowViews()[1]->domainField(), c.second);
       QVERIFY(pressDialogButton(QStringLiteral("提交")));
-      QVERIFY(InstallFixture::settled());
+      QVERIFY(testing::settled());
       QTRY_COMPARE(overlayText(), c.notice);
       QCOMPARE(topDialogLayer(), static_cast<QWidget *>(sites));
       hideLoading();
@@ -405,7 +393,7 @@ private slots:
 
     // A check that fails is told as it failed: neither a conflict nor a pass.
     f.answerWith(QStringLiteral("web.get"), Json{{"code", 500}, {"msg", "检查域名失败"}});
-    InstallFixture::type(sites->rowViews()[1]->domainField(), QStringLiteral("free.com"));
+    testing::type(sites->rowViews()[1]->domainField(), QStringLiteral("free.com"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
     QCOMPARE(overlayText(), QStringLiteral("检查域名失败"));
@@ -433,8 +421,8 @@ private slots:
     QVERIFY(pathLookups.isEmpty());
 
     page->editServerSites(m_serverA);
-    auto *sites = InstallFixture::topDialog<InstallSitesDialog>();
-    QVERIFY(sites && InstallFixture::settled());
+    auto *sites = testing::topDialog<InstallSitesDialog>();
+    QVERIFY(sites && testing::settled());
     QCOMPARE(sites->groupPacks().size(), size_t(2));
     QVERIFY(jsonInt(sites->rows()[0]["app_pack"]["id"]) > 0);
     QVERIFY(sites->rowViews()[0]->packSelect());
@@ -462,16 +450,16 @@ private slots:
     SitePackInstallPage *page = openInstall(random);
     QVERIFY(page);
     page->editServerSites(m_serverA);
-    auto *sites = InstallFixture::topDialog<InstallSitesDialog>();
-    QVERIFY(sites && InstallFixture::settled());
+    auto *sites = testing::topDialog<InstallSitesDialog>();
+    QVERIFY(sites && testing::settled());
     QTRY_VERIFY(overlayText().contains(QStringLiteral("无法随机抽取")));
     QCOMPARE(jsonInt(sites->rows()[0]["app_pack"]["id"]), 0);
     hideLoading();
     sites->addInstallSiteRow(); // drawing from nothing again refuses with the notice, no crash
     QVERIFY(overlayText().contains(QStringLiteral("无法随机抽取")));
     hideLoading();
-    InstallFixture::type(sites->rowViews()[0]->domainField(), QStringLiteral("a.com"));
-    InstallFixture::type(sites->rowViews()[1]->domainField(), QStringLiteral("b.com"));
+    testing::type(sites->rowViews()[0]->domainField(), QStringLiteral("a.com"));
+    testing::type(sites->rowViews()[1]->domainField(), QStringLiteral("b.com"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCOMPARE(overlayText(), QStringLiteral("网站1：请选择主题站包"));
     QCOMPARE(topDialogLayer(), static_cast<QWidget *>(sites));
@@ -485,7 +473,7 @@ private slots:
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     page->installButton()->click();
-    auto *confirm = InstallFixture::topDialog<InstallConfirmDialog>();
+    auto *confirm = testing::topDialog<InstallConfirmDialog>();
     QVERIFY(confirm);
     QVERIFY(confirm->headers().isEmpty()); // one server: no header
     HttpsChoiceRow *https = confirm->httpsRow();
@@ -493,7 +481,7 @@ private slots:
 
     // No account yet: the picker shows the form; closing it keeps the mode.
     https->box(HttpsOption::Cloudflare)->tapBox();
-    auto *picker = InstallFixture::topDialog<ListPickerDialog>();
+    auto *picker = testing::topDialog<ListPickerDialog>();
     QVERIFY(picker);
     QCOMPARE(picker->title(), QStringLiteral("设置Cloudflare"));
     picker->close();
@@ -504,13 +492,13 @@ private slots:
 
     // The form: both fields needed; a saved account becomes the choice.
     https->box(HttpsOption::Cloudflare)->tapBox();
-    picker = InstallFixture::topDialog<ListPickerDialog>();
+    picker = testing::topDialog<ListPickerDialog>();
     auto *form = picker->findChild<CloudflareAccountForm *>();
     QVERIFY(form);
-    InstallFixture::type(form->accountField(), QStringLiteral("cf@example.com"));
+    testing::type(form->accountField(), QStringLiteral("cf@example.com"));
     form->submit();
     QCOMPARE(overlayText(), QStringLiteral("请输入账号和密钥"));
-    InstallFixture::type(form->keyField(), QStringLiteral("global-key"));
+    testing::type(form->keyField(), QStringLiteral("global-key"));
     form->submit();
     QTRY_COMPARE(topDialogLayer(), static_cast<QWidget *>(confirm));
     QVERIFY(https->choice() > 0);
@@ -519,7 +507,7 @@ private slots:
     // Listed by e-mail when it has no name.
     const qint64 account = https->choice();
     https->box(HttpsOption::Cloudflare)->tapBox();
-    picker = InstallFixture::topDialog<ListPickerDialog>();
+    picker = testing::topDialog<ListPickerDialog>();
     QVERIFY(picker && picker->listView());
     QCOMPARE(picker->listView()->item(0)->text(), QStringLiteral("cf@example.com"));
     picker->close();
@@ -548,13 +536,13 @@ private slots:
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     page->installButton()->click();
-    auto *confirm = InstallFixture::topDialog<InstallConfirmDialog>();
+    auto *confirm = testing::topDialog<InstallConfirmDialog>();
     QVERIFY(pressDialogButton(QStringLiteral("确认安装")));
-    auto *alert = InstallFixture::topDialog<AlertBox>();
+    auto *alert = testing::topDialog<AlertBox>();
     QVERIFY(alert);
-    InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), QStringLiteral("Same#Pass12"));
-    InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_pwd")), QStringLiteral("Same#Pass12"));
-    InstallFixture::type(alert->findChild<TextInputField *>(QStringLiteral("a_email")), QStringLiteral("e@x.com"));
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), QStringLiteral("Same#Pass12"));
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_pwd")), QStringLiteral("Same#Pass12"));
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_email")), QStringLiteral("e@x.com"));
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
     QCOMPARE(overlayText(), QStringLiteral("账号密码不要设置成一样的，不安全！"));
     QCOMPARE(topDialogLayer(), static_cast<QWidget *>(alert));

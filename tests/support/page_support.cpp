@@ -1,12 +1,16 @@
 #include "support/page_support.h"
 
+#include "core/controls/number_input_field.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace testing {
 
@@ -40,6 +44,36 @@ QWidget *waitForTopLayer(const char *className)
       },
       kWaitMs);
   return found;
+}
+
+bool settled()
+{
+  return QTest::qWaitFor([] { return busyCount() == 0; }, 2 * kWaitMs);
+}
+
+void pressWhenAsked(const QString &label)
+{
+  QTimer::singleShot(0, [label] {
+    (void)QTest::qWaitFor([] { return topDialogLayer() != nullptr; }, kWaitMs);
+    if (QAbstractButton *button = findButton(topDialogLayer(), label))
+      button->click();
+  });
+}
+
+void type(TextInputField *field, const QString &text)
+{
+  if (auto *line = qobject_cast<QLineEdit *>(field->editor())) {
+    line->selectAll();
+    line->insert(text);
+  } else if (auto *multi = qobject_cast<QPlainTextEdit *>(field->editor())) {
+    multi->setPlainText(text);
+  }
+}
+
+void type(NumberInputField *field, const QString &text)
+{
+  field->editor()->selectAll();
+  field->editor()->insert(text);
 }
 
 bool waitForToast(const QString &text)

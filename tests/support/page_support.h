@@ -4,6 +4,7 @@
 // Link `tarvik_test_pages` to use it.
 
 #include "core/base/json.h"
+#include "core/controls/busy.h"
 #include "core/controls/overlay.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
@@ -11,8 +12,14 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <optional>
+
+namespace tarvik {
+class NumberInputField;
+class TextInputField;
+} // namespace tarvik
 
 namespace testing {
 
@@ -35,6 +42,42 @@ T *waitForDialog()
 {
   return qobject_cast<T *>(waitForTopLayer(T::staticMetaObject.className()));
 }
+
+// The navigator's current page once it is a T and no request runs any more (waits up to kWaitMs);
+// the last page seen otherwise (nullptr when it is not a T).
+template<typename T>
+T *current()
+{
+  T *page = nullptr;
+  (void)QTest::qWaitFor(
+      [&page] {
+        page = qobject_cast<T *>(tarvik::Navigator::instance()->currentPage());
+        return page && tarvik::busyCount() == 0;
+      },
+      kWaitMs);
+  return page;
+}
+
+// The top dialog or alert once it is a T, by its exact type (waits up to kWaitMs); nullptr
+// otherwise.
+template<typename T>
+T *topDialog()
+{
+  T *dialog = nullptr;
+  (void)QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; }, kWaitMs);
+  return dialog;
+}
+
+// Waits until no request runs any more (a longer budget: a page's loads can queue up under load).
+bool settled();
+
+// Presses the button `label` of the next dialog or alert as soon as it is up: call it before the
+// step that opens a modal layer and waits for it.
+void pressWhenAsked(const QString &label);
+
+// As the user typing into a field: its text is replaced, and the field reports every change.
+void type(tarvik::TextInputField *field, const QString &text);
+void type(tarvik::NumberInputField *field, const QString &text);
 
 // Waits until the overlay shows a toast (or notice) with `text`.
 bool waitForToast(const QString &text);

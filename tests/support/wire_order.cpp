@@ -20,6 +20,24 @@ QStringList wireKeys(const QList<ReadPart> &parts)
   return keys;
 }
 
+QStringList sentKeys(const Json &request)
+{
+  QStringList keys;
+  for (auto it = request.begin(); it != request.end(); ++it)
+    if (it.key() != "access_token")
+      keys << QString::fromStdString(it.key());
+  return keys;
+}
+
+QString sentValues(const Json &request)
+{
+  Json values = Json::array();
+  for (auto it = request.begin(); it != request.end(); ++it)
+    if (it.key() != "access_token")
+      values.push_back(it.value());
+  return QString::fromStdString(values.dump());
+}
+
 struct WireRecorder::State {
   FakeBackend backend{[](const QString &, int) { return FakeAnswer{R"({"code":0,"msg":""})"}; }};
   QTemporaryDir folder;

@@ -19,6 +19,12 @@ class FakeBackend;
 // bracketed parts ("api[key]", "ids") count once, under their key.
 QStringList wireKeys(const QList<ReadPart> &parts);
 
+// The keys of a request map as the backend received it, in order, without the "access_token" the
+// client adds to every request of a signed-in session.
+QStringList sentKeys(const tarvik::Json &request);
+// The values of those keys in the same order, as one compact JSON array.
+QString sentValues(const tarvik::Json &request);
+
 // A backend on loopback that answers every method with code 0 and records what it was sent, and
 // the client pointed at it with a known configuration and a token in a temporary settings store,
 // so that each wrapper sends exactly one request.

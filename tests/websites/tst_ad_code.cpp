@@ -2,7 +2,8 @@
 // pages against the stand-in (an item created, saved twice as one item, put into websites, taken
 // off one, deleted; the list following what the detail page hands back).
 
-#include "websites_fixture.h"
+#include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -23,9 +24,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace tarvik;
+using testing::current;
+using testing::pressWhenAsked;
 
 namespace {
 
@@ -35,48 +37,16 @@ Json setupOf(const QString &text, const QString &image, const QString &link)
               {"file", ""}};
 }
 
-void pressWhenAsked(const QString &label)
-{
-  QTimer::singleShot(0, [label] {
-    (void)QTest::qWaitFor([] { return topDialogLayer() != nullptr; }, 3000);
-    if (QAbstractButton *button = findButton(topDialogLayer(), label))
-      button->click();
-  });
-}
-
 } // namespace
 
 class AdCodeTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
-
-  template<typename Page>
-  Page *current()
-  {
-    Page *page = nullptr;
-    (void)QTest::qWaitFor([&] {
-      page = qobject_cast<Page *>(Navigator::instance()->currentPage());
-      return page && busyCount() == 0;
-    }, 5000);
-    return page;
-  }
+  WebsitesPageFixture f;
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
   void init() { f.start(); }
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // A hostile value never leaves its string literal: every quote, backslash, line break and
   // "</script>" is escaped, placeholders inside values stay text, and only http(s) addresses are

@@ -2,6 +2,8 @@
 // every wrapper's keys in their order as the backend receives them, and the requests that are
 // answered locally instead of being sent.
 
+#include "site_targets.h"
+#include "support/wire_order.h"
 #include "websites_fixture.h"
 
 #include "core/base/api_client.h"
@@ -14,24 +16,6 @@
 using namespace tarvik;
 
 namespace {
-
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-SiteTarget bulkTarget()
-{
-  SiteFilters filters;
-  filters.tap = QStringLiteral("installed");
-  filters.gid = 2;
-  filters.hostId = 1;
-  filters.keyword = QStringLiteral("a b");
-  return SiteTarget::selected(filters, SelectionSnapshot(true, {9}, {4}));
-}
 
 using Send = std::function<QCoro::Task<Json>()>;
 
@@ -97,7 +81,7 @@ private slots:
     f.record(method, &log);
     QCoro::waitFor(send());
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
+    QCOMPARE(sentKeys(log.first()), keys);
     if (log.first().contains("keywords"))
       QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
   }

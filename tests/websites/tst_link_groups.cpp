@@ -2,7 +2,8 @@
 // saved with one failing row, rows removed and deleted at the next save, the group taken off a
 // website and deleted, an empty search listing everything again).
 
-#include "websites_fixture.h"
+#include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -21,64 +22,21 @@
 #include "websites/register.h"
 
 #include <QAbstractButton>
-#include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 using namespace tarvik;
-
-namespace {
-
-// As the user typing into a one-line field.
-void type(TextInputField *field, const QString &text)
-{
-  auto *line = qobject_cast<QLineEdit *>(field->editor());
-  line->selectAll();
-  line->insert(text);
-}
-
-void pressWhenAsked(const QString &label)
-{
-  QTimer::singleShot(0, [label] {
-    (void)QTest::qWaitFor([] { return topDialogLayer() != nullptr; }, 3000);
-    if (QAbstractButton *button = findButton(topDialogLayer(), label))
-      button->click();
-  });
-}
-
-} // namespace
+using testing::current;
+using testing::pressWhenAsked;
+using testing::type;
 
 class LinkGroupsTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
-
-  template<typename Page>
-  Page *current()
-  {
-    Page *page = nullptr;
-    (void)QTest::qWaitFor([&] {
-      page = qobject_cast<Page *>(Navigator::instance()->currentPage());
-      return page && busyCount() == 0;
-    }, 5000);
-    return page;
-  }
+  WebsitesPageFixture f;
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
   void init() { f.start(); }
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void batchText_data()
   {

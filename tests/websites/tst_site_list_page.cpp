@@ -2,7 +2,10 @@
 // layers and controls, the selection with the bulk group change, the deletion alerts, the HTTPS
 // row flow with a new Cloudflare account, and stopping one website's task.
 
-#include "websites_fixture.h"
+#include "site_targets.h"
+#include "support/page_support.h"
+#include "support/wire_order.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/selection_model.h"
@@ -31,27 +34,9 @@
 #include <QTest>
 
 using namespace tarvik;
+using testing::topDialog;
 
 namespace {
-
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-SiteTarget bulkTarget()
-{
-  SiteFilters filters;
-  filters.tap = QStringLiteral("installed");
-  filters.gid = 2;
-  filters.hostId = 1;
-  filters.keyword = QStringLiteral("a b");
-  // Every list filled, so that each key shows in the order it is sent.
-  return SiteTarget::selected(filters, SelectionSnapshot(true, {9}, {4}));
-}
 
 int countOf(const QList<Json> &log, const char *key, qint64 value)
 {
@@ -66,7 +51,7 @@ int countOf(const QList<Json> &log, const char *key, qint64 value)
 
 class SiteListPageTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
 
   SiteListPage *openPage(Json args = Json::object())
   {
@@ -91,32 +76,12 @@ class SiteListPageTest : public QObject {
     return page;
   }
 
-  template<typename T>
-  T *topDialog()
-  {
-    T *dialog = nullptr;
-    (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
-    return dialog;
-  }
-
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
 
   void init() { f.start(); }
 
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   // Every wrapper's keys in their order, for a bulk selection and for one row (empty lists send no
   // field at all).
@@ -171,7 +136,7 @@ private slots:
     else if (method == u"code.web.search") QCoro::waitFor(searchAdCodes(QStringLiteral("a b")));
     else if (method == u"code.link.search") QCoro::waitFor(searchLinkGroups(0, QStringLiteral("a b")));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
+    QCOMPARE(sentKeys(log.first()), keys);
     if (!row && log.first().contains("keywords"))
       QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
   }

@@ -1,7 +1,8 @@
 // The SQL and TDK runner pages against the stand-in: an SQL run on three selected websites in
 // both modes, a run stopped by a failing block, the Excel drop, and a TDK run of 250 lines.
 
-#include "websites_fixture.h"
+#include "support/page_support.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
@@ -22,13 +23,13 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 
 using namespace tarvik;
+using testing::pressWhenAsked;
 
 class SiteRunPagesTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
   QList<qint64> m_ids;
 
   // The hand-over map of the website list: three ticked websites, the list's own map under `arg`.
@@ -51,20 +52,6 @@ class SiteRunPagesTest : public QObject {
     return page;
   }
 
-  // Presses 确定 on the confirmation alert once it is up.
-  static void confirmWhenAsked()
-  {
-    QTimer::singleShot(0, [] {
-      (void)QTest::qWaitFor([] { return topDialogLayer() != nullptr; }, 3000);
-      if (QWidget *alert = topDialogLayer())
-        for (auto *button : alert->findChildren<QAbstractButton *>())
-          if (button->text() == u"确定") {
-            button->click();
-            return;
-          }
-    });
-  }
-
   // As the user typing: the editor reports every change to its page.
   static void type(TextInputField *field, const QString &text)
   {
@@ -82,29 +69,15 @@ class SiteRunPagesTest : public QObject {
   }
 
 private slots:
-  void initTestCase()
-  {
-    registerCorePages();
-    registerWebsitePages();
-  }
+  void initTestCase() { WebsitesPageFixture::registerPages(); }
 
   void init()
   {
     f.start();
-    m_ids.clear();
-    for (const char *domain : {"a.com", "b.com", "c.com", "d.com"})
-      m_ids << f.addSite(QString::fromLatin1(domain));
+    m_ids = f.addSites({"a.com", "b.com", "c.com", "d.com"});
   }
 
-  void cleanup()
-  {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
-    f.stop();
-  }
+  void cleanup() { f.stop(); }
 
   void sqlRunInBothModes_data()
   {
@@ -138,7 +111,7 @@ private slots:
       QTRY_COMPARE(busyCount(), 0);
       QCOMPARE(page->script(), QStringLiteral("update t set a=1;\n\nupdate t set b=2;"));
     }
-    confirmWhenAsked();
+    pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->startRun());
     QVERIFY(backOnTaskTab());
     QCOMPARE(int(log.size()), requests);
@@ -162,7 +135,7 @@ private slots:
     page->editor()->setText(QString());
     const QString script = QStringLiteral("a.com\nupdate t set a=1;\n\nd.com\nupdate t set a=1;\n\nc.com\nupdate t set a=1;");
     type(page->editor(), script);
-    confirmWhenAsked();
+    pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->startRun());
     QCOMPARE(int(log.size()), 2);
     QCOMPARE(runs("sql"), qint64(1));
@@ -210,7 +183,7 @@ private slots:
     page->editor()->setText(QString());
     type(page->editor(), lines.join(u'\n') + QStringLiteral("\n   "));
     // A line of spaces stops the run before anything is sent.
-    confirmWhenAsked();
+    pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->startRun());
     QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
     QCOMPARE(overlayText(), QStringLiteral("第252行:   设置出错请检查后重试！"));
@@ -219,7 +192,7 @@ private slots:
 
     page->editor()->setText(QString());
     type(page->editor(), lines.join(u'\n') + u'\n');
-    confirmWhenAsked();
+    pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->startRun());
     QVERIFY(backOnTaskTab());
     QCOMPARE(int(log.size()), 3);

@@ -3,7 +3,10 @@
 // home page lists, importing a panel's websites (one failing), browsing its files two folders deep,
 // and managing the groups.
 
-#include "websites_fixture.h"
+#include "support/page_support.h"
+#include "support/picture_file.h"
+#include "support/wire_order.h"
+#include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -35,51 +38,23 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
 using namespace tarvik;
+using testing::saveShot;
+using testing::settled;
+using testing::topDialog;
 
 namespace {
 
 const QString kSessionKey = QStringLiteral("Sk9vXsessionKeyForToolsTests0001");
 
-QStringList keysOf(const Json &map)
-{
-  QStringList keys;
-  for (auto it = map.begin(); it != map.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
-
-template<typename T>
-T *topDialog()
-{
-  T *dialog = nullptr;
-  (void)QTest::qWaitFor([&] { return (dialog = qobject_cast<T *>(topDialogLayer())) != nullptr; }, 3000);
-  return dialog;
-}
-
-bool settled()
-{
-  return QTest::qWaitFor([] { return busyCount() == 0; }, 5000);
-}
-
-void saveShot(const QString &name)
-{
-  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
-  if (dir.isEmpty())
-    return;
-  QTest::qWait(400);
-  MainWindow::instance()->grab().save(dir + u'/' + name);
-}
-
 } // namespace
 
 class SiteToolsPagesTest : public QObject {
   Q_OBJECT
-  WebsitesFixture f;
+  WebsitesPageFixture f;
   qint64 m_host = 0;
 
   SiteListPage *openList()
@@ -98,20 +73,13 @@ class SiteToolsPagesTest : public QObject {
     return f.addSite(domain, fields);
   }
 
-  QString picture(int width, int height)
-  {
-    const QString path = f.dir.filePath(QStringLiteral("cover-%1x%2.png").arg(width).arg(height));
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image.save(path) ? path : QString();
-  }
+  QString picture(int width, int height) { return writePicture(f.dir.path(), width, height); }
 
 private slots:
   void initTestCase()
   {
     MainWindow::instance()->resize(1024, 750);
-    registerCorePages();
-    registerWebsitePages();
+    WebsitesPageFixture::registerPages();
   }
 
   void init()
@@ -125,11 +93,6 @@ private slots:
 
   void cleanup()
   {
-    while (QWidget *top = topDialogLayer())
-      top->close();
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
-    hideLoading();
-    QTest::qWait(20);
     tarvik::sessionKey.clear();
     f.stop();
   }
@@ -168,7 +131,7 @@ private slots:
     else if (method == u"web.group.update") QCoro::waitFor(saveSiteGroup(QStringLiteral("g"), 2));
     else if (method == u"web.group.delete") QCoro::waitFor(deleteSiteGroup(2));
     QCOMPARE(log.size(), 1);
-    QCOMPARE(keysOf(log.first()), keys);
+    QCOMPARE(sentKeys(log.first()), keys);
   }
 
   // 编辑 on a row: the dialog loads the website, keeps what was typed when the group changes, and

@@ -47,9 +47,7 @@ private slots:
   void init()
   {
     f.start();
-    m_ids.clear();
-    for (const char *domain : {"a.com", "b.com", "c.com", "d.com"})
-      m_ids << f.addSite(QString::fromLatin1(domain));
+    m_ids = f.addSites({"a.com", "b.com", "c.com", "d.com"});
   }
   void cleanup() { f.stop(); }
 

@@ -4,6 +4,7 @@
 
 #include "standin_backend/pack_archive.h"
 #include "standin_backend/site_file_tree.h"
+#include "support/picture_file.h"
 #include "websites_fixture.h"
 
 #include <QFile>
@@ -44,13 +45,7 @@ class StandinWebsiteToolsTest : public QObject {
     return f.handle(request);
   }
 
-  QString picture(int width, int height)
-  {
-    const QString path = f.dir.filePath(QStringLiteral("cover-%1x%2.png").arg(width).arg(height));
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image.save(path) ? path : QString();
-  }
+  QString picture(int width, int height) { return writePicture(f.dir.path(), width, height); }
 
 private slots:
   void init()

@@ -3,8 +3,10 @@
 #include "standin_backend/standin.h"
 #include "support/standin_client.h"
 
+#include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <initializer_list>
 
 // The shared stand-in client fixture, plus websites, servers, ad codes and link groups put
 // straight into the backend (as the install road and the later pages leave them).
@@ -23,6 +25,15 @@ struct WebsitesFixture : StandinClient {
     const standin::Json none = standin::Json::object();
     standin::Call call{*backend, none, backend->database()};
     return standin::addWebsite(call, site);
+  }
+
+  // Websites as the install road adds them, in the order given; their ids.
+  QList<qint64> addSites(std::initializer_list<const char *> domains)
+  {
+    QList<qint64> ids;
+    for (const char *domain : domains)
+      ids << addSite(QString::fromLatin1(domain));
+    return ids;
   }
 
   // A task on a website, as the backend's task engine runs it.
