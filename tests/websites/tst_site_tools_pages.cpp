@@ -276,9 +276,11 @@ private slots:
     dialog->field("dep_site")->setText(QStringLiteral("https://dev.example"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
+    // The row shows the notice until a refresh brings the export task's own steps (within a second
+    // or so), so it is read as soon as the dialog has handed back.
+    QTRY_COMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(Json(id)), "msg")),
+                 QStringLiteral("准备生成站包，导出成功后点击左侧导航栏开始按钮查看本地站包。"));
     QVERIFY(settled());
-    QCOMPARE(jsonText(jsonAt(page->state()->sites()->recordFor(Json(id)), "msg")),
-             QStringLiteral("准备生成站包，导出成功后点击左侧导航栏开始按钮查看本地站包。"));
     const Json packs = QCoro::waitFor(searchLocalSitePacks());
     QStringList names;
     for (const Json &pack : jsonAt(packs, "app_pack_list"))
