@@ -278,7 +278,8 @@ private slots:
     if (launch == u"ended meanwhile")
       state->end();
     QTRY_VERIFY(calls >= 1);
-    QCOMPARE(tarvik::overlayText(), QStringLiteral("即将开启"));
+    // The stand-in counts the call before its answer reaches the page.
+    QTRY_COMPARE(tarvik::overlayText(), QStringLiteral("即将开启"));
     if (launch == u"under way") {
       QTRY_VERIFY(home->context.retryPending);
       QTest::qWait(200);

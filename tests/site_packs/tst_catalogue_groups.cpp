@@ -135,19 +135,21 @@ private slots:
     f.record(QStringLiteral("app.agent.search"), &sent);
     auto *page = open<OnlineSitePackPage>(QStringLiteral("/app_list"));
     QVERIFY(page);
+    // The catalogue loads without the spinner: wait for what it shows, not for the overlay.
+    QTRY_VERIFY(page->categories().is_array() && page->categories().size() > 2);
     QVERIFY(page->categoryPanel()->isVisible());
     const Json category = page->categories()[2];
     page->toggleCategory(category, true);
     page->toggleCategory(category, false);
     page->toggleCategory(category, true);
     QVERIFY(testing::settled());
-    QCOMPARE(page->selectedCategoryIds(), (QList<qint64>{jsonInt(category["id"])}));
-    QCOMPARE(sent.last()["page"].get<std::string>(), std::string("1"));
-    QCOMPARE(page->packs()->size(), 1); // the sample catalogue holds one pack of that category
+    QCOMPARE(page->selectedCategoryIds(), (QList<qint64>{jsonInt(jsonAt(category, "id"))}));
+    QTRY_COMPARE(page->packs()->size(), 1); // the sample catalogue holds one pack of that category
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(jsonText(jsonAt(sent.last(), "page")), QStringLiteral("1"));
     page->toggleCategory(category, false);
-    QVERIFY(testing::settled());
+    QTRY_COMPARE(page->packs()->size(), 8);
     QVERIFY(!sent.last().contains("cid_list")); // an empty list sends no part
-    QCOMPARE(page->packs()->size(), 8);
   }
 
   void emptyCatalogue()
