@@ -31,9 +31,9 @@ namespace {
 
 // The routes of areas that are not built yet, with the argument rules their pages will keep:
 // each stands as a placeholder page until its area registers its own pages.
-[[maybe_unused]] void registerPending(std::initializer_list<RouteSpec> routes)
+[[maybe_unused]] void registerPending(std::initializer_list<RouteInfo> routes)
 {
-  for (const RouteSpec &route : routes)
+  for (const RouteInfo &route : routes)
     registerPlaceholderRoute(route);
 }
 

@@ -93,7 +93,7 @@ Json answerValue(const Json &answer, const char *key, bool list)
   return keywords;
 }
 
-// Step 6 of every tool: the answer's value into the article map, and the page shows it.
+// The last step of every AI tool: the answer's value goes into the article map, and the page shows it.
 void writeBack(const QPointer<ArticleEditPage> &page, const char *key, const Json &value)
 {
   if (!page || value.is_null())
@@ -116,17 +116,17 @@ QCoro::Task<void> runGptTool(QPointer<ArticleEditPage> page, ArticleTool tool)
   if (!page || apiId <= 0)
     co_return;
   const QString content = articleText(page, "content");
-  GptTool spec{"生成标题", "title", "title", false};
+  GptTool job{"生成标题", "title", "title", false};
   QCoro::Task<Json> request = tool == ArticleTool::Title ? extractTitleWithAi(apiId, content)
                               : tool == ArticleTool::Summary ? extractDescriptionWithAi(apiId, content)
                                                              : extractKeywordsWithAi(apiId, content);
   if (tool == ArticleTool::Summary)
-    spec = {"提取摘要", "desc", "description", false};
+    job = {"提取摘要", "desc", "description", false};
   else if (tool == ArticleTool::AiKeywords)
-    spec = {"提取关键词", "keywords", "keywords", true};
-  const Json answer = co_await runBusy(std::move(request), QString::fromUtf8(spec.status));
+    job = {"提取关键词", "keywords", "keywords", true};
+  const Json answer = co_await runBusy(std::move(request), QString::fromUtf8(job.status));
   if (isSuccess(answer))
-    writeBack(page, spec.articleKey, answerValue(answer, spec.answerKey, spec.list));
+    writeBack(page, job.articleKey, answerValue(answer, job.answerKey, job.list));
 }
 
 QCoro::Task<void> runLocalKeywords(QPointer<ArticleEditPage> page)

@@ -12,7 +12,7 @@ namespace {
 const QString kHome = QStringLiteral("/");
 
 struct Route {
-  RouteSpec spec;
+  RouteInfo info;
   PageBuilder builder;
   bool placeholder = false;
 };
@@ -56,7 +56,7 @@ QWidget *placeholderFor(const QString &title, const std::optional<Json> &argumen
 void add(Route route)
 {
   Table &t = table();
-  const QString name = route.spec.name;
+  const QString name = route.info.name;
   auto it = t.routes.find(name);
   if (it == t.routes.end()) {
     t.order << name;
@@ -89,20 +89,20 @@ Json keyValue(const Json &map, const RouteKey &rule)
   return value;
 }
 
-std::optional<Json> applyRule(const RouteSpec &spec, const std::optional<Json> &arguments)
+std::optional<Json> applyRule(const RouteInfo &info, const std::optional<Json> &arguments)
 {
-  switch (spec.args) {
+  switch (info.args) {
   case RouteArgs::None:
   case RouteArgs::Ignored:
     return std::nullopt;
   case RouteArgs::MapDefault:
-    return arguments ? *arguments : spec.defaults;
+    return arguments ? *arguments : info.defaults;
   case RouteArgs::MapRequired:
     // Every caller gives the map; an empty one keeps a broken call from crashing the page.
     return arguments ? *arguments : Json::object();
   case RouteArgs::Keys: {
     Json result = Json::object();
-    for (const RouteKey &key : spec.keys)
+    for (const RouteKey &key : info.keys)
       result[key.key] = keyValue(arguments ? *arguments : Json(), key);
     return result;
   }
@@ -112,15 +112,15 @@ std::optional<Json> applyRule(const RouteSpec &spec, const std::optional<Json> &
 
 } // namespace
 
-void registerRoute(RouteSpec spec, PageBuilder builder)
+void registerRoute(RouteInfo info, PageBuilder builder)
 {
-  add(Route{std::move(spec), std::move(builder), false});
+  add(Route{std::move(info), std::move(builder), false});
 }
 
-void registerPlaceholderRoute(RouteSpec spec)
+void registerPlaceholderRoute(RouteInfo info)
 {
-  const QString title = spec.title;
-  add(Route{std::move(spec), [title](const std::optional<Json> &arguments) { return placeholderFor(title, arguments); },
+  const QString title = info.title;
+  add(Route{std::move(info), [title](const std::optional<Json> &arguments) { return placeholderFor(title, arguments); },
             true});
 }
 
@@ -132,9 +132,9 @@ void registerCorePages()
 std::optional<Json> routeArguments(const QString &name, const std::optional<Json> &arguments)
 {
   if (const Route *route = findRoute(name))
-    return applyRule(route->spec, arguments);
+    return applyRule(route->info, arguments);
   if (const Route *home = findRoute(kHome))
-    return applyRule(home->spec, std::nullopt);
+    return applyRule(home->info, std::nullopt);
   return std::nullopt;
 }
 
@@ -150,10 +150,10 @@ QWidget *generateRoute(const QString &name, const std::optional<Json> &arguments
   }
   QWidget *page = nullptr;
   if (route)
-    page = route->builder(applyRule(route->spec, given));
+    page = route->builder(applyRule(route->info, given));
   else
     page = placeholderFor(QString(), std::nullopt); // not even "/" is registered
-  page->setObjectName(route ? route->spec.name : kHome);
+  page->setObjectName(route ? route->info.name : kHome);
   return page;
 }
 
@@ -170,9 +170,9 @@ bool isPlaceholderRoute(const QString &name)
 QString routeTitle(const QString &name)
 {
   if (const Route *route = findRoute(name))
-    return route->spec.title;
+    return route->info.title;
   const Route *home = findRoute(kHome);
-  return home ? home->spec.title : QString();
+  return home ? home->info.title : QString();
 }
 
 QStringList unregisteredRoutes(const QStringList &names)

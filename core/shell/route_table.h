@@ -31,7 +31,7 @@ struct RouteKey {
   Json fallback; // also gives the type the key must have
 };
 
-struct RouteSpec {
+struct RouteInfo {
   QString name;
   QString title; // what the placeholder page shows until the page is built
   RouteArgs args = RouteArgs::None;
@@ -44,9 +44,9 @@ using PageBuilder = std::function<QWidget *(const std::optional<Json> &arguments
 
 // An area's route and its page. A name registered twice fails loudly (the first registration
 // stays); a real page takes the place of a placeholder of the same name.
-void registerRoute(RouteSpec spec, PageBuilder builder);
+void registerRoute(RouteInfo info, PageBuilder builder);
 // A route whose page is not built yet: the placeholder page with the route's title.
-void registerPlaceholderRoute(RouteSpec spec);
+void registerPlaceholderRoute(RouteInfo info);
 // Core's own part of the table: the placeholder of "/" (the home page takes its place when the
 // site-pack area registers it).
 void registerCorePages();
