@@ -8,7 +8,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

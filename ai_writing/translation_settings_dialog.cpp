@@ -8,7 +8,7 @@
 #include "core/controls/dropdown_select.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

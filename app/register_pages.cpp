@@ -18,12 +18,8 @@
 #ifdef HAVE_TARVIK_AI_WRITING
 #include "ai_writing/register.h"
 #endif
-#ifdef HAVE_TARVIK_MEDIA
 #include "media/register.h"
-#endif
-#ifdef HAVE_TARVIK_PRODUCTS
 #include "products/register.h"
-#endif
 
 namespace tarvik {
 
@@ -71,29 +67,8 @@ void registerAllPages()
       {"/api", "接口设置", RouteArgs::None, nullptr, {}},
   });
 #endif
-#ifdef HAVE_TARVIK_MEDIA
   registerMediaPages();
-#else
-  registerPending({
-      {"/image", "图库", RouteArgs::None, nullptr, {}},
-      {"/article/image/list", "图片", RouteArgs::Keys, nullptr, {{"album", Json::object()}, {"keyword", ""}}},
-      {"/code", "代码库", RouteArgs::None, nullptr, {}},
-      {"/article/code/list", "代码片段", RouteArgs::Keys, nullptr, {{"group", Json::object()}, {"keyword", ""}}},
-      {"/article/publish", "发布任务", RouteArgs::MapDefault, Json::object(), {}},
-  });
-#endif
-#ifdef HAVE_TARVIK_PRODUCTS
   registerProductPages();
-#else
-  registerPending({
-      {"/product", "全部商品", RouteArgs::MapDefault,
-       Json{{"cate_id", 0}, {"tag_id", 0}, {"title", ""}, {"hide_back_button", false}}, {}},
-      {"/product/cate", "商品分类", RouteArgs::None, nullptr, {}},
-      {"/product/tag", "商品标签", RouteArgs::None, nullptr, {}},
-      {"/product/publish", "发布任务", RouteArgs::None, nullptr, {}},
-      {"/product/spider", "采集任务", RouteArgs::None, nullptr, {}},
-  });
-#endif
 }
 
 } // namespace tarvik

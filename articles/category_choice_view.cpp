@@ -2,7 +2,7 @@
 
 #include "articles/category_keys.h"
 #include "articles/category_picker_dialog.h"
-#include "articles/flow_layout.h"
+#include "core/controls/flow_layout.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"

@@ -1,6 +1,6 @@
 #include "articles/category_tree_view.h"
 
-#include "articles/glyph_icon.h"
+#include "core/controls/glyph_icon.h"
 #include "core/controls/theme.h"
 
 #include <QHeaderView>

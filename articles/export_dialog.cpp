@@ -1,10 +1,10 @@
 #include "articles/export_dialog.h"
 
 #include "articles/export_form.h"
-#include "articles/segmented_choice.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/text_builders.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 

@@ -7,7 +7,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/overlay.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "servers/cdn_requests.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/dialog_launcher.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "servers/key_pair_requests.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "core/controls/theme.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "servers/seo_logic.h"
 #include "servers/seo_requests.h"
 

@@ -8,7 +8,7 @@
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

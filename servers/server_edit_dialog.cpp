@@ -11,7 +11,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "servers/key_pair_edit_dialog.h"
 #include "servers/key_pair_requests.h"
 #include "servers/server_form_checks.h"

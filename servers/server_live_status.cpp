@@ -6,7 +6,7 @@
 #include "servers/bt_panel_dialogs.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -13,7 +13,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/shell/paged_list.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "servers/seo_logic.h"
 
 #include <QHBoxLayout>

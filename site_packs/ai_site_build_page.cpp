@@ -15,14 +15,14 @@
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "site_packs/ai_build_form.h"
 #include "site_packs/ai_build_setup.h"
 #include "site_packs/ai_site_install.h"
 #include "site_packs/ai_site_row_card.h"
 #include "site_packs/api_account_picker_dialog.h"
 #include "site_packs/install_settings.h"
-#include "site_packs/page_parts.h"
+#include "core/controls/page_parts.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "site_packs/ai_account_pick_card.h"
 
 #include <QHBoxLayout>

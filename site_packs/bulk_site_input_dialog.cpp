@@ -1,7 +1,7 @@
 #include "site_packs/bulk_site_input_dialog.h"
 
 #include "core/controls/text_input_field.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "site_packs/install_site_rows.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "site_packs/https_choice.h"
 #include "site_packs/install_admin_alert.h"
 #include "site_packs/install_settings.h"

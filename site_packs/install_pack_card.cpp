@@ -3,7 +3,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "site_packs/remote_picture.h"
+#include "core/controls/remote_picture.h"
 #include "site_packs/site_pack_card.h"
 
 #include <QGridLayout>

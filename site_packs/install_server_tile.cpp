@@ -6,7 +6,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
-#include "site_packs/page_parts.h"
+#include "core/controls/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

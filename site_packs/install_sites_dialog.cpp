@@ -7,11 +7,11 @@
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "site_packs/bulk_site_input_dialog.h"
 #include "site_packs/install_site_row.h"
 #include "site_packs/install_site_rows.h"
-#include "site_packs/page_parts.h"
+#include "core/controls/page_parts.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QCoroTimer>

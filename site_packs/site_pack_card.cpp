@@ -3,7 +3,7 @@
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "site_packs/remote_picture.h"
+#include "core/controls/remote_picture.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -14,7 +14,7 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "site_packs/file_store.h"
-#include "site_packs/page_parts.h"
+#include "core/controls/page_parts.h"
 #include "site_packs/site_pack_group_dialog.h"
 #include "site_packs/site_pack_requests.h"
 

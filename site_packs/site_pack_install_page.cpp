@@ -19,8 +19,8 @@
 #include "site_packs/install_pack_card.h"
 #include "site_packs/install_server_tile.h"
 #include "site_packs/install_sites_dialog.h"
-#include "site_packs/page_parts.h"
-#include "site_packs/remote_picture.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/remote_picture.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QHBoxLayout>

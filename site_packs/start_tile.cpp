@@ -1,7 +1,7 @@
 #include "site_packs/start_tile.h"
 
 #include "core/controls/text_builders.h"
-#include "site_packs/remote_picture.h"
+#include "core/controls/remote_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -33,6 +33,8 @@ void registerAllMethods(Registry &r)
   registerSeoMethods(r);
   registerArticleMethods(r);
   registerArticleToolMethods(r);
+  registerMediaMethods(r);
+  registerProductMethods(r);
 }
 
 } // namespace standin

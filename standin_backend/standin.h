@@ -345,6 +345,8 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert
 // from; the media pages will own those tables.
 void registerArticleToolMethods(Registry &r);
+void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
+void registerProductMethods(Registry &r);  // product.*
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

@@ -17,7 +17,7 @@
 #include "websites/ad_script.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_requests.h"
-#include "websites/file_drop_area.h"
+#include "core/controls/file_drop_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

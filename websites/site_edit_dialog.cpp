@@ -6,7 +6,7 @@
 #include "core/controls/dropdown_select.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 

@@ -13,7 +13,7 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/paged_list.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "websites/site_tool_requests.h"
 
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 

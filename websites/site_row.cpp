@@ -6,7 +6,7 @@
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "websites/site_picture.h"
+#include "core/controls/site_picture.h"
 #include "websites/site_urls.h"
 #include "websites/task_spinner.h"
 

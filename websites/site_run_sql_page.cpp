@@ -13,7 +13,7 @@
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
-#include "websites/file_drop_area.h"
+#include "core/controls/file_drop_area.h"
 #include "websites/site_run_logic.h"
 #include "websites/site_run_parts.h"
 #include "websites/site_run_requests.h"

@@ -14,7 +14,7 @@
 #include "articles/export_form.h"
 #include "articles/gpt_account_picker_dialog.h"
 #include "articles/register.h"
-#include "articles/segmented_choice.h"
+#include "core/controls/segmented_choice.h"
 #include "articles/set_category_dialog.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"

@@ -11,7 +11,7 @@
 #include "site_packs/pack_drop_tile.h"
 #include "support/page_support.h"
 #include "site_packs/register.h"
-#include "site_packs/remote_picture.h"
+#include "core/controls/remote_picture.h"
 #include "site_packs/site_pack_card.h"
 #include "site_packs/start_tile.h"
 #include "site_packs/user_agreement.h"

@@ -1,4 +1,4 @@
-#include "servers/form_parts.h"
+#include "core/controls/form_parts.h"
 
 #include "core/controls/button_builders.h"
 #include "core/controls/overlay.h"

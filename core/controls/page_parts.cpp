@@ -1,4 +1,4 @@
-#include "site_packs/page_parts.h"
+#include "core/controls/page_parts.h"
 
 #include "core/controls/button_builders.h"
 #include "core/controls/selectable_card.h"

@@ -1,4 +1,4 @@
-#include "websites/site_picture.h"
+#include "core/controls/site_picture.h"
 
 #include "core/controls/image_cache.h"
 #include "core/controls/theme.h"

@@ -1,4 +1,4 @@
-#include "articles/glyph_icon.h"
+#include "core/controls/glyph_icon.h"
 
 #include "core/controls/theme.h"
 

@@ -1,4 +1,4 @@
-#include "websites/file_drop_area.h"
+#include "core/controls/file_drop_area.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "articles/segmented_choice.h"
+#include "core/controls/segmented_choice.h"
 
 #include "core/controls/theme.h"
 

@@ -1,4 +1,4 @@
-#include "site_packs/remote_picture.h"
+#include "core/controls/remote_picture.h"
 
 #include "core/controls/image_cache.h"
 #include "core/controls/theme.h"

@@ -1,4 +1,4 @@
-#include "articles/flow_layout.h"
+#include "core/controls/flow_layout.h"
 
 #include <QWidget>
 
