@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+// Complete before any comparison template meets it (QtTest compares qfloat16 against every type).
+#include <QtCore/qfloat16.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>

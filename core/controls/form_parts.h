@@ -10,6 +10,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+class QColor;
 class QScrollArea;
 
 namespace tarvik {
