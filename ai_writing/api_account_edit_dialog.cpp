@@ -163,10 +163,10 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
 TextInputField *ApiAccountEditDialog::addField(const QString &label, const QString &hint, const std::string &key,
                                                TextInputField::Validator check, bool secret)
 {
-  // Keys are taken exactly as pasted; every other text is stored without blanks around it (an
-  // emptied alias clears the alias).
-  auto *field = form().bindText(new TextInputField(hint), key, std::move(check), secret ? FormBinding::TextValue()
-                                                                                         : trimmedTextValue());
+  // Every text, keys included, is stored without blanks around it: a key pasted with a trailing
+  // blank would be stored and marked usable, then refused by the provider (an emptied alias clears
+  // the alias).
+  auto *field = form().bindText(new TextInputField(hint), key, std::move(check), trimmedTextValue());
   field->setObjectName(label);
   // A long address shows its beginning, where it can be checked.
   if (auto *line = qobject_cast<QLineEdit *>(field->editor()))

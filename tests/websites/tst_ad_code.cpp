@@ -174,8 +174,7 @@ private slots:
     QCOMPARE(page->frame()->title(), QStringLiteral("增加代码"));
     QVERIFY(page->codeField()->text().contains(QStringLiteral("left-ad-")));
     QCoro::waitFor(page->setType(QStringLiteral("自定义"), true));
-    // Typed code stays when the type changes.
-    QVERIFY(page->codeField()->text().contains(QStringLiteral("left-ad-")));
+    QCOMPARE(page->codeField()->text(), QString()); // the ad's script does not become typed code
     page->editCode(QStringLiteral("console.log(1);"));
     QCoro::waitFor(page->save());
     QVERIFY(page->codeId() > 0);
@@ -253,6 +252,48 @@ private slots:
     QVERIFY(page->codeField()->text().contains(QStringLiteral("img.src = '") + url + u'\''));
   }
 
+  // Leaving an ad type for typed code drops the ad's script (a file replacement must never write
+  // it into a site file); an edited script goes only when the operator agrees, and code typed
+  // under a typed-code type stays.
+  void typeSwitchDropsGeneratedCode_data()
+  {
+    QTest::addColumn<QStringList>("types"); // ticked in turn; "-" unticks the current one
+    QTest::addColumn<QString>("edit");      // typed into the code before the last switch
+    QTest::addColumn<QString>("answer");    // pressed when asked
+    QTest::addColumn<QString>("code");
+    QTest::newRow("ad to file") << QStringList{"替换文件"} << "" << "" << "";
+    QTest::newRow("ad to custom") << QStringList{"自定义"} << "" << "" << "";
+    QTest::newRow("ad to none") << QStringList{"-"} << "" << "" << "";
+    QTest::newRow("edited ad to file, dropped") << QStringList{"替换文件"} << "<script>x</script>" << "清空" << "";
+    QTest::newRow("edited ad to file, kept") << QStringList{"替换文件"} << "<script>x</script>" << "保留修改"
+                                             << "<script>x</script>";
+    QTest::newRow("typed custom to file") << QStringList{"自定义", "替换文件"} << "<?php echo 1;" << "" << "<?php echo 1;";
+  }
+  void typeSwitchDropsGeneratedCode()
+  {
+    QFETCH(QStringList, types);
+    QFETCH(QString, edit);
+    QFETCH(QString, answer);
+    QFETCH(QString, code);
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/web_detail"));
+    auto *page = current<AdCodeDetailPage>();
+    QVERIFY(page);
+    QVERIFY(page->codeField()->text().contains(QStringLiteral("<script")));
+    for (int i = 0; i < types.size(); ++i) {
+      if (i == types.size() - 1) {
+        if (!edit.isEmpty())
+          page->editCode(edit);
+        if (!answer.isEmpty())
+          pressWhenAsked(answer);
+      }
+      const QString type = types[i] == u"-" ? jsonText(jsonAt(page->item(), "base")) : types[i];
+      QCoro::waitFor(page->setType(type, types[i] != u"-"));
+    }
+    QCOMPARE(page->codeField()->text(), code);
+    QCOMPARE(jsonText(jsonAt(page->item(), "script")), code);
+    QVERIFY(!topDialogLayer());
+  }
+
   // The code follows the ad's fields until it is edited by hand; then the page asks first.
   void handEditsAreKept()
   {
@@ -267,7 +308,8 @@ private slots:
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
     QCoro::waitFor(page->setField(QStringLiteral("text"), 0, QStringLiteral("tt")));
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
-    // Unticking the type keeps the code.
+    // Unticking the type asks before the edited code goes.
+    pressWhenAsked(QStringLiteral("保留修改"));
     QCoro::waitFor(page->setType(QStringLiteral("左侧栏广告"), false));
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
     // Back without saving hands back nothing.
