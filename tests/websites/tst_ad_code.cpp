@@ -48,8 +48,8 @@ private slots:
   void init() { f.start(); }
   void cleanup() { f.stop(); }
 
-  // A hostile value never leaves its string literal: every quote, backslash, line break and
-  // "</script>" is escaped, placeholders inside values stay text, and only http(s) addresses are
+  // A hostile value never leaves its string literal: every quote, backslash, line break and "<"
+  // is escaped, placeholders inside values stay text, and only http(s) addresses are
   // used as image and link.
   void scripts_data()
   {
@@ -68,8 +68,14 @@ private slots:
     QTest::newRow("quotes and backslash") << "左侧栏广告" << "it's \"x\" \\" << "https://i.cn/a.png" << "https://a.cn/"
                                           << QStringList{"'it\\'s \\\"x\\\" \\\\'"} << QStringList{"it's"};
     QTest::newRow("closing the script") << "左侧栏广告" << "</script><script>alert(1)</script>" << "" << ""
-                                        << QStringList{"<\\/script><script>alert(1)<\\/script>"}
-                                        << QStringList{"</script><script>alert"};
+                                        << QStringList{"\\x3C/script>\\x3Cscript>alert(1)\\x3C/script>"}
+                                        << QStringList{"</script><script>alert", "<\\/script>"};
+    QTest::newRow("opening a comment") << "左侧栏广告" << "<!--<script>" << "" << ""
+                                       << QStringList{"img.title = '\\x3C!--\\x3Cscript>'"} << QStringList{"<!--"};
+    QTest::newRow("address with a blank and a bar") << "左侧栏广告" << "t" << "https://i.cn/a b.png" << "https://a.cn/a|b"
+                                                    << QStringList{"img.src = 'https://i.cn/a%20b.png'",
+                                                                   "window.open('https://a.cn/a%7Cb', '_blank')"}
+                                                    << QStringList{"a b.png", "a|b"};
     QTest::newRow("line breaks") << "左侧栏广告" << QStringLiteral("a\nb\rc") + QChar(0x2028) + QStringLiteral("d") << "" << ""
                                  << QStringList{"a\\nb\\rc\\u2028d"} << QStringList{};
     QTest::newRow("placeholders in values") << "左侧栏广告" << "__link__" << "https://i.cn/__text__.png" << "https://a.cn/"
@@ -137,6 +143,17 @@ private slots:
     QTest::newRow("no link") << left << "请输入跳转链接";
     left["setup"]["link"][0] = "javascript:alert(1)";
     QTest::newRow("script link") << left << "跳转链接须以http://或https://开头";
+    left["setup"]["link"][0] = "https://";
+    QTest::newRow("link without a host") << left << "跳转链接不是有效的网址";
+    left["setup"]["link"][0] = "http://a b.cn/";
+    QTest::newRow("link with a blank in its host") << left << "跳转链接不是有效的网址";
+    left["setup"]["link"][0] = "https://a.cn/a|b";
+    QTest::newRow("link with a bar") << left << "";
+    left["setup"]["image"][0] = " https://i.cn/a b.png ";
+    QTest::newRow("image with a blank") << left << "";
+    left["setup"]["image"][0] = "ftp://i.cn/a.png";
+    QTest::newRow("image not on the web") << left << "广告图地址须以http://或https://开头";
+    left["setup"]["image"][0] = "https://i.cn/a.png";
     left["setup"]["link"][0] = "https://a.cn/";
     QTest::newRow("complete ad") << left << "";
     Json couplet = left;
