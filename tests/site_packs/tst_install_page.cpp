@@ -221,6 +221,27 @@ private slots:
     QVERIFY(!f.store->readText(QString::fromLatin1(installAdminKey))->contains(QStringLiteral("Strong")));
   }
 
+  // The add-server tile is the first administrator's alone: nobody signed in sees none either.
+  void addServerTileForFirstAdminOnly_data()
+  {
+    QTest::addColumn<int>("adminId");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("nobody signed in") << 0 << false;
+    QTest::newRow("first administrator") << 1 << true;
+    QTest::newRow("another administrator") << 2 << false;
+  }
+  void addServerTileForFirstAdminOnly()
+  {
+    QFETCH(int, adminId);
+    QFETCH(bool, shown);
+    const tarvik::Json signedIn = GlobalState::currentAdmin;
+    GlobalState::currentAdmin = tarvik::Json{{"id", adminId}};
+    SitePackInstallPage *page = openInstall(m_pack);
+    GlobalState::currentAdmin = signedIn;
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QWidget *>(QStringLiteral("addServerTile")) != nullptr, shown);
+  }
+
   // The site administrator alert: blanks alone never pass as an account or an address, blanks
   // around them go, and the password is kept exactly as typed.
   void adminAccountFields_data()
