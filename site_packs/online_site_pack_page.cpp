@@ -53,7 +53,7 @@ OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
     }, Qt::QueuedConnection);
   };
   connect(m_packs, &PagedList::reloaded, this, pageOn);
-  connect(m_packs, &QAbstractItemModel::rowsInserted, this, pageOn);
+  connect(m_packs, &RecordList::rowsInserted, this, pageOn);
 
   m_panel->setObjectName(QStringLiteral("categoryPanel"));
   m_panel->setFixedWidth(180);
