@@ -1,6 +1,7 @@
 #include "products/import_site_card.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/corner_button.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
@@ -15,7 +16,6 @@ namespace tarvik {
 
 namespace {
 constexpr uint ImportIcon = 0xE2C4; // file download
-constexpr uint CloseIcon = 0xE5CD;
 
 QString domainsOf(const Json &site)
 {
@@ -57,15 +57,7 @@ ImportSiteCard::ImportSiteCard(const Json &site, QWidget *parent)
   runningColumn->addWidget(m_message);
   m_running->hide();
 
-  m_stop = new QToolButton(this);
-  m_stop->setObjectName(QStringLiteral("stopImport"));
-  m_stop->setFont(iconFont(14));
-  m_stop->setText(iconGlyph(CloseIcon));
-  m_stop->setToolTip(QStringLiteral("停止导入"));
-  m_stop->setFixedSize(22, 22);
-  m_stop->setStyleSheet(QStringLiteral("QToolButton { background: #9E9E9E; color: white; border: none; border-radius: 4px; }"
-                                       "QToolButton:disabled { background: #BDBDBD; }"));
-  connect(m_stop, &QToolButton::clicked, this, [this] { emit stopRequested(m_id); });
+  m_stop = cornerCloseButton(QStringLiteral("停止导入"), [this] { emit stopRequested(m_id); }, this);
   m_stop->hide();
 }
 

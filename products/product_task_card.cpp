@@ -1,5 +1,6 @@
 #include "products/product_task_card.h"
 
+#include "core/controls/corner_button.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
@@ -12,8 +13,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint CloseIcon = 0xE5CD;
-
 QString plain(const QString &text)
 {
   return QString(text).remove(QChar(0x200B));
@@ -37,15 +36,7 @@ ProductTaskCard::ProductTaskCard(const Json &task, QWidget *parent)
   column->addWidget(status);
   column->addStretch();
 
-  m_close = new QToolButton(this);
-  m_close->setObjectName(QStringLiteral("closeTask"));
-  m_close->setFont(iconFont(14));
-  m_close->setText(iconGlyph(CloseIcon));
-  m_close->setToolTip(QStringLiteral("关闭任务"));
-  m_close->setFixedSize(22, 22);
-  m_close->setStyleSheet(QStringLiteral("QToolButton { background: #9E9E9E; color: white; border: none; border-radius: 4px; }"
-                                        "QToolButton:disabled { background: #BDBDBD; }"));
-  connect(m_close, &QToolButton::clicked, this, [this] { emit closeRequested(m_id); });
+  m_close = cornerCloseButton(QStringLiteral("关闭任务"), [this] { emit closeRequested(m_id); }, this);
   setRecord(task);
 }
 
