@@ -55,17 +55,6 @@ QString priceRangeText(const Json &product)
   return currency + u' ' + (low == high ? low : low + u'~' + high);
 }
 
-QString categoryChipLabel(const Json &category)
-{
-  QStringList names;
-  const Json &path = jsonAt(category, "path");
-  if (path.is_array())
-    for (const Json &name : path)
-      names.append(jsonText(name));
-  names.append(jsonText(jsonAt(category, "name")));
-  return names.join(QStringLiteral(" > "));
-}
-
 bool isCsvFileName(const QString &path)
 {
   return QFileInfo(path).fileName().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);

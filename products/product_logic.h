@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/category_label.h"
 #include "core/base/json.h"
 
 #include <QList>
@@ -16,8 +17,6 @@ namespace tarvik {
 QString formatPrice(const Json &value);
 // "¥ 59" or "¥ 59~79".
 QString priceRangeText(const Json &product);
-// A category chip: the names above it, then its own, joined by " > ".
-QString categoryChipLabel(const Json &category);
 
 // Whether a dropped file may be sent as a product CSV file: its name ends in ".csv", in any case.
 bool isCsvFileName(const QString &path);

@@ -237,10 +237,19 @@ Json productDelete(Call &call)
   const Filter filter = selectedProducts(call);
   qint64 deleted = 0;
   call.transaction([&] {
-    const QString chosen = QStringLiteral("(SELECT p.id FROM products p") + filter.where() + u')';
-    call.query(QStringLiteral("DELETE FROM product_cate_links WHERE product_id IN ") + chosen, filter.values());
-    call.query(QStringLiteral("DELETE FROM product_tag_links WHERE product_id IN ") + chosen, filter.values());
-    QSqlQuery q = call.query(QStringLiteral("DELETE FROM products WHERE id IN ") + chosen, filter.values());
+    // The ids first: the filter reads the link tables that the deletion empties.
+    QSqlQuery chosen = call.query(QStringLiteral("SELECT p.id FROM products p") + filter.where(), filter.values());
+    QList<qint64> ids;
+    while (chosen.next())
+      ids.append(chosen.value(0).toLongLong());
+    if (ids.isEmpty())
+      return;
+    Filter byProduct, byId;
+    byProduct.idIn(QStringLiteral("product_id"), ids);
+    byId.idIn(QStringLiteral("id"), ids);
+    call.query(QStringLiteral("DELETE FROM product_cate_links") + byProduct.where(), byProduct.values());
+    call.query(QStringLiteral("DELETE FROM product_tag_links") + byProduct.where(), byProduct.values());
+    QSqlQuery q = call.query(QStringLiteral("DELETE FROM products") + byId.where(), byId.values());
     deleted = q.numRowsAffected();
   });
   return ok({{"count", deleted}});
