@@ -269,8 +269,10 @@ QCoro::Task<void> HomePage::loadHomeData(bool authenticated)
   frame()->refresh();
   // The two built-in tiles' pictures come from the file store, whose address the start-up check
   // has just settled (before it, they pointed nowhere and showed broken pictures).
-  m_aiTile->picture()->setUrl(aiBuildPictureUrl());
-  m_randomTile->picture()->setUrl(randomPackPictureUrl());
+  for (auto [tile, url] : {std::pair{m_aiTile, aiBuildPictureUrl()}, std::pair{m_randomTile, randomPackPictureUrl()}}) {
+    tile->picture()->setUrl(url);
+    tile->picture()->reload();
+  }
   if (!authenticated)
     co_return;
   QPointer<HomePage> self(this);

@@ -32,6 +32,17 @@ void RemotePicture::setUrl(const QString &url)
     emit stateChanged(m_state);
 }
 
+void RemotePicture::reload()
+{
+  if (m_state != State::Failed || m_url.isEmpty())
+    return;
+  ImageCache::instance()->forgetFailure(m_url);
+  load();
+  update();
+  if (m_state != State::Failed)
+    emit stateChanged(m_state);
+}
+
 void RemotePicture::setLook(Look look)
 {
   m_look = std::move(look);

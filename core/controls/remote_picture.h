@@ -23,6 +23,9 @@ public:
   // Loads another address; the same address again keeps what is shown. A picture of an address
   // no longer wanted is dropped when it arrives.
   void setUrl(const QString &url);
+  // Asks for its address again when it failed (its server was not up yet); a picture that is
+  // shown or on its way stays.
+  void reload();
   // What shows while nothing is drawn: `fill` behind (transparent: nothing), the broken-picture
   // icon after a failure or not, and `emptyText` when there is no address at all.
   struct Look {

@@ -183,6 +183,17 @@ private slots:
     QCoreApplication::processEvents();
     QCOMPARE(picture.state(), RemotePicture::State::Failed);
 
+    // A failed address is asked again only when the picture is told to reload (its server was
+    // not up yet); a second picture of it within the pause does not ask.
+    const QString late = m_pictures->url("/missing-c");
+    RemotePicture early(late);
+    QTRY_COMPARE(early.state(), RemotePicture::State::Failed);
+    RemotePicture again(late);
+    QTRY_COMPARE(again.state(), RemotePicture::State::Failed);
+    QCOMPARE(m_pictures->requests.value("/missing-c"), 1);
+    early.reload();
+    QTRY_COMPARE(m_pictures->requests.value("/missing-c"), 2);
+
     SitePicture site;
     site.setSources(QString(), m_pictures->url("/20x20.png"));
     QTRY_VERIFY(site.hasLogo());
