@@ -35,6 +35,8 @@ void registerAllMethods(Registry &r)
   registerArticleToolMethods(r);
   registerMediaMethods(r);
   registerProductMethods(r);
+  registerKeywordMethods(r);
+  registerPublishTaskMethods(r);
 }
 
 } // namespace standin
