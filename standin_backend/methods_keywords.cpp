@@ -296,7 +296,10 @@ Json groupSave(Call &call)
   const bool autoWrite = call.boolean("auto_write", false);
   const bool clearCache = call.boolean("clear_cache", false);
   const qint64 apiId = requestId(call, "api_id");
-  const qint64 dayTotal = std::max<qint64>(0, call.optInt("day_total").value_or(dailyMax(publish)));
+  // The day's total follows the publish setting's daily maximum unless the client sent its own.
+  qint64 dayTotal = std::max<qint64>(0, call.optInt("day_total").value_or(0));
+  if (dayTotal == 0)
+    dayTotal = std::max<qint64>(0, dailyMax(publish));
   Json cateKeys = Json::array();
   for (const QString &key : call.list("cate_keys")) {
     if (!key.isEmpty())
