@@ -79,7 +79,7 @@ KeywordLibraryListPage::KeywordLibraryListPage(QWidget *parent)
 {
   frame()->setTitle(QStringLiteral("关键词库"));
   frame()->setHideBackButton(true);
-  m_searchField = searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
+  m_searchField = tarvik::searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
                               [this] { pressSearch(); });
   auto *create = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 创建"));
   create->setObjectName(QStringLiteral("createLibrary"));

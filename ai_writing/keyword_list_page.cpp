@@ -87,7 +87,7 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   const QString name = jsonText(jsonAt(m_library, "name"));
   frame()->setTitle(name.isEmpty() ? QStringLiteral("搜索结果") : name);
   frame()->setBackResult(Json(false));
-  m_searchField = searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
+  m_searchField = tarvik::searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
                               [this] { pressSearch(); });
   m_searchField->setText(keyword);
   QList<QWidget *> actions{m_searchField};

@@ -10,6 +10,7 @@ namespace tarvik {
 
 class LabeledCheckbox;
 class SelectionModel;
+class SelectionSnapshot;
 class TextInputField;
 class TextLabel;
 

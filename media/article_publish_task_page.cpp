@@ -83,7 +83,7 @@ ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
 
 QList<QWidget *> ArticlePublishTaskPage::buildActions()
 {
-  m_searchField = searchField(QStringLiteral("输入关键词、域名..."), 270, [this](const QString &text) { m_searchText = text; },
+  m_searchField = tarvik::searchField(QStringLiteral("输入关键词、域名..."), 270, [this](const QString &text) { m_searchText = text; },
                               [this] { pressSearch(); });
   return {m_searchField};
 }

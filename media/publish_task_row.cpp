@@ -99,7 +99,7 @@ void PublishTaskRow::setTicked(bool ticked)
 
 QString PublishTaskRow::statusText() const
 {
-  return m_statusText ? m_statusText->text() : QString();
+  return m_statusText ? m_statusText->text().remove(QChar(0x200B)) : QString(); // without the break points
 }
 
 QWidget *PublishTaskRow::actionButton(Action action) const

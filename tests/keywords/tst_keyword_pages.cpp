@@ -15,6 +15,7 @@
 #include "core/controls/overlay.h"
 #include "core/controls/search_field.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/main_window.h"
 #include "core/shell/page_frame.h"
@@ -131,14 +132,14 @@ private slots:
     row("article.keyword.group.delete", {"method", "id"});
     row("article.keyword.search", {"method", "gid", "page", "limit", "keywords"});
     row("article.keyword.add", {"method", "gid", "keywords"});
-    row("article.keyword.delete", {"method", "check_all", "check_ids", "uncheck_ids", "gid", "keywords"});
-    row("article.keyword.articles", {"method", "check_all", "check_ids", "uncheck_ids", "gid", "keywords"});
-    row("article.keyword.write",
-        {"method", "check_all", "check_ids", "uncheck_ids", "api_id", "script", "gid", "keywords", "cate_keys", "publish"});
+    // An empty list sends no part: the ticks go as check_ids, the unticks (none) not at all.
+    row("article.keyword.delete", {"method", "check_all", "check_ids", "gid", "keywords"});
+    row("article.keyword.articles", {"method", "check_all", "check_ids", "gid", "keywords"});
+    row("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid", "keywords", "cate_keys", "publish"});
     row("article.publish.search", {"method", "limit", "page", "gid", "status", "keywords"});
     row("article.publish.log", {"method"});
     row("article.publish.retry", {"method", "publish_id"});
-    row("article.publish.delete", {"method", "check_all", "check_ids", "uncheck_ids", "gid", "keywords", "status", "draft"});
+    row("article.publish.delete", {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
   }
   void wireKeyOrder()
   {
@@ -154,7 +155,11 @@ private slots:
         {"article.keyword.add", [] { return addKeywords(2, {QStringLiteral("x")}); }},
         {"article.keyword.delete", [some] { return deleteKeywords(some, 2, QString()); }},
         {"article.keyword.articles", [some] { return countKeywordArticles(some, 2, QString()); }},
-        {"article.keyword.write", [some] { return writeArticlesForKeywords({}, some, 2, QString()); }},
+        {"article.keyword.write",
+         [] {
+           return writeArticlesForKeywords({.apiId = 3, .script = "{}", .cateKeys = Json::array({"k3m9q2"}), .publish = ""},
+                                           SelectionSnapshot(true, {}, {7}), 2, QString());
+         }},
         {"article.publish.search", [] { return searchArticlePublishTasks(0, QString(), 1, {-1, 0}); }},
         {"article.publish.log", [] { return getArticlePublishLog(); }},
         {"article.publish.retry", [] { return retryArticlePublish(0); }},
@@ -298,8 +303,13 @@ private slots:
     QCoro::waitFor(page->toggleScheduledWriting(id));
     QTRY_VERIFY_WITH_TIMEOUT(jsonBool(page->list()->recordFor(Json(id))["auto_write"]), kWaitMs);
     QVERIFY(page->refresher()->tickNow());
-    QTRY_COMPARE_WITH_TIMEOUT(page->cardFor(id)->findChild<TextLabel *>(QStringLiteral("writtenLine"))->text(),
-                              QStringLiteral("今日已完成1/2个关键词"), kWaitMs);
+    // One keyword is written at once, the next a few seconds later.
+    const auto written = [page, id] {
+      auto *line = page->cardFor(id) ? page->cardFor(id)->findChild<TextLabel *>(QStringLiteral("writtenLine")) : nullptr;
+      return line ? line->text().remove(QChar(0x200B)) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written() == QStringLiteral("今日已完成1/2个关键词") || written() == QStringLiteral("今日已完成2/2个关键词"),
+                             kWaitMs);
     testing::saveShot(QStringLiteral("keyword-library-running.png"));
 
     testing::pressWhenAsked(QStringLiteral("停止并清理缓存"));
@@ -319,7 +329,8 @@ private slots:
     QCOMPARE(page->frame()->title(), QStringLiteral("大词库"));
     QTRY_COMPARE_WITH_TIMEOUT(page->list()->size(), 100, kWaitMs);
     QCOMPARE(page->grid()->countText(), QStringLiteral("共发现 100/250 个关键词"));
-    QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(page->list()->loadMore()) && page->list()->size() == 200, kWaitMs);
+    QVERIFY(QCoro::waitFor(page->list()->loadMore()));
+    QCOMPARE(page->list()->size(), 200);
     testing::saveShot(QStringLiteral("keyword-list.png"));
 
     // Nothing ticked: the bar refuses and sends nothing.
