@@ -8,6 +8,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
@@ -30,7 +31,6 @@ namespace tarvik {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::seconds(5);
-constexpr uint kAddIcon = 0xE145;
 constexpr uint kEditIcon = 0xE254;
 constexpr uint kScriptIcon = 0xE8B8;  // settings
 constexpr uint kPublishIcon = 0xE80D; // share
@@ -81,14 +81,8 @@ KeywordLibraryListPage::KeywordLibraryListPage(QWidget *parent)
   frame()->setHideBackButton(true);
   m_searchField = tarvik::searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
                               [this] { pressSearch(); });
-  auto *create = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 创建"));
-  create->setObjectName(QStringLiteral("createLibrary"));
-  create->setToolTip(QStringLiteral("创建词库"));
-  create->setCursor(Qt::PointingHandCursor);
-  create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; font-weight: bold;"
-                                       " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
-                          .arg(Colors::accent.name(), iconFontFamily(), textFont(14).family()));
-  connect(create, &QPushButton::clicked, this, [this] { createLibrary(); });
+  QWidget *create = accentAddButton(QStringLiteral("createLibrary"), QStringLiteral("创建词库"), [this] { createLibrary(); },
+                                    QStringLiteral("创建"));
   frame()->setActions({m_searchField, create});
   grid()->setEmptyPlaceholder(QStringLiteral("暂无关键词库，点击右上角创建词库。"));
   grid()->setCardFactory([this](const Json &library, QWidget *parent) { return buildCard(library, parent); });
@@ -97,13 +91,9 @@ KeywordLibraryListPage::KeywordLibraryListPage(QWidget *parent)
   });
 }
 
-void KeywordLibraryListPage::showEvent(QShowEvent *event)
+void KeywordLibraryListPage::firstShown()
 {
-  QWidget::showEvent(event); // the first load starts the poll as well
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start(); // the first load starts the poll as well
 }
 
 QCoro::Task<void> KeywordLibraryListPage::start()

@@ -36,7 +36,7 @@ public:
   QWidget *cardFor(qint64 id) const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildCard(const Json &library, QWidget *parent);
@@ -48,7 +48,6 @@ private:
   PageRefresher *m_refresher;
   TextInputField *m_searchField = nullptr;
   QString m_searchText;
-  bool m_started = false;
   bool m_pollFailing = false;
 };
 

@@ -9,6 +9,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/search_field.h"
@@ -30,7 +31,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kAddIcon = 0xE145;
 constexpr uint kArticlesIcon = 0xE873; // description
 constexpr uint kWriteIcon = 0xE3C9;    // edit
 constexpr uint kCountIcon = 0xE6C4;    // assessment
@@ -92,12 +92,7 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   m_searchField->setText(keyword);
   QList<QWidget *> actions{m_searchField};
   if (!m_library.empty()) {
-    QPushButton *add = actionButton(iconGlyph(kAddIcon) + QStringLiteral(" 新增"), [this] { openAddDialog(); });
-    add->setObjectName(QStringLiteral("addKeywords"));
-    add->setToolTip(QStringLiteral("新增关键词"));
-    add->setStyleSheet(QStringLiteral("QPushButton { font-family: '%1', '%2'; font-weight: bold; }")
-                         .arg(iconFontFamily(), textFont(14).family()));
-    actions << add;
+    actions << accentAddButton(QStringLiteral("addKeywords"), QStringLiteral("新增关键词"), [this] { openAddDialog(); });
   }
   frame()->setActions(actions);
 
@@ -242,13 +237,9 @@ QWidget *KeywordListPage::barButton(const QString &label) const
   return nullptr;
 }
 
-void KeywordListPage::showEvent(QShowEvent *event)
+void KeywordListPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start();
 }
 
 QCoro::Task<void> KeywordListPage::start()

@@ -58,7 +58,7 @@ public:
   QWidget *barButton(const QString &label) const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildRow(const Json &entry, QWidget *parent);
@@ -78,7 +78,6 @@ private:
   QString m_appliedSearch; // what the rows shown were loaded with
   Json m_current = Json::object();
   bool m_listEmpty = false;
-  bool m_started = false;
   SelectionModel *m_selection;
   TextInputField *m_searchField = nullptr;
   LabeledCheckbox *m_selectAll = nullptr;

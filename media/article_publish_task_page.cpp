@@ -60,13 +60,7 @@ ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
   grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
   grid()->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(card, record); });
 
-  auto *body = new QWidget;
-  auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  column->addWidget(buildHeader());
-  column->addWidget(cardScrollArea(grid()), 1);
-  frame()->setBody(body);
+  setHeader(buildHeader());
   frame()->setBottomBar(buildBottomBar());
 
   m_refresher = new PageRefresher(this, kPollInterval, [self = QPointer<ArticlePublishTaskPage>(this)] {
@@ -92,7 +86,7 @@ QWidget *ArticlePublishTaskPage::buildHeader()
 {
   auto *header = new QWidget;
   auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 10, 0);
+  row->setContentsMargins(0, 0, 10, 10);
   m_tabs = new SegmentedChoice({QStringLiteral("待发布"), QStringLiteral("已发布")}, m_tab);
   connect(m_tabs, &SegmentedChoice::picked, this, [this](int tab) { pressTab(tab); });
   row->addWidget(m_tabs);
@@ -169,13 +163,9 @@ void ArticlePublishTaskPage::showTab()
   m_retryAll->setVisible(m_tab == 0);
 }
 
-void ArticlePublishTaskPage::showEvent(QShowEvent *event)
+void ArticlePublishTaskPage::firstShown()
 {
-  QWidget::showEvent(event); // the first load is this page's own: the list and the progress together
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start(); // the list and the progress together, under one spinner
 }
 
 QCoro::Task<void> ArticlePublishTaskPage::start()

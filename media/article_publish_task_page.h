@@ -47,7 +47,7 @@ public:
   const Json &progress() const { return m_progress; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildHeader();
@@ -69,7 +69,6 @@ private:
   QString m_appliedSearch; // what the rows shown were loaded with
   Json m_progress = Json::object();
   bool m_pollFailing = false;
-  bool m_started = false;
   SelectionModel *m_selection;
   PageRefresher *m_refresher;
   TextInputField *m_searchField = nullptr;

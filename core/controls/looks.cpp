@@ -10,10 +10,11 @@
 
 namespace tarvik {
 
-QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed)
+QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed,
+                         const QString &label)
 {
   QWidget *add = iconTextButton(iconLabel(Icon{Icons::add, 18, Qt::white}), std::move(onPressed),
-                                plainText(QStringLiteral("新增"), Qt::white, 14), QMargins(10, 6, 12, 6), tooltip, 4);
+                                plainText(label, Qt::white, 14), QMargins(10, 6, 12, 6), tooltip, 4);
   add->setObjectName(objectName);
   add->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 4px; }").arg(objectName, colorCss(Colors::accent)));
   add->setAttribute(Qt::WA_StyledBackground, true);

@@ -12,7 +12,8 @@ namespace tarvik {
 
 // The accent "新增" button of a page's title row: a white plus and label on the indigo accent,
 // corners rounded 4 px. `objectName` names it for tests and for its style.
-QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed);
+QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed,
+                         const QString &label = QStringLiteral("新增"));
 
 // A filled segment of a row of adjoining tabs: indigo with bold white text while `active`, white
 // with dark text otherwise, one indigo border; only the outer corners of the row are rounded.
