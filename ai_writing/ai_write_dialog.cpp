@@ -167,8 +167,8 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   parts->addWidget(right, 1);
 
   QPushButton *byHand = flatButton(QStringLiteral("人工撰写"), [this] { writeByHand(); });
-  QPushButton *start = raisedButton(QStringLiteral("开始写作"), [this] { startWriting(); });
-  bodyColumn->addLayout(dialogButtons({}, {byHand, start}));
+  QPushButton *begin = raisedButton(QStringLiteral("开始写作"), [this] { startWriting(); });
+  bodyColumn->addLayout(dialogButtons({}, {byHand, begin}));
   contentLayout()->addWidget(body);
 
   showCategories();
@@ -494,7 +494,7 @@ QCoro::Task<void> AiWriteDialog::startWriting()
   QString publishFailure;
   if (isPublishSettingOn(publish)) {
     for (const PublishRange &range : publishRanges(ids)) {
-      const Json answer = co_await startArticlePublish(range.excludeIds, range.maxId, range.minId, publish.dump());
+      const Json answer = co_await startArticlePublish(range.excludeIds, range.maxId, range.minId, toQString(publish.dump()));
       if (!isSuccess(answer)) {
         publishFailure = QStringLiteral("自动发布未能开始：") + answerMessage(answer);
         break;

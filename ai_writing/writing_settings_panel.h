@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QPushButton;
 

@@ -184,7 +184,7 @@ private slots:
       QCoro::waitFor(addArticleWriteTask(row));
       QVERIFY(!row.contains("method")); // the caller's map is left as it was
     } else if (method == u"article.publish.start")
-      QCoro::waitFor(startArticlePublish({8}, 10, 7, Json{{"gid", 1}}.dump()));
+      QCoro::waitFor(startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump())));
     else if (method == u"ai.trans.lan")
       QCoro::waitFor(getTranslationLanguages(QStringLiteral("百度翻译"), true));
     else

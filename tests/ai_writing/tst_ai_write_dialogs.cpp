@@ -10,6 +10,7 @@
 #include "ai_writing/ai_writing_options_dialog.h"
 #include "ai_writing/ai_writing_settings.h"
 #include "ai_writing/batch_title_dialog.h"
+#include "ai_writing/keyword_text.h"
 #include "ai_writing/writing_settings_panel.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
@@ -363,6 +364,46 @@ private slots:
     QCOMPARE(adds, setup == 3 ? 1 : 0);
     QVERIFY(!f.store->readText(aiWritePublishKey));
     QCOMPARE(topDialogLayer(), dialog);
+    dialog->close();
+    QVERIFY(!QCoro::waitFor(std::move(task)));
+  }
+
+  // 提取 for one row replaces its keywords; for every row it fills only rows that have none.
+  void keywordExtraction()
+  {
+    setUpWriter();
+    QList<standin::Json> takes;
+    f.record(QStringLiteral("article.keywords.take"), &takes);
+    auto task = showAiWriteDialog(Json::object());
+    auto *dialog = waitForDialog<AiWriteDialog>();
+    QVERIFY(dialog);
+    QVERIFY(settled(dialog->panel()));
+    dialog->extractKeywords(0);
+    QTRY_COMPARE(overlayText(), QStringLiteral("请输入文章1的标题"));
+    tapToast();
+    dialog->titleField(0)->setText(QStringLiteral("绿茶 冲泡 绿茶 水温 绿茶"));
+    dialog->extractKeywords(0);
+    QTRY_VERIFY(findButton(topDialogLayer(), QStringLiteral("提取")));
+    QVERIFY(topDialogLayer()->findChildren<QWidget *>(QStringLiteral("extractAll")).isEmpty());
+    QVERIFY(pressDialogButton(QStringLiteral("提取")));
+    QTRY_VERIFY(!dialog->rows()[0]["keywords"].empty());
+    const Json first = dialog->rows()[0]["keywords"];
+    QTRY_COMPARE(dialog->keywordsField(0)->text(), keywordText(first));
+
+    dialog->addRow();
+    dialog->addRow();
+    dialog->titleField(1)->setText(QStringLiteral("办公家具 挑选"));
+    dialog->extractKeywords(1);
+    QTRY_VERIFY(topDialogLayer()->findChild<LabeledCheckbox *>(QStringLiteral("extractAll")));
+    topDialogLayer()->findChild<LabeledCheckbox *>(QStringLiteral("extractAll"))->tapBox();
+    QVERIFY(pressDialogButton(QStringLiteral("提取")));
+    QTRY_VERIFY(!dialog->rows()[1]["keywords"].empty());
+    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+    QCOMPARE(takes.size(), 2); // row 1 had keywords already, row 3 has no title
+    QCOMPARE(dialog->rows()[0]["keywords"], first);
+    QVERIFY(dialog->rows()[2]["keywords"].empty());
+    QCOMPARE(takes[1]["content"], "办公家具 挑选");
+    QCOMPARE(takes[1]["api_id"], std::to_string(m_writer));
     dialog->close();
     QVERIFY(!QCoro::waitFor(std::move(task)));
   }
