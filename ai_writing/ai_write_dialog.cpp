@@ -307,6 +307,7 @@ void AiWriteDialog::scrollRowsToEnd(int beyond)
 
 void AiWriteDialog::addRow()
 {
+  readRows();
   m_rows.push_back(emptyRow());
   showRows();
   scrollRowsToEnd(kRowHeight);
@@ -316,6 +317,7 @@ void AiWriteDialog::removeRow(int index)
 {
   if (m_rows.size() < 2 || index < 0 || index >= int(m_rows.size()))
     return;
+  readRows();
   m_rows.erase(m_rows.begin() + index);
   showRows();
 }
@@ -326,6 +328,7 @@ QCoro::Task<void> AiWriteDialog::makeBatchTitles()
   if (!action)
     co_return;
   QPointer<AiWriteDialog> self(this);
+  readRows();
   const std::optional<Json> rows = co_await showBatchTitleDialog(m_rows, m_panel->selectedAccountId());
   if (!self)
     co_return;
@@ -340,6 +343,7 @@ QCoro::Task<void> AiWriteDialog::extractKeywords(int index)
 {
   if (index < 0 || index >= int(m_rows.size()))
     co_return;
+  readRows();
   const QString title = jsonText(jsonAt(m_rows[size_t(index)], "title"));
   if (title.isEmpty()) {
     showNoticeToast(QStringLiteral("请输入文章") + QString::number(index + 1) + QStringLiteral("的标题"));
@@ -410,11 +414,10 @@ void AiWriteDialog::writeByHand()
 
 void AiWriteDialog::readRows()
 {
+  // The fields are what the operator sees: the rows take their texts before anything uses them.
   for (int i = 0; i < m_rowFields.size() && i < int(m_rows.size()); ++i) {
     m_rows[size_t(i)]["title"] = toStd(m_rowFields[i].title->text());
-    const QString keywords = m_rowFields[i].keywords->text();
-    if (!keywords.trimmed().isEmpty())
-      m_rows[size_t(i)]["keywords"] = parseKeywordText(keywords);
+    m_rows[size_t(i)]["keywords"] = parseKeywordText(m_rowFields[i].keywords->text());
   }
 }
 

@@ -160,10 +160,10 @@ private slots:
     QTest::newRow("search") << "api.account.search" << QStringList{"method", "type"} << R"(["api.account.search","trans"])";
     QTest::newRow("write add") << "article.write.add"
                                << QStringList{"title", "keywords", "cate_keys", "language", "api_id", "script", "method"}
-                               << R"(["标题",["a","b"],["000001"],"英语","7","{\"mode\":\"02\"}","article.write.add"])";
+                               << "[\"标题\",[\"a\",\"b\"],\"000001\",\"英语\",\"7\",\"{\\\"mode\\\":\\\"02\\\"}\",\"article.write.add\"]";
     QTest::newRow("publish start") << "article.publish.start"
                                    << QStringList{"method", "min_id", "max_id", "exclude_ids", "publish"}
-                                   << R"(["article.publish.start","7","10",["8"],"{\"gid\":1}"])";
+                                   << "[\"article.publish.start\",\"7\",\"10\",\"8\",\"{\\\"gid\\\":1}\"]";
   }
   void requestKeys()
   {

@@ -23,6 +23,7 @@
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace tarvik;
@@ -87,15 +88,20 @@ class AiWriteDialogsTest : public QObject {
 private slots:
   void initTestCase()
   {
-    MainWindow::instance()->resize(1366, 800);
+    // Screenshots are taken at the size TARVIK_SHOT_SIZE names ("1024x700"), else 1366x800.
+    const QStringList size = qEnvironmentVariable("TARVIK_SHOT_SIZE", QStringLiteral("1366x800")).split(u'x');
+    MainWindow::instance()->resize(size.value(0).toInt() > 0 ? size.value(0).toInt() : 1366,
+                                   size.value(1).toInt() > 0 ? size.value(1).toInt() : 800);
     MainWindow::instance()->show();
     registerCorePages();
   }
 
   void init()
   {
+    // Every case starts from a new user's settings.
+    QFile::remove(f.dir.filePath(QStringLiteral("settings.json")));
     f.articleWritingDelayMs = 150;
-    f.startSignedIn();
+    f.start();
   }
 
   void cleanup()
@@ -430,8 +436,10 @@ private slots:
     batch->generate();
     QTRY_COMPARE(overlayText(), QStringLiteral("请输入指令"));
     tapToast();
-    // Typed as a user would, so that the instruction is stored at each change.
-    QTest::keyClicks(batch->instructionField()->editor(), QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题"));
+    // Edited as a user would, so that the instruction is stored at each change.
+    auto *editor = qobject_cast<QPlainTextEdit *>(batch->instructionField()->editor());
+    QVERIFY(editor);
+    editor->setPlainText(QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题"));
     batch->generate();
     QTRY_VERIFY(batch->titlesField()->text().count(u'\n') == 2);
     QCOMPARE(f.store->readText(titleInstructionKey), std::optional<QString>(QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题")));
