@@ -119,14 +119,15 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   m_panel = new WritingSettingsPanel(this, look, true);
   leftColumn->addWidget(labeledRow(QStringLiteral("模型"), m_panel->accountSelect(), kLabelWidth));
 
-  m_categoryHolder = new QWidget;
-  columnOf(m_categoryHolder, 0);
+  m_categoryChips = new CategoryChips;
   auto *categoryScroll = new QScrollArea;
   categoryScroll->setFrameShape(QFrame::NoFrame);
   categoryScroll->setWidgetResizable(true);
   categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   categoryScroll->setMaximumHeight(72);
-  categoryScroll->setWidget(m_categoryHolder);
+  categoryScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  categoryScroll->setWidget(m_categoryChips);
+  setScrollAreaColor(categoryScroll, Qt::white);
   leftColumn->addWidget(labeledRow(QStringLiteral("分类"), categoryScroll, kLabelWidth));
 
   auto *rowsHolder = new QWidget;
@@ -137,6 +138,7 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   m_rowsArea->setWidgetResizable(true);
   m_rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_rowsArea->setWidget(rowsHolder);
+  setScrollAreaColor(m_rowsArea, Qt::white);
   leftColumn->addWidget(m_rowsArea, 1);
 
   auto *links = new QWidget;
@@ -171,7 +173,6 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   bodyColumn->addLayout(dialogButtons({}, {byHand, begin}));
   contentLayout()->addWidget(body);
 
-  showCategories();
   showRows();
 }
 
@@ -184,9 +185,14 @@ QCoro::Task<void> AiWriteDialog::load()
 Json AiWriteDialog::startRow() const
 {
   Json row = m_fixedStartRow ? *m_fixedStartRow : (m_rows.empty() ? emptyRow() : m_rows.front());
-  row["cate_keys"] = m_categories["cate_keys"];
-  row["cate_list"] = m_categories["cate_list"];
+  row["cate_keys"] = m_categoryChips->choice()["cate_keys"];
+  row["cate_list"] = m_categoryChips->choice()["cate_list"];
   return row;
+}
+
+const Json &AiWriteDialog::categories() const
+{
+  return m_categoryChips->choice();
 }
 
 TextInputField *AiWriteDialog::titleField(int index) const
@@ -270,22 +276,6 @@ void AiWriteDialog::showRows()
   for (int i = 0; i < int(m_rows.size()); ++i)
     m_rowsColumn->addWidget(buildRow(i));
   m_rowsColumn->addStretch(1);
-}
-
-void AiWriteDialog::showCategories()
-{
-  if (m_categoryView) {
-    m_categoryView->hide();
-    m_categoryView->deleteLater();
-  }
-  QPointer<AiWriteDialog> self(this);
-  m_categoryView = aiWritingLinks().categoryChoice(m_categories, [self](Json changed) {
-    if (!self)
-      return;
-    self->m_categories["cate_keys"] = jsonAt(changed, "cate_keys");
-    self->m_categories["cate_list"] = jsonAt(changed, "cate_list");
-  });
-  m_categoryHolder->layout()->addWidget(m_categoryView);
 }
 
 void AiWriteDialog::scrollRowsTo(int offset)
@@ -441,7 +431,7 @@ QCoro::Task<void> AiWriteDialog::startWriting()
   // What is queued is what the operator saw when pressing.
   const Json settings = record();
   const Json rows = m_rows;
-  const Json cateKeys = m_categories["cate_keys"];
+  const Json cateKeys = m_categoryChips->choice()["cate_keys"];
   const Json publish = m_publish;
   const qint64 apiId = m_panel->selectedAccountId();
   {
@@ -516,10 +506,7 @@ QCoro::Task<void> AiWriteDialog::startWriting()
 QCoro::Task<std::optional<Json>> showAiWriteDialog(Json start)
 {
   auto *dialog = new AiWriteDialog(std::move(start));
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
+  const std::optional<Json> result = co_await showDialog(dialog, [dialog] { dialog->load(); });
   co_return result;
 }
 

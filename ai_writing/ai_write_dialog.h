@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class CategoryChips;
 class TextInputField;
 class WritingSettingsPanel;
 
@@ -35,7 +36,7 @@ public:
 
   // Tests.
   const Json &rows() const { return m_rows; }
-  const Json &categories() const { return m_categories; }
+  const Json &categories() const;
   const Json &publishSetting() const { return m_publish; }
   WritingSettingsPanel *panel() const { return m_panel; }
   TextInputField *titleField(int index) const;
@@ -50,7 +51,6 @@ private:
     TextInputField *keywords;
   };
   void showRows();
-  void showCategories();
   void readRows();
   void scrollRowsTo(int offset);
   void scrollRowsToEnd(int beyond);
@@ -59,14 +59,12 @@ private:
 
   Json m_rows = Json::array();
   std::optional<Json> m_fixedStartRow; // opened with keyword groups: not one of the rows
-  Json m_categories = Json{{"cate_keys", Json::array()}, {"cate_list", Json::array()}};
   Json m_publish = Json::object();
   WritingSettingsPanel *m_panel;
   QScrollArea *m_rowsArea;
   QVBoxLayout *m_rowsColumn;
   QList<RowFields> m_rowFields;
-  QWidget *m_categoryHolder;
-  QWidget *m_categoryView = nullptr;
+  CategoryChips *m_categoryChips;
   QPushButton *m_publishBox;
 };
 

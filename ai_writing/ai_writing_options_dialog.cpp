@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -78,7 +79,6 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
 {
   auto *body = new QWidget;
   body->setFixedWidth(kBodyWidth);
-  body->setMinimumHeight(bodyHeight(m_mode));
   auto *column = columnOf(body, 10);
 
   WritingSettingsPanel::Look look;
@@ -103,10 +103,8 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
     column->addWidget(labeledRow(QStringLiteral("改写项"), parts, kLabelWidth));
   }
   if (showsCategories()) {
-    m_categoryHolder = new QWidget;
-    columnOf(m_categoryHolder, 0);
-    column->addWidget(labeledRow(QStringLiteral("分类"), m_categoryHolder, kLabelWidth));
-    showCategories();
+    m_categoryChips = new CategoryChips;
+    column->addWidget(labeledRow(QStringLiteral("分类"), m_categoryChips, kLabelWidth));
   }
   if (m_mode == kKeywordMode) {
     m_publishBox = publishChoiceBox([this] { choosePublishing(); });
@@ -117,8 +115,10 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
     column->addWidget(labeledRow(QStringLiteral("发布"), holder, kLabelWidth));
     setPublishChoiceOn(m_publishBox, isPublishSettingOn(m_publish));
   }
-  column->addStretch(1);
   column->addLayout(dialogButtons({}, {raisedButton(QStringLiteral("提交"), [this] { submitOptions(); })}));
+  // The job's height where the window has room for it; a lower window takes the space from here.
+  const int room = bodyHeight(m_mode) - body->sizeHint().height();
+  column->insertSpacerItem(column->count() - 1, new QSpacerItem(0, std::max(room, 0), QSizePolicy::Minimum, QSizePolicy::Expanding));
   contentLayout()->addWidget(body);
 }
 
@@ -172,26 +172,8 @@ QCoro::Task<void> AiWritingOptionsDialog::loadCategories(Json keys)
   }
   self->m_result["cate_keys"] = cateKeys;
   self->m_result["cate_list"] = cateList;
-  self->showCategories();
-}
-
-void AiWritingOptionsDialog::showCategories()
-{
-  if (!m_categoryHolder)
-    return;
-  if (m_categoryView) {
-    m_categoryView->hide();
-    m_categoryView->deleteLater();
-  }
-  const Json choice{{"cate_keys", m_result["cate_keys"]}, {"cate_list", m_result["cate_list"]}};
-  QPointer<AiWritingOptionsDialog> self(this);
-  m_categoryView = aiWritingLinks().categoryChoice(choice, [self](Json changed) {
-    if (!self)
-      return;
-    self->m_result["cate_keys"] = jsonAt(changed, "cate_keys");
-    self->m_result["cate_list"] = jsonAt(changed, "cate_list");
-  });
-  m_categoryHolder->layout()->addWidget(m_categoryView);
+  if (self->m_categoryChips)
+    self->m_categoryChips->setChoice(self->m_result);
 }
 
 void AiWritingOptionsDialog::toggleRewrite(const QString &part)
@@ -240,6 +222,10 @@ QCoro::Task<void> AiWritingOptionsDialog::submitOptions()
   // Only the keyword job offers publishing; every other job hands back none.
   const Json publish = m_mode == kKeywordMode ? m_publish : Json::object();
   Json result = m_result;
+  if (m_categoryChips) {
+    result["cate_keys"] = m_categoryChips->choice()["cate_keys"];
+    result["cate_list"] = m_categoryChips->choice()["cate_list"];
+  }
   result["api_id"] = m_panel->selectedAccountId();
   result["script"] = settings.dump();
   result["publish"] = publish.dump();
@@ -271,10 +257,7 @@ QCoro::Task<void> AiWritingOptionsDialog::submitOptions()
 QCoro::Task<std::optional<Json>> showAiWritingOptionsDialog(QString title, AiWritingOptionsArgs args)
 {
   auto *dialog = new AiWritingOptionsDialog(std::move(title), std::move(args));
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
+  const std::optional<Json> result = co_await showDialog(dialog, [dialog] { dialog->load(); });
   co_return result;
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace tarvik {
 
+class CategoryChips;
 class LabeledCheckbox;
 class WritingSettingsPanel;
 
@@ -34,7 +35,6 @@ public:
 
 private:
   QCoro::Task<void> loadCategories(Json keys);
-  void showCategories();
   bool showsCategories() const;
 
   QString m_mode;
@@ -42,8 +42,7 @@ private:
   Json m_result;
   Json m_publish = Json::object();
   WritingSettingsPanel *m_panel;
-  QWidget *m_categoryHolder = nullptr;
-  QWidget *m_categoryView = nullptr;
+  CategoryChips *m_categoryChips = nullptr;
   QPushButton *m_publishBox = nullptr;
   QList<LabeledCheckbox *> m_rewriteBoxes;
 };

@@ -247,10 +247,7 @@ void TranslationSettingsDialog::submitChoice()
 QCoro::Task<std::optional<Json>> showTranslationSettingsDialog()
 {
   auto *dialog = new TranslationSettingsDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
+  const std::optional<Json> result = co_await showDialog(dialog, [dialog] { dialog->load(); });
   co_return result;
 }
 

@@ -3,6 +3,7 @@
 #include "ai_writing/account_choice.h"
 #include "ai_writing/account_display.h"
 #include "ai_writing/ai_writing_fields.h"
+#include "ai_writing/ai_writing_links.h"
 #include "ai_writing/ai_writing_requests.h"
 #include "ai_writing/ai_writing_settings.h"
 #include "ai_writing/api_account_edit_dialog.h"
@@ -361,6 +362,32 @@ QCoro::Task<void> WritingSettingsPanel::pickFromHistory()
   if (!match.is_null())
     self->m_languageId = jsonInt(jsonAt(match, "id"));
   self->setSettings(stored);
+}
+
+CategoryChips::CategoryChips(QWidget *parent) : QWidget(parent)
+{
+  columnOf(this, 0);
+  setChoice(Json::object());
+}
+
+void CategoryChips::setChoice(const Json &choice)
+{
+  m_choice = Json{{"cate_keys", Json::array()}, {"cate_list", Json::array()}};
+  for (const char *key : {"cate_keys", "cate_list"})
+    if (jsonAt(choice, key).is_array())
+      m_choice[key] = jsonAt(choice, key);
+  if (m_view) {
+    m_view->hide();
+    m_view->deleteLater();
+  }
+  QPointer<CategoryChips> self(this);
+  m_view = aiWritingLinks().categoryChoice(m_choice, [self](Json changed) {
+    if (!self)
+      return;
+    for (const char *key : {"cate_keys", "cate_list"})
+      self->m_choice[key] = jsonAt(changed, key).is_array() ? jsonAt(changed, key) : Json::array();
+  });
+  layout()->addWidget(m_view);
 }
 
 Json applyEditedAccount(Json &accounts, qint64 id, const std::optional<Json> &edited)

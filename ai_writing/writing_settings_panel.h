@@ -94,6 +94,21 @@ private:
   TextInputField *m_sectionWords;
 };
 
+// The chips of the chosen article categories with the link that adds one; keeps the choice
+// {"cate_keys", "cate_list"} in step with them.
+class CategoryChips : public QWidget {
+  Q_OBJECT
+public:
+  explicit CategoryChips(QWidget *parent = nullptr);
+  // Shows `choice` (its "cate_keys" and "cate_list").
+  void setChoice(const Json &choice);
+  const Json &choice() const { return m_choice; }
+
+private:
+  Json m_choice;
+  QWidget *m_view = nullptr;
+};
+
 // The accounts after the account editor closed with `edited` for account `id`: a deletion removes
 // the entry (the placeholder stays first in the drop-down), a saved account replaces it. Returns the
 // account to select, the saved one when its status is 1, else null (the selection stays).

@@ -9,9 +9,6 @@ namespace standin {
 namespace {
 
 constexpr qsizetype kMaxTitle = 200;
-constexpr qsizetype kMaxKeywords = 50;
-constexpr qsizetype kMaxKeyword = 100;
-constexpr qsizetype kMaxCategories = 50;
 constexpr qsizetype kMaxScript = 20000;
 // One start may name at most this many articles; the client splits sparse ids into several starts.
 constexpr qint64 kMaxPublishSpan = 100000;
@@ -22,52 +19,6 @@ const char *const writingSchema[] = {
   " article_id INTEGER PRIMARY KEY, api_id INTEGER NOT NULL, script TEXT NOT NULL, due_ms INTEGER NOT NULL)",
   "CREATE INDEX IF NOT EXISTS article_write_jobs_due ON article_write_jobs (due_ms)",
 };
-
-// Keywords as a list: trimmed, without blanks and repeats, bounded.
-Json keywordsOf(const Call &call)
-{
-  Json keywords = Json::array();
-  QSet<QString> seen;
-  for (const QString &piece : call.list("keywords")) {
-    const QString keyword = piece.trimmed();
-    if (keyword.isEmpty() || seen.contains(keyword))
-      continue;
-    if (keyword.size() > kMaxKeyword)
-      reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字").arg(kMaxKeyword));
-    seen.insert(keyword);
-    keywords.push_back(keyword.toStdString());
-  }
-  if (keywords.size() > size_t(kMaxKeywords))
-    reject(BadRequestCode, QStringLiteral("关键词最多%1个").arg(kMaxKeywords));
-  return keywords;
-}
-
-Json categoryIdsOf(const Call &call)
-{
-  const QStringList keys = call.list("cate_keys");
-  if (keys.size() > kMaxCategories)
-    reject(BadRequestCode, QStringLiteral("分类最多%1个").arg(kMaxCategories));
-  Json ids = Json::array();
-  if (keys.isEmpty())
-    return ids;
-  Filter filter;
-  filter.textIn(QStringLiteral("uni_key"), keys);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key FROM article_cates") + filter.where(), filter.values());
-  QHash<QString, qint64> idByKey;
-  while (q.next())
-    idByKey.insert(q.value(1).toString(), q.value(0).toLongLong());
-  QSet<qint64> seen;
-  for (const QString &key : keys) {
-    const auto it = idByKey.constFind(key);
-    if (it == idByKey.constEnd())
-      reject(BadRequestCode, QStringLiteral("分类不存在或已删除，请重新选择分类"));
-    if (!seen.contains(*it)) {
-      seen.insert(*it);
-      ids.push_back(*it);
-    }
-  }
-  return ids;
-}
 
 Json queuedRecord(const Call &call, qint64 id)
 {
@@ -102,7 +53,7 @@ Json writeAdd(Call &call)
   const QString title = call.text("title").trimmed();
   if (title.size() > kMaxTitle)
     reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxTitle));
-  const Json keywords = keywordsOf(call);
+  const Json keywords = requestedArticleKeywords(call);
   if (title.isEmpty() && keywords.empty())
     reject(BadRequestCode, QStringLiteral("文章标题、关键词请至少填写1项"));
   const QString language = call.text("language");
@@ -117,7 +68,7 @@ Json writeAdd(Call &call)
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   qint64 id = 0;
   call.transaction([&] {
-    const Json cateIds = categoryIdsOf(call);
+    const Json cateIds = requestedArticleCategoryIds(call);
     QSqlQuery insert = call.query(
       QStringLiteral("INSERT INTO articles (title, keywords, cate_ids, status, msg, language, created_at, updated_at)"
                      " VALUES (?, ?, ?, 0, ?, ?, ?, ?)"),

@@ -626,6 +626,16 @@ void seedArticles(Call &call)
 
 } // namespace
 
+Json requestedArticleKeywords(const Call &call)
+{
+  return keywordList(call);
+}
+
+Json requestedArticleCategoryIds(const Call &call)
+{
+  return categoryIds(call);
+}
+
 void registerArticleMethods(Registry &r)
 {
   for (const char *statement : categorySchema)

@@ -232,6 +232,10 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
 void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 // Brings `msg`, `tip` and `status` of every website with a task up to now.
 void settleWebsiteTasks(const Call &call);
+// An article request's `keywords` (trimmed, without blanks and repeats) and the ids of the
+// categories its `cate_keys` name, refused (400) past their bounds or for a key no category holds.
+Json requestedArticleKeywords(const Call &call);
+Json requestedArticleCategoryIds(const Call &call);
 // Articles queued for AI writing: writes every article whose writing delay has passed (content
 // filled, status 1, `msg` cleared, or `msg` naming the failure). Readers of articles call it first.
 void settleArticleWriting(const Call &call);

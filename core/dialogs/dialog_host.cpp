@@ -162,6 +162,14 @@ QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog)
   co_return co_await closed;
 }
 
+QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog, std::function<void()> load)
+{
+  Completion<std::optional<Json>> closed = dialog->completion();
+  openDialogLayer(dialog);
+  load();
+  co_return co_await closed;
+}
+
 QList<DialogBase *> openDialogs()
 {
   QList<DialogBase *> list;

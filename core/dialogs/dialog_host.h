@@ -89,6 +89,8 @@ private:
 
 // Shows `dialog` modally over the current page and any open dialogs; completes when it closes.
 QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog);
+// showDialog for a dialog that loads what it shows: `load` starts once the dialog is open.
+QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog, std::function<void()> load);
 // Shows without waiting (the caller keeps the box and may await its completion()).
 void openDialogLayer(DialogBase *dialog);
 
