@@ -441,8 +441,6 @@ QCoro::Task<void> AiWriteDialog::startWriting()
       showNoticeToast(answerMessage(checked));
       co_return;
     }
-    saveAiWritingSettings(settings);
-    co_await addScriptHistory(aiWritingSettingsKey, settings);
   }
   if (!isPublishSettingOn(publish)) {
     if (SettingsStore *store = GlobalState::settingsStore)
@@ -483,6 +481,9 @@ QCoro::Task<void> AiWriteDialog::startWriting()
     showNoticeToast(failed ? failedRows : QStringLiteral("文章标题、关键词请至少填写1项"));
     co_return;
   }
+  // The settings are remembered once they have queued something.
+  saveAiWritingSettings(settings);
+  co_await addScriptHistory(aiWritingSettingsKey, settings);
   // Queued articles are handed back whatever happens next, so that no row is queued twice.
   QString publishFailure;
   if (isPublishSettingOn(publish)) {

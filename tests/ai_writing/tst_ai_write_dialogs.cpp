@@ -296,6 +296,8 @@ private slots:
     QVERIFY(overlayText().contains(QStringLiteral("发布服务繁忙")));
     tapToast();
     QCOMPARE(jsonText((*queued)[0]["msg"]), queuedForWritingText);
+    QCOMPARE(historyOf(f).size(), size_t(1));
+    QVERIFY(readAiWritingSettings());
     QCOMPARE((*queued)[1]["keywords"], Json({"办公家具", "人体工学"}));
     QCOMPARE(starts.size(), 1);
     const qint64 first = jsonInt((*queued)[0]["id"]);
@@ -332,22 +334,20 @@ private slots:
     QCOMPARE(f.call({{"method", "article.get"}, {"article_id", second + 2}})["code"].get<int>(), 410);
   }
 
-  // What stops 开始写作, and what it has written by then.
+  // What stops 开始写作; nothing is remembered before a row is queued.
   void writeDialogRefusals_data()
   {
     QTest::addColumn<int>("setup");
     QTest::addColumn<QString>("notice");
-    QTest::addColumn<bool>("remembered");
-    QTest::newRow("no model") << 0 << "请选择GPT模型" << false;
-    QTest::newRow("language not offered") << 1 << "请指定文章语种" << false;
-    QTest::newRow("empty rows") << 2 << "文章标题、关键词请至少填写1项" << true;
-    QTest::newRow("every row refused") << 3 << "1 行失败：写作队列已满" << true;
+    QTest::newRow("no model") << 0 << "请选择GPT模型";
+    QTest::newRow("language not offered") << 1 << "请指定文章语种";
+    QTest::newRow("empty rows") << 2 << "文章标题、关键词请至少填写1项";
+    QTest::newRow("every row refused") << 3 << "1 行失败：写作队列已满";
   }
   void writeDialogRefusals()
   {
     QFETCH(int, setup);
     QFETCH(QString, notice);
-    QFETCH(bool, remembered);
     if (setup != 0)
       setUpWriter();
     if (setup == 1)
@@ -365,8 +365,8 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("开始写作")));
     QTRY_COMPARE(overlayText(), notice);
     tapToast();
-    QCOMPARE(readAiWritingSettings().has_value(), remembered || setup == 1);
-    QCOMPARE(historyOf(f).size(), size_t(remembered ? 1 : 0));
+    QCOMPARE(readAiWritingSettings().has_value(), setup == 1); // set up by the case itself
+    QCOMPARE(historyOf(f).size(), size_t(0));
     QCOMPARE(adds, setup == 3 ? 1 : 0);
     QVERIFY(!f.store->readText(aiWritePublishKey));
     QCOMPARE(topDialogLayer(), dialog);
