@@ -71,6 +71,8 @@ Json historyOf(AiWritingFixture &f)
 
 } // namespace
 
+Q_DECLARE_METATYPE(standin::Json)
+
 class AiWriteDialogsTest : public QObject {
   Q_OBJECT
   AiWritingFixture f;
@@ -246,6 +248,33 @@ private slots:
     QVERIFY(!readAiWritingSettings());
     QCOMPARE(historyOf(f).size(), size_t(1));
     QCOMPARE(jsonInt(jsonAt(rememberedAccountChoice(textAccountChoiceKey, Json::object()), "id")), m_writer);
+  }
+
+  // The stand-in checks what it is sent: a row needs a title or keywords, a usable text account
+  // and a settings map; a start names a bounded range and a publish setting.
+  void standinChecks_data()
+  {
+    QTest::addColumn<standin::Json>("request");
+    QTest::addColumn<int>("code");
+    const standin::Json script = standin::Json{{"mode", "01"}}.dump();
+    QTest::newRow("row") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"script", script}} << 0;
+    QTest::newRow("empty row") << standin::Json{{"method", "article.write.add"}, {"title", " "}, {"script", script}} << 400;
+    QTest::newRow("no account") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"api_id", "0"}, {"script", script}} << 410;
+    QTest::newRow("script not a map") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"script", "[1]"}} << 400;
+    QTest::newRow("unknown category") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"cate_keys", "zzzzzz"}, {"script", script}} << 400;
+    const standin::Json publish = standin::Json{{"web", {{"check_all", true}}}}.dump();
+    QTest::newRow("range too wide") << standin::Json{{"method", "article.publish.start"}, {"min_id", "1"}, {"max_id", "1000000"}, {"publish", publish}} << 400;
+    QTest::newRow("range upside down") << standin::Json{{"method", "article.publish.start"}, {"min_id", "5"}, {"max_id", "4"}, {"publish", publish}} << 400;
+    QTest::newRow("no setting") << standin::Json{{"method", "article.publish.start"}, {"min_id", "1"}, {"max_id", "1"}, {"publish", "{}"}} << 400;
+  }
+  void standinChecks()
+  {
+    QFETCH(standin::Json, request);
+    QFETCH(int, code);
+    setUpWriter();
+    if (!request.contains("api_id") && request["method"] == "article.write.add")
+      request["api_id"] = std::to_string(m_writer);
+    QCOMPARE(f.call(request)["code"].get<int>(), code);
   }
 
   // Three rows, one refused by the backend, publishing on and its start refused once: the two
