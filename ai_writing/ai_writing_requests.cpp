@@ -32,6 +32,26 @@ QCoro::Task<Json> getTranslationLanguages(QString name, bool isFrom)
   co_return co_await callApi(std::move(map));
 }
 
+QCoro::Task<Json> addArticleWriteTask(Json row)
+{
+  Json map = row.is_object() ? row : Json::object();
+  map["method"] = "article.write.add";
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> startArticlePublish(QList<qint64> excludeIds, qint64 maxId, qint64 minId, QString publish)
+{
+  Json map = apiRequest("article.publish.start");
+  map["min_id"] = minId;
+  map["max_id"] = maxId;
+  Json excluded = Json::array();
+  for (const qint64 id : excludeIds)
+    excluded.push_back(id);
+  map["exclude_ids"] = excluded;
+  map["publish"] = toStd(publish);
+  co_return co_await callApi(std::move(map));
+}
+
 QCoro::Task<ApiAccounts> searchApiAccountsOfType(QString type)
 {
   const Json answer = co_await searchApiAccounts(type);

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -17,6 +18,14 @@ QCoro::Task<Json> saveApiAccount(QString name, QString type, Json api, qint64 id
 QCoro::Task<Json> deleteApiAccount(qint64 id);
 // "ai.trans.lan": the source languages (`isFrom`) or target languages of translation account `name`.
 QCoro::Task<Json> getTranslationLanguages(QString name, bool isFrom);
+
+// "article.write.add": queues the writing of one article. `row` holds title, keywords, cate_keys,
+// language, api_id and script in that order; a copy of it goes out with `method` after its keys,
+// so the caller's map stays as it is.
+QCoro::Task<Json> addArticleWriteTask(Json row);
+// "article.publish.start": publishes the articles from `minId` to `maxId` but `excludeIds` by the
+// publish setting `publish` (its JSON text).
+QCoro::Task<Json> startArticlePublish(QList<qint64> excludeIds, qint64 maxId, qint64 minId, QString publish);
 
 // The accounts of one kind ("text", "image", "trans", "web"; empty: every kind), from
 // "api.account.search". Entries of another type in the answer are left out.

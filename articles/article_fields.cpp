@@ -1,6 +1,5 @@
 #include "articles/article_fields.h"
 
-#include <QSet>
 
 namespace tarvik {
 
@@ -20,35 +19,10 @@ Json articleFromArguments(const Json &arguments)
   Json article = newArticle();
   if (!arguments.is_object())
     return article;
-  for (const char *key : {"language", "title", "keywords", "album_id"})
+  for (const char *key : {"language", "title", "keywords", "album_id", "cate_keys", "cate_list"})
     if (arguments.contains(key))
       article[key] = arguments.at(key);
   return article;
-}
-
-Json parseKeywordText(const QString &text)
-{
-  Json keywords = Json::array();
-  QSet<QString> seen;
-  QString normalised = text;
-  normalised.replace(QStringLiteral("，"), QStringLiteral(","));
-  for (const QString &piece : normalised.split(u',')) {
-    const QString keyword = piece.trimmed();
-    if (keyword.isEmpty() || seen.contains(keyword))
-      continue;
-    seen.insert(keyword);
-    keywords.push_back(toStd(keyword));
-  }
-  return keywords;
-}
-
-QString keywordText(const Json &keywords)
-{
-  QStringList parts;
-  if (keywords.is_array())
-    for (const Json &keyword : keywords)
-      parts << jsonText(keyword);
-  return parts.join(u',');
 }
 
 Json saveAsNewCopy(const Json &article)

@@ -1,6 +1,6 @@
 #include "articles/article_tools.h"
 
-#include "ai_writing/ai_writing_settings.h"
+#include "ai_writing/ai_writing_dialogs.h"
 #include "ai_writing/translation_settings_dialog.h"
 #include "articles/article_edit_page.h"
 #include "articles/article_requests.h"
@@ -35,12 +35,10 @@ ConfirmAlertOptions explainedAlert(const QString &title, const QString &explanat
   return options;
 }
 
-QCoro::Task<std::optional<Json>> writingOptionsFromPicker()
+QCoro::Task<std::optional<Json>> assistOptions()
 {
-  const std::optional<Json> account = co_await showGptAccountPickerDialog();
-  if (!account)
-    co_return std::nullopt;
-  co_return Json{{"api_id", jsonAt(*account, "api_id")}, {"script", readAiWritingSettingsOrDefault().dump()}};
+  const std::optional<Json> options = co_await showAiWritingOptionsDialog(QStringLiteral("智能辅写"));
+  co_return options;
 }
 
 QCoro::Task<std::optional<Json>> defaultImageOptions()
@@ -206,7 +204,7 @@ ArticleToolDialogs defaultArticleToolDialogs()
 {
   ArticleToolDialogs dialogs;
   dialogs.gptAccount = showGptAccountPickerDialog;
-  dialogs.writingOptions = writingOptionsFromPicker;
+  dialogs.writingOptions = assistOptions;
   dialogs.translation = showTranslationSettingsDialog;
   dialogs.insertImage = defaultImageOptions;
   dialogs.insertCode = defaultCodeOptions;

@@ -35,9 +35,8 @@ struct ArticleToolDialogs {
   std::function<QCoro::Task<std::optional<Json>>()> insertCode;     // {"group_ids", "every", "max"}
   std::function<QCoro::Task<bool>()> confirmLocalKeywords;
 };
-// The dialogs in use. The writing-options and insertion dialogs belong to the AI writing and media
-// pages; until those register theirs, plain stand-ins serve: the GPT picker with the remembered
-// writing settings, and a confirmation of the default insertion options.
+// The dialogs in use. The insertion dialogs belong to the media pages; until those register theirs,
+// a confirmation of the default insertion options serves.
 ArticleToolDialogs &articleToolDialogs();
 // The dialogs as the application starts with them (tests restore these).
 ArticleToolDialogs defaultArticleToolDialogs();

@@ -77,21 +77,30 @@ void CategoryChoiceView::rebuild()
     m_flow->addWidget(c);
     m_chips << c;
   }
-  // The add button: an icon and "选择分类" in the accent colour.
+  // The add button: an icon and its label in the accent colour.
   auto *button = new TapArea;
   button->setObjectName(QStringLiteral("addCategory"));
   button->setCursor(Qt::PointingHandCursor);
-  button->setToolTip(QStringLiteral("增加文章分类"));
-  button->setFixedSize(77, 28);
+  button->setToolTip(m_addTooltip);
+  button->setFixedHeight(28);
   auto *row = new QHBoxLayout(button);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(2);
   row->addWidget(iconLabel(Icon{Icons::add, 18, Colors::accent}));
-  row->addWidget(plainText(QStringLiteral("选择分类"), Colors::accent, 13));
+  TextLabel *label = plainText(m_addLabel, Colors::accent, 13);
+  label->setMaxLines(1);
+  row->addWidget(label);
   connect(button, &QAbstractButton::clicked, this, [this] { addPickedCategory(); });
   m_flow->addWidget(button);
   m_addButton = button;
   updateGeometry();
+}
+
+void CategoryChoiceView::setAddLink(const QString &label, const QString &tooltip)
+{
+  m_addLabel = label;
+  m_addTooltip = tooltip;
+  rebuild();
 }
 
 QCoro::Task<void> CategoryChoiceView::addPickedCategory()

@@ -23,6 +23,9 @@ public:
   // {"cate_keys": [...], "cate_list": [...]}
   const Json &choice() const { return m_choice; }
 
+  // The add link's text and tooltip (default "选择分类", "增加文章分类").
+  void setAddLink(const QString &label, const QString &tooltip);
+
   QCoro::Task<void> addPickedCategory();
   void removeCategory(const QString &key);
 
@@ -43,6 +46,8 @@ private:
   Json m_choice;
   FlowLayout *m_flow;
   QWidget *m_addButton = nullptr;
+  QString m_addLabel = QStringLiteral("选择分类");
+  QString m_addTooltip = QStringLiteral("增加文章分类");
   QList<QWidget *> m_chips;
   ActionGate m_picking;
 };

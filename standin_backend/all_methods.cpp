@@ -35,6 +35,7 @@ void registerAllMethods(Registry &r)
   registerSeoMethods(r);
   registerArticleMethods(r);
   registerArticleToolMethods(r);
+  registerAiWritingMethods(r);
   registerMediaMethods(r);
   registerProductMethods(r);
   registerKeywordMethods(r);

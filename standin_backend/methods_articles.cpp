@@ -345,6 +345,7 @@ Json articleById(const Call &call, qint64 id)
 Json articleGet(Call &call)
 {
   const qint64 id = call.needInt("article_id");
+  settleArticleWriting(call);
   Json article = id > 0 ? articleById(call, id) : Json(nullptr);
   if (article.is_null())
     reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
@@ -624,6 +625,16 @@ void seedArticles(Call &call)
 }
 
 } // namespace
+
+Json requestedArticleKeywords(const Call &call)
+{
+  return keywordList(call);
+}
+
+Json requestedArticleCategoryIds(const Call &call)
+{
+  return categoryIds(call);
+}
 
 void registerArticleMethods(Registry &r)
 {

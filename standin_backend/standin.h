@@ -232,6 +232,13 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
 void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 // Brings `msg`, `tip` and `status` of every website with a task up to now.
 void settleWebsiteTasks(const Call &call);
+// An article request's `keywords` (trimmed, without blanks and repeats) and the ids of the
+// categories its `cate_keys` name, refused (400) past their bounds or for a key no category holds.
+Json requestedArticleKeywords(const Call &call);
+Json requestedArticleCategoryIds(const Call &call);
+// Articles queued for AI writing: writes every article whose writing delay has passed (content
+// filled, status 1, `msg` cleared, or `msg` naming the failure). Readers of articles call it first.
+void settleArticleWriting(const Call &call);
 // Deletes the websites of the given servers (their domains go with them).
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds);
 // Deletes the given websites with their domains and tasks.
@@ -345,6 +352,7 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert
 // from; the media pages will own those tables.
 void registerArticleToolMethods(Registry &r);
+void registerAiWritingMethods(Registry &r); // article.write.add, article.publish.start
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
 void registerProductMethods(Registry &r);  // product.*
 void registerKeywordMethods(Registry &r);  // article.keyword.*, the scheduled writing
@@ -387,6 +395,8 @@ struct Options {
   int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
   int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
   int loginDelayCapMs = 5000;    // the longest delay
+  int articleWritingDelayMs = 3000; // an article queued with "article.write.add" is written this
+                                    // long after (judged when articles are read)
   bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
                                  // link groups, so that a fresh start is not empty
 };

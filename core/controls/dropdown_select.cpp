@@ -63,6 +63,12 @@ DropdownSelect::DropdownSelect(const QString &hint, const QString &selectedId, c
   setItems(items);
 }
 
+void DropdownSelect::setHint(const QString &hint)
+{
+  m_hint = hint;
+  m_combo->setPlaceholderText(hint);
+}
+
 void DropdownSelect::setItems(const Json &items)
 {
   m_items = items.is_array() ? items : Json::array();

@@ -20,6 +20,7 @@ public:
   DropdownSelect(const QString &hint, const QString &selectedId, const Json &items, QWidget *parent = nullptr);
 
   void setItems(const Json &items);
+  void setHint(const QString &hint); // shown while nothing is chosen
   void setSelectedId(const QString &id); // by the owner: onChanged is not called
   QString selectedId() const { return m_selectedId; }
   void setValidator(Validator validator) { m_validator = std::move(validator); }

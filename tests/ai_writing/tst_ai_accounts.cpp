@@ -2,6 +2,7 @@
 // would against the stand-in backend, and the area's request wrappers.
 
 #include "ai_writing_fixture.h"
+#include "support/page_support.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/account_choice.h"
@@ -158,6 +159,12 @@ private slots:
     QTest::newRow("languages") << "ai.trans.lan" << QStringList{"method", "name", "is_from"}
                                << R"(["ai.trans.lan","百度翻译","true"])";
     QTest::newRow("search") << "api.account.search" << QStringList{"method", "type"} << R"(["api.account.search","trans"])";
+    QTest::newRow("write add") << "article.write.add"
+                               << QStringList{"title", "keywords", "cate_keys", "language", "api_id", "script", "method"}
+                               << "[\"标题\",[\"a\",\"b\"],\"000001\",\"英语\",\"7\",\"{\\\"mode\\\":\\\"02\\\"}\",\"article.write.add\"]";
+    QTest::newRow("publish start") << "article.publish.start"
+                                   << QStringList{"method", "min_id", "max_id", "exclude_ids", "publish"}
+                                   << "[\"article.publish.start\",\"7\",\"10\",\"8\",\"{\\\"gid\\\":1}\"]";
   }
   void requestKeys()
   {
@@ -172,6 +179,13 @@ private slots:
       QCoro::waitFor(saveApiAccount(QStringLiteral("百度翻译"), QStringLiteral("trans"), Json(), 3, std::nullopt));
     else if (method == u"api.account.delete")
       QCoro::waitFor(deleteApiAccount(9));
+    else if (method == u"article.write.add") {
+      const Json row{{"title", "标题"}, {"keywords", {"a", "b"}}, {"cate_keys", {"000001"}}, {"language", "英语"},
+                     {"api_id", 7}, {"script", Json{{"mode", "02"}}.dump()}};
+      QCoro::waitFor(addArticleWriteTask(row));
+      QVERIFY(!row.contains("method")); // the caller's map is left as it was
+    } else if (method == u"article.publish.start")
+      QCoro::waitFor(startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump())));
     else if (method == u"ai.trans.lan")
       QCoro::waitFor(getTranslationLanguages(QStringLiteral("百度翻译"), true));
     else

@@ -231,7 +231,7 @@ private slots:
                                       << "绿茶,冲泡,茶叶" << "";
     QTest::newRow("a missing article keeps the handed title")
         << R"({"article_id":9999,"title":"保留"})" << true << "新增文章" << "保留" << "" << "文章不存在或已删除";
-    QTest::newRow("manual writing: handed keys only")
+    QTest::newRow("manual writing: handed keys and categories")
         << R"({"title":"手写","keywords":["甲","乙"],"cate_keys":["k3m9q2"],"cate_list":[{"uni_key":"k3m9q2","name":"新闻资讯"}]})"
         << false << "新增文章" << "手写" << "甲,乙" << "";
   }
@@ -256,7 +256,9 @@ private slots:
     QCOMPARE(page->frame()->title(), frameTitle);
     QCOMPARE(page->field(QStringLiteral("title"))->text(), title);
     QCOMPARE(page->field(QStringLiteral("keywords"))->text(), keywords);
-    if (!requested)
+    if (QTest::currentDataTag() == QByteArray("manual writing: handed keys and categories"))
+      QCOMPARE(page->categoryView()->chipLabels(), QStringList{QStringLiteral("新闻资讯")});
+    else if (!requested)
       QVERIFY(page->categoryView()->chipLabels().isEmpty());
     if (QTest::currentDataTag() == QByteArray("a stored article"))
       QCOMPARE(page->categoryView()->chipLabels(), QStringList{QStringLiteral("新闻资讯 > 行业动态")});

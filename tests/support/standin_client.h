@@ -36,6 +36,8 @@ struct StandinClient {
   std::unique_ptr<standin::Backend> backend;
   std::unique_ptr<tarvik::SettingsStore> store;
   quint16 port = 0;
+  // How long the stand-in takes to write an article queued for AI writing.
+  int articleWritingDelayMs = 3000;
 
   void startBackend(quint16 wanted = 0)
   {
@@ -45,7 +47,9 @@ struct StandinClient {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), m_key}}).toJson());
     file.close();
-    backend = std::make_unique<standin::Backend>(standin::Options{wanted, QStringLiteral(":memory:"), keyFile});
+    standin::Options options{wanted, QStringLiteral(":memory:"), keyFile};
+    options.articleWritingDelayMs = articleWritingDelayMs;
+    backend = std::make_unique<standin::Backend>(options);
     port = backend->start();
     QVERIFY(port != 0);
     QCOMPARE(handle({{"method", "api.init"}, {"agent_id", 1000}})["code"].get<int>(), 0);
