@@ -29,6 +29,7 @@
 #include "core/shell/route_table.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -286,7 +287,10 @@ private slots:
     QVERIFY(!dialog->plainAddressWarning()->isVisibleTo(dialog)); // the stored address is https
     dialog->field(QStringLiteral("API_KEY"))->setText(QStringLiteral("sk-valid"));
     dialog->field(QStringLiteral("MODEL"))->setText(QStringLiteral("local-model"));
-    testing::type(dialog->field(QStringLiteral("POST_URL")), address);
+    auto *line = qobject_cast<QLineEdit *>(dialog->field(QStringLiteral("POST_URL"))->editor());
+    QVERIFY(line);
+    line->selectAll();
+    line->insert(address); // as typed
     QCOMPARE(dialog->plainAddressWarning()->isVisibleTo(dialog), warned);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     const std::optional<Json> saved = QCoro::waitFor(std::move(task));

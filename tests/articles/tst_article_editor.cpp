@@ -291,7 +291,9 @@ private slots:
     QCOMPARE(page->result()["id"], id);
     QCOMPARE(page->field(QStringLiteral("keywords"))->text(), QStringLiteral("白茶,储存"));
 
-    // Save as new: a second article whose parent is the first; the first stays as stored.
+    // Save as new: a second article whose parent is the first; the first stays as stored. The
+    // success toast takes no keys: typing waits until it has gone.
+    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, 5000);
     typeInto(page, "title", QStringLiteral("白茶的储存（二）"));
     QVERIFY(pressSave(page, true));
     QTRY_VERIFY(jsonInt(page->article()["id"]) > id);

@@ -221,8 +221,8 @@ private slots:
     bing->submitBingConfig();
     QTRY_COMPARE(saves.size(), 3);
     QTRY_VERIFY(!topDialogLayer());
-    QCOMPARE(sentKeys(saves[2]), (QStringList{"method", "bing_web", "bing_article", "link_prefix", "username", "cookies", "base",
-                                            "max_web", "max_article", "id"}));
+    QCOMPARE(sentKeys(saves[2]), (QStringList{"bing_web", "bing_article", "link_prefix", "username", "cookies", "base",
+                                            "max_web", "max_article", "method", "id"}));
     QTRY_VERIFY(jsonInt(page->tasks()->recordFor(Json(id))["bing_id"]) > 0);
     // The cookies are sealed at rest.
     QSqlQuery stored(f.backend->database());

@@ -130,7 +130,15 @@ private slots:
     QVERIFY(testing::settled());
     for (int i = 0; i < page->packs()->size(); ++i)
       QCOMPARE(jsonText(page->packs()->at(i)["name"]), QStringLiteral("cat-%1").arg(i));
-    QCOMPARE(asked.last().second, (QList<qint64>{jsonInt(page->categories()[0]["id"])}));
+    // The filtered catalogue was asked page by page, each page with the ticked category.
+    QList<qint64> filteredPages;
+    for (const auto &[number, categories] : asked) {
+      if (!categories.isEmpty()) {
+        QCOMPARE(categories, (QList<qint64>{jsonInt(page->categories()[0]["id"])}));
+        filteredPages << number;
+      }
+    }
+    QCOMPARE(filteredPages, (QList<qint64>{1, 2}));
   }
 
   void categoryTicks()

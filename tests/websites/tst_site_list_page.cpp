@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -279,23 +280,24 @@ private slots:
   {
     QTest::addColumn<int>("flow");
     QTest::addColumn<QString>("method");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("item");   // the picker row tapped, by the text it shows
+    QTest::addColumn<QString>("button"); // or the button pressed
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("tab");
-    QTest::newRow("广告代码") << 0 << "code.web.insert" << 1 << "" << "code_id" << "42" << "task";
-    QTest::newRow("内链外链, second group") << 1 << "code.link.insert" << 1 << "" << "link_gid" << "222" << "task";
-    QTest::newRow("内链外链, third group") << 1 << "code.link.insert" << 2 << "" << "link_gid" << "333" << "task";
-    QTest::newRow("分组") << 2 << "web.update" << 2 << "" << "value" << "3" << "installed";
-    QTest::newRow("清除消息") << 3 << "web.tip.clear" << -1 << "清除" << "check_all" << "true" << "tip";
-    QTest::newRow("SSL证书") << 4 << "web.ssl.apply" << -1 << "使用ZeroSSL" << "ssl_auto" << "-2" << "task";
+    QTest::newRow("广告代码") << 0 << "code.web.insert" << "乙" << "" << "code_id" << "42" << "task";
+    QTest::newRow("内链外链, group 222") << 1 << "code.link.insert" << "222" << "" << "link_gid" << "222" << "task";
+    QTest::newRow("内链外链, group 111") << 1 << "code.link.insert" << "111" << "" << "link_gid" << "111" << "task";
+    QTest::newRow("内链外链, group 333") << 1 << "code.link.insert" << "333" << "" << "link_gid" << "333" << "task";
+    QTest::newRow("分组") << 2 << "web.update" << "博客站" << "" << "value" << "3" << "installed";
+    QTest::newRow("清除消息") << 3 << "web.tip.clear" << "" << "清除" << "check_all" << "true" << "tip";
+    QTest::newRow("SSL证书") << 4 << "web.ssl.apply" << "" << "使用ZeroSSL" << "ssl_auto" << "-2" << "task";
   }
   void bulkPickSendsTappedItem()
   {
     QFETCH(int, flow);
     QFETCH(QString, method);
-    QFETCH(int, row);
+    QFETCH(QString, item);
     QFETCH(QString, button);
     QFETCH(QString, key);
     QFETCH(QString, value);
@@ -318,11 +320,12 @@ private slots:
     case 3: page->clearTipsOfSelection(); break;
     default: page->applySslToSelection(); break;
     }
-    if (row >= 0) {
+    if (!item.isEmpty()) {
       ListPickerDialog *picker = nullptr;
       QTRY_VERIFY((picker = topDialog<ListPickerDialog>()) && picker->listView());
-      QVERIFY(row < picker->listView()->count());
-      emit picker->listView()->itemClicked(picker->listView()->item(row));
+      const QList<QListWidgetItem *> shown = picker->listView()->findItems(item, Qt::MatchExactly);
+      QCOMPARE(shown.size(), 1);
+      emit picker->listView()->itemClicked(shown.first());
     } else {
       QTRY_VERIFY(topDialog<DialogBase>());
       QVERIFY2(pressDialogButton(button), qPrintable(button));
