@@ -2,6 +2,7 @@
 // would against the stand-in backend, and the area's request wrappers.
 
 #include "ai_writing_fixture.h"
+#include "support/page_support.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/account_choice.h"
