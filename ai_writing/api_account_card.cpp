@@ -2,6 +2,7 @@
 
 #include "ai_writing/account_display.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
@@ -15,8 +16,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kEditIcon = 0xE3C9;
 const QColor kVeilColor = QColor(0, 0, 0, 215);
 
 QString shownText(const TextLabel *label)
@@ -51,12 +50,12 @@ ApiAccountCard::ApiAccountCard(const Json &account, Actions actions, QWidget *pa
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     if (accountCardKind(account) == AccountCardKind::Key) {
-      m_add = cardButton(kAddIcon, QStringLiteral("新增") + jsonText(jsonAt(account, "name")),
+      m_add = cardButton(Icons::add, QStringLiteral("新增") + jsonText(jsonAt(account, "name")),
                          [this, add = actions.add] { add(m_account); });
       m_add->setObjectName(QStringLiteral("addAccount"));
       buttons->addWidget(m_add);
     }
-    m_edit = cardButton(kEditIcon, QStringLiteral("设置"), [this, edit = actions.edit] { edit(m_account); });
+    m_edit = cardButton(Icons::edit, QStringLiteral("设置"), [this, edit = actions.edit] { edit(m_account); });
     m_edit->setObjectName(QStringLiteral("editAccount"));
     buttons->addWidget(m_edit);
     grid->addLayout(buttons, lastRow, 1, Qt::AlignRight | Qt::AlignBottom);
@@ -65,6 +64,9 @@ ApiAccountCard::ApiAccountCard(const Json &account, Actions actions, QWidget *pa
   m_card = new SelectableCard(inner, 0.5, false, {}, this);
 
   if (!filled) {
+    // The veil's "点击设置…" stands alone: the card's empty lines would show through under it.
+    for (TextLabel *line : m_lines)
+      line->setVisible(false);
     m_veil = new TapArea(this);
     m_veil->setObjectName(QStringLiteral("accountVeil"));
     m_veil->setTransparentHighlight(true);

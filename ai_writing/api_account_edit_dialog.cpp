@@ -214,18 +214,11 @@ void ApiAccountEditDialog::addModelSelect()
 
 void ApiAccountEditDialog::addButtons()
 {
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  if (m_offersDeletion)
-    buttons->addWidget(flatButton(QStringLiteral("删除"), [this] { removeAccount(); }, colorCss(Colors::redAccent)));
-  else
-    buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-      if (!isActionRunning())
-        done(std::nullopt);
-    }));
-  buttons->addStretch(1);
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitAccount(); }));
-  m_rows->addLayout(buttons);
+  // 删除 (or 取消 for a new account) stands apart at the left end.
+  QWidget *leave = m_offersDeletion
+                       ? flatButton(QStringLiteral("删除"), [this] { removeAccount(); }, colorCss(Colors::redAccent))
+                       : flatButton(QStringLiteral("取消"), [this] { cancel(); });
+  m_rows->addLayout(footer({.onSubmit = [this] { submitAccount(); }, .cancel = false, .leading = {leave}}));
 }
 
 QCoro::Task<std::optional<Json>> ApiAccountEditDialog::submitAccount()

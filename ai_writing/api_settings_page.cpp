@@ -37,15 +37,12 @@ bool isSavedAccount(const std::optional<Json> &result)
 } // namespace
 
 ApiSettingsPage::ApiSettingsPage(QWidget *parent)
-    : QWidget(parent), m_frame(new PageFrame(this)),
+    : FramedPage(parent),
       m_accounts(new PagedList(this, {.listKey = "account_list", .pageSize = 0, .idKey = "id", .spinnerOnReload = true, .busyStatus = {}},
                                [](qint64, qint64) { return searchApiAccounts(QString()); }))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("接口设置"));
-  m_frame->setBody(buildBody());
+  frame()->setTitle(QStringLiteral("接口设置"));
+  frame()->setBody(buildBody());
 }
 
 QWidget *ApiSettingsPage::buildBody()
@@ -84,13 +81,9 @@ QWidget *ApiSettingsPage::buildCard(const Json &account, QWidget *parent)
   return new ApiAccountCard(account, std::move(actions), parent);
 }
 
-void ApiSettingsPage::showEvent(QShowEvent *event)
+void ApiSettingsPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_loaded) {
-    m_loaded = true;
-    m_accounts->reload();
-  }
+  m_accounts->reload();
 }
 
 QList<ApiAccountCard *> ApiSettingsPage::cards(AccountSection section) const

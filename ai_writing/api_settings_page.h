@@ -3,10 +3,10 @@
 #include "ai_writing/account_display.h"
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QWidget>
 
 namespace tarvik {
 
@@ -18,7 +18,7 @@ class PagedList;
 // "接口设置": every AI provider account the backend keeps, as cards in three sections (text
 // generation, image generation, translation). Accounts are set up, added, changed and deleted in
 // the account editor; the list here takes what the editor saved.
-class ApiSettingsPage : public QWidget {
+class ApiSettingsPage : public FramedPage {
   Q_OBJECT
 public:
   explicit ApiSettingsPage(QWidget *parent = nullptr);
@@ -36,17 +36,14 @@ public:
   QList<ApiAccountCard *> cards(AccountSection section) const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildBody();
   QWidget *buildCard(const Json &account, QWidget *parent);
-
-  PageFrame *m_frame;
   PagedList *m_accounts;
   QHash<AccountSection, CardGridView *> m_grids;
   ActionGate m_editor; // one editor at a time
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

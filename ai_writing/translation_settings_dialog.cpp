@@ -85,11 +85,8 @@ TranslationSettingsDialog::TranslationSettingsDialog(QWidget *parent)
   });
   column->addWidget(labeledRow(QStringLiteral("目标语言"), m_target, kLabelWidth));
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(raisedButton(QStringLiteral("翻译"), [this] { submitChoice(); }));
   column->addSpacing(6);
-  column->addLayout(buttons);
+  column->addLayout(footer({.submitText = QStringLiteral("翻译"), .onSubmit = [this] { submitChoice(); }, .cancel = false}));
   contentLayout()->addWidget(content);
 }
 
@@ -247,11 +244,7 @@ void TranslationSettingsDialog::submitChoice()
 QCoro::Task<std::optional<Json>> showTranslationSettingsDialog()
 {
   auto *dialog = new TranslationSettingsDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
-  co_return result;
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->load(); });
 }
 
 } // namespace tarvik

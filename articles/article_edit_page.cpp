@@ -6,6 +6,7 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int kLabelWidth = 50;
 constexpr int kToolbarHeight = 37;
-constexpr uint kSaveIcon = 0xE161;
-constexpr uint kDeleteIcon = 0xE872;
 
 struct ToolLook {
   ArticleTool tool;
@@ -91,56 +90,39 @@ QWidget *toolRow(const QList<QWidget *> &tools, int spacing)
   return row;
 }
 
-// What the alert of "保存" does on 确定, made outside any coroutine.
-std::function<QCoro::Task<void>(AlertBox *)> saveAction(QPointer<ArticleEditPage> page, std::shared_ptr<bool> asNew)
+QCoro::Task<bool> yield(bool value) { co_return value; }
+
+// What 确定 of the "保存" alert runs, made outside any coroutine.
+std::function<QCoro::Task<bool>()> saveWork(QPointer<ArticleEditPage> page, std::shared_ptr<bool> asNew)
 {
-  return [page, asNew](AlertBox *alert) -> QCoro::Task<void> {
-    std::optional<DialogBase::Action> action = alert->beginAction();
-    if (!action || !page || !page->validateForm())
-      return QCoro::Task<void>();
-    return [](QPointer<ArticleEditPage> page, std::shared_ptr<bool> asNew, DialogBase::Action action) -> QCoro::Task<void> {
-      const bool saved = co_await page->saveArticleMap(*asNew);
-      if (saved)
-        action.close(Json(true));
-    }(page, asNew, std::move(*action));
+  return [page, asNew] {
+    if (!page || !page->validateForm())
+      return yield(false);
+    return page->saveArticleMap(*asNew);
   };
 }
 
-std::function<QCoro::Task<void>(AlertBox *)> deleteAction(QPointer<ArticleEditPage> page)
+// What 确定 of the "删除" alert runs: an article never stored has nothing to delete.
+std::function<QCoro::Task<bool>()> deleteWork(qint64 id)
 {
-  return [page](AlertBox *alert) -> QCoro::Task<void> {
-    std::optional<DialogBase::Action> action = alert->beginAction();
-    if (!action || !page)
-      return QCoro::Task<void>();
-    const qint64 id = jsonInt(jsonAt(page->article(), "id"));
-    if (id <= 0) {
-      // Never stored: there is nothing to delete, only the page to close.
-      action->close(Json(true));
-      Navigator::instance()->pop(page, Json::object());
-      return QCoro::Task<void>();
-    }
-    return [](QPointer<ArticleEditPage> page, qint64 id, DialogBase::Action action) -> QCoro::Task<void> {
+  return [id] {
+    if (id <= 0)
+      return yield(true);
+    return [](qint64 id) -> QCoro::Task<bool> {
       const std::optional<Json> answer = co_await runAction(deleteArticle(id));
-      if (!answer)
-        co_return;
-      action.close(Json(true));
-      if (page)
-        Navigator::instance()->pop(page, Json{{"is_delete", true}});
-    }(page, id, std::move(*action));
+      co_return answer.has_value();
+    }(id);
   };
 }
 
 } // namespace
 
 ArticleEditPage::ArticleEditPage(const Json &arguments, QWidget *parent)
-    : QWidget(parent), m_frame(new PageFrame(this)), m_form(this, articleFromArguments(arguments))
+    : FramedPage(parent), m_form(this, articleFromArguments(arguments))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setActions({buildActions()});
-  m_frame->setBody(buildForm());
-  m_frame->setBackResult(m_result);
+  frame()->setActions({buildActions()});
+  frame()->setBody(buildForm());
+  frame()->setBackResult(m_result);
   refreshFields();
   if (namesStoredArticle(arguments))
     loadArticle(jsonInt(jsonAt(arguments, "article_id")));
@@ -152,7 +134,7 @@ QWidget *ArticleEditPage::buildActions()
   auto *row = new QHBoxLayout(actions);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  QToolButton *remove = iconButton(Icon{kDeleteIcon, 22, Colors::red}, [this] { confirmDelete(); }, 32, QStringLiteral("删除"));
+  QToolButton *remove = iconButton(Icon{Icons::trash, 22, Colors::red}, [this] { confirmDelete(); }, 32, QStringLiteral("删除"));
   remove->setObjectName(QStringLiteral("deleteArticle"));
   row->addWidget(remove);
 
@@ -164,7 +146,7 @@ QWidget *ArticleEditPage::buildActions()
   saveRow->setContentsMargins(14, 7, 12, 7);
   saveRow->setSpacing(4);
   saveRow->addWidget(plainText(QStringLiteral("保存"), Qt::white, 13, QFont::Bold));
-  saveRow->addWidget(iconLabel(Icon{kSaveIcon, 16, Qt::white}));
+  saveRow->addWidget(iconLabel(Icon{Icons::save, 16, Qt::white}));
   connect(save, &QAbstractButton::clicked, this, [this] { confirmSave(); });
   row->addWidget(save);
   return actions;
@@ -266,7 +248,7 @@ void ArticleEditPage::refreshFields()
   m_fields.value(QStringLiteral("keywords"))->setText(keywordText(jsonAt(map, "keywords")));
   m_fields.value(QStringLiteral("description"))->setText(jsonText(jsonAt(map, "description")));
   m_categories->setChoice(map);
-  m_frame->setTitle(jsonInt(jsonAt(map, "id")) > 0 ? QStringLiteral("编辑文章") : QStringLiteral("新增文章"));
+  frame()->setTitle(jsonInt(jsonAt(map, "id")) > 0 ? QStringLiteral("编辑文章") : QStringLiteral("新增文章"));
 }
 
 bool ArticleEditPage::validateForm()
@@ -308,7 +290,7 @@ void ArticleEditPage::applySaved(const Json &saved)
     return;
   article() = saved;
   m_result = saved;
-  m_frame->setBackResult(m_result);
+  frame()->setBackResult(m_result);
   refreshFields();
 }
 
@@ -328,7 +310,8 @@ QCoro::Task<void> ArticleEditPage::confirmSave()
   ConfirmAlertOptions options;
   options.title = QStringLiteral("保存");
   options.content = content;
-  co_await Alerts::showConfirmAlert(saveAction(QPointer<ArticleEditPage>(this), asNew), options);
+  std::function<QCoro::Task<bool>()> work = saveWork(QPointer<ArticleEditPage>(this), asNew);
+  co_await Alerts::confirmAsAction(std::move(work), std::move(options));
 }
 
 QCoro::Task<void> ArticleEditPage::confirmDelete()
@@ -339,7 +322,12 @@ QCoro::Task<void> ArticleEditPage::confirmDelete()
   ConfirmAlertOptions options;
   options.title = QStringLiteral("删除");
   options.description = QStringLiteral("是否确定删除当前文章？");
-  co_await Alerts::showConfirmAlert(deleteAction(QPointer<ArticleEditPage>(this)), options);
+  QPointer<ArticleEditPage> self(this);
+  const qint64 id = jsonInt(jsonAt(article(), "id"));
+  std::function<QCoro::Task<bool>()> work = deleteWork(id);
+  const bool deleted = co_await Alerts::confirmAsAction(std::move(work), std::move(options));
+  if (deleted && self)
+    Navigator::instance()->pop(self, id > 0 ? Json{{"is_delete", true}} : Json::object());
 }
 
 } // namespace tarvik

@@ -4,10 +4,10 @@
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
 #include "core/controls/form_binding.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QWidget>
 
 namespace tarvik {
 
@@ -21,7 +21,7 @@ class TextInputField;
 // The page keeps one article map: the fields and tools write into it, a save sends it whole, and a
 // loaded or saved record replaces it. Going back hands the record of the last save to the opener
 // (an empty map when nothing was saved); a deletion hands {"is_delete": true}.
-class ArticleEditPage : public QWidget {
+class ArticleEditPage : public FramedPage {
   Q_OBJECT
 public:
   explicit ArticleEditPage(const Json &arguments, QWidget *parent = nullptr);
@@ -47,7 +47,6 @@ public:
   TextInputField *field(const QString &key) const { return m_fields.value(key); }
   CategoryChoiceView *categoryView() const { return m_categories; }
   QWidget *toolButton(ArticleTool tool) const { return m_toolButtons.value(int(tool)); }
-  PageFrame *frame() const { return m_frame; }
 
 private:
   QWidget *buildForm();
@@ -55,8 +54,6 @@ private:
   QWidget *toolLink(ArticleTool tool, uint icon, const QString &label, const QString &tooltip);
   TextInputField *addField(const QString &key, const QString &hint, int lines, const QMargins &padding);
   void applySaved(const Json &article);
-
-  PageFrame *m_frame;
   FormBinding m_form; // its record is the article map
   Json m_result = Json::object();
   QHash<QString, TextInputField *> m_fields;

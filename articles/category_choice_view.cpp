@@ -4,6 +4,7 @@
 #include "articles/category_picker_dialog.h"
 #include "core/controls/flow_layout.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
@@ -17,8 +18,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kCloseIcon = 0xE5CD;
-constexpr uint kAddIcon = 0xE145;
 const QColor kChipBackground = QColor::fromRgba(0xFFEEF0FA);
 
 Json emptyChoice()
@@ -39,7 +38,7 @@ QWidget *chip(const QString &label, std::function<void()> onRemove)
   text->setMaxLines(1);
   text->setObjectName(QStringLiteral("chipLabel"));
   row->addWidget(text, 1);
-  QToolButton *remove = iconButton(Icon{kCloseIcon, 14, Colors::accent}, std::move(onRemove), 16, QStringLiteral("删除"));
+  QToolButton *remove = iconButton(Icon{Icons::close, 14, Colors::accent}, std::move(onRemove), 16, QStringLiteral("删除"));
   remove->setObjectName(QStringLiteral("chipRemove"));
   row->addWidget(remove);
   chip->setFixedHeight(28);
@@ -87,7 +86,7 @@ void CategoryChoiceView::rebuild()
   auto *row = new QHBoxLayout(button);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(2);
-  row->addWidget(iconLabel(Icon{kAddIcon, 18, Colors::accent}));
+  row->addWidget(iconLabel(Icon{Icons::add, 18, Colors::accent}));
   row->addWidget(plainText(QStringLiteral("选择分类"), Colors::accent, 13));
   connect(button, &QAbstractButton::clicked, this, [this] { addPickedCategory(); });
   m_flow->addWidget(button);

@@ -61,18 +61,11 @@ ArticleCategoryFormDialog::ArticleCategoryFormDialog(Json start, bool editing, c
   column->addWidget(labeledRow(QStringLiteral("分类名称"), m_name));
   column->addStretch(1);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
+  // A stored category offers 删除 where a new one offers 取消.
+  QList<QWidget *> remove;
   if (editing)
-    buttons->addWidget(flatButton(QStringLiteral("删除"), [this] { deleteCategory(); }, colorCss(Colors::redAccent)));
-  else
-    buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-      if (!isActionRunning())
-        done(std::nullopt);
-    }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitCategory(); }));
-  column->addLayout(buttons);
+    remove << flatButton(QStringLiteral("删除"), [this] { deleteCategory(); }, colorCss(Colors::redAccent));
+  column->addLayout(footer({.onSubmit = [this] { submitCategory(); }, .cancel = !editing, .trailing = remove}));
   contentLayout()->addWidget(content);
 }
 

@@ -8,6 +8,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -23,9 +24,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kArticlesIcon = 0xE873; // description
-constexpr uint kEditIcon = 0xE3C9;     // edit
-constexpr uint kCreateIcon = 0xE2CC;   // create new folder
 const QColor kPanelBackground = QColor::fromRgba(0xFFF5F6F8);
 
 QWidget *panelLink(uint icon, const QString &label, std::function<void()> onTap)
@@ -46,12 +44,9 @@ Json firstWithKey(const Json &categories, const QString &key)
 
 } // namespace
 
-ArticleCategoryPage::ArticleCategoryPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+ArticleCategoryPage::ArticleCategoryPage(QWidget *parent) : FramedPage(parent)
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("文章分类"));
+  frame()->setTitle(QStringLiteral("文章分类"));
 
   auto *body = new QWidget;
   auto *row = new QHBoxLayout(body);
@@ -65,7 +60,7 @@ ArticleCategoryPage::ArticleCategoryPage(QWidget *parent) : QWidget(parent), m_f
   m_treeArea->addWidget(m_tree);
   row->addWidget(m_treeArea, 2);
   row->addWidget(buildPanel(), 1);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   redrawPanel();
 }
 
@@ -84,25 +79,21 @@ QWidget *ArticleCategoryPage::buildPanel()
   column->addWidget(m_panelTitle);
   column->addSpacing(20);
   // The links keep their own width: the icon stays next to its label.
-  column->addWidget(panelLink(kArticlesIcon, QStringLiteral("所有文章"), [this] { openArticles(); }), 0, Qt::AlignLeft);
+  column->addWidget(panelLink(Icons::document, QStringLiteral("所有文章"), [this] { openArticles(); }), 0, Qt::AlignLeft);
   m_editLink = new QWidget;
   auto *editColumn = new QVBoxLayout(m_editLink);
   editColumn->setContentsMargins(0, 15, 0, 0);
-  editColumn->addWidget(panelLink(kEditIcon, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }), 0, Qt::AlignLeft);
+  editColumn->addWidget(panelLink(Icons::edit, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }), 0, Qt::AlignLeft);
   column->addWidget(m_editLink);
   column->addSpacing(15);
-  column->addWidget(panelLink(kCreateIcon, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }), 0, Qt::AlignLeft);
+  column->addWidget(panelLink(Icons::newFolder, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }), 0, Qt::AlignLeft);
   column->addStretch(1);
   return panel;
 }
 
-void ArticleCategoryPage::showEvent(QShowEvent *event)
+void ArticleCategoryPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_loaded) {
-    m_loaded = true;
-    loadCategoryTree();
-  }
+  loadCategoryTree();
 }
 
 bool ArticleCategoryPage::showsTree() const

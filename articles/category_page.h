@@ -2,9 +2,9 @@
 
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 class QStackedWidget;
 
@@ -18,7 +18,7 @@ class TextLabel;
 // "文章分类" ("/article/cate"): the whole category tree with the selected category in a side
 // panel, from which categories are created (at the top level, or below the selected one), edited,
 // moved, deleted, and the articles of one category opened.
-class ArticleCategoryPage : public QWidget {
+class ArticleCategoryPage : public FramedPage {
   Q_OBJECT
 public:
   explicit ArticleCategoryPage(QWidget *parent = nullptr);
@@ -44,14 +44,12 @@ public:
   QWidget *editLink() const { return m_editLink; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildPanel();
   void redrawPanel();
   void clearSelection();
-
-  PageFrame *m_frame;
   QStackedWidget *m_treeArea;
   CategoryTreeView *m_tree;
   EmptyPlaceholder *m_empty;
@@ -62,7 +60,6 @@ private:
   Json m_selected = Json::object();
   quint64 m_loads = 0;
   ActionGate m_form;
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

@@ -6,6 +6,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kTreeHeight = 400;
-constexpr uint kSearchIcon = 0xE8B6;
 
 } // namespace
 
@@ -38,14 +38,13 @@ ArticleCategoryPickerDialog::ArticleCategoryPickerDialog(QWidget *parent)
   m_search->setContentPadding(QMargins(15, 12, 40, 12));
   m_search->setOnChanged([this](const QString &text) { m_searchText = text; });
   grid->addWidget(m_search, 0, 0);
-  QToolButton *searchButton = iconButton(Icon{kSearchIcon, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18,
+  QToolButton *searchButton = iconButton(Icon{Icons::search, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18,
                                          QStringLiteral("搜索"));
   searchButton->setObjectName(QStringLiteral("categorySearch"));
   grid->addWidget(searchButton, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
   grid->setColumnMinimumWidth(0, kWidth);
   // Enter in the box searches as the icon does.
-  if (auto *line = qobject_cast<QLineEdit *>(m_search->editor()))
-    connect(line, &QLineEdit::returnPressed, this, [this] { searchPickerCategories(); });
+  m_search->setOnSubmitted([this] { searchPickerCategories(); });
   contentLayout()->addWidget(searchRow);
   contentLayout()->addSpacing(15);
 
@@ -111,11 +110,7 @@ void ArticleCategoryPickerDialog::pickCategoryNode(const QString &key)
 QCoro::Task<std::optional<Json>> showArticleCategoryPickerDialog()
 {
   auto *dialog = new ArticleCategoryPickerDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->loadPickerCategories();
-  const std::optional<Json> result = co_await closed;
-  co_return result;
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->loadPickerCategories(); });
 }
 
 } // namespace tarvik

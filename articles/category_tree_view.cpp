@@ -1,6 +1,7 @@
 #include "articles/category_tree_view.h"
 
 #include "core/controls/glyph_icon.h"
+#include "core/controls/icons.h"
 #include "core/controls/theme.h"
 
 #include <QHeaderView>
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kDepthRole = Qt::UserRole + 2;
-constexpr uint kFolderIcon = 0xE2C7;  // folder
-constexpr uint kLeafIcon = 0xE892;    // label
 
 } // namespace
 
@@ -57,8 +56,8 @@ void CategoryTreeView::setEntries(const Json &entries)
   const QString selected = highlightedKey();
   clear();
   const CategoryTree tree = buildCategoryTree(entries);
-  const QIcon folder = glyphIcon(kFolderIcon, 12, Colors::grey);
-  const QIcon leaf = glyphIcon(kLeafIcon, 12, Colors::grey);
+  const QIcon folder = glyphIcon(Icons::folder, 12, Colors::grey);
+  const QIcon leaf = glyphIcon(Icons::leaf, 12, Colors::grey);
   QFont bold = font();
   bold.setBold(true);
   // Built in display order with the parent of each depth at hand: no recursion, however deep.

@@ -77,12 +77,7 @@ ArticleExportDialog::ArticleExportDialog(QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("其他"), boxRow({m_prefix, m_clearHtml})));
   column->addStretch(1);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitArticleExport(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submitArticleExport(); }}));
   contentLayout()->addWidget(m_content);
   redraw();
 }

@@ -43,10 +43,7 @@ GptAccountPickerDialog::GptAccountPickerDialog(QWidget *parent)
   m_select->setOnChanged([this](const QString &id) { choose(id); });
   column->addWidget(labeledRow(QStringLiteral("GPT"), m_select));
   column->addStretch(1);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitChoice(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submitChoice(); }, .cancel = false}));
   contentLayout()->addWidget(content);
   showAccounts();
 }
@@ -138,11 +135,7 @@ void GptAccountPickerDialog::submitChoice()
 QCoro::Task<std::optional<Json>> showGptAccountPickerDialog()
 {
   auto *dialog = new GptAccountPickerDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
-  co_return result;
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->load(); });
 }
 
 } // namespace tarvik

@@ -65,15 +65,7 @@ SetArticleCategoryDialog::SetArticleCategoryDialog(QWidget *parent)
   rowLayout->setAlignment(label, Qt::AlignTop);
   column->addWidget(choiceRow, 1);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-    if (!isActionRunning())
-      done(std::nullopt);
-  }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitCategories(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submitCategories(); }}));
   contentLayout()->addWidget(content);
 }
 

@@ -3,6 +3,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/corner_button.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -15,7 +16,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint ImportIcon = 0xE2C4; // file download
 
 QString domainsOf(const Json &site)
 {
@@ -41,7 +41,7 @@ ImportSiteCard::ImportSiteCard(const Json &site, QWidget *parent)
   column->addWidget(smallText(QStringLiteral("域名:") + domainsOf(site), {.color = {}, .maxLines = 2, .onTap = {}}));
   column->addStretch();
   row->addWidget(names, 1);
-  m_import = iconButton(Icon{ImportIcon, 22, {}}, [this] { emit importRequested(m_id); }, std::nullopt,
+  m_import = iconButton(Icon{Icons::pack, 22, {}}, [this] { emit importRequested(m_id); }, std::nullopt,
                         QStringLiteral("导入所有商品"));
   row->addWidget(m_import, 0, Qt::AlignVCenter);
 

@@ -7,6 +7,7 @@
 #include "core/controls/empty_placeholder.h"
 #include "core/controls/flow_layout.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/tap_area.h"
@@ -22,12 +23,6 @@
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-constexpr uint OpenIcon = 0xE5CF;   // expand less
-constexpr uint ClosedIcon = 0xE5CE; // expand more
-constexpr uint ChipIcon = 0xE892;   // label
-} // namespace
 
 ProductCategoryPage::ProductCategoryPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
 {
@@ -121,7 +116,7 @@ QWidget *ProductCategoryPage::makeCard(const Json &category)
   head->setTransparentHighlight(true);
   auto *headRow = rowOf(head, 8);
   headRow->addWidget(plainText(jsonText(jsonAt(category, "name")), Colors::black87, 15, QFont::Bold), 1);
-  headRow->addWidget(iconLabel(Icon{open ? OpenIcon : ClosedIcon, 22, QColor::fromRgb(0xBD, 0xBD, 0xBD)}));
+  headRow->addWidget(iconLabel(Icon{open ? Icons::expandLess : Icons::expandMore, 22, QColor::fromRgb(0xBD, 0xBD, 0xBD)}));
   column->addWidget(head);
 
   if (open) {
@@ -129,7 +124,7 @@ QWidget *ProductCategoryPage::makeCard(const Json &category)
     auto *flow = new FlowLayout(8, 8, chips);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const Json &child : m_children.value(key)) {
-      QWidget *item = chip(Icon{ChipIcon, 14, Colors::grey}, categoryChipLabel(child), [this, child] { openProducts(child); });
+      QWidget *item = chip(Icon{Icons::leaf, 14, Colors::grey}, categoryChipLabel(child), [this, child] { openProducts(child); });
       m_chips[key].append(item);
       flow->addWidget(item);
     }

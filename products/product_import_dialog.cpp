@@ -7,6 +7,7 @@
 #include "core/controls/empty_placeholder.h"
 #include "core/controls/file_drop_area.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
@@ -28,7 +29,6 @@ namespace tarvik {
 namespace {
 constexpr int BodyWidth = 720;
 constexpr int BodyHeight = 420;
-constexpr uint DropIcon = 0xE2C3; // file upload
 } // namespace
 
 ProductImportDialog::ProductImportDialog(QWidget *parent)
@@ -92,7 +92,7 @@ QWidget *ProductImportDialog::buildDropZone()
   column->addStretch();
   auto *icon = new QLabel;
   icon->setFont(iconFont(48));
-  icon->setText(iconGlyph(DropIcon));
+  icon->setText(iconGlyph(Icons::upload));
   icon->setAlignment(Qt::AlignCenter);
   m_dropIcon = icon;
   column->addWidget(icon);

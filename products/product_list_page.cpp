@@ -3,6 +3,7 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
@@ -21,8 +22,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint ImportIcon = 0xE2C4; // file download
-constexpr uint DeleteIcon = 0xE872;
 
 QString titleOf(const Json &args)
 {
@@ -45,7 +44,7 @@ ProductListPage::ProductListPage(Json args, QWidget *parent)
 
   frame()->setTitle(titleOf(m_args));
   frame()->setHideBackButton(jsonBool(jsonAt(m_args, "hide_back_button")));
-  QWidget *import = iconTextButton(iconLabel(Icon{ImportIcon, 20, {}}), [this] { openImport(); },
+  QWidget *import = iconTextButton(iconLabel(Icon{Icons::pack, 20, {}}), [this] { openImport(); },
                                    plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
                                    QStringLiteral("导入商品"), 4);
   frame()->setActions({import});
@@ -78,7 +77,7 @@ QWidget *ProductListPage::buildBottomBar()
   m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_selectAll->setOnChanged([this](bool value) { setAllTicked(value); });
   m_publishButton = actionButton(QStringLiteral("发布到网站"), [this] { publishSelected(); });
-  m_deleteControl = iconTextButton(iconLabel(Icon{DeleteIcon, 20, Colors::red}), [this] { deleteSelected(); },
+  m_deleteControl = iconTextButton(iconLabel(Icon{Icons::trash, 20, Colors::red}), [this] { deleteSelected(); },
                                    plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4);
   row->addWidget(m_selectAll);
   row->addWidget(m_publishButton);

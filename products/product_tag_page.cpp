@@ -6,6 +6,7 @@
 #include "core/controls/empty_placeholder.h"
 #include "core/controls/flow_layout.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
@@ -17,10 +18,6 @@
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-constexpr uint TagIcon = 0xE54E; // local offer
-} // namespace
 
 ProductTagPage::ProductTagPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
 {
@@ -73,7 +70,7 @@ void ProductTagPage::rebuild()
   for (const Json &tag : m_tags) {
     const QString name = jsonText(jsonAt(tag, "name"));
     const qint64 id = jsonInt(jsonAt(tag, "id"));
-    QWidget *item = chip(Icon{TagIcon, 14, Colors::grey}, name, [name, id] {
+    QWidget *item = chip(Icon{Icons::tag, 14, Colors::grey}, name, [name, id] {
       Navigator::instance()->push(QStringLiteral("/product"), Json{{"title", toStd(QStringLiteral("标签：") + name)}, {"tag_id", id}});
     });
     m_chips.append(item);

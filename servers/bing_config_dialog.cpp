@@ -103,16 +103,8 @@ BingConfigDialog::BingConfigDialog(const Json &task, const QString &storedCookie
       textField(QStringLiteral("网址追加参数，如?xx=xxx；1个x代表1个随机字符"), QStringLiteral("追加参数")), "link_prefix");
   column->addWidget(row(QStringLiteral("追加参数"), parameters));
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-    if (!isActionRunning())
-      done(std::nullopt);
-  }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitBingConfig(); }));
   column->addSpacing(8);
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submitBingConfig(); }}));
   contentLayout()->addWidget(content);
 }
 

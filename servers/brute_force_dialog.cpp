@@ -45,14 +45,7 @@ BruteForceProtectionDialog::BruteForceProtectionDialog(const Json &server, std::
   contentLayout()->addWidget(buildRows());
   contentLayout()->addSpacing(16);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  auto *cancel = new QPushButton(QStringLiteral("取消"));
-  cancel->setCursor(Qt::PointingHandCursor);
-  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
-  buttons->addWidget(cancel);
-  buttons->addWidget(actionButton(QStringLiteral("执行"), [this] { applyBruteForceProtection(); }));
-  contentLayout()->addLayout(buttons);
+  contentLayout()->addLayout(footer({.submitText = QStringLiteral("执行"), .onSubmit = [this] { applyBruteForceProtection(); }}));
   setFixedWidth(620);
 }
 

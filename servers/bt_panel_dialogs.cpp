@@ -50,10 +50,7 @@ QCoro::Task<Json> showBtAccountBindAlert(QWidget *, qint64 hostId)
 QCoro::Task<void> showBtPanelLoginDialog(QWidget *, qint64 hostId)
 {
   auto *dialog = new BtPanelLoginDialog(hostId);
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->loadBtPanelLogin();
-  co_await closed;
+  co_await showLoadingDialog(dialog, [dialog] { dialog->loadBtPanelLogin(); });
 }
 
 } // namespace tarvik

@@ -4,11 +4,13 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/overlay.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "servers/panel_login_text.h"
 #include "servers/panel_requests.h"
 
@@ -23,8 +25,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kRefreshIcon = 0xE5D5;
-constexpr uint kInfoIcon = 0xE88F;
 
 Json emptyLogin()
 {
@@ -65,10 +65,10 @@ void BtPanelLoginDialog::render()
   auto *tabs = new QHBoxLayout;
   tabs->setSpacing(0);
   tabs->addStretch(1);
-  tabs->addWidget(choiceButton(QStringLiteral("账号密码"), m_loginType == u"account",
-                               [this] { setLoginType(QStringLiteral("account")); }));
-  tabs->addWidget(choiceButton(QStringLiteral("临时授权"), m_loginType == u"temp",
-                               [this] { setLoginType(QStringLiteral("temp")); }));
+  auto *choice = new SegmentedChoice({QStringLiteral("账号密码"), QStringLiteral("临时授权")}, m_loginType == u"temp" ? 1 : 0);
+  connect(choice, &SegmentedChoice::picked, this,
+          [this](int index) { setLoginType(index == 0 ? QStringLiteral("account") : QStringLiteral("temp")); });
+  tabs->addWidget(choice);
   tabs->addStretch(1);
   column->addLayout(tabs);
 
@@ -82,12 +82,9 @@ void BtPanelLoginDialog::render()
     column->addWidget(notice);
   }
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("仅复制地址"), [this] { copyBtPanelUrl(); }));
-  buttons->addWidget(raisedButton(QStringLiteral("复制面板信息"), [this] { copyBtPanelInfo(); }));
-  column->addLayout(buttons);
+  QWidget *urlOnly = flatButton(QStringLiteral("仅复制地址"), [this] { copyBtPanelUrl(); });
+  column->addLayout(footer({.submitText = QStringLiteral("复制面板信息"), .onSubmit = [this] { copyBtPanelInfo(); },
+                            .cancel = false, .trailing = {urlOnly}}));
 
   contentLayout()->addWidget(m_body);
 }
@@ -133,7 +130,7 @@ QWidget *BtPanelLoginDialog::accountTab()
   row->addWidget(fieldLabel(QStringLiteral("密码:")));
   row->addWidget(m_password);
   row->addSpacing(4);
-  m_reset = iconTextButton(iconLabel(Icon{kRefreshIcon, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
+  m_reset = iconTextButton(iconLabel(Icon{Icons::refresh, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
                            plainText(QStringLiteral("重置"), Colors::accent, 14), {}, QStringLiteral("重置账号密码"), 2);
   m_reset->setObjectName(QStringLiteral("resetPanelLogin"));
   row->addWidget(m_reset);
@@ -155,7 +152,7 @@ QWidget *BtPanelLoginDialog::tempTab()
   for (const QString &note : notes) {
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    row->addWidget(iconLabel(Icon{kInfoIcon, 12, Colors::grey}), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(Icon{Icons::infoOutline, 12, Colors::grey}), 0, Qt::AlignTop);
     row->addWidget(plainText(note, Colors::grey, 11), 1);
     column->addLayout(row);
   }

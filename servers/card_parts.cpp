@@ -1,15 +1,12 @@
 #include "servers/card_parts.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/theme.h"
 
 #include <QMenu>
 #include <QToolButton>
 
 namespace tarvik {
-
-namespace {
-constexpr uint kMoreIcon = 0xE5D4;
-} // namespace
 
 CardGridView::Geometry accountCardGeometry()
 {
@@ -22,7 +19,7 @@ QToolButton *cardMenuButton(const QList<CardMenuEntry> &entries)
   more->setObjectName(QStringLiteral("cardMenu"));
   more->setAutoRaise(true);
   more->setFont(iconFont(20));
-  more->setText(iconGlyph(kMoreIcon));
+  more->setText(iconGlyph(Icons::more));
   more->setCursor(Qt::PointingHandCursor);
   more->setPopupMode(QToolButton::InstantPopup);
   more->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; } QToolButton::menu-indicator { image: none; }")

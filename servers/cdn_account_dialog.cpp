@@ -52,9 +52,10 @@ CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key)));
 
   column->addStretch(1);
-  QWidget *leave = m_new ? flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); })
+  // 删除 (or 取消 for a new account) stands apart at the left end.
+  QWidget *leave = m_new ? flatButton(QStringLiteral("取消"), [this] { cancel(); })
                          : flatButton(QStringLiteral("删除"), [this] { removeCdnAccount(); }, colorCss(Colors::redAccent));
-  column->addLayout(dialogButtons({leave}, {raisedButton(QStringLiteral("提交"), [this] { submitCdnAccount(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submitCdnAccount(); }, .cancel = false, .leading = {leave}}));
 }
 
 QCoro::Task<std::optional<Json>> CdnAccountDialog::submitCdnAccount()

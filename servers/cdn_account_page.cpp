@@ -2,6 +2,8 @@
 
 #include "core/base/shared_requests.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -18,21 +20,12 @@
 
 namespace tarvik {
 
-namespace {
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kEditIcon = 0xE3C9;
-} // namespace
-
 CdnAccountPage::CdnAccountPage(QWidget *parent)
     : CardListPage(PagedList::Options{"account_list"}, [](qint64, qint64) { return searchCdnAccounts(); },
                    accountCardGeometry(), parent)
 {
   frame()->setTitle(QStringLiteral("CDN加速"));
-  QWidget *add = iconTextButton(iconLabel(Icon{kAddIcon, 18, Qt::white}), [this] { openCdnAccountDialog(std::nullopt); },
-                                plainText(QStringLiteral("新增"), Qt::white, 14), QMargins(10, 6, 12, 6), {}, 4);
-  add->setObjectName(QStringLiteral("addCdnAccount"));
-  add->setStyleSheet(QStringLiteral("#addCdnAccount { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
-  add->setAttribute(Qt::WA_StyledBackground, true);
+  QWidget *add = accentAddButton(QStringLiteral("addCdnAccount"), {}, [this] { openCdnAccountDialog(std::nullopt); });
   frame()->setActions({add});
   grid()->setEmptyPlaceholder(QStringLiteral("暂无API，点击右上角新增。"));
   grid()->setCardFactory([this](const Json &account, QWidget *parent) { return buildCdnAccountCard(account, parent); });
@@ -79,7 +72,7 @@ QWidget *CdnAccountPage::buildCdnAccountCard(const Json &account, QWidget *paren
 
   const qint64 id = jsonInt(jsonAt(account, "id"));
   QToolButton *edit = iconButton(
-      Icon{kEditIcon, 14, Qt::white},
+      Icon{Icons::edit, 14, Qt::white},
       [this, id] {
         const Json current = cdnAccounts()->recordFor(Json(id));
         if (current.is_object())

@@ -2,6 +2,7 @@
 
 #include "core/base/crypto.h"
 #include "core/controls/busy.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/form_parts.h"
@@ -47,10 +48,16 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   if (m_adding) {
     auto *choices = new QWidget;
     QHBoxLayout *row = rowOf(choices, 0);
-    m_importChoice = choiceButton(QStringLiteral("导入密钥对"), true, [this] { chooseImport(); });
-    m_makeChoice = choiceButton(QStringLiteral("生成密钥对"), false, [this] { chooseMake(); });
-    row->addWidget(m_importChoice);
-    row->addWidget(m_makeChoice);
+    m_modeChoice = new SegmentedChoice({QStringLiteral("导入密钥对"), QStringLiteral("生成密钥对")}, 0);
+    connect(m_modeChoice, &SegmentedChoice::picked, this, [this](int index) {
+      if (index == 0)
+        chooseImport();
+      else
+        chooseMake();
+      // A refused switch (a request runs) keeps the mode that is shown.
+      m_modeChoice->setSelected(m_mode == u"make" ? 1 : 0);
+    });
+    row->addWidget(m_modeChoice);
     row->addStretch(1);
     m_modeRow = labeledRow(QStringLiteral("添加方式"), choices);
     column->addWidget(m_modeRow);
@@ -91,8 +98,7 @@ KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent
   column->addWidget(m_makeRows);
 
   column->addSpacing(6);
-  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
-                                      raisedButton(QStringLiteral("提交"), [this] { submit(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submit(); }}));
   showMode();
 }
 
@@ -110,10 +116,8 @@ void KeyPairEditDialog::showPrivateKey()
 void KeyPairEditDialog::showMode()
 {
   const bool make = m_mode == u"make";
-  if (m_importChoice) {
-    setChoiceSelected(m_importChoice, !make);
-    setChoiceSelected(m_makeChoice, make);
-  }
+  if (m_modeChoice)
+    m_modeChoice->setSelected(make ? 1 : 0);
   m_importRow->setVisible(!make);
   m_makeRows->setVisible(make);
   if (make) {

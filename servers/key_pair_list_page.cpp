@@ -1,6 +1,7 @@
 #include "servers/key_pair_list_page.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/shell/page_frame.h"
@@ -13,16 +14,12 @@
 
 namespace tarvik {
 
-namespace {
-constexpr uint kAddIcon = 0xE145;
-} // namespace
-
 KeyPairListPage::KeyPairListPage(QWidget *parent)
     : CardListPage(PagedList::Options{"ssh_list"}, [](qint64, qint64) { return searchKeyPairs(); }, accountCardGeometry(),
                    parent)
 {
   frame()->setTitle(QStringLiteral("RSA密钥对"));
-  QToolButton *add = iconButton(Icon{kAddIcon, 24, {}}, [this] { addKeyPair(); }, std::nullopt, QStringLiteral("添加密钥对"));
+  QToolButton *add = iconButton(Icon{Icons::add, 24, {}}, [this] { addKeyPair(); }, std::nullopt, QStringLiteral("添加密钥对"));
   add->setObjectName(QStringLiteral("addKeyPair"));
   frame()->setActions({add});
   grid()->setEmptyPlaceholder(QStringLiteral("您还没有添加密钥对"), QStringLiteral("点击右上角的\"+\""));

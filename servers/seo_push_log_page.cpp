@@ -3,11 +3,13 @@
 #include "core/base/api_client.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "servers/seo_logic.h"
 #include "servers/seo_requests.h"
 
@@ -22,7 +24,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kRefreshIcon = 0xE5D5;
 constexpr qint64 kNominalPageSize = 20; // the backend's; only a short page without a total ends paging
 const QString logTab = QStringLiteral("日志");
 const QString bingTab = QStringLiteral("必应");
@@ -61,24 +62,21 @@ QWidget *lineRow(const Json &row, QWidget *parent)
 } // namespace
 
 SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
-    : QWidget(parent), m_task(task.is_object() ? task : Json::object()), m_frame(new PageFrame(this)),
+    : FramedPage(parent), m_task(task.is_object() ? task : Json::object()),
       m_lines(new PagedList(this, PagedList::Options{"line_rows", kNominalPageSize, {}, true, {}},
                             [this](qint64 page, qint64) { return fetchLines(jsonInt(jsonAt(m_task, "id")), m_tab, page); })),
       m_grid(new CardGridView(kLineGeometry)), m_count(smallText({})),
       m_empty(bodyText(QStringLiteral("暂无日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}})),
-      m_logTab(choiceButton(QStringLiteral("执行日志"), true, [this] { showTab(logTab); })),
-      m_bingTab(choiceButton(QStringLiteral("必应URL"), false, [this] { showTab(bingTab); }))
+      m_tabs(new SegmentedChoice({QStringLiteral("执行日志"), QStringLiteral("必应URL")}, 0))
 {
+  connect(m_tabs, &SegmentedChoice::picked, this, [this](int index) { showTab(index == 0 ? logTab : bingTab); });
   setObjectName(QStringLiteral("seoPushLogPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(jsonText(jsonAt(m_task, "name")) + QStringLiteral("-任务日志"));
+  frame()->setTitle(jsonText(jsonAt(m_task, "name")) + QStringLiteral("-任务日志"));
   TextLabel *refreshText = plainText(QStringLiteral("刷新"), Colors::accent, 14);
-  QWidget *refreshButton = iconTextButton(iconLabel(Icon{kRefreshIcon, 16, Colors::accent}), [this] { refresh(); }, refreshText,
+  QWidget *refreshButton = iconTextButton(iconLabel(Icon{Icons::refresh, 16, Colors::accent}), [this] { refresh(); }, refreshText,
                                           QMargins(0, 0, 15, 0), QStringLiteral("刷新目录"), 3);
   refreshButton->setObjectName(QStringLiteral("refreshLog"));
-  m_frame->setActions({refreshButton});
+  frame()->setActions({refreshButton});
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -86,8 +84,7 @@ SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
   column->setSpacing(10);
   auto *bar = new QHBoxLayout;
   bar->setSpacing(0);
-  bar->addWidget(m_logTab);
-  bar->addWidget(m_bingTab);
+  bar->addWidget(m_tabs);
   bar->addStretch(1);
   m_count->setObjectName(QStringLiteral("logCount"));
   m_count->setInnerMargin(QMargins(10, 4, 10, 4));
@@ -110,19 +107,15 @@ SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
   m_empty->setAlignment(Qt::AlignCenter);
   stack->addWidget(m_empty);
   column->addWidget(panel, 1);
-  m_frame->setBody(body);
+  frame()->setBody(body);
 
   connect(m_lines, &RecordList::stateChanged, this, &SeoPushLogPage::updateHeader);
   connect(m_lines, &RecordList::rowsReset, this, &SeoPushLogPage::updateHeader);
   updateHeader();
 }
 
-void SeoPushLogPage::showEvent(QShowEvent *event)
+void SeoPushLogPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
   refresh();
 }
 
@@ -133,7 +126,7 @@ QString SeoPushLogPage::countText() const
 
 QPushButton *SeoPushLogPage::tabButton(const QString &tab) const
 {
-  return tab == bingTab ? m_bingTab : m_logTab;
+  return m_tabs->button(tab == bingTab ? 1 : 0);
 }
 
 void SeoPushLogPage::updateHeader()
@@ -147,8 +140,7 @@ void SeoPushLogPage::updateHeader()
 QCoro::Task<void> SeoPushLogPage::showTab(QString tab)
 {
   m_tab = tab;
-  setChoiceSelected(m_logTab, tab == logTab);
-  setChoiceSelected(m_bingTab, tab == bingTab);
+  m_tabs->setSelected(tab == bingTab ? 1 : 0);
   // The other tab's lines never stand under this one, not even after a failed load.
   m_lines->clear();
   co_await m_lines->reload();

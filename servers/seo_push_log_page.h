@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 class QPushButton;
 
@@ -12,12 +12,13 @@ namespace tarvik {
 class CardGridView;
 class PageFrame;
 class PagedList;
+class SegmentedChoice;
 class TextLabel;
 
 // The page of route "/site/seo_detail": the log of one SEO push task (执行日志) and the addresses
 // it pushed to Bing (必应URL), page by page as the operator scrolls. A later answer never lands in
 // another tab, nor is a page appended twice.
-class SeoPushLogPage : public QWidget {
+class SeoPushLogPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SeoPushLogPage(const Json &task, QWidget *parent = nullptr);
@@ -34,21 +35,18 @@ public:
   QPushButton *tabButton(const QString &tab) const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void updateHeader();
 
   Json m_task;
   QString m_tab = QStringLiteral("日志");
-  PageFrame *m_frame;
   PagedList *m_lines;
   CardGridView *m_grid;
   TextLabel *m_count;
   TextLabel *m_empty;
-  QPushButton *m_logTab;
-  QPushButton *m_bingTab;
-  bool m_loaded = false;
+  SegmentedChoice *m_tabs;
 };
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -26,31 +27,20 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kAddIcon = 0xE145;
 const CardGridView::Geometry kGeometry{.maxCardWidth = 400, .aspect = 3.8, .cardHeight = 0, .spacing = 0,
                                        .margins = QMargins(0, 5, 10, 50)};
 
 } // namespace
 
 SeoPushPage::SeoPushPage(QWidget *parent)
-    : QWidget(parent), m_frame(new PageFrame(this)),
-      m_tasks(new PagedList(this, PagedList::Options{"seo_list", 0, "id", true, {}},
-                            [](qint64, qint64) { return searchSeoPushTasks(); })),
-      m_grid(new CardGridView(kGeometry))
+    : CardListPage(PagedList::Options{"seo_list", 0, "id", true, {}}, [](qint64, qint64) { return searchSeoPushTasks(); },
+                   kGeometry, parent)
 {
   setObjectName(QStringLiteral("seoPushPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("SEO自动推送"));
+  frame()->setTitle(QStringLiteral("SEO自动推送"));
 
-  QWidget *add = iconTextButton(iconLabel(Icon{kAddIcon, 18, Qt::white}), [this] { addSeoPushTask(); },
-                                plainText(QStringLiteral("新增"), Qt::white, 14), QMargins(10, 6, 12, 6),
-                                QStringLiteral("新增SEO推送任务"), 4);
-  add->setObjectName(QStringLiteral("addSeoTask"));
-  add->setStyleSheet(QStringLiteral("#addSeoTask { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
-  add->setAttribute(Qt::WA_StyledBackground, true);
-  m_frame->setActions({add});
+  QWidget *add = accentAddButton(QStringLiteral("addSeoTask"), QStringLiteral("新增SEO推送任务"), [this] { addSeoPushTask(); });
+  frame()->setActions({add});
 
   SeoTaskCard::Actions actions;
   actions.openLog = [this](qint64 id) { openSeoPushLog(id); };
@@ -58,73 +48,44 @@ SeoPushPage::SeoPushPage(QWidget *parent)
   actions.chooseSites = [this](qint64 id) { chooseSeoPushSites(id); };
   actions.configureBing = [this](qint64 id) { configureBing(id); };
   actions.togglePush = [this](qint64 id) { toggleSeoPush(id); };
-  m_grid->setObjectName(QStringLiteral("seoTaskGrid"));
-  m_grid->setCardFactory([actions](const Json &task, QWidget *parent) { return new SeoTaskCard(task, actions, parent); });
-  m_grid->setCardUpdater([](QWidget *card, const Json &task) {
+  grid()->setObjectName(QStringLiteral("seoTaskGrid"));
+  grid()->setCardFactory([actions](const Json &task, QWidget *parent) { return new SeoTaskCard(task, actions, parent); });
+  grid()->setCardUpdater([](QWidget *card, const Json &task) {
     if (auto *taskCard = qobject_cast<SeoTaskCard *>(card))
       taskCard->setTask(task);
   });
-  m_grid->setEmptyPlaceholder(QStringLiteral("暂无SEO推送任务，点击右上角新增。"));
-  m_grid->setSource(m_tasks);
-  m_frame->setBody(cardScrollArea(m_grid));
-}
-
-void SeoPushPage::showEvent(QShowEvent *event)
-{
-  QWidget::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
-  m_tasks->reload();
+  grid()->setEmptyPlaceholder(QStringLiteral("暂无SEO推送任务，点击右上角新增。"));
 }
 
 SeoTaskCard *SeoPushPage::cardFor(qint64 id) const
 {
-  return qobject_cast<SeoTaskCard *>(m_grid->cardFor(Json(id)));
+  return qobject_cast<SeoTaskCard *>(grid()->cardFor(Json(id)));
 }
 
 Json SeoPushPage::task(qint64 id) const
 {
-  return m_tasks->recordFor(Json(id));
+  return list()->recordFor(Json(id));
 }
 
 void SeoPushPage::replaceTask(const Json &answer)
 {
   const Json &saved = jsonAt(answer, "seo");
   if (saved.is_object())
-    m_tasks->replace(saved);
+    list()->replace(saved);
 }
 
-QCoro::Task<void> SeoPushPage::addSeoPushTask()
+CardListPage::NamedRecord SeoPushPage::namedTask() const
 {
-  QPointer<SeoPushPage> self(this);
-  const std::optional<Json> result = co_await DialogLauncher::showNameEditDialog(QStringLiteral("任务"));
-  if (!self || !result)
-    co_return;
-  Json fields{{"name", jsonAt(*result, "value")}};
-  const Json answer = co_await runBusy(saveSeoPushTask(std::move(fields)), {}, FailureToast::Notice);
-  if (self && isSuccess(answer) && jsonAt(answer, "seo").is_object())
-    m_tasks->append(jsonAt(answer, "seo"));
+  return {.kind = QStringLiteral("任务"),
+          .save = [](QString name, std::optional<qint64> id) { return saveSeoPushTask(Json{{"name", toStd(name)}}, id.value_or(0)); },
+          .remove = [](qint64 id) { return deleteSeoPushTask(id); },
+          .recordKey = "seo",
+          .failureToast = FailureToast::Notice};
 }
 
-QCoro::Task<void> SeoPushPage::editSeoPushTask(qint64 id)
-{
-  QPointer<SeoPushPage> self(this);
-  const QString name = jsonText(jsonAt(task(id), "name"));
-  const std::optional<Json> result = co_await DialogLauncher::showNameEditDialog(QStringLiteral("任务"), name);
-  if (!self || !result)
-    co_return;
-  if (result->contains("is_del")) {
-    const Json answer = co_await runBusy(deleteSeoPushTask(id), {}, FailureToast::Notice);
-    if (self && isSuccess(answer))
-      m_tasks->remove(Json(id));
-    co_return;
-  }
-  Json fields{{"name", jsonAt(*result, "value")}};
-  const Json answer = co_await runBusy(saveSeoPushTask(std::move(fields), id), {}, FailureToast::Notice);
-  if (self && isSuccess(answer))
-    replaceTask(answer);
-}
+QCoro::Task<void> SeoPushPage::addSeoPushTask() { return addNamed(namedTask()); }
+
+QCoro::Task<void> SeoPushPage::editSeoPushTask(qint64 id) { return editNamed(id, namedTask()); }
 
 QCoro::Task<void> SeoPushPage::toggleSeoPush(qint64 id)
 {
@@ -157,7 +118,7 @@ QCoro::Task<void> SeoPushPage::openSeoPushLog(qint64 id)
   Json entry = task(id);
   if (entry.is_object() && jsonBool(jsonAt(entry, "warn"))) {
     entry["warn"] = false;
-    m_tasks->replace(entry);
+    list()->replace(entry);
   }
 }
 
@@ -196,7 +157,7 @@ QCoro::Task<void> SeoPushPage::configureBing(qint64 id)
   auto *dialog = new BingConfigDialog(entry, storedCookies);
   const std::optional<Json> saved = co_await showDialog(dialog);
   if (self && saved && saved->is_object())
-    m_tasks->replace(*saved);
+    list()->replace(*saved);
 }
 
 } // namespace tarvik

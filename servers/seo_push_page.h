@@ -1,21 +1,15 @@
 #pragma once
 
-#include "core/base/json.h"
-
-#include <QCoro/QCoroTask>
-#include <QWidget>
+#include "core/shell/card_list_page.h"
 
 namespace tarvik {
 
-class CardGridView;
-class PageFrame;
-class PagedList;
 class SeoTaskCard;
 
 // The page of route "/site/seo" ("SEO自动推送"): the SEO push tasks as cards, each with its
 // websites, its Bing configuration, its daily push started or stopped and its log. Every change
 // lands in the task's entry found by its id.
-class SeoPushPage : public QWidget {
+class SeoPushPage : public CardListPage {
   Q_OBJECT
 public:
   explicit SeoPushPage(QWidget *parent = nullptr);
@@ -27,23 +21,16 @@ public:
   QCoro::Task<void> chooseSeoPushSites(qint64 id);
   QCoro::Task<void> configureBing(qint64 id);
 
-  PagedList *tasks() const { return m_tasks; }
+  PagedList *tasks() const { return list(); }
   // Tests.
-  CardGridView *taskGrid() const { return m_grid; }
+  CardGridView *taskGrid() const { return grid(); }
   SeoTaskCard *cardFor(qint64 id) const;
-
-protected:
-  void showEvent(QShowEvent *event) override;
 
 private:
   Json task(qint64 id) const;
   // The entry with the answer's `seo` (an entry gone meanwhile stays gone).
   void replaceTask(const Json &answer);
-
-  PageFrame *m_frame;
-  PagedList *m_tasks;
-  CardGridView *m_grid;
-  bool m_loaded = false;
+  NamedRecord namedTask() const;
 };
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "servers/seo_task_card.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -13,13 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kInfoIcon = 0xE88E;
-constexpr uint kLogIcon = 0xE873;
-constexpr uint kEditIcon = 0xE3C9;
-constexpr uint kSitesIcon = 0xE894;
-constexpr uint kBingIcon = 0xE8B8;
-constexpr uint kStartIcon = 0xE037;
-constexpr uint kStopIcon = 0xE047;
 const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 
 qint64 idOf(const Json &task)
@@ -72,10 +66,10 @@ void SeoTaskCard::rebuild()
   if (warn)
     name->setColor(Colors::red);
   top->addWidget(name, 1);
-  QWidget *logLead = warn ? iconLabel(Icon{kInfoIcon, 12, Colors::red})
+  QWidget *logLead = warn ? iconLabel(Icon{Icons::info, 12, Colors::red})
                           : static_cast<QWidget *>(smallText(QStringLiteral("日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
   logLead->setObjectName(warn ? QStringLiteral("warningMark") : QStringLiteral("logText"));
-  QWidget *log = iconTextButton(logLead, act(m_actions.openLog), iconLabel(Icon{kLogIcon, 18, warn ? Colors::red : Colors::grey}),
+  QWidget *log = iconTextButton(logLead, act(m_actions.openLog), iconLabel(Icon{Icons::document, 18, warn ? Colors::red : Colors::grey}),
                                 {}, QStringLiteral("任务日志"), 2);
   top->addWidget(named(log, QStringLiteral("logLink")), 0, Qt::AlignTop);
   column->addLayout(top);
@@ -84,17 +78,17 @@ void SeoTaskCard::rebuild()
   auto *links = new QHBoxLayout;
   links->setSpacing(14);
   links->addStretch(1);
-  links->addWidget(named(iconTextButton(iconLabel(Icon{kEditIcon, 14, Colors::accent}), act(m_actions.edit),
+  links->addWidget(named(iconTextButton(iconLabel(Icon{Icons::edit, 14, Colors::accent}), act(m_actions.edit),
                                         smallText(QStringLiteral("编辑"), {.color = Colors::accent, .maxLines = 1, .onTap = {}}),
                                         {}, QStringLiteral("编辑任务"), 1),
                          QStringLiteral("editLink")));
-  links->addWidget(named(iconLabelLink(Icon{kSitesIcon, 14, {}}, act(m_actions.chooseSites), QStringLiteral("指定网站"), {}, 1,
+  links->addWidget(named(iconLabelLink(Icon{Icons::sites, 14, {}}, act(m_actions.chooseSites), QStringLiteral("指定网站"), {}, 1,
                                        seoTaskHasSites(m_task)),
                          QStringLiteral("sitesLink")));
-  links->addWidget(named(iconLabelLink(Icon{kBingIcon, 14, {}}, act(m_actions.configureBing), QStringLiteral("配置必应"), {}, 1,
+  links->addWidget(named(iconLabelLink(Icon{Icons::settings, 14, {}}, act(m_actions.configureBing), QStringLiteral("配置必应"), {}, 1,
                                        jsonInt(jsonAt(m_task, "bing_id")) > 0),
                          QStringLiteral("bingLink")));
-  links->addWidget(named(iconLabelLink(Icon{running ? kStopIcon : kStartIcon, 16, {}}, act(m_actions.togglePush),
+  links->addWidget(named(iconLabelLink(Icon{running ? Icons::stop : Icons::play, 16, {}}, act(m_actions.togglePush),
                                        running ? QStringLiteral("停止推送") : QStringLiteral("开始推送"),
                                        running ? Colors::red : kGreen, 1, false),
                          QStringLiteral("pushLink")));

@@ -9,6 +9,7 @@
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-constexpr uint PanelIcon = 0xE871;  // dashboard
-constexpr uint ShieldIcon = 0xE32A; // security
-constexpr uint EditIcon = 0xE3C9;
-constexpr uint DeleteIcon = 0xE872;
-} // namespace
 
 ServerCard::ServerCard(const Json &record, bool ticked, std::function<void(bool)> setListScrollable, QWidget *parent)
     : QWidget(parent), m_id(jsonInt(jsonAt(record, "id"))), m_record(record)
@@ -45,10 +39,10 @@ ServerCard::ServerCard(const Json &record, bool ticked, std::function<void(bool)
     QToolButton *button = iconButton(Icon{icon, 20, color}, [this, signal] { emit(this->*signal)(m_id); }, 20, tooltip);
     actions->addWidget(button);
   };
-  action(PanelIcon, QStringLiteral("访问宝塔面板"), Colors::accent, &ServerCard::panelRequested);
-  action(ShieldIcon, QStringLiteral("一键防爆破"), Colors::accent, &ServerCard::bruteForceRequested);
-  action(EditIcon, QStringLiteral("编辑"), Colors::accent, &ServerCard::editRequested);
-  action(DeleteIcon, QStringLiteral("删除"), Colors::redAccent, &ServerCard::deleteRequested);
+  action(Icons::panel, QStringLiteral("访问宝塔面板"), Colors::accent, &ServerCard::panelRequested);
+  action(Icons::shield, QStringLiteral("一键防爆破"), Colors::accent, &ServerCard::bruteForceRequested);
+  action(Icons::edit, QStringLiteral("编辑"), Colors::accent, &ServerCard::editRequested);
+  action(Icons::trash, QStringLiteral("删除"), Colors::redAccent, &ServerCard::deleteRequested);
   actions->addStretch();
   column->addLayout(actions);
 

@@ -7,11 +7,13 @@
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "servers/key_pair_edit_dialog.h"
 #include "servers/key_pair_requests.h"
 #include "servers/server_form_checks.h"
@@ -26,7 +28,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kInfoIcon = 0xE88F;
 constexpr int kPanelNeedsAccount = -10;
 
 struct PanelChoice {
@@ -102,10 +103,10 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   // 验证方式
   auto *modes = new QWidget;
   QHBoxLayout *modeLayout = rowOf(modes, 0);
-  m_pwdChoice = choiceButton(QStringLiteral("密码验证"), true, [this] { setAuthMode(QStringLiteral("pwd")); });
-  m_sshChoice = choiceButton(QStringLiteral("密钥验证"), false, [this] { setAuthMode(QStringLiteral("ssh")); });
-  modeLayout->addWidget(m_pwdChoice);
-  modeLayout->addWidget(m_sshChoice);
+  m_authChoice = new SegmentedChoice({QStringLiteral("密码验证"), QStringLiteral("密钥验证")}, 0);
+  connect(m_authChoice, &SegmentedChoice::picked, this,
+          [this](int index) { setAuthMode(index == 0 ? QStringLiteral("pwd") : QStringLiteral("ssh")); });
+  modeLayout->addWidget(m_authChoice);
   modeLayout->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("验证方式"), modes));
 
@@ -146,15 +147,14 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
     m_panelBoxes << box;
     panelLayout->addWidget(box);
   }
-  QWidget *info = iconLabel(Icon{kInfoIcon, 18, Colors::grey});
+  QWidget *info = iconLabel(Icon{Icons::infoOutline, 18, Colors::grey});
   info->setToolTip(QStringLiteral("自动检测，已安装了宝塔面板不会再次安装。"));
   panelLayout->addWidget(info);
   panelLayout->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("安装面板"), panels));
 
   column->addStretch(1);
-  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
-                                      raisedButton(QStringLiteral("提交"), [this] { submitServerForm(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submitServerForm(); }}));
   showAuthMode();
 }
 
@@ -167,8 +167,7 @@ void ServerEditDialog::setAuthMode(const QString &mode)
 void ServerEditDialog::showAuthMode()
 {
   const bool pwd = m_authMode != u"ssh";
-  setChoiceSelected(m_pwdChoice, pwd);
-  setChoiceSelected(m_sshChoice, !pwd);
+  m_authChoice->setSelected(pwd ? 0 : 1);
   m_passwordRow->setVisible(pwd);
   m_keyPairRow->setVisible(!pwd);
 }
@@ -285,10 +284,7 @@ QCoro::Task<void> ServerEditDialog::saveUntilDone(QPointer<ServerEditDialog> sel
 QCoro::Task<std::optional<Json>> showServerEditDialog(QWidget *, std::optional<Json> values)
 {
   auto *dialog = new ServerEditDialog(std::move(values));
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->loadServerKeyPairs();
-  co_return co_await closed;
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->loadServerKeyPairs(); });
 }
 
 } // namespace tarvik

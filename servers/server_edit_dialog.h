@@ -16,6 +16,7 @@ namespace tarvik {
 
 class DropdownSelect;
 class LabeledCheckbox;
+class SegmentedChoice;
 class TextInputField;
 
 // Opens the server edit dialog: without `values` it adds a server, with a server record it edits
@@ -65,8 +66,7 @@ private:
   TextInputField *m_address = nullptr;
   TextInputField *m_port = nullptr;
   TextInputField *m_user = nullptr;
-  QPushButton *m_pwdChoice = nullptr;
-  QPushButton *m_sshChoice = nullptr;
+  SegmentedChoice *m_authChoice = nullptr;
   QWidget *m_passwordRow = nullptr;
   TextInputField *m_password = nullptr;
   QWidget *m_keyPairRow = nullptr;

@@ -4,6 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
@@ -26,9 +27,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint SearchIcon = 0xE8B6;
-constexpr uint KeyIcon = 0xE0DA;
-constexpr uint AddIcon = 0xE145;
 constexpr int BottomBarHeight = 52;
 
 bool isInstalling(const Json &record)
@@ -71,16 +69,17 @@ QList<QWidget *> ServerListPage::buildActions()
   m_searchField->setContentPadding(QMargins(12, 12, 12, 12));
   m_searchField->setFixedWidth(220);
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  QWidget *search = iconButton(Icon{SearchIcon, 22, {}}, [this] { searchServerList(); }, std::nullopt,
+  m_searchField->setOnSubmitted([this] { searchServerList(); });
+  QWidget *search = iconButton(Icon{Icons::search, 22, {}}, [this] { searchServerList(); }, std::nullopt,
                                QStringLiteral("搜索"));
 
   const auto labelled = [](uint icon, const QString &text, const QString &tooltip, std::function<void()> onTap) {
     return iconTextButton(iconLabel(Icon{icon, 20, {}}), std::move(onTap), plainText(text, Colors::accent, 14),
                           QMargins(6, 4, 6, 4), tooltip, 4);
   };
-  QWidget *keys = labelled(KeyIcon, QStringLiteral("密钥"), QStringLiteral("RSA密钥"),
+  QWidget *keys = labelled(Icons::key, QStringLiteral("密钥"), QStringLiteral("RSA密钥"),
                            [] { Navigator::instance()->push(QStringLiteral("/site/rsa")); });
-  QWidget *add = labelled(AddIcon, QStringLiteral("新增"), QStringLiteral("添加服务器"), [this] { addServer(); });
+  QWidget *add = labelled(Icons::add, QStringLiteral("新增"), QStringLiteral("添加服务器"), [this] { addServer(); });
   return {m_searchField, search, keys, add};
 }
 

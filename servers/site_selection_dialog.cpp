@@ -14,6 +14,7 @@
 #include "core/controls/theme.h"
 #include "core/shell/paged_list.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "servers/seo_logic.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,6 @@ namespace tarvik {
 namespace {
 
 constexpr qint64 kPageSize = 100;
-constexpr uint kSearchIcon = 0xE8B6;
 const CardGridView::Geometry kGroupGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 50, .spacing = 6,
                                             .margins = QMargins(8, 8, 8, 8)};
 const CardGridView::Geometry kSiteGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 58, .spacing = 10,
@@ -118,9 +118,8 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
   m_search->setContentPadding(QMargins(12, 12, 12, 12));
   m_search->setKeepUserText(false);
   m_search->setInitialValue(m_keyword);
-  addFieldAction(m_search, kSearchIcon, QStringLiteral("搜索"), [this] { runSiteSearch(); });
-  if (auto *line = qobject_cast<QLineEdit *>(m_search->editor()))
-    connect(line, &QLineEdit::returnPressed, this, [this] { runSiteSearch(); });
+  addFieldAction(m_search, Icons::search, QStringLiteral("搜索"), [this] { runSiteSearch(); });
+  m_search->setOnSubmitted([this] { runSiteSearch(); });
   header->addWidget(m_search, 1);
   header->addWidget(titleText(QStringLiteral("全选")));
   m_selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -137,16 +136,10 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
   row->addLayout(right, 2);
   contentLayout()->addWidget(content);
 
-  auto *footer = new QHBoxLayout;
-  footer->setContentsMargins(0, 14, 0, 0);
-  footer->setSpacing(10);
-  footer->addStretch(1);
   m_count->setObjectName(QStringLiteral("selectedCount"));
-  footer->addWidget(m_count);
-  footer->addSpacing(10);
-  footer->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  footer->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitSiteSelection(); }));
-  contentLayout()->addLayout(footer);
+  QHBoxLayout *foot = footer({.onSubmit = [this] { submitSiteSelection(); }, .trailing = {m_count}});
+  foot->setContentsMargins(0, 14, 0, 0);
+  contentLayout()->addLayout(foot);
 
   connect(m_selection, &SelectionModel::changed, this, &SiteSelectionDialog::refresh);
   connect(m_sites, &RecordList::stateChanged, this, &SiteSelectionDialog::refresh);

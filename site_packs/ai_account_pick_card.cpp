@@ -2,6 +2,7 @@
 
 #include "ai_writing/account_display.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/tap_area.h"
@@ -16,8 +17,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kSettingsIcon = 0xE8B8;
 constexpr int kIconSize = 14;
 const QColor kVeilColor = QColor(0, 0, 0, 200);
 const QColor kBoxColor = QColor::fromRgba(0xFF616161);
@@ -60,11 +59,11 @@ AiAccountPickCard::AiAccountPickCard(const Json &account, bool ticked, Actions a
   title->setObjectName(QStringLiteral("accountTitle"));
   top->addWidget(title, 1);
   const QString name = jsonText(jsonAt(account, "name"));
-  m_add = boxedIconButton(kAddIcon, QStringLiteral("新增") + name, [this, add = actions.add] {
+  m_add = boxedIconButton(Icons::add, QStringLiteral("新增") + name, [this, add = actions.add] {
     if (add)
       add(m_account);
   });
-  m_edit = boxedIconButton(kSettingsIcon, QStringLiteral("设置"), [this, edit = actions.edit] {
+  m_edit = boxedIconButton(Icons::settings, QStringLiteral("设置"), [this, edit = actions.edit] {
     if (edit)
       edit(m_account);
   });

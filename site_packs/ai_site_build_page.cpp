@@ -85,15 +85,11 @@ void AiSiteBuildPage::setTickIntervalForTests(int ms)
 }
 
 AiSiteBuildPage::AiSiteBuildPage(const Json &arguments, QWidget *parent)
-    : QWidget(parent), m_cacheKey(jsonText(jsonAt(arguments, "cache_key"))), m_setup(defaultAiBuildSetup()),
+    : FramedPage(parent), m_cacheKey(jsonText(jsonAt(arguments, "cache_key"))), m_setup(defaultAiBuildSetup()),
       m_queue(new AiBuildQueue(this)),
-      m_refresher(new PageRefresher(this, std::chrono::milliseconds(g_tickIntervalMs), [this] { return onAiBuildTick(); })),
-      m_frame(new PageFrame(this))
+      m_refresher(new PageRefresher(this, std::chrono::milliseconds(g_tickIntervalMs), [this] { return onAiBuildTick(); }))
 {
   setObjectName(QStringLiteral("aiSiteBuildPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   m_queue->setSites(jsonAt(arguments, "web_map"));
 
   auto *body = new QWidget;
@@ -137,7 +133,7 @@ AiSiteBuildPage::AiSiteBuildPage(const Json &arguments, QWidget *parent)
   formColumn->setContentsMargins(0, 25, 12, 16);
   formColumn->addWidget(m_form);
   row->addWidget(pageScrollArea(formHolder), 2);
-  m_frame->setBody(body);
+  frame()->setBody(body);
 
   const auto rowsChanged = [this] { m_form->setRowCount(m_queue->rowCount()); };
   connect(m_queue->rows(), &RecordList::rowsReset, this, rowsChanged);
@@ -153,12 +149,8 @@ AiSiteRowCard *AiSiteBuildPage::cardFor(qint64 rowKey) const
   return qobject_cast<AiSiteRowCard *>(m_grid->cardFor(Json(rowKey)));
 }
 
-void AiSiteBuildPage::showEvent(QShowEvent *event)
+void AiSiteBuildPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
   loadAiBuildPage();
 }
 

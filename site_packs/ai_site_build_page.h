@@ -2,11 +2,11 @@
 
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/framed_page.h"
 #include "site_packs/ai_build_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 
 namespace tarvik {
 
@@ -22,7 +22,7 @@ struct AiSiteBuild;
 // by the backend with the chosen AI accounts (several at once, one per account), previewed,
 // rebuilt or dropped one by one, and installed together. Its settings are remembered under
 // "ai_web_setup5". A two-second tick drives the work; it never touches the overlay.
-class AiSiteBuildPage : public QWidget {
+class AiSiteBuildPage : public FramedPage {
   Q_OBJECT
 public:
   // `arguments`: {"cache_key": the install page's pack key, "web_map": server id text -> sites}.
@@ -56,7 +56,7 @@ public:
   static void setTickIntervalForTests(int ms);
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void setSetupValue(const char *key, const Json &value);
@@ -74,11 +74,9 @@ private:
   Json m_languages = Json::array();
   AiBuildQueue *m_queue;
   PageRefresher *m_refresher;
-  PageFrame *m_frame;
   AiBuildForm *m_form = nullptr;
   CardGridView *m_grid = nullptr;
   ActionGate m_gate; // one button action at a time
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

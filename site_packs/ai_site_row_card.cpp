@@ -1,6 +1,7 @@
 #include "site_packs/ai_site_row_card.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
@@ -16,9 +17,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kPreviewIcon = 0xE8F4;
-constexpr uint kRebuildIcon = 0xE863;
-constexpr uint kCloseIcon = 0xE5CD;
 const QColor kVeilColor = QColor(0, 0, 0, 170);
 
 // A ring of twelve fading strokes that turns while it is shown.
@@ -83,10 +81,10 @@ AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent)
   links->setContentsMargins(0, 0, 0, 0);
   links->setSpacing(14);
   links->addStretch(1);
-  m_preview = iconLabelLink(Icon{kPreviewIcon, 14, {}}, [this, act = actions.preview] { act(m_key); },
+  m_preview = iconLabelLink(Icon{Icons::visibility, 14, {}}, [this, act = actions.preview] { act(m_key); },
                             QStringLiteral("预览"), {}, 2, true);
   m_preview->setObjectName(QStringLiteral("previewLink"));
-  m_rebuild = iconLabelLink(Icon{kRebuildIcon, 14, {}}, [this, act = actions.rebuild] { act(m_key); },
+  m_rebuild = iconLabelLink(Icon{Icons::rebuild, 14, {}}, [this, act = actions.rebuild] { act(m_key); },
                             QStringLiteral("重构"), {}, 2, true);
   m_rebuild->setObjectName(QStringLiteral("rebuildLink"));
   links->addWidget(m_preview);
@@ -112,7 +110,7 @@ AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent)
   veilColumn->addStretch(1);
   connect(m_veil, &TapArea::clicked, this, [this, act = actions.copyMessage] { act(m_key); });
 
-  m_remove = iconButton(Icon{kCloseIcon, 14, Colors::grey}, [this, act = actions.remove] { act(m_key); }, 20,
+  m_remove = iconButton(Icon{Icons::close, 14, Colors::grey}, [this, act = actions.remove] { act(m_key); }, 20,
                         QStringLiteral("移除网站"));
   m_remove->setParent(this);
   m_remove->setObjectName(QStringLiteral("removeRow"));

@@ -57,13 +57,8 @@ ApiAccountPickerDialog::ApiAccountPickerDialog(QList<qint64> preselected, QWidge
   m_grid->setSource(m_source);
   column->addWidget(cardScrollArea(m_grid), 1);
 
-  auto *footer = new QHBoxLayout;
-  footer->setSpacing(12);
-  footer->addStretch(1);
   m_count->setObjectName(QStringLiteral("pickedCount"));
-  footer->addWidget(m_count);
-  footer->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitAccountPicker(); }));
-  column->addLayout(footer);
+  column->addLayout(footer({.onSubmit = [this] { submitAccountPicker(); }, .cancel = false, .trailing = {m_count}}));
   contentLayout()->addWidget(content);
   refresh();
 }

@@ -42,12 +42,7 @@ BulkSiteInputDialog::BulkSiteInputDialog(const QString &text, Json groups, Json 
   form().bindText(m_text, "text", checkBulkText, [](const QString &typed) { return Json(toStd(cleanBulkText(typed))); });
   column->addWidget(m_text, 1);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submit(); }}));
   contentLayout()->addWidget(content);
 }
 

@@ -6,6 +6,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
+#include "core/controls/remote_picture.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
@@ -90,14 +91,11 @@ QString packHowToUrl()
 }
 
 HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
-    : QWidget(parent), m_arguments(arguments), m_frame(new PageFrame(this)), m_basicPacks(new RecordList(this, {})),
+    : FramedPage(parent), m_arguments(arguments), m_basicPacks(new RecordList(this, {})),
       m_onlinePacks(new RecordList(this, {})), m_localPacks(new RecordList(this, {}))
 {
   setObjectName(QStringLiteral("homePage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setHideBackButton(true);
+  frame()->setHideBackButton(true);
 
   m_scrollArea = new QScrollArea;
   m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
@@ -117,7 +115,7 @@ HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
   m_scrollArea->setWidget(content);
   m_scrollArea->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
-  m_frame->setBody(m_scrollArea);
+  frame()->setBody(m_scrollArea);
 
   showDropTile();
   showSections();
@@ -169,12 +167,8 @@ void HomePage::buildSections(QVBoxLayout *column)
   local->addWidget(m_localGrid);
 }
 
-void HomePage::showEvent(QShowEvent *event)
+void HomePage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_started)
-    return;
-  m_started = true;
   m_state.startup.checkFlag = jsonBool(jsonAt(GlobalState::startupStatus, "status"));
   m_state.startup.loadHomeData = [this](bool authenticated) { loadHomeData(authenticated); };
   checkStartup(this, m_state.startup);
@@ -184,9 +178,9 @@ void HomePage::buildStartGrid()
 {
   // The AI tile, one tile per basic pack, the random-pack tile.
   m_startGrid = tileGrid(startTileWidth, startTileSpacing, startTileAspect, m_basicPacks);
-  auto *ai = new StartTile(aiBuildPictureUrl(), QStringLiteral("AI智能建站"));
+  auto *ai = m_aiTile = new StartTile(aiBuildPictureUrl(), QStringLiteral("AI智能建站"));
   connect(ai, &StartTile::clicked, this, [this] { openInstall(aiBuildPack()); });
-  auto *random = new StartTile(randomPackPictureUrl(), QStringLiteral("安装随机站包"));
+  auto *random = m_randomTile = new StartTile(randomPackPictureUrl(), QStringLiteral("安装随机站包"));
   connect(random, &StartTile::clicked, this, [] { Navigator::instance()->push(QStringLiteral("/app_group")); });
   m_startGrid->setLeadingTiles({ai});
   m_startGrid->setTrailingTiles({random});
@@ -236,8 +230,8 @@ void HomePage::showDropTile()
     return;
   }
   m_dropTile = new PackDropTile(packHowToUrl());
-  connect(m_dropTile, &PackDropTile::hoveringChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
-  connect(m_dropTile, &PackDropTile::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
+  connect(m_dropTile, &FileDropArea::hoverChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
+  connect(m_dropTile, &FileDropArea::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
   m_localGrid->setLeadingTiles({m_dropTile});
 }
 
@@ -272,7 +266,13 @@ QCoro::Task<bool> HomePage::storeList(QPointer<RecordList> list, QCoro::Task<Jso
 QCoro::Task<void> HomePage::loadHomeData(bool authenticated)
 {
   // The answer may have signed an administrator in: the rail's account button follows it.
-  m_frame->refresh();
+  frame()->refresh();
+  // The two built-in tiles' pictures come from the file store, whose address the start-up check
+  // has just settled (before it, they pointed nowhere and showed broken pictures).
+  for (auto [tile, url] : {std::pair{m_aiTile, aiBuildPictureUrl()}, std::pair{m_randomTile, randomPackPictureUrl()}}) {
+    tile->picture()->setUrl(url);
+    tile->picture()->reload();
+  }
   if (!authenticated)
     co_return;
   QPointer<HomePage> self(this);

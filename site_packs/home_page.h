@@ -3,12 +3,12 @@
 #include "core/accounts/startup_check.h"
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/framed_page.h"
 #include "site_packs/pack_drop_tile.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QWidget>
 #include <optional>
 
 class QScrollArea;
@@ -20,6 +20,7 @@ class AlertBox;
 class CardGridView;
 class PageFrame;
 class RecordList;
+class StartTile;
 
 struct HomePageState {
   StartupContext startup; // holds startupRetryCount for the start-up check
@@ -28,7 +29,7 @@ struct HomePageState {
 
 // The page of route "/": runs the start-up check, then shows the start tiles, the online packs and
 // the local packs (which take dropped pack files and can be deleted).
-class HomePage : public QWidget {
+class HomePage : public FramedPage {
   Q_OBJECT
 public:
   explicit HomePage(const std::optional<Json> &arguments, QWidget *parent = nullptr);
@@ -62,7 +63,7 @@ public:
   QScrollArea *scrollArea() const { return m_scrollArea; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void buildSections(QVBoxLayout *column);
@@ -84,8 +85,6 @@ private:
 
   std::optional<Json> m_arguments;
   HomePageState m_state;
-  bool m_started = false;
-  PageFrame *m_frame = nullptr;
   QScrollArea *m_scrollArea = nullptr;
   QWidget *m_startSection = nullptr;
   QWidget *m_onlineSection = nullptr;
@@ -94,6 +93,8 @@ private:
   RecordList *m_onlinePacks;
   RecordList *m_localPacks;
   CardGridView *m_startGrid = nullptr;
+  StartTile *m_aiTile = nullptr;
+  StartTile *m_randomTile = nullptr;
   CardGridView *m_onlineGrid = nullptr;
   CardGridView *m_localGrid = nullptr;
   QPointer<PackDropTile> m_dropTile;

@@ -80,15 +80,7 @@ InstallConfirmDialog::InstallConfirmDialog(const Json &siteLists, InstallConfirm
   column->addWidget(m_https);
   column->addSpacing(20);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-    if (!isActionRunning())
-      done(std::nullopt);
-  }));
-  buttons->addWidget(raisedButton(QStringLiteral("确认安装"), [this] { confirmInstall(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.submitText = QStringLiteral("确认安装"), .onSubmit = [this] { confirmInstall(); }}));
   contentLayout()->addWidget(content);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -13,7 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint removeIcon = 0xE15C; // remove_circle_outline
 constexpr int selectWidth = 120;
 const QMargins fieldPadding{12, 11, 12, 11};
 
@@ -58,7 +58,7 @@ InstallSiteRow::InstallSiteRow(int index, const Json &row, const Json &groups, c
   domainLine->setSpacing(6);
   domainLine->addWidget(m_domain, 1);
   if (handlers.removed) {
-    QToolButton *remove = iconButton(Icon{removeIcon, 20, Colors::grey}, handlers.removed, 28, QStringLiteral("删除"));
+    QToolButton *remove = iconButton(Icon{Icons::removeCircle, 20, Colors::grey}, handlers.removed, 28, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("removeSiteRow"));
     m_remove = remove;
     domainLine->addWidget(remove);

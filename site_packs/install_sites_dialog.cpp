@@ -8,6 +8,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "site_packs/bulk_site_input_dialog.h"
 #include "site_packs/install_site_row.h"
 #include "site_packs/install_site_rows.h"
@@ -26,7 +27,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint listIcon = 0xE896; // list
 constexpr int bulkScrollDelayMs = 500;
 
 QCoro::Task<void> pause(int ms)
@@ -77,15 +77,7 @@ InstallSitesDialog::InstallSitesDialog(Json server, std::optional<Json> sites, s
   m_footer = plainText(QString(), Colors::black54, 13);
   m_footer->setObjectName(QStringLiteral("installFooter"));
   column->addWidget(m_footer);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] {
-    if (!isActionRunning())
-      done(std::nullopt);
-  }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitInstallSites(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submitInstallSites(); }}));
   contentLayout()->addWidget(content);
   rebuildRows();
 }
@@ -177,7 +169,7 @@ QWidget *InstallSitesDialog::buildLastItem()
   auto *row = new QHBoxLayout(item);
   row->setContentsMargins(62 + 8, 4, 0, 4);
   row->setSpacing(20);
-  QWidget *bulk = iconLabelLink(Icon{listIcon, 18, {}}, [this] { openBulkSiteInput(); }, QStringLiteral("批量输入"),
+  QWidget *bulk = iconLabelLink(Icon{Icons::list, 18, {}}, [this] { openBulkSiteInput(); }, QStringLiteral("批量输入"),
                                 Colors::accent, 4, true);
   bulk->setObjectName(QStringLiteral("bulkInput"));
   row->addWidget(bulk);
@@ -291,8 +283,7 @@ QCoro::Task<std::optional<Json>> showInstallSitesDialog(Json server, std::option
                                                         std::optional<QList<qint64>> gids)
 {
   auto *dialog = new InstallSitesDialog(std::move(server), std::move(sites), std::move(gids));
-  dialog->loadOptions();
-  co_return co_await showDialog(dialog);
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->loadOptions(); });
 }
 
 } // namespace tarvik

@@ -25,16 +25,12 @@ constexpr qint64 catalogPageSize = 50;
 } // namespace
 
 OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
-    : QWidget(parent),
+    : FramedPage(parent),
       m_packs(new PagedList(this, PagedList::Options{"app_list", catalogPageSize, "md5", true, {}},
-                            [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })),
-      m_frame(new PageFrame(this)), m_grid(new CardGridView(CardGridView::Geometry{260, 1.0, 0, 0, QMargins(10, 100, 10, 10)})),
+                            [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })), m_grid(new CardGridView(CardGridView::Geometry{260, 1.0, 0, 0, QMargins(10, 100, 10, 10)})),
       m_panel(new QWidget), m_panelColumn(nullptr)
 {
   setObjectName(QStringLiteral("onlineSitePackPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
 
   m_grid->setObjectName(QStringLiteral("catalogGrid"));
   m_grid->setEmptyPlaceholder(QStringLiteral("没有找到站包"));
@@ -74,15 +70,11 @@ OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
   side->setContentsMargins(0, 36, 0, 0);
   side->addWidget(m_panel);
   row->addLayout(side);
-  m_frame->setBody(body);
+  frame()->setBody(body);
 }
 
-void OnlineSitePackPage::showEvent(QShowEvent *event)
+void OnlineSitePackPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
   loadCatalogue();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QWidget>
 
 class QVBoxLayout;
 
@@ -16,7 +16,7 @@ class PagedList;
 
 // The page of route "/app_list": every online site pack, page by page as the list scrolls,
 // filtered by the ticked categories; a tap on a pack opens its install page.
-class OnlineSitePackPage : public QWidget {
+class OnlineSitePackPage : public FramedPage {
   Q_OBJECT
 public:
   explicit OnlineSitePackPage(QWidget *parent = nullptr);
@@ -33,7 +33,7 @@ public:
   QWidget *categoryPanel() const { return m_panel; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void buildCategoryPanel();
@@ -41,11 +41,9 @@ private:
   Json m_categories = Json::array();
   QList<qint64> m_selectedCategoryIds;
   PagedList *m_packs;
-  PageFrame *m_frame;
   CardGridView *m_grid;
   QWidget *m_panel;
   QVBoxLayout *m_panelColumn;
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "site_packs/site_pack_card.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -15,7 +16,6 @@ namespace tarvik {
 namespace {
 
 constexpr double coverAspect = 1.33;
-constexpr uint deleteIcon = 0xE872;
 
 class MissingCover : public QWidget {
 public:
@@ -89,7 +89,7 @@ SitePackCard::SitePackCard(const Json &pack, bool deletable, QWidget *parent) : 
     m_deleteButton->setObjectName(QStringLiteral("deletePackButton"));
     m_deleteButton->setFixedSize(18, 18);
     m_deleteButton->setFont(iconFont(14));
-    m_deleteButton->setText(iconGlyph(deleteIcon));
+    m_deleteButton->setText(iconGlyph(Icons::trash));
     m_deleteButton->setToolTip(QStringLiteral("删除站包"));
     m_deleteButton->setCursor(Qt::PointingHandCursor);
     m_deleteButton->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,222);"

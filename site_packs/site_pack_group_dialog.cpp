@@ -89,15 +89,11 @@ SitePackGroupDialog::SitePackGroupDialog(const Json &group, const Json &localPac
   column->addLayout(packRow, 1);
   column->addSpacing(10);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  if (isNew)
-    buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  else
-    buttons->addWidget(flatButton(QStringLiteral("删除"), [this] { deleteGroup(); }, colorCss(Colors::red)));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitGroup(); }));
-  column->addLayout(buttons);
+  // A stored group offers 删除 where a new one offers 取消.
+  QList<QWidget *> remove;
+  if (!isNew)
+    remove << flatButton(QStringLiteral("删除"), [this] { deleteGroup(); }, colorCss(Colors::red));
+  column->addLayout(footer({.onSubmit = [this] { submitGroup(); }, .cancel = isNew, .trailing = remove}));
   contentLayout()->addWidget(content);
 }
 

@@ -5,6 +5,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/selectable_card.h"
@@ -29,7 +30,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint editIcon = 0xE3C9; // edit
 
 qint64 groupId(const Json &group)
 {
@@ -86,17 +86,14 @@ Json randomPackMap(qint64 total, const QList<qint64> &groupIds)
 }
 
 SitePackGroupPage::SitePackGroupPage(QWidget *parent)
-    : QWidget(parent),
+    : FramedPage(parent),
       m_groups(new PagedList(this, PagedList::Options{"group_list", 0, "id", false, {}},
                              [](qint64, qint64) { return searchSitePackGroups(); })),
-      m_ticked(new SelectionModel(this)), m_frame(new PageFrame(this)),
+      m_ticked(new SelectionModel(this)),
       m_grid(new CardGridView(CardGridView::Geometry{300, 3.0, 0, 0, QMargins(0, 5, 0, 0)})),
       m_count(plainText(QString(), Colors::grey, 13))
 {
   setObjectName(QStringLiteral("sitePackGroupPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   // A group that leaves the list leaves the ticks too.
   m_groups->attachSelection(m_ticked, false);
   connect(m_ticked, &SelectionModel::changed, this, &SitePackGroupPage::refreshTicks);
@@ -115,7 +112,7 @@ SitePackGroupPage::SitePackGroupPage(QWidget *parent)
   column->addWidget(m_grid);
   column->addSpacing(pageBottomBarHeight + 20);
   column->addStretch(1);
-  m_frame->setBody(pageScrollArea(content));
+  frame()->setBody(pageScrollArea(content));
 
   QHBoxLayout *row = nullptr;
   QWidget *bar = pageBottomBar(QStringLiteral("groupBar"), &row);
@@ -125,16 +122,12 @@ SitePackGroupPage::SitePackGroupPage(QWidget *parent)
   m_count->setObjectName(QStringLiteral("selectedCount"));
   row->addWidget(m_count);
   row->addStretch(1);
-  m_frame->setBottomBar(bar);
+  frame()->setBottomBar(bar);
   refreshTicks();
 }
 
-void SitePackGroupPage::showEvent(QShowEvent *event)
+void SitePackGroupPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
   loadGroups();
 }
 
@@ -212,7 +205,7 @@ QWidget *SitePackGroupPage::buildAllPacksTile()
 
 QWidget *SitePackGroupPage::buildGroupTile(const Json &group, QWidget *parent)
 {
-  QToolButton *edit = iconButton(Icon{editIcon, 14, Qt::white}, [this, group] { openGroupDialog(group); }, 18,
+  QToolButton *edit = iconButton(Icon{Icons::edit, 14, Qt::white}, [this, group] { openGroupDialog(group); }, 18,
                                  QStringLiteral("修改分组"));
   edit->setObjectName(QStringLiteral("editGroup"));
   edit->setFixedSize(18, 18);

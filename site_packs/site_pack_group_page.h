@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
 namespace tarvik {
@@ -20,7 +20,7 @@ class TextLabel;
 // The page of route "/app_group": named groups of local site packs. The operator ticks groups (or
 // all local packs) and "下一步" installs a pack drawn at random from them; groups are created,
 // edited and deleted in the group dialog.
-class SitePackGroupPage : public QWidget {
+class SitePackGroupPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SitePackGroupPage(QWidget *parent = nullptr);
@@ -43,7 +43,7 @@ public:
   QString countText() const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildGroupTile(const Json &group, QWidget *parent);
@@ -55,12 +55,10 @@ private:
   SelectionModel *m_ticked;
   bool m_allPacks = false;
   Json m_localPacks = Json::array();
-  PageFrame *m_frame;
   CardGridView *m_grid;
   QPointer<LabeledCheckbox> m_allBox;
   QPointer<TextLabel> m_allCount;
   TextLabel *m_count;
-  bool m_loaded = false;
 };
 
 // The map "下一步" hands "/install" for the ticked groups.

@@ -71,21 +71,18 @@ QWidget *section(const QString &title, QWidget *body)
 } // namespace
 
 SitePackInstallPage::SitePackInstallPage(const Json &pack, QWidget *parent)
-    : QWidget(parent), m_pack(pack.is_object() ? pack : Json::object()), m_cacheKey(packCacheKey(m_pack)),
+    : FramedPage(parent), m_pack(pack.is_object() ? pack : Json::object()), m_cacheKey(packCacheKey(m_pack)),
       m_servers(new PagedList(this, PagedList::Options{"host_list", 0, "id", false, {}},
                               [](qint64, qint64) { return searchServers(); })),
-      m_ads(new RecordList(this, std::string())), m_selection(new SelectionModel(this)), m_frame(new PageFrame(this))
+      m_ads(new RecordList(this, std::string())), m_selection(new SelectionModel(this))
 {
   setObjectName(QStringLiteral("sitePackInstallPage"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   connect(m_selection, &SelectionModel::changed, this, &SitePackInstallPage::refreshTicks);
   if (m_pack.empty()) {
-    m_frame->setBody(new QWidget);
+    frame()->setBody(new QWidget);
     return;
   }
-  m_frame->setBody(buildBody());
+  frame()->setBody(buildBody());
   QHBoxLayout *row = nullptr;
   QWidget *bar = pageBottomBar(QStringLiteral("installBar"), &row);
   m_installButton = actionButton(isAiBuild() ? QStringLiteral("生成网站") : QStringLiteral("安装网站"),
@@ -93,7 +90,7 @@ SitePackInstallPage::SitePackInstallPage(const Json &pack, QWidget *parent)
   m_installButton->setObjectName(QStringLiteral("installButton"));
   row->addWidget(m_installButton);
   row->addStretch(1);
-  m_frame->setBottomBar(bar);
+  frame()->setBottomBar(bar);
 }
 
 bool SitePackInstallPage::isAiBuild() const
@@ -161,13 +158,10 @@ QWidget *SitePackInstallPage::buildAdTile(const Json &ad, QWidget *parent)
   return card;
 }
 
-void SitePackInstallPage::showEvent(QShowEvent *event)
+void SitePackInstallPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_loaded || m_pack.empty())
-    return;
-  m_loaded = true;
-  loadInstallPage();
+  if (!m_pack.empty())
+    loadInstallPage();
 }
 
 QCoro::Task<void> SitePackInstallPage::loadInstallPage()

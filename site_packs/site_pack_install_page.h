@@ -2,12 +2,12 @@
 
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/framed_page.h"
 #include "site_packs/install_settings.h"
 #include "site_packs/site_creation.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class QPushButton;
@@ -23,7 +23,7 @@ class SelectionModel;
 // The page of route "/install": one site pack, the servers to install it on with the websites laid
 // out per server (remembered per pack until they are created), and the install button. For the
 // AI pseudo-pack it lays out the websites and hands them to "/ai_build".
-class SitePackInstallPage : public QWidget {
+class SitePackInstallPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SitePackInstallPage(const Json &pack, QWidget *parent = nullptr);
@@ -52,7 +52,7 @@ public:
   PagedList *servers() const { return m_servers; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildBody();
@@ -70,13 +70,11 @@ private:
   PagedList *m_servers;
   RecordList *m_ads;
   SelectionModel *m_selection;
-  PageFrame *m_frame;
   CardGridView *m_serverGrid = nullptr;
   CardGridView *m_adGrid = nullptr;
   QWidget *m_adSection = nullptr;
   QPushButton *m_installButton = nullptr;
   ActionGate m_installGate;
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

@@ -37,6 +37,8 @@ void registerAllMethods(Registry &r)
   registerArticleToolMethods(r);
   registerMediaMethods(r);
   registerProductMethods(r);
+  registerKeywordMethods(r);
+  registerPublishTaskMethods(r);
 }
 
 } // namespace standin

@@ -347,6 +347,8 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 void registerArticleToolMethods(Registry &r);
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
 void registerProductMethods(Registry &r);  // product.*
+void registerKeywordMethods(Registry &r);  // article.keyword.*, the scheduled writing
+void registerPublishTaskMethods(Registry &r); // article.publish.search/log/retry/delete
 void registerAllMethods(Registry &r);
 
 // Failed attempts per key (an account name), for a delay that grows with each failure: a wrong

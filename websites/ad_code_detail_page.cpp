@@ -18,6 +18,7 @@
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_requests.h"
 #include "core/controls/file_drop_area.h"
+#include "core/controls/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,16 +33,13 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kDeleteIcon = 0xE872;
-constexpr uint kSaveIcon = 0xE161;
-constexpr uint kImageIcon = 0xE3F4;
 const QString kReplaceFile = QStringLiteral("替换文件");
 const QString kCouplet = QStringLiteral("对联广告");
 
 QWidget *saveChip(std::function<void()> onTap)
 {
   QWidget *button = iconTextButton(plainText(QStringLiteral("保存"), Qt::white, 14, QFont::Bold), std::move(onTap),
-                                   iconLabel(Icon{kSaveIcon, 16, Qt::white}), QMargins(12, 5, 8, 5), QStringLiteral("保存代码"), 3);
+                                   iconLabel(Icon{Icons::save, 16, Qt::white}), QMargins(12, 5, 8, 5), QStringLiteral("保存代码"), 3);
   button->setObjectName(QStringLiteral("saveAdCode"));
   button->setStyleSheet(QStringLiteral("#saveAdCode { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
   button->setAttribute(Qt::WA_StyledBackground, true);
@@ -68,11 +66,8 @@ void setSetupValue(Json &item, const std::string &key, int index, const QString 
 } // namespace
 
 AdCodeDetailPage::AdCodeDetailPage(qint64 codeId, QWidget *parent)
-  : QWidget(parent), m_codeId(std::max<qint64>(0, codeId)), m_item(newAdCodeItem()), m_frame(new PageFrame(this))
+  : FramedPage(parent), m_codeId(std::max<qint64>(0, codeId)), m_item(newAdCodeItem())
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
 
   auto *body = new QWidget;
   auto *row = new QHBoxLayout(body);
@@ -92,7 +87,7 @@ AdCodeDetailPage::AdCodeDetailPage(qint64 codeId, QWidget *parent)
     [this](QString keyword, qint64 page) { return searchAdCodeSites(m_codeId, keyword, page); },
     [this](qint64 webId) { return removeAdCodeFromSite(m_codeId, webId); });
   row->addWidget(m_panel, 2);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   if (m_codeId <= 0)
     m_panel->showNone();
   renderFrame();
@@ -113,13 +108,9 @@ qint64 AdCodeDetailPage::carriedBy() const
   return m_codeId > 0 ? m_panel->sites()->total() : 0;
 }
 
-void AdCodeDetailPage::showEvent(QShowEvent *event)
+void AdCodeDetailPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start();
 }
 
 QCoro::Task<void> AdCodeDetailPage::start()
@@ -152,21 +143,21 @@ void AdCodeDetailPage::applySaved(const Json &item)
     merged[it.key()] = it.value();
   m_item = merged;
   m_savedItem = merged;
-  m_frame->setBackResult(m_savedItem);
+  frame()->setBackResult(m_savedItem);
 }
 
 void AdCodeDetailPage::renderFrame()
 {
   const bool existing = m_codeId > 0;
-  m_frame->setTitle(existing ? QStringLiteral("编辑代码") : QStringLiteral("增加代码"));
+  frame()->setTitle(existing ? QStringLiteral("编辑代码") : QStringLiteral("增加代码"));
   QList<QWidget *> actions;
   if (existing) {
-    QToolButton *remove = iconButton(Icon{kDeleteIcon, 18, Colors::red}, [this] { deleteItem(); }, 22, QStringLiteral("删除"));
+    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::red}, [this] { deleteItem(); }, 22, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("deleteAdCode"));
     actions << remove;
   }
   actions << saveChip([this] { save(); });
-  m_frame->setActions(actions);
+  frame()->setActions(actions);
   m_panel->setVisible(true);
 }
 
@@ -235,7 +226,7 @@ QWidget *AdCodeDetailPage::buildImageDrop(int index, const QString &emptyText)
   const QString url = setupValue(jsonAt(m_item, "setup"), "image", index);
   if (url.isEmpty()) {
     area->setFixedHeight(55);
-    QWidget *icon = iconLabel(Icon{kImageIcon, 20, Colors::grey});
+    QWidget *icon = iconLabel(Icon{Icons::image, 20, Colors::grey});
     TextLabel *text = smallText(emptyText, {.color = Colors::grey, .maxLines = 1, .onTap = {}});
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 class QScrollArea;
 
@@ -19,7 +19,7 @@ class TextInputField;
 // text and a link per ad; a custom script or a replaced file is typed. Saving an item that
 // websites carry updates them; the websites that carry it are listed on the right, and the item
 // can be taken off any of them.
-class AdCodeDetailPage : public QWidget {
+class AdCodeDetailPage : public FramedPage {
   Q_OBJECT
 public:
   explicit AdCodeDetailPage(qint64 codeId, QWidget *parent = nullptr);
@@ -38,12 +38,11 @@ public:
   const Json &item() const { return m_item; }
   TextInputField *codeField() const { return m_code; }
   CarrierSitesPanel *sitesPanel() const { return m_panel; }
-  PageFrame *frame() const { return m_frame; }
   // The code field typed by hand.
   void editCode(const QString &script);
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QCoro::Task<void> start();
@@ -68,9 +67,6 @@ private:
   QString m_lastGenerated;    // the code as last made from the fields
   bool m_keepHandEdits = false; // the operator chose to keep a hand-edited code
   bool m_asking = false;
-  bool m_started = false;
-
-  PageFrame *m_frame;
   QScrollArea *m_formScroll = nullptr;
   TextInputField *m_code = nullptr;
   CarrierSitesPanel *m_panel = nullptr;

@@ -4,6 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -20,8 +21,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kSearchIcon = 0xE8B6;
-constexpr uint kRemoveIcon = 0xE15C; // remove circle
 constexpr qint64 kSitesPerPage = 30; // as the backend pages them; only compared with `total`
 } // namespace
 
@@ -50,8 +49,9 @@ CarrierSitesPanel::CarrierSitesPanel(Texts texts, Fetch fetch, Remove remove, QW
   m_search->setFontSize(13);
   m_search->setContentPadding(QMargins(10, 6, 10, 6));
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
+  m_search->setOnSubmitted([this] { search(); });
   searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(Icon{kSearchIcon, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
+  QToolButton *go = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
   go->setObjectName(QStringLiteral("searchCarrierSites"));
   searchRow->addWidget(go);
   headerColumn->addLayout(searchRow);
@@ -114,7 +114,7 @@ QWidget *CarrierSitesPanel::buildTile(const Json &site)
   texts->addWidget(smallText(domains.join(u';'), {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
   row->addLayout(texts, 1);
   const qint64 webId = jsonInt(jsonAt(site, "id"));
-  QToolButton *remove = iconButton(Icon{kRemoveIcon, 14, Colors::grey}, [this, webId] { removeFromSite(webId); }, 22,
+  QToolButton *remove = iconButton(Icon{Icons::removeCircle, 14, Colors::grey}, [this, webId] { removeFromSite(webId); }, 22,
                                    m_texts.removeTooltip);
   remove->setObjectName(QStringLiteral("removeFromSite"));
   row->addWidget(remove);

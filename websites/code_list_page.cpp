@@ -3,6 +3,8 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -19,21 +21,13 @@
 
 namespace tarvik {
 
-namespace {
-constexpr uint kSearchIcon = 0xE8B6;
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kChevronIcon = 0xE5CC;
-} // namespace
-
-CodeListPage::CodeListPage(Kind kind, QWidget *parent) : QWidget(parent), m_kind(std::move(kind)), m_frame(new PageFrame(this))
+CodeListPage::CodeListPage(Kind kind, QWidget *parent)
+    : CardListPage({kind.listKey, 0, kind.idKey, true, {}},
+                   [this, search = kind.search](qint64, qint64) { return search(m_keyword); },
+                   {300, 3.0, 100, 12, QMargins(0, 0, 0, 12)}, parent),
+      m_kind(std::move(kind))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(m_kind.title);
-
-  m_entries = new PagedList(this, {m_kind.listKey, 0, m_kind.idKey, true, {}},
-                            [this, search = m_kind.search](qint64, qint64) { return search(m_keyword); });
+  frame()->setTitle(m_kind.title);
 
   auto *searchBox = new QWidget;
   searchBox->setFixedWidth(270);
@@ -44,34 +38,19 @@ CodeListPage::CodeListPage(Kind kind, QWidget *parent) : QWidget(parent), m_kind
   m_search->setFontSize(13);
   m_search->setContentPadding(QMargins(10, 6, 10, 6));
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
+  m_search->setOnSubmitted([this] { search(); });
   searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(Icon{kSearchIcon, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
+  QToolButton *go = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
   go->setObjectName(QStringLiteral("searchCodeList"));
   searchRow->addWidget(go);
 
-  QWidget *add = iconTextButton(plainText(QStringLiteral("新增"), Qt::white, 14, QFont::Bold), [this] { addEntry(); },
-                                iconLabel(Icon{kAddIcon, 18, Qt::white}), QMargins(12, 5, 8, 5), m_kind.addTooltip, 2);
-  add->setObjectName(QStringLiteral("addCodeEntry"));
-  add->setStyleSheet(QStringLiteral("#addCodeEntry { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
-  add->setAttribute(Qt::WA_StyledBackground, true);
+  QWidget *add = accentAddButton(QStringLiteral("addCodeEntry"), m_kind.addTooltip, [this] { addEntry(); });
   auto *gap = new QWidget;
   gap->setFixedWidth(40);
-  m_frame->setActions({searchBox, gap, add});
+  frame()->setActions({searchBox, gap, add});
 
-  m_grid = new CardGridView({300, 3.0, 100, 12, QMargins(0, 0, 0, 12)});
-  m_grid->setSource(m_entries);
-  m_grid->setCardFactory([this](const Json &entry, QWidget *) { return buildCard(entry); });
-  m_grid->setEmptyPlaceholder(m_kind.emptyMessage);
-  m_frame->setBody(cardScrollArea(m_grid));
-}
-
-void CodeListPage::showEvent(QShowEvent *event)
-{
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    m_entries->reload();
-  }
+  grid()->setCardFactory([this](const Json &entry, QWidget *) { return buildCard(entry); });
+  grid()->setEmptyPlaceholder(m_kind.emptyMessage);
 }
 
 QWidget *CodeListPage::buildCard(const Json &entry)
@@ -80,7 +59,7 @@ QWidget *CodeListPage::buildCard(const Json &entry)
   auto *row = new QHBoxLayout(inner);
   row->setContentsMargins(14, 0, 8, 0);
   row->addWidget(titleText(m_kind.label(entry)), 1);
-  row->addWidget(iconLabel(Icon{kChevronIcon, 20, Colors::grey}));
+  row->addWidget(iconLabel(Icon{Icons::chevronRight, 20, Colors::grey}));
   auto *card = new SelectableCard(inner, 0.5, false);
   card->setCursor(Qt::PointingHandCursor);
   connect(card, &SelectableCard::clicked, this, [this, entry] { openEntry(entry); });
@@ -89,7 +68,7 @@ QWidget *CodeListPage::buildCard(const Json &entry)
 
 QCoro::Task<bool> CodeListPage::search()
 {
-  co_return co_await m_entries->reload();
+  co_return co_await list()->reload();
 }
 
 QCoro::Task<void> CodeListPage::openEntry(Json entry)
@@ -102,12 +81,12 @@ QCoro::Task<void> CodeListPage::openEntry(Json entry)
   if (!self || !result.is_object() || result.empty())
     co_return;
   if (result.contains("is_delete")) {
-    m_entries->remove(id);
+    list()->remove(id);
   } else if (m_kind.takeReturnedMap) {
     // The detail page hands back its item; the entry keeps its place and its id.
     Json shown = result;
     shown[m_kind.idKey] = id;
-    m_entries->replace(shown);
+    list()->replace(shown);
   }
 }
 

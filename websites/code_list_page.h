@@ -1,21 +1,16 @@
 #pragma once
 
-#include "core/base/json.h"
+#include "core/shell/card_list_page.h"
 
-#include <QCoro/QCoroTask>
-#include <QWidget>
 #include <functional>
 
 namespace tarvik {
 
-class CardGridView;
-class PageFrame;
-class PagedList;
 class TextInputField;
 
 // A list of the things the backend injects into websites, searched as a whole and opened one by
 // one in a detail page: the ad-code items ("/code/web") and the link groups ("/code/link").
-class CodeListPage : public QWidget {
+class CodeListPage : public CardListPage {
   Q_OBJECT
 public:
   struct Kind {
@@ -42,23 +37,15 @@ public:
   QCoro::Task<void> addEntry();
 
   // Tests.
-  PagedList *entries() const { return m_entries; }
-  CardGridView *grid() const { return m_grid; }
+  PagedList *entries() const { return list(); }
   TextInputField *searchField() const { return m_search; }
-
-protected:
-  void showEvent(QShowEvent *event) override;
 
 private:
   QWidget *buildCard(const Json &entry);
 
   Kind m_kind;
   QString m_keyword;
-  bool m_started = false;
-  PageFrame *m_frame;
-  PagedList *m_entries;
   TextInputField *m_search = nullptr;
-  CardGridView *m_grid = nullptr;
 };
 
 // "/code/web" and "/code/link".

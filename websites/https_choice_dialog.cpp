@@ -1,6 +1,7 @@
 #include "websites/https_choice_dialog.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/cloudflare_picker.h"
@@ -13,8 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kInfoIcon = 0xE88E;
-constexpr uint kWarningIcon = 0xE002;
 const QColor kLastUsed = QColor::fromRgba(0xFF4CAF50);
 constexpr int kWidth = 400;
 
@@ -48,10 +47,10 @@ HttpsChoiceDialog::HttpsChoiceDialog(bool ssl, qint64 sslAuto, QWidget *parent)
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  column->addWidget(note(kWarningIcon, QStringLiteral("注意：请勿将SSL证书用于非法网站")));
-  column->addWidget(note(kInfoIcon, QStringLiteral("申请之前，请确保域名已解析，如未解析会导致审核失败")));
-  column->addWidget(note(kInfoIcon, QStringLiteral("SSL免费证书，有效期90天，支持多域名。默认会自动续签")));
-  column->addWidget(note(kInfoIcon, QStringLiteral("如开启后无法使用HTTPS访问，请检查安全组是否正确放行443端口")));
+  column->addWidget(note(Icons::warning, QStringLiteral("注意：请勿将SSL证书用于非法网站")));
+  column->addWidget(note(Icons::info, QStringLiteral("申请之前，请确保域名已解析，如未解析会导致审核失败")));
+  column->addWidget(note(Icons::info, QStringLiteral("SSL免费证书，有效期90天，支持多域名。默认会自动续签")));
+  column->addWidget(note(Icons::info, QStringLiteral("如开启后无法使用HTTPS访问，请检查安全组是否正确放行443端口")));
   column->addSpacing(12);
   for (const HttpsOption &option : httpsOptions(ssl, sslAuto)) {
     QPushButton *button = filledButton(option.label, buttonColor(option));

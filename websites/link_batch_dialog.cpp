@@ -26,15 +26,7 @@ LinkBatchDialog::LinkBatchDialog(qint64 gid, QWidget *parent)
   });
   contentLayout()->addWidget(m_text);
   contentLayout()->addSpacing(25);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  QPushButton *cancel = flatTextButton(QStringLiteral("取消"), [this] { done(); }, Colors::black54);
-  QPushButton *ok = filledButton(QStringLiteral("提交"), Colors::accent);
-  connect(ok, &QPushButton::clicked, this, &LinkBatchDialog::submit);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-  contentLayout()->addLayout(buttons);
+  contentLayout()->addLayout(footer({.onSubmit = [this] { submit(); }}));
 }
 
 void LinkBatchDialog::submit()

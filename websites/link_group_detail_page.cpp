@@ -4,6 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/form_field.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
@@ -30,10 +31,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kDeleteIcon = 0xE872;
-constexpr uint kSaveIcon = 0xE161;
-constexpr uint kRemoveRowIcon = 0xE15C;
-constexpr uint kBatchIcon = 0xE8EF;
 constexpr int kRowHeight = 105;
 
 QWidget *chip(const QString &label, uint icon, const QString &tooltip, std::function<void()> onTap)
@@ -69,11 +66,8 @@ std::optional<QString> needText(const QString &text, const QString &message)
 } // namespace
 
 LinkGroupDetailPage::LinkGroupDetailPage(qint64 gid, QWidget *parent)
-  : QWidget(parent), m_gid(std::max<qint64>(0, gid)), m_frame(new PageFrame(this))
+  : FramedPage(parent), m_gid(std::max<qint64>(0, gid))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   m_rows = {LinkRow{0, m_gid, {}, {}, {}}};
 
   auto *body = new QWidget;
@@ -90,34 +84,30 @@ LinkGroupDetailPage::LinkGroupDetailPage(qint64 gid, QWidget *parent)
     [this](QString keyword, qint64 page) { return searchLinkGroupSites(m_gid, keyword, page); },
     [this](qint64 webId) { return removeLinkGroupFromSite(m_gid, webId); });
   row->addWidget(m_panel, 2);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   if (m_gid <= 0)
     m_panel->showNone();
   renderFrame();
   renderRows();
 }
 
-void LinkGroupDetailPage::showEvent(QShowEvent *event)
+void LinkGroupDetailPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start();
 }
 
 void LinkGroupDetailPage::renderFrame()
 {
   const bool existing = m_gid > 0;
-  m_frame->setTitle(existing ? QStringLiteral("编辑链接组") : QStringLiteral("增加链接组"));
+  frame()->setTitle(existing ? QStringLiteral("编辑链接组") : QStringLiteral("增加链接组"));
   QList<QWidget *> actions;
   if (existing) {
-    QToolButton *remove = iconButton(Icon{kDeleteIcon, 18, Colors::red}, [this] { deleteGroup(); }, 22, QStringLiteral("删除"));
+    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::red}, [this] { deleteGroup(); }, 22, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("deleteLinkGroup"));
     actions << remove;
   }
-  actions << chip(QStringLiteral("保存"), kSaveIcon, QStringLiteral("保存链接组"), [this] { save(); });
-  m_frame->setActions(actions);
+  actions << chip(QStringLiteral("保存"), Icons::save, QStringLiteral("保存链接组"), [this] { save(); });
+  frame()->setActions(actions);
 }
 
 QCoro::Task<void> LinkGroupDetailPage::start()
@@ -178,7 +168,7 @@ QWidget *LinkGroupDetailPage::buildRow(int index)
   auto *top = new QHBoxLayout;
   top->addWidget(keyword, 1);
   if (m_rows.size() >= 2) {
-    QToolButton *remove = iconButton(Icon{kRemoveRowIcon, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
+    QToolButton *remove = iconButton(Icon{Icons::removeCircle, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
                                      QStringLiteral("移除"));
     remove->setObjectName(QStringLiteral("removeLinkRow"));
     top->addWidget(remove);
@@ -209,7 +199,7 @@ void LinkGroupDetailPage::renderRows()
   auto *batchRow = new QHBoxLayout(batchContent);
   batchRow->setContentsMargins(0, 0, 0, 0);
   batchRow->setSpacing(4);
-  batchRow->addWidget(iconLabel(Icon{kBatchIcon, 14, Colors::accent}));
+  batchRow->addWidget(iconLabel(Icon{Icons::batch, 14, Colors::accent}));
   batchRow->addWidget(plainText(QStringLiteral("批量输入"), Colors::accent, 14));
   QWidget *batch = lightButton(batchContent, [this] { openBatchInput(); });
   batch->setObjectName(QStringLiteral("batchInput"));

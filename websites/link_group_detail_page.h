@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 #include "websites/link_group_logic.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QWidget>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -20,7 +20,7 @@ class TextInputField;
 // "/code/link_detail": the links of one group (keyword and address), typed one by one or pasted as
 // lines, saved link by link; the whole group deleted; the websites that carry it, from any of
 // which it can be taken off. A new group gets its number from the backend with its first link.
-class LinkGroupDetailPage : public QWidget {
+class LinkGroupDetailPage : public FramedPage {
   Q_OBJECT
 public:
   explicit LinkGroupDetailPage(qint64 gid, QWidget *parent = nullptr);
@@ -37,10 +37,9 @@ public:
   const QList<qint64> &removedIds() const { return m_removedIds; }
   QList<TextInputField *> fields() const { return m_fields; }
   CarrierSitesPanel *sitesPanel() const { return m_panel; }
-  PageFrame *frame() const { return m_frame; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QCoro::Task<void> start();
@@ -53,10 +52,7 @@ private:
   qint64 m_gid;
   QList<LinkRow> m_rows;
   QList<qint64> m_removedIds;
-  bool m_started = false;
   bool m_saving = false;
-
-  PageFrame *m_frame;
   QWidget *m_editor = nullptr;
   QVBoxLayout *m_rowsLayout = nullptr;
   QScrollArea *m_scroll = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,6 +67,9 @@ SiteAdminAccountDialog::SiteAdminAccountDialog(const Json &site, std::shared_ptr
   m_password->setInitialValue(m_outcome->password);
   m_password->setFixedWidth(150);
   addRevealAction(m_password, false, {});
+  // A long password scrolls: it is shown from its first character, not cut at the left edge.
+  if (auto *line = qobject_cast<QLineEdit *>(m_password->editor()))
+    line->setCursorPosition(0);
   fields->addWidget(plainText(QStringLiteral("账号:"), Colors::black87, 14));
   fields->addWidget(m_user);
   fields->addSpacing(6);
@@ -80,12 +84,7 @@ SiteAdminAccountDialog::SiteAdminAccountDialog(const Json &site, std::shared_ptr
   fields->addStretch(1);
   column->addLayout(fields);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("复制到粘贴板"), [this] { copy(); }));
-  column->addLayout(buttons);
+  column->addLayout(footer({.submitText = QStringLiteral("复制到粘贴板"), .onSubmit = [this] { copy(); }}));
   contentLayout()->addWidget(content);
 }
 

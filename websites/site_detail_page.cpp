@@ -4,6 +4,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
@@ -25,12 +26,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kDeleteIcon = 0xE872;
-constexpr uint kRefreshIcon = 0xE5D5;
-constexpr uint kPackIcon = 0xE2C4;
-constexpr uint kHomeIcon = 0xE88A;
-constexpr uint kFolderIcon = 0xE2C7;
-constexpr uint kFileIcon = 0xE873;
 const QColor kBand = QColor::fromRgb(0xF3, 0xF4, 0xF6);
 
 // One entry of the folder: reacts to a double click only.
@@ -45,7 +40,7 @@ public:
     row->setSpacing(0);
     auto *nameBox = new QHBoxLayout;
     nameBox->setSpacing(10);
-    nameBox->addWidget(iconLabel(Icon{isDir ? kFolderIcon : kFileIcon, 20, isDir ? QColor(0xF5B400) : Colors::grey}));
+    nameBox->addWidget(iconLabel(Icon{isDir ? Icons::folder : Icons::document, 20, isDir ? QColor(0xF5B400) : Colors::grey}));
     TextLabel *name = plainText(jsonText(jsonAt(file, "name")), Colors::black87, 14);
     name->setObjectName(QStringLiteral("fileName"));
     nameBox->addWidget(name, 1);
@@ -103,18 +98,14 @@ QString siteDetailTitle(const Json &site)
 }
 
 SiteDetailPage::SiteDetailPage(Json site, QWidget *parent)
-    : QWidget(parent),
+    : FramedPage(parent),
       m_site(std::move(site)),
       m_webId(jsonInt(jsonAt(m_site, "id"))),
       m_hostId(jsonInt(jsonAt(m_site, "host_id"))),
-      m_root(jsonText(jsonAt(m_site, "path"))),
-      m_frame(new PageFrame(this))
+      m_root(jsonText(jsonAt(m_site, "path")))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(siteDetailTitle(m_site));
-  m_frame->setActions(buildActions());
+  frame()->setTitle(siteDetailTitle(m_site));
+  frame()->setActions(buildActions());
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -149,20 +140,20 @@ SiteDetailPage::SiteDetailPage(Json site, QWidget *parent)
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(m_list);
   column->addWidget(scroll, 1);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   showFiles();
 }
 
 QList<QWidget *> SiteDetailPage::buildActions()
 {
-  QWidget *remove = iconTextButton(iconLabel(Icon{kDeleteIcon, 18, Colors::red}),
+  QWidget *remove = iconTextButton(iconLabel(Icon{Icons::trash, 18, Colors::red}),
                                    [this] {
                                      confirmDeleteSites(SiteDeletion{this, SiteTarget::row(m_webId), std::nullopt});
                                    },
                                    plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4),
                                    QStringLiteral("删除网站"), 4);
   remove->setObjectName(QStringLiteral("deleteSite"));
-  QWidget *refresh = iconTextButton(iconLabel(Icon{kRefreshIcon, 18, Colors::accent}),
+  QWidget *refresh = iconTextButton(iconLabel(Icon{Icons::refresh, 18, Colors::accent}),
                                     [this] { loadSiteFiles(m_current.isEmpty() ? m_root : m_current, true); },
                                     plainText(QStringLiteral("刷新"), Colors::accent, 14), QMargins(6, 4, 6, 4),
                                     QStringLiteral("刷新目录"), 4);
@@ -170,19 +161,15 @@ QList<QWidget *> SiteDetailPage::buildActions()
   const qint64 webId = m_webId;
   QWidget *pack = iconTextButton(plainText(QStringLiteral("生成站包"), Qt::white, 13, QFont::Bold),
                                  [this, webId] { showSitePackExportDialog(this, webId); },
-                                 iconLabel(Icon{kPackIcon, 16, Qt::white}), QMargins(12, 6, 10, 6), {}, 4);
+                                 iconLabel(Icon{Icons::pack, 16, Qt::white}), QMargins(12, 6, 10, 6), {}, 4);
   pack->setObjectName(QStringLiteral("exportSite"));
   pack->setStyleSheet(QStringLiteral("#exportSite { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
   pack->setAttribute(Qt::WA_StyledBackground, true);
   return {remove, refresh, pack};
 }
 
-void SiteDetailPage::showEvent(QShowEvent *event)
+void SiteDetailPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_started)
-    return;
-  m_started = true;
   // After the first frame is on screen.
   QTimer::singleShot(0, this, [this] { loadSiteFiles(m_root, false); });
 }
@@ -234,7 +221,7 @@ void SiteDetailPage::showPathBar()
     return;
   row->setContentsMargins(15, 0, 15, 0);
   row->setSpacing(2);
-  QToolButton *home = iconButton(Icon{kHomeIcon, 18, Colors::accent}, [this] { openPathPiece(-1); }, 22, QStringLiteral("根目录"));
+  QToolButton *home = iconButton(Icon{Icons::home, 18, Colors::accent}, [this] { openPathPiece(-1); }, 22, QStringLiteral("根目录"));
   home->setObjectName(QStringLiteral("pathHome"));
   row->addWidget(home);
   for (qsizetype i = 0; i < pieces.size(); ++i) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 class QVBoxLayout;
 
@@ -13,7 +13,7 @@ class PageFrame;
 
 // One website ("/site/web_detail"): its domain and title, deleting it, exporting it as a site pack
 // and a browser of the folders and files under its root folder on its server.
-class SiteDetailPage : public QWidget {
+class SiteDetailPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SiteDetailPage(Json site, QWidget *parent = nullptr);
@@ -31,10 +31,9 @@ public:
   const Json &files() const { return m_files; }
   QWidget *pathBar() const { return m_pathBar; }
   QWidget *fileList() const { return m_list; }
-  PageFrame *frame() const { return m_frame; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QList<QWidget *> buildActions();
@@ -47,11 +46,9 @@ private:
   QString m_root;
   QString m_current;
   Json m_files = Json::array();
-  PageFrame *m_frame;
   QWidget *m_pathBar;
   QWidget *m_list;
   QVBoxLayout *m_rows;
-  bool m_started = false;
 };
 
 // The page's title: the first domain, and " - " with the title when that differs.

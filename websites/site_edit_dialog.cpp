@@ -71,13 +71,8 @@ SiteEditDialog::SiteEditDialog(qint64 webId, QWidget *parent)
   m_group->setOnChanged([this](const QString &id) { record()["gid"] = id.toLongLong(); });
   column->addWidget(labeledRow(QStringLiteral("分组"), m_group));
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
   column->addSpacing(6);
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submit(); }}));
   contentLayout()->addWidget(content);
 }
 
@@ -125,8 +120,7 @@ QCoro::Task<std::optional<Json>> SiteEditDialog::submit()
 QCoro::Task<std::optional<Json>> showSiteEditDialog(QWidget *, qint64 webId)
 {
   auto *dialog = new SiteEditDialog(webId);
-  dialog->load();
-  co_return co_await showDialog(dialog);
+  co_return co_await showLoadingDialog(dialog, [dialog] { dialog->load(); });
 }
 
 } // namespace tarvik

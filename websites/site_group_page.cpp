@@ -4,6 +4,8 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_label.h"
@@ -23,8 +25,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kEditIcon = 0xE3C9;
 
 QString countText(const Json &group)
 {
@@ -33,37 +33,18 @@ QString countText(const Json &group)
 
 } // namespace
 
-SiteGroupPage::SiteGroupPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+// Fetched once; coming back from a group's websites shows the grid as it was.
+SiteGroupPage::SiteGroupPage(QWidget *parent)
+    : CardListPage(PagedList::Options{"group_list", 0, "id", true, {}}, [](qint64, qint64) { return searchSiteGroups(); },
+                   CardGridView::Geometry{300, 0, 80, 0, {}}, parent)
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("网站分组"));
+  frame()->setTitle(QStringLiteral("网站分组"));
 
-  QWidget *add = iconTextButton(plainText(QStringLiteral("新增"), Qt::white, 13, QFont::Bold), [this] { addSiteGroup(); },
-                                iconLabel(Icon{kAddIcon, 16, Qt::white}), QMargins(12, 6, 10, 6), {}, 4);
-  add->setObjectName(QStringLiteral("addSiteGroup"));
-  add->setStyleSheet(QStringLiteral("#addSiteGroup { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
-  add->setAttribute(Qt::WA_StyledBackground, true);
-  m_frame->setActions({add});
+  QWidget *add = accentAddButton(QStringLiteral("addSiteGroup"), {}, [this] { addSiteGroup(); });
+  frame()->setActions({add});
 
-  m_groups = new PagedList(this, PagedList::Options{"group_list", 0, "id", true, {}},
-                           [](qint64, qint64) { return searchSiteGroups(); });
-  m_grid = new CardGridView(CardGridView::Geometry{300, 0, 80, 0, {}});
-  m_grid->setSource(m_groups);
-  m_grid->setCardFactory([this](const Json &group, QWidget *parent) { return buildCard(group, parent); });
-  m_grid->setCardUpdater([this](QWidget *card, const Json &group) { updateCard(card, group); });
-  m_frame->setBody(cardScrollArea(m_grid));
-}
-
-void SiteGroupPage::showEvent(QShowEvent *event)
-{
-  QWidget::showEvent(event);
-  // Fetched once; coming back from a group's websites shows the grid as it was.
-  if (!m_loaded) {
-    m_loaded = true;
-    m_groups->reload();
-  }
+  grid()->setCardFactory([this](const Json &group, QWidget *parent) { return buildCard(group, parent); });
+  grid()->setCardUpdater([this](QWidget *card, const Json &group) { updateCard(card, group); });
 }
 
 QWidget *SiteGroupPage::buildCard(const Json &group, QWidget *parent)
@@ -85,14 +66,14 @@ QWidget *SiteGroupPage::buildCard(const Json &group, QWidget *parent)
   const qint64 id = jsonInt(jsonAt(group, "id"));
   // The default group (and anything below it) keeps its name and cannot be deleted.
   if (id > 1) {
-    QWidget *edit = iconLabelLink(Icon{kEditIcon, 14, {}}, [this, id] { editSiteGroup(m_groups->recordFor(Json(id))); },
+    QWidget *edit = iconLabelLink(Icon{Icons::edit, 14, {}}, [this, id] { editSiteGroup(list()->recordFor(Json(id))); },
                                   QStringLiteral("编辑"), Colors::accent, 2, true);
     edit->setObjectName(QStringLiteral("editSiteGroup"));
     edit->setToolTip(QStringLiteral("修改分组名称"));
     row->addWidget(edit, 0, Qt::AlignVCenter);
   }
   auto *card = new SelectableCard(inner, 0.5, false, {}, parent);
-  connect(card, &SelectableCard::clicked, this, [this, id] { openGroupSites(m_groups->recordFor(Json(id))); });
+  connect(card, &SelectableCard::clicked, this, [this, id] { openGroupSites(list()->recordFor(Json(id))); });
   return card;
 }
 
@@ -112,33 +93,16 @@ void SiteGroupPage::openGroupSites(const Json &group)
                               Json{{"gid", jsonInt(jsonAt(group, "id"))}, {"title", toStd(jsonText(jsonAt(group, "name")))}});
 }
 
-QCoro::Task<void> SiteGroupPage::addSiteGroup()
+CardListPage::NamedRecord SiteGroupPage::namedGroup()
 {
-  QPointer<SiteGroupPage> self(this);
-  const std::optional<Json> named = co_await DialogLauncher::showNameEditDialog(QStringLiteral("分组"));
-  if (!named || !self)
-    co_return;
-  const std::optional<Json> answer = co_await runAction(saveSiteGroup(jsonText(jsonAt(*named, "value"))));
-  if (answer && self)
-    self->m_groups->append(jsonAt(*answer, "group"));
+  return {.kind = QStringLiteral("分组"),
+          .save = [](QString name, std::optional<qint64> id) { return saveSiteGroup(std::move(name), id.value_or(0)); },
+          .remove = [](qint64 id) { return deleteSiteGroup(id); },
+          .recordKey = "group"};
 }
 
-QCoro::Task<void> SiteGroupPage::editSiteGroup(Json group)
-{
-  QPointer<SiteGroupPage> self(this);
-  const qint64 id = jsonInt(jsonAt(group, "id"));
-  const std::optional<Json> named = co_await DialogLauncher::showNameEditDialog(QStringLiteral("分组"), jsonText(jsonAt(group, "name")));
-  if (!named || !self)
-    co_return;
-  if (!named->contains("is_del")) {
-    const std::optional<Json> answer = co_await runAction(saveSiteGroup(jsonText(jsonAt(*named, "value")), id));
-    if (answer && self)
-      self->m_groups->replace(jsonAt(*answer, "group"));
-    co_return;
-  }
-  const std::optional<Json> deleted = co_await runAction(deleteSiteGroup(id));
-  if (deleted && self)
-    self->m_groups->remove(Json(id));
-}
+QCoro::Task<void> SiteGroupPage::addSiteGroup() { return addNamed(namedGroup()); }
+
+QCoro::Task<void> SiteGroupPage::editSiteGroup(Json group) { return editNamed(jsonInt(jsonAt(group, "id")), namedGroup()); }
 
 } // namespace tarvik

@@ -14,6 +14,7 @@
 #include "core/dialogs/alerts.h"
 #include "core/shell/paged_list.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "websites/site_tool_requests.h"
 
 #include <QHBoxLayout>
@@ -28,8 +29,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kSearchIcon = 0xE8B6;
-constexpr uint kImportIcon = 0xE2C6;
 
 QString serverTitle(const Json &server)
 {
@@ -59,7 +58,8 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   m_search->setFixedWidth(295);
   m_search->setKeepUserText(false);
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
-  QWidget *searchButton = iconButton(Icon{kSearchIcon, 20, {}}, [this] { search(); }, std::nullopt, QStringLiteral("搜索"));
+  m_search->setOnSubmitted([this] { search(); });
+  QWidget *searchButton = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, std::nullopt, QStringLiteral("搜索"));
   searchButton->setObjectName(QStringLiteral("searchSites"));
   if (auto *edit = qobject_cast<QLineEdit *>(m_search->editor())) {
     edit->setTextMargins(0, 0, searchButton->sizeHint().width() + 4, 0);
@@ -70,7 +70,7 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   }
   searchRow->addWidget(m_search);
   m_searchBox->hide();
-  QWidget *importAll = iconTextButton(iconLabel(Icon{kImportIcon, 18, Colors::accent}), [this] { importAllServerSites(); },
+  QWidget *importAll = iconTextButton(iconLabel(Icon{Icons::import, 18, Colors::accent}), [this] { importAllServerSites(); },
                                       plainText(QStringLiteral("全部导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), {}, 4);
   importAll->setObjectName(QStringLiteral("importAll"));
   const int beforeClose = titleRow()->count() - 1;
@@ -222,7 +222,7 @@ QWidget *SiteImportDialog::buildSiteCard(const Json &site, QWidget *parent)
   texts->addWidget(titleText(jsonText(jsonAt(site, "name"))));
   texts->addWidget(smallText(QStringLiteral("根目录:") + jsonText(jsonAt(site, "path")), {.color = {}, .maxLines = 1, .onTap = {}}));
   row->addLayout(texts, 1);
-  QWidget *import = iconLabelLink(Icon{kImportIcon, 16, {}}, [this, site] { importServerSite(site); }, QStringLiteral("导入"),
+  QWidget *import = iconLabelLink(Icon{Icons::import, 16, {}}, [this, site] { importServerSite(site); }, QStringLiteral("导入"),
                                   Colors::accent, 2, true);
   import->setObjectName(QStringLiteral("importSite"));
   import->setToolTip(QStringLiteral("导入当前网站"));
@@ -306,8 +306,7 @@ QCoro::Task<void> SiteImportDialog::importAllServerSites()
 QCoro::Task<void> showSiteImportDialog(QWidget *)
 {
   auto *dialog = new SiteImportDialog;
-  dialog->loadServers();
-  co_await showDialog(dialog);
+  co_await showLoadingDialog(dialog, [dialog] { dialog->loadServers(); });
 }
 
 } // namespace tarvik

@@ -7,7 +7,9 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -29,9 +31,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kSearchIcon = 0xE8B6;
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kImportIcon = 0xE2C6; // upload
 constexpr auto kRefreshInterval = std::chrono::seconds(1);
 
 struct Tab {
@@ -39,19 +38,6 @@ struct Tab {
   const char *label;
 };
 constexpr Tab kTabs[] = {{"installed", "已安装"}, {"tip", "消息"}, {"task", "任务"}};
-
-void styleTab(QPushButton *button, bool active, bool first, bool last)
-{
-  const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
-                                        "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
-                           .arg(first ? 4 : 0)
-                           .arg(last ? 4 : 0);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; font-weight: %3;"
-                                       " border: 1px solid %4; padding: 5px 16px; %5 }")
-                          .arg(active ? Colors::primary.name() : QStringLiteral("white"),
-                               active ? QStringLiteral("white") : colorCss(Colors::black87),
-                               active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(), radius));
-}
 
 QString emptyText(const QString &tap)
 {
@@ -65,19 +51,15 @@ QString emptyText(const QString &tap)
 } // namespace
 
 SiteListPage::SiteListPage(Json args, QWidget *parent)
-    : QWidget(parent), m_state(new SiteListState(std::move(args), searchSites, this)),
-      m_frame(new PageFrame(this))
+    : FramedPage(parent), m_state(new SiteListState(std::move(args), searchSites, this))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   const Json &mapArgs = m_state->args();
   const QString title = jsonText(jsonAt(mapArgs, "title"));
-  m_frame->setTitle(title.isEmpty() ? QStringLiteral("全部网站") : title);
-  m_frame->setHideBackButton(jsonBool(jsonAt(mapArgs, "hide_back_button")));
-  m_frame->setActions(buildActions());
-  m_frame->setBody(buildBody());
-  m_frame->setBottomBar(buildBottomBar());
+  frame()->setTitle(title.isEmpty() ? QStringLiteral("全部网站") : title);
+  frame()->setHideBackButton(jsonBool(jsonAt(mapArgs, "hide_back_button")));
+  frame()->setActions(buildActions());
+  frame()->setBody(buildBody());
+  frame()->setBottomBar(buildBottomBar());
 
   m_refresher = new PageRefresher(this, kRefreshInterval, [self = QPointer<SiteListPage>(this)]() -> QCoro::Task<void> {
     if (self)
@@ -106,8 +88,9 @@ QList<QWidget *> SiteListPage::buildActions()
   m_searchField->setContentPadding(QMargins(12, 10, 12, 10));
   m_searchField->setFixedWidth(270);
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
+  m_searchField->setOnSubmitted([this] { pressSearch(); });
   // The search button sits inside the field, at its right end; the text stops before it.
-  QWidget *search = iconButton(Icon{kSearchIcon, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
+  QWidget *search = iconButton(Icon{Icons::search, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
   search->setObjectName(QStringLiteral("searchButton"));
   if (auto *edit = qobject_cast<QLineEdit *>(m_searchField->editor())) {
     edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
@@ -119,12 +102,12 @@ QList<QWidget *> SiteListPage::buildActions()
   QWidget *box = m_searchField;
 
   QList<QWidget *> actions{box};
-  QWidget *importSites = iconTextButton(iconLabel(Icon{kImportIcon, 20, {}}), [this] { showSiteImportDialog(this); },
+  QWidget *importSites = iconTextButton(iconLabel(Icon{Icons::import, 20, {}}), [this] { showSiteImportDialog(this); },
                                         plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
                                         QStringLiteral("导入网站"), 4);
   importSites->setObjectName(QStringLiteral("importSites"));
   actions << importSites;
-  auto *build = new QPushButton(iconGlyph(kAddIcon) + QStringLiteral(" 建站"));
+  auto *build = new QPushButton(iconGlyph(Icons::add) + QStringLiteral(" 建站"));
   build->setObjectName(QStringLiteral("startBuilding"));
   build->setToolTip(QStringLiteral("开始建站"));
   build->setCursor(Qt::PointingHandCursor);
@@ -198,7 +181,8 @@ QWidget *SiteListPage::buildSelectionBar()
   m_selectionBar = new QWidget;
   auto *row = new QHBoxLayout(m_selectionBar);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
+  // Tight enough that all nine entries keep their whole labels at a 1024 px window.
+  row->setSpacing(6);
   m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
   m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   // A refused select-all leaves the selection as it was: the box only flips back.
@@ -215,8 +199,9 @@ QWidget *SiteListPage::buildSelectionBar()
 
   const auto button = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
     QWidget *widget = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap), plainText(label, Colors::accent, 14),
-                                     QMargins(4, 4, 4, 4), tooltip, 3);
+                                     QMargins(3, 4, 3, 4), tooltip, 2);
     widget->setObjectName(label);
+    widget->setMinimumWidth(widget->sizeHint().width()); // never cut a label: the bar's stretch gives way first
     row->addWidget(widget);
     m_barButtons.append(widget);
     return widget;
@@ -282,7 +267,7 @@ void SiteListPage::showFilters()
 {
   const QString tap = m_state->tap();
   for (int i = 0; i < m_tabs.size(); ++i)
-    styleTab(m_tabs[i], m_tabs[i]->property("tap").toString() == tap, i == 0, i == m_tabs.size() - 1);
+    styleSegmentTab(m_tabs[i], m_tabs[i]->property("tap").toString() == tap, i == 0, i == m_tabs.size() - 1);
   const bool taskTab = tap == u"task";
   m_selectionBar->setVisible(!taskTab);
   m_taskBar->setVisible(taskTab);
@@ -311,18 +296,14 @@ QString SiteListPage::countText() const
 QWidget *SiteListPage::barButton(const QString &label) const
 {
   for (QWidget *button : m_barButtons)
-    if (button->objectName() == label && button->isVisibleTo(m_frame->bottomBar()))
+    if (button->objectName() == label && button->isVisibleTo(frame()->bottomBar()))
       return button;
   return nullptr;
 }
 
-void SiteListPage::showEvent(QShowEvent *event)
+void SiteListPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start();
 }
 
 QCoro::Task<void> SiteListPage::start()

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 #include "websites/site_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
 class QPushButton;
@@ -23,7 +23,7 @@ class TextLabel;
 // The website list ("/site/web"): three tabs (installed, messages, tasks) under the group, server
 // and search filters of its route map, pages of 20 rows loaded as the list scrolls, a refresh
 // every second, the selection and the bulk operations of the bottom bar, and each row's actions.
-class SiteListPage : public QWidget {
+class SiteListPage : public FramedPage {
   Q_OBJECT
 public:
   static constexpr int kBottomBarHeight = 55;
@@ -69,7 +69,7 @@ public:
   QCoro::Task<void> exportRow(qint64 id);
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QList<QWidget *> buildActions();
@@ -95,7 +95,6 @@ private:
   QCoro::Task<std::optional<Json>> pickGroup();
 
   SiteListState *m_state;
-  PageFrame *m_frame;
   PageRefresher *m_refresher;
   CardGridView *m_grid = nullptr;
   TextInputField *m_searchField = nullptr;
@@ -107,7 +106,6 @@ private:
   QWidget *m_taskBar = nullptr;
   QWidget *m_clearTips = nullptr;
   QList<QWidget *> m_barButtons;
-  bool m_started = false;
 };
 
 } // namespace tarvik

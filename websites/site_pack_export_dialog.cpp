@@ -10,6 +10,7 @@
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 
@@ -25,7 +26,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kUploadIcon = 0xE2C3; // cloud upload
 const QString kDevNameKey = QStringLiteral("web_export_dep_name");
 const QString kDevSiteKey = QStringLiteral("web_export_dep_site");
 const QString kCoverRefused = QStringLiteral("仅支持尺寸为 400*300的图片");
@@ -44,9 +44,8 @@ void remember(const QString &key, const QString &value)
 
 } // namespace
 
-CoverDropZone::CoverDropZone(QWidget *parent) : QWidget(parent)
+CoverDropZone::CoverDropZone(QWidget *parent) : FileDropArea(parent)
 {
-  setAcceptDrops(true);
   setFixedHeight(75);
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +56,7 @@ CoverDropZone::CoverDropZone(QWidget *parent) : QWidget(parent)
   auto *inside = new QHBoxLayout(m_empty);
   inside->setContentsMargins(10, 0, 10, 0);
   inside->setSpacing(8);
-  m_icon = new QLabel(iconGlyph(kUploadIcon));
+  m_icon = new QLabel(iconGlyph(Icons::upload));
   m_icon->setFont(iconFont(28));
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -78,12 +77,12 @@ CoverDropZone::CoverDropZone(QWidget *parent) : QWidget(parent)
   row->addWidget(m_empty);
   row->addWidget(m_preview);
   row->addStretch(1);
+  connect(this, &FileDropArea::hoverChanged, this, &CoverDropZone::setHover);
   setHover(false);
 }
 
 void CoverDropZone::setHover(bool hover)
 {
-  m_hover = hover;
   const QString color = (hover ? Colors::accent : Colors::grey).name();
   for (QLabel *label : {m_icon, m_hint, m_size})
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
@@ -95,29 +94,6 @@ void CoverDropZone::setPicture(const QImage &picture)
   m_preview->setPixmap(QPixmap::fromImage(picture));
   m_preview->setVisible(!picture.isNull());
   m_empty->setVisible(picture.isNull());
-}
-
-void CoverDropZone::dragEnterEvent(QDragEnterEvent *event)
-{
-  if (!event->mimeData()->hasUrls())
-    return;
-  event->acceptProposedAction();
-  setHover(true);
-}
-
-void CoverDropZone::dragLeaveEvent(QDragLeaveEvent *)
-{
-  setHover(false);
-}
-
-void CoverDropZone::dropEvent(QDropEvent *event)
-{
-  setHover(false);
-  QStringList paths;
-  for (const QUrl &url : event->mimeData()->urls())
-    paths << url.toLocalFile();
-  event->acceptProposedAction();
-  emit filesDropped(paths);
 }
 
 SitePackExportDialog::SitePackExportDialog(qint64 webId, const QDateTime &now, QWidget *parent)
@@ -176,13 +152,8 @@ SitePackExportDialog::SitePackExportDialog(qint64 webId, const QDateTime &now, Q
     return QStringLiteral("请输入正确的网站地址");
   });
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  buttons->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  buttons->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
   column->addSpacing(6);
-  column->addLayout(buttons);
+  column->addLayout(footer({.onSubmit = [this] { submit(); }}));
   contentLayout()->addWidget(content);
 }
 

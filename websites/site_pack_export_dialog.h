@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controls/file_drop_area.h"
 #include "core/dialogs/form_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,7 @@ namespace tarvik {
 class TextInputField;
 
 // The cover of a site pack: a drop zone for one picture file that shows the accepted picture.
-class CoverDropZone : public QWidget {
+class CoverDropZone : public FileDropArea {
   Q_OBJECT
 public:
   explicit CoverDropZone(QWidget *parent = nullptr);
@@ -22,18 +23,9 @@ public:
   bool hasPicture() const { return !m_picture.isNull(); }
   QSize pictureSize() const { return m_picture.size(); }
 
-signals:
-  void filesDropped(const QStringList &paths);
-
-protected:
-  void dragEnterEvent(class QDragEnterEvent *event) override;
-  void dragLeaveEvent(class QDragLeaveEvent *event) override;
-  void dropEvent(class QDropEvent *event) override;
-
 private:
   void setHover(bool hover);
   QImage m_picture;
-  bool m_hover = false;
   QWidget *m_empty;
   QLabel *m_icon;
   QLabel *m_hint;

@@ -1,6 +1,7 @@
 #include "websites/site_row.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/tap_area.h"
@@ -19,18 +20,11 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kDetailIcon = 0xE89E;  // open in new
-constexpr uint kEditIcon = 0xE3C9;
-constexpr uint kHomeIcon = 0xE88A;
-constexpr uint kAdminIcon = 0xE8B8;   // settings
-constexpr uint kLockIcon = 0xE897;
-constexpr uint kPackIcon = 0xE2C4;    // download
-constexpr uint kPanelIcon = 0xE871;   // dashboard
-constexpr uint kCloseIcon = 0xE5CD;
 constexpr int kCornerSide = 22;
 constexpr int kTickColumn = 50;       // the message layer leaves the tick box free
 constexpr int kTextColumn = 134;      // where the row's texts start: a layer's text starts there too
 const QColor kLayer = QColor::fromRgba(0x8A000000); // black at 54 %
+const QColor kLayerSite = QColor::fromRgba(0xC8FFFFFF); // the website's line on a layer
 const QColor kSslOff = Colors::grey;
 const QColor kSslPending = QColor::fromRgba(0xFFF44336);
 const QColor kTextGrey = QColor::fromRgba(0xFF757575);
@@ -73,9 +67,9 @@ SiteRow::SiteRow(QWidget *parent) : QWidget(parent)
   auto *corner = new QHBoxLayout(m_corner);
   corner->setContentsMargins(0, 0, 0, 0);
   corner->setSpacing(6);
-  corner->addWidget(cornerButton(Action::PanelCheck, kPanelIcon, Colors::accent, QStringLiteral("打开宝塔面板")));
-  corner->addWidget(cornerButton(Action::ClearTip, kCloseIcon, Colors::grey, QStringLiteral("清除消息")));
-  corner->addWidget(cornerButton(Action::StopTask, kCloseIcon, Colors::grey, QStringLiteral("停止任务")));
+  corner->addWidget(cornerButton(Action::PanelCheck, Icons::panel, Colors::accent, QStringLiteral("打开宝塔面板")));
+  corner->addWidget(cornerButton(Action::ClearTip, Icons::close, Colors::grey, QStringLiteral("清除消息")));
+  corner->addWidget(cornerButton(Action::StopTask, Icons::close, Colors::grey, QStringLiteral("停止任务")));
   setFixedHeight(kHeight);
 }
 
@@ -93,7 +87,7 @@ QWidget *SiteRow::buildTexts()
   titleLine->setSpacing(4);
   m_title = titleText(QString());
   titleLine->addWidget(m_title, 1);
-  QToolButton *detail = iconButton(Icon{kDetailIcon, 14, Colors::grey}, [this] { request(Action::Detail); }, 18,
+  QToolButton *detail = iconButton(Icon{Icons::detail, 14, Colors::grey}, [this] { request(Action::Detail); }, 18,
                                    QStringLiteral("网站详情"));
   m_controls.insert(int(Action::Detail), detail);
   titleLine->addWidget(detail);
@@ -109,7 +103,7 @@ QWidget *SiteRow::buildTexts()
   groupRow->setSpacing(2);
   m_groupName = plainText(QString(), Colors::accent, 12);
   groupRow->addWidget(m_groupName);
-  groupRow->addWidget(iconLabel(Icon{kEditIcon, 12, Colors::accent}));
+  groupRow->addWidget(iconLabel(Icon{Icons::edit, 12, Colors::accent}));
   connect(group, &TapArea::clicked, this, [this] { request(Action::ChangeGroup); });
   m_controls.insert(int(Action::ChangeGroup), group);
   second->addWidget(group);
@@ -150,12 +144,12 @@ QWidget *SiteRow::buildActionBar()
   auto *bar = new QHBoxLayout(m_actionBar);
   bar->setContentsMargins(0, 0, 0, 0);
   bar->setSpacing(2);
-  bar->addWidget(barEntry(Action::Home, kHomeIcon, QStringLiteral("首页"), QStringLiteral("打开首页")));
-  bar->addWidget(barEntry(Action::AdminAccount, kAdminIcon, QStringLiteral("后台"), QStringLiteral("管理后台")));
-  bar->addWidget(barEntry(Action::Ssl, kLockIcon, QStringLiteral("SSL"), QStringLiteral("开启HTTPS")));
-  bar->addWidget(barEntry(Action::SitePack, kPackIcon, QStringLiteral("站包"), QStringLiteral("生成站包")));
-  bar->addWidget(barEntry(Action::Panel, kPanelIcon, QStringLiteral("面板"), QStringLiteral("访问宝塔面板")));
-  bar->addWidget(barEntry(Action::Edit, kEditIcon, QStringLiteral("编辑"), QStringLiteral("修改网站基本信息")));
+  bar->addWidget(barEntry(Action::Home, Icons::home, QStringLiteral("首页"), QStringLiteral("打开首页")));
+  bar->addWidget(barEntry(Action::AdminAccount, Icons::settings, QStringLiteral("后台"), QStringLiteral("管理后台")));
+  bar->addWidget(barEntry(Action::Ssl, Icons::lock, QStringLiteral("SSL"), QStringLiteral("开启HTTPS")));
+  bar->addWidget(barEntry(Action::SitePack, Icons::pack, QStringLiteral("站包"), QStringLiteral("生成站包")));
+  bar->addWidget(barEntry(Action::Panel, Icons::panel, QStringLiteral("面板"), QStringLiteral("访问宝塔面板")));
+  bar->addWidget(barEntry(Action::Edit, Icons::edit, QStringLiteral("编辑"), QStringLiteral("修改网站基本信息")));
   return m_actionBar;
 }
 
@@ -166,6 +160,11 @@ QWidget *SiteRow::buildMessageLayer()
   column->setContentsMargins(kTextColumn - kTickColumn, 8, 90, 8);
   column->setSpacing(4);
   column->addWidget(plainText(QStringLiteral("消息提示"), Qt::white, 12));
+  // Rows under a layer still say which website they are.
+  m_tipSite = plainText(QString(), kLayerSite, 12);
+  m_tipSite->setMaxLines(1);
+  m_tipSite->setObjectName(QStringLiteral("layerSite"));
+  column->addWidget(m_tipSite);
   m_tip = selectableText(QString(), Qt::white, 3);
   column->addWidget(m_tip);
   column->addStretch(1);
@@ -179,9 +178,19 @@ QWidget *SiteRow::buildTaskLayer()
   row->setContentsMargins(kTextColumn, 8, 90, 8);
   row->setSpacing(14);
   row->addWidget(new TaskSpinner(28), 0, Qt::AlignVCenter);
+  auto *texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addStretch(1);
+  // Rows under a layer still say which website they are.
+  m_taskSite = plainText(QString(), kLayerSite, 12);
+  m_taskSite->setMaxLines(1);
+  m_taskSite->setObjectName(QStringLiteral("layerSite"));
+  texts->addWidget(m_taskSite);
   m_taskMessage = plainText(QString(), Qt::white, 13);
-  m_taskMessage->setMaxLines(4);
-  row->addWidget(m_taskMessage, 1, Qt::AlignVCenter);
+  m_taskMessage->setMaxLines(3);
+  texts->addWidget(m_taskMessage);
+  texts->addStretch(1);
+  row->addLayout(texts, 1);
   return layer;
 }
 
@@ -229,6 +238,9 @@ void SiteRow::setRecord(const Json &record, const QString &groupName, bool ticke
     domains << jsonText(domain);
   m_domains->setText(QStringLiteral("域名: ") + domains.join(QLatin1Char(' ')));
   m_domains->setToolTip(domains.join(QLatin1Char('\n')));
+  const QString site = m_title->text() + QStringLiteral("  ") + domains.join(QLatin1Char(' '));
+  m_taskSite->setText(site);
+  m_tipSite->setText(site);
   m_picture->setSources(jsonText(jsonAt(record, "image")), appLogoUrl(jsonText(jsonAt(record, "app_base"))));
   m_checkbox->setValue(ticked);
 
@@ -299,6 +311,11 @@ bool SiteRow::isControlShown(Action action) const
   if (m_actionBar->isAncestorOf(control) && !showsActionBar())
     return false;
   return m_corner->isAncestorOf(control) || !(showsTaskLayer() || showsMessageLayer());
+}
+
+QString SiteRow::layerSiteLine() const
+{
+  return showsTaskLayer() ? m_taskSite->text() : showsMessageLayer() ? m_tipSite->text() : QString();
 }
 
 QString SiteRow::titleLine() const

@@ -50,6 +50,8 @@ public:
   bool isControlShown(Action action) const;
   LabeledCheckbox *checkbox() const { return m_checkbox; }
   SitePicture *picture() const { return m_picture; }
+  // The website line a task or message layer shows (empty without a layer).
+  QString layerSiteLine() const;
   QString titleLine() const;
   QString domainsText() const;
 
@@ -87,6 +89,8 @@ private:
   QWidget *m_corner = nullptr;
   class QLabel *m_tip = nullptr;
   TextLabel *m_taskMessage = nullptr;
+  TextLabel *m_taskSite = nullptr;
+  TextLabel *m_tipSite = nullptr;
   TextLabel *m_sslLabel = nullptr;
   QWidget *m_sslIcon = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -13,7 +14,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kPlayIcon = 0xE037;
 constexpr int kLineHeight = 21;
 } // namespace
 
@@ -25,7 +25,7 @@ SiteTarget runnerTarget(const Json &args)
 QWidget *runChip(const QString &tooltip, std::function<void()> onTap)
 {
   QWidget *chip = iconTextButton(plainText(QStringLiteral("运行"), Qt::white, 13, QFont::Bold), std::move(onTap),
-                                 iconLabel(Icon{kPlayIcon, 18, Qt::white}), QMargins(12, 5, 8, 5), tooltip, 2);
+                                 iconLabel(Icon{Icons::play, 18, Qt::white}), QMargins(12, 5, 8, 5), tooltip, 2);
   chip->setObjectName(QStringLiteral("runChip"));
   chip->setStyleSheet(QStringLiteral("#runChip { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
   chip->setAttribute(Qt::WA_StyledBackground, true);

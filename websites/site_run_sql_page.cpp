@@ -14,6 +14,7 @@
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/controls/file_drop_area.h"
+#include "core/controls/icons.h"
 #include "websites/site_run_logic.h"
 #include "websites/site_run_parts.h"
 #include "websites/site_run_requests.h"
@@ -28,8 +29,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kExcelIcon = 0xE2C6;    // upload file
-constexpr uint kDownloadIcon = 0xF090; // download
 constexpr int kSuccessToastMs = 10000;
 
 const QString kOneScriptHint = QStringLiteral(
@@ -52,14 +51,10 @@ std::function<QCoro::Task<Json>(int)> blockSender(SiteTarget target, QStringList
 } // namespace
 
 SiteRunSqlPage::SiteRunSqlPage(Json args, QWidget *parent)
-  : QWidget(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args)),
-    m_frame(new PageFrame(this))
+  : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("执行SQL"));
-  m_frame->setActions({runChip(QStringLiteral("执行SQL脚本"), [this] { startRun(); })});
+  frame()->setTitle(QStringLiteral("执行SQL"));
+  frame()->setActions({runChip(QStringLiteral("执行SQL脚本"), [this] { startRun(); })});
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -67,16 +62,12 @@ SiteRunSqlPage::SiteRunSqlPage(Json args, QWidget *parent)
   column->setSpacing(10);
   column->addWidget(buildDropArea());
   column->addWidget(buildEditor(), 1);
-  m_frame->setBody(body);
+  frame()->setBody(body);
 }
 
-void SiteRunSqlPage::showEvent(QShowEvent *event)
+void SiteRunSqlPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    prepareSqlScript();
-  }
+  prepareSqlScript();
 }
 
 QWidget *SiteRunSqlPage::buildDropArea()
@@ -91,13 +82,13 @@ QWidget *SiteRunSqlPage::buildDropArea()
 
   auto *top = new QHBoxLayout;
   top->addStretch(1);
-  QWidget *download = iconLabelLink(Icon{kDownloadIcon, 16, Colors::accent}, [this] { downloadSqlExcelTemplate(); },
+  QWidget *download = iconLabelLink(Icon{Icons::download, 16, Colors::accent}, [this] { downloadSqlExcelTemplate(); },
                                     QStringLiteral("下载EXCEL范本"), Colors::accent, 4, true);
   download->setObjectName(QStringLiteral("downloadSqlTemplate"));
   top->addWidget(download);
   column->addLayout(top);
 
-  m_dropIcon = iconLabel(Icon{kExcelIcon, 48, Colors::grey});
+  m_dropIcon = iconLabel(Icon{Icons::import, 48, Colors::grey});
   column->addWidget(m_dropIcon, 0, Qt::AlignHCenter);
   m_dropText = bodyText(QString());
   m_dropText->setAlignment(Qt::AlignHCenter);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 #include "websites/site_target.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 namespace tarvik {
 
@@ -17,7 +17,7 @@ class TextLabel;
 // "执行SQL": runs SQL statements on the websites ticked in the website list, either one script on
 // all of them (统一) or a block per website (分别), typed or made by the backend from a dropped
 // Excel workbook. A complete run returns to the website list on its task tab.
-class SiteRunSqlPage : public QWidget {
+class SiteRunSqlPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SiteRunSqlPage(Json args, QWidget *parent = nullptr);
@@ -43,7 +43,7 @@ public:
   FileDropArea *dropArea() const { return m_dropArea; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   QWidget *buildDropArea();
@@ -57,10 +57,7 @@ private:
   QString m_script;
   bool m_allSame = true;
   Json m_domains = Json::array();
-  bool m_started = false;
   bool m_running = false;
-
-  PageFrame *m_frame;
   FileDropArea *m_dropArea = nullptr;
   QWidget *m_dropIcon = nullptr;
   TextLabel *m_dropText = nullptr;

@@ -31,14 +31,10 @@ std::function<QCoro::Task<Json>(int)> batchSender(QList<QStringList> batches)
 } // namespace
 
 SiteRunTdkPage::SiteRunTdkPage(Json args, QWidget *parent)
-  : QWidget(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args)),
-    m_frame(new PageFrame(this))
+  : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("设置TDK"));
-  m_frame->setActions({runChip(QStringLiteral("运行设置TDK"), [this] { startRun(); })});
+  frame()->setTitle(QStringLiteral("设置TDK"));
+  frame()->setActions({runChip(QStringLiteral("运行设置TDK"), [this] { startRun(); })});
 
   auto *header = new QWidget;
   auto *row = new QHBoxLayout(header);
@@ -53,16 +49,12 @@ SiteRunTdkPage::SiteRunTdkPage(Json args, QWidget *parent)
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 15);
   column->addWidget(editorBox(header, m_editor));
-  m_frame->setBody(body);
+  frame()->setBody(body);
 }
 
-void SiteRunTdkPage::showEvent(QShowEvent *event)
+void SiteRunTdkPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    prepareTdkLines();
-  }
+  prepareTdkLines();
 }
 
 void SiteRunTdkPage::updateHeader()

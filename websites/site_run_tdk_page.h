@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 #include "websites/site_target.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 namespace tarvik {
 
@@ -15,7 +15,7 @@ class TextLabel;
 // "设置TDK": the title, subtitle, keywords and description of the websites ticked in the website
 // list, one line per website ("xxx.com||标题||副标题||关键词||描述"). The lines are checked before
 // anything is sent, then go in batches of 100; a complete run returns to the list's task tab.
-class SiteRunTdkPage : public QWidget {
+class SiteRunTdkPage : public FramedPage {
   Q_OBJECT
 public:
   explicit SiteRunTdkPage(Json args, QWidget *parent = nullptr);
@@ -31,7 +31,7 @@ public:
   TextLabel *headerText() const { return m_header; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void updateHeader();
@@ -40,10 +40,7 @@ private:
   SiteTarget m_target;
   QString m_text;
   int m_lineCount = 0;
-  bool m_started = false;
   bool m_running = false;
-
-  PageFrame *m_frame;
   TextInputField *m_editor = nullptr;
   TextLabel *m_header = nullptr;
 };

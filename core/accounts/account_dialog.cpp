@@ -59,6 +59,7 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
   connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
   buttons->addWidget(cancel);
   buttons->addWidget(submitButton);
+  setMainButton(submitButton);
   content->addLayout(buttons);
 }
 

@@ -73,6 +73,7 @@ FirstAdminAlert::FirstAdminAlert(QWidget *parent)
   connect(cancel, &QPushButton::clicked, this, [this] { done(); });
   auto *saveButton = alertButton(QStringLiteral("保存"), Colors::accent);
   connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+  setMainButton(saveButton); // Enter in a field saves, as the button does
   layOutAlert(this, body, {cancel, saveButton});
 }
 

@@ -40,22 +40,21 @@ ForgotRoad forgotRoad()
 } // namespace
 
 LoginPage::LoginPage(QWidget *parent)
-    : QWidget(parent),
+    : FramedPage(parent),
       m_form(this, Json{{"username", ""}, {"password", ""}}),
-      m_frame(new PageFrame(this)),
       m_username(new TextInputField(QStringLiteral("用户名"))),
       m_password(new TextInputField(QStringLiteral("密码")))
 {
   setObjectName(QStringLiteral("loginPage"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(m_frame);
 
   m_username->setObjectName(QStringLiteral("loginUsername"));
   m_password->setObjectName(QStringLiteral("loginPassword"));
   m_password->setObscureText(true);
   m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
   m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码"), TextCheck::AsTyped));
+  // Enter in either field logs in, as the button does.
+  m_username->setOnSubmitted([this] { login(); });
+  m_password->setOnSubmitted([this] { login(); });
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -93,7 +92,7 @@ LoginPage::LoginPage(QWidget *parent)
   column->addWidget(m_loginButton, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
-  m_frame->setBody(body);
+  frame()->setBody(body);
 }
 
 QCoro::Task<void> LoginPage::login()

@@ -3,9 +3,9 @@
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
 #include "core/controls/form_binding.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
-#include <QWidget>
 
 class QPushButton;
 
@@ -16,7 +16,7 @@ class TextInputField;
 
 // Route "/login": user name and password, then the page stack restarts at the home page. The
 // "忘记密码?" link resets the password online or with an e-mailed code, as the backend says.
-class LoginPage : public QWidget {
+class LoginPage : public FramedPage {
   Q_OBJECT
 public:
   explicit LoginPage(QWidget *parent = nullptr);
@@ -34,7 +34,6 @@ private:
   static QCoro::Task<void> signIn(ActionGate::Ticket ticket, Json form);
   FormBinding m_form; // the entries the fields accepted: user name and password
   ActionGate m_gate;  // one login (or forgotten-password road) at a time
-  PageFrame *m_frame;
   TextInputField *m_username;
   TextInputField *m_password;
   QWidget *m_forgotLink = nullptr;

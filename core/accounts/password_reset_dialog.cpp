@@ -80,6 +80,7 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   connect(reset, &QPushButton::clicked, this, [this] { submit(); });
   buttons->addWidget(cancel);
   buttons->addWidget(reset);
+  setMainButton(reset);
   content->addLayout(buttons);
 }
 

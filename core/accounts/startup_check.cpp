@@ -6,6 +6,7 @@
 #include "core/base/backend_launcher.h"
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
+#include "core/controls/icons.h"
 #include "core/shell/navigator.h"
 #include "core/controls/overlay.h"
 
@@ -17,7 +18,6 @@ namespace tarvik {
 namespace {
 
 constexpr int retryDelayMs = 3000;
-constexpr uint startupNoticeIcon = 0xF889;
 constexpr qint64 noCode = std::numeric_limits<qint64>::min();
 
 // The role check runs beside the home page's loading; its answer may come after the page went.
@@ -178,7 +178,7 @@ void onAdminRoleAnswer(QWidget *homePage, const Json &answer)
 
 void showStartupNotice(const QString &text)
 {
-  showStickyNotice(startupNoticeIcon, text);
+  showStickyNotice(Icons::startupNotice, text);
 }
 
 } // namespace tarvik

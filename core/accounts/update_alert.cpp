@@ -1,6 +1,7 @@
 #include "core/accounts/startup_check.h"
 
 #include "core/base/app_state.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
@@ -15,7 +16,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint warningIcon = 0xE002;
 const QColor warningColor = QColor::fromRgba(0xFFFFA000);
 
 QString updateAddress(bool must)
@@ -38,7 +38,7 @@ QCoro::Task<void> showUpdateAlert(QWidget *page, bool must, const QString &text)
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  auto *icon = new QLabel(iconGlyph(warningIcon));
+  auto *icon = new QLabel(iconGlyph(Icons::warning));
   icon->setFont(iconFont(48));
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(warningColor)));

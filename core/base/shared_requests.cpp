@@ -26,6 +26,14 @@ Json searchKeywords(const QString &searchText)
   return words;
 }
 
+Json searchWordsAlways(const QString &searchText)
+{
+  Json words = Json::array();
+  for (const QString &word : searchText.split(QLatin1Char(' ')))
+    words.push_back(toStd(word));
+  return words;
+}
+
 QCoro::Task<Json> searchApiAccounts(QString type)
 {
   Json map = apiRequest("api.account.search");

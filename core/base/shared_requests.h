@@ -16,6 +16,8 @@ namespace tarvik {
 // A search text as the backend takes it: empty → no words; otherwise split on every single space
 // (two spaces in a row give an empty word between them).
 Json searchKeywords(const QString &searchText);
+// The same split for the lists that send their words always: an empty text gives one empty word.
+Json searchWordsAlways(const QString &searchText);
 
 // "api.account.search"; `type` "text", "image", "trans", "web" or empty for every kind.
 QCoro::Task<Json> searchApiAccounts(QString type = {});

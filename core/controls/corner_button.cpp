@@ -1,5 +1,6 @@
 #include "core/controls/corner_button.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/theme.h"
 
 #include <QToolButton>
@@ -7,7 +8,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint CloseIcon = 0xE5CD;
 constexpr int Side = 22;
 } // namespace
 
@@ -15,7 +15,7 @@ QToolButton *cornerCloseButton(const QString &tooltip, std::function<void()> onP
 {
   auto *button = new QToolButton(parent);
   button->setFont(iconFont(14));
-  button->setText(iconGlyph(CloseIcon));
+  button->setText(iconGlyph(Icons::close));
   button->setToolTip(tooltip);
   button->setFixedSize(Side, Side);
   button->setCursor(Qt::PointingHandCursor);

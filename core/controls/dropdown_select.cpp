@@ -1,6 +1,7 @@
 #include "core/controls/dropdown_select.h"
 
 #include "core/controls/field_style.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
 
@@ -15,7 +16,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kArrowIcon = 0xE5C5; // arrow_drop_down
 
 // The label of a choice; empty when the item is not offered.
 QString choiceLabel(const Json &item)
@@ -50,7 +50,7 @@ DropdownSelect::DropdownSelect(const QString &hint, const QString &selectedId, c
   m_combo->installEventFilter(this);
   layout->addWidget(m_combo);
   // The styled drop-down draws no arrow of its own: the icon font's stands in its place.
-  m_arrow = new QLabel(iconGlyph(kArrowIcon), m_combo);
+  m_arrow = new QLabel(iconGlyph(Icons::dropDown), m_combo);
   m_arrow->setObjectName(QStringLiteral("dropdownArrow"));
   m_arrow->setFont(iconFont(24));
   m_arrow->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "core/controls/empty_placeholder.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 
@@ -9,7 +10,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kEmptyIcon = 0xE2C8; // an empty folder (folder_open)
 }
 
 EmptyPlaceholder::EmptyPlaceholder(const QString &message, const QString &hint, QWidget *parent)
@@ -18,7 +18,7 @@ EmptyPlaceholder::EmptyPlaceholder(const QString &message, const QString &hint, 
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 70, 0, 0);
   column->setSpacing(0);
-  auto *icon = new QLabel(iconGlyph(kEmptyIcon));
+  auto *icon = new QLabel(iconGlyph(Icons::emptyFolder));
   icon->setFont(iconFont(69));
   icon->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::grey.name()));
   icon->setAlignment(Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "core/controls/form_parts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -47,11 +48,6 @@ QHBoxLayout *rowOf(QWidget *holder, int spacing)
   row->setSpacing(spacing);
   return row;
 }
-
-namespace {
-constexpr uint kVisibilityIcon = 0xE8F4;
-constexpr uint kVisibilityOffIcon = 0xE8F5;
-} // namespace
 
 QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth)
 {
@@ -122,7 +118,7 @@ QToolButton *revealButton(std::function<void(bool shown)> onToggled)
   button->setFont(iconFont(20));
   button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }").arg(colorCss(Colors::grey)));
   const auto apply = [button](bool shown) {
-    button->setText(iconGlyph(shown ? kVisibilityOffIcon : kVisibilityIcon));
+    button->setText(iconGlyph(shown ? Icons::visibilityOff : Icons::visibility));
     button->setToolTip(shown ? QStringLiteral("隐藏") : QStringLiteral("显示"));
     button->setAccessibleName(button->toolTip());
   };
@@ -172,12 +168,12 @@ void addRevealAction(TextInputField *field, bool shown, std::function<void(bool 
   auto *edit = qobject_cast<QLineEdit *>(field->editor());
   if (!edit)
     return;
-  QAction *action = edit->addAction(glyphIcon(kVisibilityIcon, Colors::grey, 20), QLineEdit::TrailingPosition);
+  QAction *action = edit->addAction(glyphIcon(Icons::visibility, Colors::grey, 20), QLineEdit::TrailingPosition);
   action->setObjectName(QStringLiteral("revealAction"));
   action->setCheckable(true);
   const auto apply = [field, action](bool on) {
     field->setObscureText(!on);
-    action->setIcon(glyphIcon(on ? kVisibilityOffIcon : kVisibilityIcon, Colors::grey, 20));
+    action->setIcon(glyphIcon(on ? Icons::visibilityOff : Icons::visibility, Colors::grey, 20));
     action->setToolTip(on ? QStringLiteral("隐藏") : QStringLiteral("显示"));
   };
   action->setChecked(shown);

@@ -94,6 +94,8 @@ std::optional<QImage> ImageCache::cached(const QString &url) const
   return std::nullopt;
 }
 
+void ImageCache::forgetFailure(const QString &url) { d->failedAt.remove(url); }
+
 void ImageCache::clear()
 {
   d->images.clear();

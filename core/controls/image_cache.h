@@ -38,6 +38,9 @@ public:
   void fetch(const QString &url, QObject *receiver, Ready ready);
   // The decoded picture when it is cached (a widget can paint at once, without a flicker).
   std::optional<QImage> cached(const QString &url) const;
+  // The next fetch of `url` asks for it again even when it failed a moment ago (its server was
+  // not up yet).
+  void forgetFailure(const QString &url);
   void clear();
 
   // Tests and figures.

@@ -1,6 +1,7 @@
 #include "core/controls/number_input_field.h"
 
 #include "core/controls/field_style.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
 
@@ -16,8 +17,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kUpIcon = 0xE5C7;   // arrow_drop_up
-constexpr uint kDownIcon = 0xE5C5; // arrow_drop_down
 
 QToolButton *arrowButton(uint codePoint, const QString &tooltip)
 {
@@ -72,8 +71,8 @@ NumberInputField::NumberInputField(const QString &hint, const QString &initialVa
   auto *arrows = new QVBoxLayout;
   arrows->setSpacing(0);
   arrows->setContentsMargins(0, 0, 0, 0);
-  QToolButton *up = arrowButton(kUpIcon, QStringLiteral("增加"));
-  QToolButton *down = arrowButton(kDownIcon, QStringLiteral("减少"));
+  QToolButton *up = arrowButton(Icons::dropUp, QStringLiteral("增加"));
+  QToolButton *down = arrowButton(Icons::dropDown, QStringLiteral("减少"));
   up->setObjectName(QStringLiteral("stepUp"));
   down->setObjectName(QStringLiteral("stepDown"));
   arrows->addStretch(1);

@@ -1,6 +1,7 @@
 #include "core/controls/overlay.h"
 
 #include "core/base/api_client.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay_widget.h"
 #include "core/controls/window_host.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kSuccessToastMs = 2000;
 constexpr int kFadeMs = 200;
-constexpr uint kErrorIcon = 0xE238;
-constexpr uint kNoticeIcon = 0xE33D;
-constexpr uint kSuccessIcon = 0xE1F6;
 
 struct SpinnerOwner {
   quint64 id;
@@ -192,9 +190,9 @@ public:
   static uint iconFor(OverlayKind kind)
   {
     switch (kind) {
-    case OverlayKind::ErrorToast: return kErrorIcon;
-    case OverlayKind::NoticeToast: return kNoticeIcon;
-    case OverlayKind::SuccessToast: return kSuccessIcon;
+    case OverlayKind::ErrorToast: return Icons::error;
+    case OverlayKind::NoticeToast: return Icons::notice;
+    case OverlayKind::SuccessToast: return Icons::success;
     default: return 0;
     }
   }

@@ -1,6 +1,7 @@
 #include "core/controls/page_parts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -51,13 +52,12 @@ QVBoxLayout *pageColumn(QWidget *content)
 
 QWidget *addTile(const QString &label, std::function<void()> onTapped)
 {
-  constexpr uint addIcon = 0xE145; // add
   auto *inner = new QWidget;
   auto *row = new QHBoxLayout(inner);
   row->setContentsMargins(15, 15, 15, 15);
   row->setSpacing(6);
   row->addStretch(1);
-  row->addWidget(iconLabel(Icon{addIcon, 20, Colors::accent}));
+  row->addWidget(iconLabel(Icon{Icons::add, 20, Colors::accent}));
   row->addWidget(plainText(label, Colors::accent, 15, QFont::Bold));
   row->addStretch(1);
   for (QWidget *child : inner->findChildren<QWidget *>())

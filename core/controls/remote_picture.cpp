@@ -1,18 +1,12 @@
 #include "core/controls/remote_picture.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/image_cache.h"
 #include "core/controls/theme.h"
 
 #include <QPainter>
 
 namespace tarvik {
-
-namespace {
-
-constexpr uint brokenImageIcon = 0xE3AD;
-const QColor loadingColor = QColor::fromRgba(0x14000000);
-
-} // namespace
 
 RemotePicture::RemotePicture(const QString &url, Fit fit, double aspect, QWidget *parent)
     : QWidget(parent), m_url(url), m_fit(fit), m_aspect(aspect)
@@ -23,18 +17,55 @@ RemotePicture::RemotePicture(const QString &url, Fit fit, double aspect, QWidget
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }
-  if (url.isEmpty()) {
+  load();
+}
+
+void RemotePicture::setUrl(const QString &url)
+{
+  if (url == m_url)
+    return;
+  m_url = url;
+  const State before = m_state;
+  load();
+  update();
+  if (m_state != before)
+    emit stateChanged(m_state);
+}
+
+void RemotePicture::reload()
+{
+  if (m_state != State::Failed || m_url.isEmpty())
+    return;
+  ImageCache::instance()->forgetFailure(m_url);
+  load();
+  update();
+  if (m_state != State::Failed)
+    emit stateChanged(m_state);
+}
+
+void RemotePicture::setLook(Look look)
+{
+  m_look = std::move(look);
+  update();
+}
+
+void RemotePicture::load()
+{
+  m_pixmap = QPixmap();
+  if (m_url.isEmpty()) {
     m_state = State::Failed;
     return;
   }
   ImageCache *cache = ImageCache::instance();
-  if (const std::optional<QImage> image = cache->cached(url)) {
+  if (const std::optional<QImage> image = cache->cached(m_url)) {
     m_pixmap = QPixmap::fromImage(*image);
     m_state = State::Ready;
     return;
   }
   m_state = State::Loading;
-  cache->fetch(url, this, [this](const QImage &image) {
+  cache->fetch(m_url, this, [this, url = m_url](const QImage &image) {
+    if (url != m_url)
+      return;
     if (image.isNull())
       setFailed();
     else
@@ -86,12 +117,19 @@ void RemotePicture::paintEvent(QPaintEvent *)
     }
     return;
   }
-  p.fillRect(area, loadingColor);
-  if (m_state == State::Failed) {
+  if (m_look.fill.alpha() > 0)
+    p.fillRect(area, m_look.fill);
+  if (m_url.isEmpty() && !m_look.emptyText.isEmpty()) {
+    p.setPen(Colors::grey);
+    p.setFont(textFont(24));
+    p.drawText(area, Qt::AlignCenter, m_look.emptyText);
+    return;
+  }
+  if (m_state == State::Failed && m_look.brokenIcon) {
     const int size = qBound(16, qMin(area.width(), area.height()) / 2, 48);
     p.setFont(iconFont(size));
     p.setPen(Colors::grey);
-    p.drawText(area, Qt::AlignCenter, iconGlyph(brokenImageIcon));
+    p.drawText(area, Qt::AlignCenter, iconGlyph(Icons::brokenImage));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
@@ -7,7 +8,7 @@ namespace tarvik {
 
 // A picture fetched from an address through the window's image cache (core/controls/image_cache.h),
 // without blocking the window. While it loads the area stays light grey; when it cannot be loaded a
-// grey "broken picture" icon takes its place.
+// grey "broken picture" icon takes its place (a quiet picture leaves its place empty instead).
 class RemotePicture : public QWidget {
   Q_OBJECT
 public:
@@ -19,6 +20,20 @@ public:
 
   QString url() const { return m_url; }
   State state() const { return m_state; }
+  // Loads another address; the same address again keeps what is shown. A picture of an address
+  // no longer wanted is dropped when it arrives.
+  void setUrl(const QString &url);
+  // Asks for its address again when it failed (its server was not up yet); a picture that is
+  // shown or on its way stays.
+  void reload();
+  // What shows while nothing is drawn: `fill` behind (transparent: nothing), the broken-picture
+  // icon after a failure or not, and `emptyText` when there is no address at all.
+  struct Look {
+    QColor fill = QColor::fromRgba(0x14000000);
+    bool brokenIcon = true;
+    QString emptyText;
+  };
+  void setLook(Look look);
 
   bool hasHeightForWidth() const override { return m_aspect > 0; }
   int heightForWidth(int width) const override;
@@ -33,7 +48,9 @@ protected:
 private:
   void setPixmap(const QPixmap &pixmap);
   void setFailed();
+  void load();
   QString m_url;
+  Look m_look;
   Fit m_fit;
   double m_aspect;
   State m_state = State::Empty;

@@ -8,8 +8,8 @@ class QPushButton;
 
 namespace tarvik {
 
-// Adjoining choices in one frame with a thin grey border and rounded corners; the chosen one is
-// filled indigo with white bold text, the others white with bold text.
+// Adjoining choices (a mode, a tab) drawn as segment tabs (see styleSegmentTab): the chosen one
+// filled indigo with white bold text, the others white; only the row's outer corners are rounded.
 class SegmentedChoice : public QWidget {
   Q_OBJECT
 public:

@@ -1,73 +1,43 @@
 #include "core/controls/site_picture.h"
 
-#include "core/controls/image_cache.h"
-#include "core/controls/theme.h"
+#include "core/controls/remote_picture.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <cmath>
 
 namespace tarvik {
 
 namespace {
 constexpr double kAspect = 1.33;
-const QColor kNoPicture = QColor::fromRgba(0xFF9E9E9E);
 const QColor kBox = QColor::fromRgba(0xFFF3F4F6);
 } // namespace
 
-SitePicture::SitePicture(QWidget *parent) : QWidget(parent)
+SitePicture::SitePicture(QWidget *parent)
+    : QWidget(parent), m_image(new RemotePicture(QString(), RemotePicture::Fit::Stretch, 0, this)),
+      m_logo(new RemotePicture(QString(), RemotePicture::Fit::Stretch, 0, this))
 {
   setFixedSize(kWidth, int(std::lround(kWidth / kAspect)));
+  m_image->setLook({.fill = Qt::transparent, .brokenIcon = false, .emptyText = QStringLiteral("(>_<)")});
+  m_image->setGeometry(rect());
+  m_logo->setLook({.fill = Qt::transparent, .brokenIcon = false, .emptyText = {}});
+  m_logo->setGeometry(width() - kLogoSide, height() - kLogoSide, kLogoSide, kLogoSide);
 }
 
 void SitePicture::setSources(const QString &imageUrl, const QString &logoUrl)
 {
-  if (imageUrl != m_imageUrl) {
-    m_imageUrl = imageUrl;
-    m_image = QImage();
-    load(imageUrl, &m_image);
-  }
-  if (logoUrl != m_logoUrl) {
-    m_logoUrl = logoUrl;
-    m_logo = QImage();
-    load(logoUrl, &m_logo);
-  }
-  update();
+  m_image->setUrl(imageUrl);
+  m_logo->setUrl(logoUrl);
 }
 
-void SitePicture::load(const QString &url, QImage *target)
-{
-  if (url.isEmpty())
-    return;
-  if (const std::optional<QImage> cached = ImageCache::instance()->cached(url)) {
-    *target = *cached;
-    return;
-  }
-  // The address may change before the picture comes: only the picture still wanted is kept.
-  QString *wanted = target == &m_image ? &m_imageUrl : &m_logoUrl;
-  ImageCache::instance()->fetch(url, this, [this, url, target, wanted](const QImage &image) {
-    if (*wanted != url)
-      return;
-    *target = image;
-    update();
-  });
-}
+QString SitePicture::imageUrl() const { return m_image->url(); }
+
+bool SitePicture::hasImage() const { return m_image->state() == RemotePicture::State::Ready; }
+
+bool SitePicture::hasLogo() const { return m_logo->state() == RemotePicture::State::Ready; }
 
 void SitePicture::paintEvent(QPaintEvent *)
 {
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRect box = rect();
-  p.fillRect(box, kBox);
-  if (m_imageUrl.isEmpty()) {
-    p.setPen(kNoPicture);
-    p.setFont(textFont(24));
-    p.drawText(box, Qt::AlignCenter, QStringLiteral("(>_<)"));
-  } else if (!m_image.isNull()) {
-    p.drawImage(box, m_image);
-  }
-  if (!m_logo.isNull())
-    p.drawImage(QRect(box.right() - kLogoSide + 1, box.bottom() - kLogoSide + 1, kLogoSide, kLogoSide), m_logo);
+  QPainter(this).fillRect(rect(), kBox);
 }
 
 } // namespace tarvik

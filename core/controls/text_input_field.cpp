@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextLayout>
@@ -96,6 +97,8 @@ void TextInputField::setMultiLine(bool multiLine, int boxHeight)
     m_multi->setPlainText(m_line->text());
     m_multi->setPlaceholderText(m_hint);
     m_multi->setReadOnly(m_line->isReadOnly());
+    // Tab moves on to the next control, as in every form; a tab character can still be pasted.
+    m_multi->setTabChangesFocus(true);
     m_multi->installEventFilter(this);
     m_multi->viewport()->installEventFilter(this);
     connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
@@ -206,6 +209,14 @@ bool TextInputField::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Enter:
       editor()->setCursor(Qt::IBeamCursor);
       break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent *>(event)->key();
+      if (watched == m_line && m_onSubmitted && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        m_onSubmitted();
+        return true;
+      }
+      break;
+    }
     case QEvent::FocusOut: {
       // Live checking ends when the user leaves the field; the outline goes back to normal.
       const auto reason = static_cast<QFocusEvent *>(event)->reason();

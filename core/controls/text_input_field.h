@@ -28,6 +28,8 @@ public:
   void setValidator(Validator validator) { m_validator = std::move(validator); }
   void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
   void setOnChanged(std::function<void(const QString &)> onChanged) { m_onChanged = std::move(onChanged); }
+  // Enter in the one-line field runs `onSubmitted` (a search, a login) and goes no further.
+  void setOnSubmitted(std::function<void()> onSubmitted) { m_onSubmitted = std::move(onSubmitted); }
   void setKeepUserText(bool keep) { m_keepUserText = keep; }
   void setFontSize(int px);
   void setContentPadding(const QMargins &padding);
@@ -58,6 +60,7 @@ private:
   Validator m_validator;
   std::function<void()> m_onTap;
   std::function<void(const QString &)> m_onChanged;
+  std::function<void()> m_onSubmitted;
   bool m_keepUserText = true;
   bool m_initialSet = false;
   bool m_invalid = false;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tarvik {
 
@@ -27,6 +28,25 @@ std::function<QCoro::Task<void>(AlertBox *)> confirmingAction(bool *confirmed)
     *confirmed = true;
     alert->done(Json(true));
     return QCoro::Task<void>();
+  };
+}
+QCoro::Task<void> runConfirmWork(std::function<QCoro::Task<bool>()> work, std::shared_ptr<bool> succeeded,
+                                 DialogBase::Action action)
+{
+  const bool done = co_await work();
+  if (!done)
+    co_return;
+  *succeeded = true;
+  action.close(Json(true));
+}
+
+std::function<QCoro::Task<void>(AlertBox *)> workingAction(std::function<QCoro::Task<bool>()> work,
+                                                           std::shared_ptr<bool> succeeded)
+{
+  return [work, succeeded](AlertBox *alert) {
+    return alert->runAsAction([work, succeeded](DialogBase::Action action) {
+      return runConfirmWork(work, succeeded, std::move(action));
+    });
   };
 }
 } // namespace
@@ -64,7 +84,7 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
   QObject::connect(cancel, &QPushButton::clicked, alert, [alert, onCancel = options.onCancel] {
     if (onCancel)
       onCancel(alert);
-    else
+    else if (!alert->isActionRunning())
       alert->done(Json(false));
   });
   QObject::connect(confirm, &QPushButton::clicked, alert, [alert, onConfirm] {
@@ -82,6 +102,7 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
     close->setObjectName(QStringLiteral("alertClose"));
     grid->addWidget(close, 0, 0, Qt::AlignTop | Qt::AlignRight);
   }
+  alert->setMainButton(confirm); // Enter in a one-line field of the content confirms
   layOutAlert(alert, top, {cancel, confirm});
   Completion<std::optional<Json>> closed = alert->completion();
   openDialogLayer(alert);
@@ -102,6 +123,15 @@ QCoro::Task<bool> askConfirm(ConfirmAlertOptions options)
   QCoro::Task<void> shown = showConfirmAlert(std::move(onConfirm), std::move(options));
   co_await shown;
   co_return confirmed;
+}
+
+QCoro::Task<bool> confirmAsAction(std::function<QCoro::Task<bool>()> work, ConfirmAlertOptions options)
+{
+  auto succeeded = std::make_shared<bool>(false);
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = workingAction(std::move(work), succeeded);
+  QCoro::Task<void> shown = showConfirmAlert(std::move(onConfirm), std::move(options));
+  co_await shown;
+  co_return *succeeded;
 }
 
 } // namespace Alerts

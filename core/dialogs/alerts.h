@@ -43,6 +43,11 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
 QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm);
 // The common road: the confirm button closes the alert; true when it was pressed.
 QCoro::Task<bool> askConfirm(ConfirmAlertOptions options);
+// The confirm button runs `work` as the alert's one action (a second press is refused and 取消
+// waits while it runs). When `work` yields true the alert closes and this yields true; false
+// leaves the alert open for another try. `work` may outlive the alert: it holds what it needs by
+// value.
+QCoro::Task<bool> confirmAsAction(std::function<QCoro::Task<bool>()> work, ConfirmAlertOptions options);
 // The statement shown before AI work starts; true when the user accepted it.
 QCoro::Task<bool> confirmAiPublishingNotice();
 } // namespace Alerts

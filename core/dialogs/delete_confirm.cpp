@@ -83,6 +83,7 @@ QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void
     if (validateFields({field}))
       alert->done(Json(true));
   });
+  alert->setMainButton(remove); // Enter in the field deletes, as the button does
   layOutAlert(alert, body, {remove});
 
   Completion<std::optional<Json>> closed = alert->completion();

@@ -1,5 +1,6 @@
 #include "core/dialogs/dialog_close_button.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
 
@@ -8,7 +9,6 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kCloseIcon = 0xE16A;
 }
 
 QToolButton *dialogCloseButton(std::function<void()> onPressed)
@@ -18,7 +18,7 @@ QToolButton *dialogCloseButton(std::function<void()> onPressed)
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(iconFont(25));
-  button->setText(iconGlyph(kCloseIcon));
+  button->setText(iconGlyph(Icons::closeSmall));
   button->setToolTip(QStringLiteral("关闭"));
   button->setFixedSize(25, 25);
   button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; background: transparent; }"

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +53,28 @@ void DialogBase::done(std::optional<Json> result)
 bool DialogBase::canDismissNow() const
 {
   return m_dismissible && !m_gate.isRunning() && overlayKind() != OverlayKind::Busy;
+}
+
+bool DialogBase::cancel()
+{
+  if (m_gate.isRunning())
+    return false;
+  done(std::nullopt);
+  return true;
+}
+
+void DialogBase::keyPressEvent(QKeyEvent *event)
+{
+  // A one-line field leaves Enter to its box; a button or a multi-line field keeps its own.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QWidget *focus = QApplication::focusWidget();
+  if (enter && m_mainButton && m_mainButton->isVisible() && m_mainButton->isEnabled() && qobject_cast<QLineEdit *>(focus)
+      && isAncestorOf(focus)) {
+    event->accept();
+    m_mainButton->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void DialogBase::closeEvent(QCloseEvent *event)
@@ -159,6 +183,15 @@ QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog)
 {
   Completion<std::optional<Json>> closed = dialog->completion();
   openDialogLayer(dialog);
+  co_return co_await closed;
+}
+
+QCoro::Task<std::optional<Json>> showLoadingDialog(DialogBase *dialog, std::function<void()> load)
+{
+  Completion<std::optional<Json>> closed = dialog->completion();
+  openDialogLayer(dialog);
+  if (load)
+    load(); // runs on its own: the dialog may close before its answers arrive
   co_return co_await closed;
 }
 

@@ -29,6 +29,9 @@ public:
 
   void done(std::optional<Json> result = std::nullopt); // closes the layer; nullopt = cancelled
   bool isDone() const { return m_closed; }
+  // What 取消 and the close button do: closes without a result, unless an action runs (the box
+  // then stays open under the spinner until the action settles). False when it stayed open.
+  bool cancel();
 
   // Form dialogs close on a tap on the backdrop and on Escape; alerts do not. No dialog does
   // while one of its actions runs or the overlay shows the spinner.
@@ -39,6 +42,10 @@ public:
   QColor backdropColor() const { return m_backdrop; }
 
   Completion<std::optional<Json>> completion() const { return m_completion; }
+
+  // The button that Enter in a one-line field of the box presses: the form's main action.
+  void setMainButton(QAbstractButton *button) { m_mainButton = button; }
+  QAbstractButton *mainButton() const { return m_mainButton; }
 
   // One action of the dialog (a request and what follows it), held by the action's coroutine.
   // Only one runs at a time: a second press of any action control is refused while it runs.
@@ -76,6 +83,7 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override; // QWidget::close() cancels the dialog
+  void keyPressEvent(QKeyEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   bool focusNextPrevChild(bool next) override; // Tab cycles inside the box
 
@@ -85,12 +93,16 @@ private:
   bool m_closed = false;
   bool m_dismissible = true;
   QColor m_backdrop = QColor::fromRgba(0x8A000000);
+  QPointer<QAbstractButton> m_mainButton;
 };
 
 // Shows `dialog` modally over the current page and any open dialogs; completes when it closes.
 QCoro::Task<std::optional<Json>> showDialog(DialogBase *dialog);
 // Shows without waiting (the caller keeps the box and may await its completion()).
 void openDialogLayer(DialogBase *dialog);
+// Shows `dialog`, then starts `load` (its first requests, a coroutine that checks its own guard
+// after each await); completes when the dialog closes, whether or not the load has ended by then.
+QCoro::Task<std::optional<Json>> showLoadingDialog(DialogBase *dialog, std::function<void()> load);
 
 // Tests: the top open dialog or alert (nullptr when none), and every open one, bottom first.
 QWidget *topDialogLayer();

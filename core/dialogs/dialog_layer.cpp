@@ -4,7 +4,9 @@
 #include "core/dialogs/layer_host.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTimer>
 
@@ -76,13 +78,32 @@ void DialogLayer::focusInside()
     last->setFocus(Qt::OtherFocusReason);
     return;
   }
+  // The cursor goes to the first field that takes typing; without one, to the first control.
+  const auto takesKeys = [this](QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && m_box->isAncestorOf(w) && w->isVisibleTo(m_box) && w->isEnabled();
+  };
+  const auto typable = [](QWidget *w) {
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+      return !line->isReadOnly();
+    if (auto *text = qobject_cast<QPlainTextEdit *>(w))
+      return !text->isReadOnly();
+    return false;
+  };
+  QWidget *first = nullptr;
   for (QWidget *w = m_box->nextInFocusChain(); w && w != m_box; w = w->nextInFocusChain()) {
-    if ((w->focusPolicy() & Qt::TabFocus) && m_box->isAncestorOf(w) && w->isVisibleTo(m_box) && w->isEnabled()) {
+    if (!takesKeys(w))
+      continue;
+    if (typable(w)) {
       w->setFocus(Qt::OtherFocusReason);
       return;
     }
+    if (!first)
+      first = w;
   }
-  setFocus(Qt::OtherFocusReason);
+  if (first)
+    first->setFocus(Qt::OtherFocusReason);
+  else
+    setFocus(Qt::OtherFocusReason);
 }
 
 void DialogLayer::slideIn(int durationMs)

@@ -1,6 +1,7 @@
 #include "core/dialogs/form_dialog.h"
 
 #include "core/base/api_client.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_close_button.h"
@@ -8,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,10 +75,7 @@ FormDialog::FormDialog(const QString &title, Json record, QWidget *parent)
   m_title->setFont(textFont(18, QFont::Medium));
   m_title->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(Colors::black87)));
   m_titleRow->addWidget(m_title, 1);
-  m_closeButton = dialogCloseButton([this] {
-    if (!isActionRunning())
-      done(std::nullopt);
-  });
+  m_closeButton = dialogCloseButton([this] { cancel(); });
   m_titleRow->addWidget(m_closeButton, 0, Qt::AlignTop);
   column->addLayout(m_titleRow);
 
@@ -97,6 +96,17 @@ QVBoxLayout *FormDialog::addFormColumn(int width, int spacing)
   column->setSpacing(spacing);
   m_content->addWidget(content);
   return column;
+}
+
+QHBoxLayout *FormDialog::footer(DialogFooter footer)
+{
+  QList<QWidget *> trailing = footer.trailing;
+  if (footer.cancel)
+    trailing << flatButton(QStringLiteral("取消"), [this] { cancel(); });
+  m_submitButton = raisedButton(footer.submitText, std::move(footer.onSubmit));
+  setMainButton(m_submitButton);
+  trailing << m_submitButton;
+  return dialogButtons(footer.leading, trailing);
 }
 
 QString FormDialog::title() const { return m_title->text(); }

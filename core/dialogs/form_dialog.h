@@ -7,7 +7,9 @@
 #include <QMargins>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tarvik {
@@ -43,6 +45,16 @@ std::function<std::optional<Json>(const Json &)> keepOpen();
 // field failed).
 QCoro::Task<std::optional<Json>> submitForm(DialogBase *dialog, FormBinding &form, Submit submit);
 
+// The foot of a form dialog: `leading` at the left end; at the right end `trailing`, then the flat
+// 取消 (when `cancel`), then the raised main button.
+struct DialogFooter {
+  QString submitText = QStringLiteral("提交");
+  std::function<void()> onSubmit;
+  bool cancel = true;
+  QList<QWidget *> leading;
+  QList<QWidget *> trailing;
+};
+
 // The shared form-dialog layout: a title row (title on the left, the close button on the right,
 // inset dialogTitlePadding) over the content (inset dialogContentPadding), with the form of a
 // working copy of `record` (see FormBinding) and the submit road.
@@ -57,6 +69,11 @@ public:
   QVBoxLayout *addFormColumn(int width, int spacing = 10);
   QBoxLayout *titleRow() const { return m_titleRow; }
   QWidget *closeButton() const { return m_closeButton; }
+  // The dialog's footer row, for the caller to place (usually last in its column). 取消 and the
+  // close button share one behaviour: DialogBase::cancel. Enter in a one-line field presses the
+  // main button.
+  QHBoxLayout *footer(DialogFooter footer);
+  QPushButton *submitButton() const { return m_submitButton; }
 
   FormBinding &form() { return m_form; }
   Json &record() { return m_form.record(); }
@@ -70,6 +87,7 @@ private:
   QLabel *m_title;
   QWidget *m_closeButton;
   QVBoxLayout *m_content;
+  QPushButton *m_submitButton = nullptr;
 };
 
 } // namespace tarvik

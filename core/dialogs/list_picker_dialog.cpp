@@ -1,5 +1,6 @@
 #include "core/dialogs/list_picker_dialog.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
@@ -13,7 +14,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kNodeIcon = 0xE516;
 
 QIcon nodeIcon()
 {
@@ -22,7 +22,7 @@ QIcon nodeIcon()
   QPainter p(&pixmap);
   p.setPen(Colors::grey);
   p.setFont(iconFont(12));
-  p.drawText(pixmap.rect(), Qt::AlignCenter, iconGlyph(kNodeIcon));
+  p.drawText(pixmap.rect(), Qt::AlignCenter, iconGlyph(Icons::minimize));
   return QIcon(pixmap);
 }
 

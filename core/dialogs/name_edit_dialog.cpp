@@ -36,17 +36,12 @@ NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidge
   column->addLayout(row);
   column->addStretch(1);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  QPushButton *left = nullptr;
-  if (!m_nameText.isEmpty())
-    left = flatTextButton(QStringLiteral("删除"), [this] { confirmDelete(); }, Colors::red);
-  else
-    left = flatTextButton(QStringLiteral("取消"), [this] { done(std::nullopt); });
-  buttons->addWidget(left);
-  buttons->addSpacing(10);
-  buttons->addWidget(actionButton(QStringLiteral("提交"), [this] { submit(); }));
-  column->addLayout(buttons);
+  // A stored name offers 删除 where a new one offers 取消.
+  const bool isNew = m_nameText.isEmpty();
+  QList<QWidget *> remove;
+  if (!isNew)
+    remove << flatTextButton(QStringLiteral("删除"), [this] { confirmDelete(); }, Colors::red);
+  column->addLayout(footer({.onSubmit = [this] { submit(); }, .cancel = isNew, .trailing = remove}));
   contentLayout()->addWidget(box);
 }
 

@@ -1,7 +1,9 @@
 #include "core/shell/card_list_page.h"
 
 #include "core/controls/busy.h"
+#include "core/base/api_client.h"
 #include "core/dialogs/alerts.h"
+#include "core/dialogs/dialog_launcher.h"
 #include "core/shell/page_frame.h"
 
 #include <QPointer>
@@ -12,14 +14,22 @@ namespace tarvik {
 
 CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
                            QWidget *parent)
-    : QWidget(parent), m_frame(new PageFrame(this)), m_list(new PagedList(this, std::move(options), std::move(fetch))),
+    : FramedPage(parent), m_list(new PagedList(this, std::move(options), std::move(fetch))),
       m_grid(new CardGridView(geometry))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
   m_grid->setSource(m_list);
-  m_frame->setBody(cardScrollArea(m_grid));
+  frame()->setBody(cardScrollArea(m_grid));
+}
+
+void CardListPage::setHeader(QWidget *header)
+{
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header);
+  column->addWidget(cardScrollArea(m_grid), 1);
+  frame()->setBody(body);
 }
 
 namespace {
@@ -83,13 +93,42 @@ QCoro::Task<bool> CardListPage::deleteRow(QPointer<CardListPage> self, Json id,
   co_return deleted.has_value();
 }
 
-void CardListPage::showEvent(QShowEvent *event)
+QCoro::Task<void> CardListPage::addNamed(NamedRecord how)
 {
-  QWidget::showEvent(event);
-  if (!m_loaded) {
-    m_loaded = true;
-    load();
-  }
+  return nameRecord(this, std::nullopt, QString(), std::move(how));
 }
+
+QCoro::Task<void> CardListPage::editNamed(qint64 id, NamedRecord how)
+{
+  const Json record = m_list->recordFor(Json(id));
+  if (!record.is_object())
+    return []() -> QCoro::Task<void> { co_return; }();
+  return nameRecord(this, id, jsonText(jsonAt(record, "name")), std::move(how));
+}
+
+QCoro::Task<void> CardListPage::nameRecord(QPointer<CardListPage> self, std::optional<qint64> id, QString name,
+                                           NamedRecord how)
+{
+  const std::optional<Json> named = id ? co_await DialogLauncher::showNameEditDialog(how.kind, name)
+                                       : co_await DialogLauncher::showNameEditDialog(how.kind);
+  if (!named || !self)
+    co_return;
+  if (id && named->contains("is_del")) {
+    const Json answer = co_await runBusy(how.remove(*id), QString(), how.failureToast);
+    if (self && isSuccess(answer))
+      self->m_list->remove(Json(*id));
+    co_return;
+  }
+  const Json answer = co_await runBusy(how.save(jsonText(jsonAt(*named, "value")), id), QString(), how.failureToast);
+  const Json &saved = jsonAt(answer, how.recordKey);
+  if (!self || !isSuccess(answer) || !saved.is_object())
+    co_return;
+  if (id)
+    self->m_list->replace(saved);
+  else
+    self->m_list->append(saved);
+}
+
+void CardListPage::firstShown() { load(); }
 
 } // namespace tarvik

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/controls/action_gate.h"
+#include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
+#include "core/shell/framed_page.h"
 #include "core/shell/paged_list.h"
 
 #include <QPointer>
@@ -11,13 +13,12 @@
 
 namespace tarvik {
 
-class PageFrame;
-
 // The common shape of a list page: a PageFrame whose body is a card grid over the page's
-// PagedList, loaded when the page is first shown. The page sets its title, actions, cards and
-// placeholder in its constructor and acts on the list (prepend, replace, remove) after its
-// dialogs; the kit does the loading, the spinner, paging, the failure placeholder and the cards.
-class CardListPage : public QWidget {
+// PagedList (with an optional header above it), loaded when the page is first shown. The page
+// sets its title, actions, cards and placeholder in its constructor and acts on the list
+// (prepend, replace, remove) after its dialogs; the kit does the loading, the spinner, paging,
+// the failure placeholder and the cards.
+class CardListPage : public FramedPage {
   Q_OBJECT
 public:
   // `fetch` is called only from the first showing on, so it may read members of the page being
@@ -25,9 +26,10 @@ public:
   CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
                QWidget *parent = nullptr);
 
-  PageFrame *frame() const { return m_frame; }
   PagedList *list() const { return m_list; }
   CardGridView *grid() const { return m_grid; }
+  // A row above the grid that does not scroll with it (a search, tabs, a count).
+  void setHeader(QWidget *header);
   // The list's first load; later loads are the page's own (a search, a reload after a dialog).
   QCoro::Task<bool> load() { return m_list->reload(); }
 
@@ -41,6 +43,19 @@ public:
   // the record it saved in that record's place.
   using OpenDialog = std::function<QCoro::Task<std::optional<Json>>(const Json &record)>;
   QCoro::Task<void> editListed(const Json &id, const OpenDialog &open);
+
+  // The road of a list of named records (groups, tasks): the name dialog, then the save of the
+  // name or, when the operator chose 删除 there, the deletion. The answer's record under
+  // `recordKey` takes the listed one's place (a new one goes last); a deleted one leaves the list.
+  struct NamedRecord {
+    QString kind; // what the dialog names: "分组", "任务"
+    std::function<QCoro::Task<Json>(QString name, std::optional<qint64> id)> save;
+    std::function<QCoro::Task<Json>(qint64 id)> remove;
+    const char *recordKey = "";
+    FailureToast failureToast = FailureToast::Error;
+  };
+  QCoro::Task<void> addNamed(NamedRecord how);
+  QCoro::Task<void> editNamed(qint64 id, NamedRecord how);
 
   // The delete road of one listed row (a card's 删除): the typed confirmation naming
   // `describe(record)`, then `send()` as the page's one deletion, under the spinner or without it
@@ -62,18 +77,18 @@ signals:
   void deletingChanged(bool deleting);
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
+  static QCoro::Task<void> nameRecord(QPointer<CardListPage> self, std::optional<qint64> id, QString name,
+                                      NamedRecord how);
   static QCoro::Task<bool> deleteRow(QPointer<CardListPage> self, Json id,
                                      QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
                                      std::function<QCoro::Task<Json>()> send, bool spinner);
 
-  PageFrame *m_frame;
   PagedList *m_list;
   CardGridView *m_grid;
   ActionGate m_deletionGate;
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

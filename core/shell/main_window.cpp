@@ -158,6 +158,11 @@ void prepareWindow(MainWindow *window, std::function<void()> ready)
     if (!screen)
       screen = QGuiApplication::primaryScreen();
     if (screen) {
+      // On a screen lower than the window (1024 × 700), the window fits it rather than running
+      // off its bottom edge.
+      const int room = screen->availableGeometry().height();
+      if (room < window->height())
+        window->resize(window->width(), qMax(room, window->minimumHeight()));
       QRect frame(QPoint(), window->size());
       frame.moveCenter(screen->availableGeometry().center());
       window->move(frame.topLeft());

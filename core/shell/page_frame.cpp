@@ -1,5 +1,6 @@
 #include "core/shell/page_frame.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
@@ -15,8 +16,8 @@
 namespace tarvik {
 
 namespace {
-constexpr uint kBackIcon = 0xF63A;
-}
+constexpr int kBackGap = 60; // what the back button takes at the left of the title or body
+} // namespace
 
 PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
 {
@@ -53,7 +54,7 @@ PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
   titleLine->setContentsMargins(0, 0, 0, 0);
   titleLine->setSpacing(0);
   m_titleGap = new QWidget;
-  m_titleGap->setFixedWidth(60);
+  m_titleGap->setFixedWidth(kBackGap);
   titleLine->addWidget(m_titleGap);
   m_titleLabel = new TextLabel(QString());
   m_titleLabel->setPixelSize(18);
@@ -86,7 +87,7 @@ PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
   m_backButton->setObjectName(QStringLiteral("backButton"));
   m_backButton->setFocusPolicy(Qt::NoFocus);
   m_backButton->setToolTip(QStringLiteral("返回"));
-  m_backButton->setText(iconGlyph(kBackIcon));
+  m_backButton->setText(iconGlyph(Icons::back));
   m_backButton->hide();
   connect(m_backButton, &QToolButton::clicked, this, &PageFrame::goBack);
 
@@ -170,14 +171,18 @@ void PageFrame::rebuildTitleRow()
 {
   m_titleArea->setVisible(!m_title.isEmpty() || m_hasActions);
   m_titleLabel->setText(m_title);
-  m_titleGap->setVisible(canGoBack());
+  const bool back = canGoBack();
+  m_titleGap->setVisible(back);
+  // Without a title row the back button would lie over the body's first line: the body starts
+  // right of it, as the title does.
+  m_column->setContentsMargins(back && m_titleArea->isHidden() ? 8 + kBackGap : 8, 0, 0, 0);
 }
 
 void PageFrame::refresh()
 {
   m_sideMenu->rebuild();
   const bool back = canGoBack();
-  m_titleGap->setVisible(back);
+  rebuildTitleRow();
   if (selectedSectionHasEntries() || !selectedSection(buildMenuSections()).is_object()) {
     m_backButton->setFont(iconFont(40));
     m_backButton->setFixedSize(60, 60);

@@ -3,7 +3,9 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/busy.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
+#include "core/controls/tap_area.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/log_out.h"
@@ -23,9 +25,6 @@ namespace {
 
 constexpr int kRailWidth = 70;
 constexpr int kPanelWidth = 180;
-constexpr uint kEntryIcon = 0xF53F;
-constexpr uint kFirstAdminIcon = 0xF07A8;
-constexpr uint kLogOutIcon = 0xE3B3;
 
 Json entry(const char *name, const char *page, Json arg = nullptr)
 {
@@ -35,40 +34,15 @@ Json entry(const char *name, const char *page, Json arg = nullptr)
   return e;
 }
 
-// A plain clickable area; the click runs on release inside it.
-class TapArea : public QWidget {
-public:
-  explicit TapArea(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-  void setBackground(const QColor &color, int radius)
-  {
-    m_background = color;
-    m_radius = radius;
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override
-  {
-    if (!m_background.isValid())
-      return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_background);
-    p.drawRoundedRect(rect(), m_radius, m_radius);
-  }
-  void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent *event) override
-  {
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-      m_onTap();
-  }
-
-private:
-  std::function<void()> m_onTap;
-  QColor m_background;
-  int m_radius = 0;
-};
+// A rail destination or sub-menu row: the click runs on release inside it; no hover shade (the
+// selection alone is drawn).
+TapArea *tapArea(std::function<void()> onTap)
+{
+  auto *area = new TapArea;
+  area->setTransparentHighlight(true);
+  QObject::connect(area, &TapArea::clicked, area, [onTap = std::move(onTap)] { onTap(); });
+  return area;
+}
 
 // The version label: a double click clears the cache.
 class VersionLabel : public QWidget {
@@ -229,7 +203,7 @@ QWidget *SideMenu::buildRail()
       continue;
     const bool selected = i == selectedMenuSection;
     const QColor color = selected ? QColor(Qt::white) : QColor(255, 255, 255, 0x99);
-    auto *destination = new TapArea([this, i] { onSectionSelected(i); });
+    auto *destination = tapArea([this, i] { onSectionSelected(i); });
     destination->setObjectName(QStringLiteral("section:") + jsonText(jsonAt(section, "name")));
     destination->setFixedHeight(64);
     auto *inner = new QVBoxLayout(destination);
@@ -278,7 +252,7 @@ QWidget *SideMenu::buildAccountButton()
                             .arg(colorCss(QColor(255, 255, 255, 0x99))));
   if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) == 0) {
     button->setObjectName(QStringLiteral("firstAdminButton"));
-    button->setText(iconGlyph(kFirstAdminIcon));
+    button->setText(iconGlyph(Icons::adminAccount));
     connect(button, &QToolButton::clicked, this, [] {
       if (sessionKey.isEmpty() || !firstAdminSetup())
         return;
@@ -286,7 +260,7 @@ QWidget *SideMenu::buildAccountButton()
     });
   } else {
     button->setObjectName(QStringLiteral("logOutButton"));
-    button->setText(iconGlyph(kLogOutIcon));
+    button->setText(iconGlyph(Icons::logOut));
     button->setToolTip(QStringLiteral("退出"));
     connect(button, &QToolButton::clicked, this, [] {
       ConfirmAlertOptions options;
@@ -358,13 +332,13 @@ QWidget *SideMenu::buildSubMenuPanel()
   for (int i = 0; i < int(entries.size()); ++i) {
     const bool selected = i == selectedMenuEntry;
     const QColor fg = selected ? Colors::primary : Colors::subMenuText;
-    auto *row = new TapArea([this, i] { onSubEntryTap(i); });
+    auto *row = tapArea([this, i] { onSubEntryTap(i); });
     row->setObjectName(QStringLiteral("entry:") + jsonText(jsonAt(entries[size_t(i)], "name")));
     row->setBackground(selected ? Colors::subMenuSelected : Colors::subMenu, 5);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(5, 5, 5, 5);
     line->setSpacing(5);
-    auto *icon = new QLabel(iconGlyph(kEntryIcon));
+    auto *icon = new QLabel(iconGlyph(Icons::entry));
     icon->setFont(iconFont(11));
     auto *name = new QLabel(jsonText(jsonAt(entries[size_t(i)], "name")));
     name->setFont(textFont(14));

@@ -1,5 +1,6 @@
 #include "core/shell/window_caption_bar.h"
 
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
 #include "core/shell/main_window.h"
@@ -14,10 +15,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kMinimizeIcon = 0xE516;
-constexpr uint kMaximizeIcon = 0xE158;
-constexpr uint kRestoreIcon = 0xE190;
-constexpr uint kCloseIcon = 0xE16A;
 
 QToolButton *captionButton(uint codePoint, const QString &tooltip)
 {
@@ -71,9 +68,9 @@ WindowCaptionBar::WindowCaptionBar(QWidget *parent) : QWidget(parent)
   auto *buttons = new QHBoxLayout(box);
   buttons->setContentsMargins(4, 0, 0, 0);
   buttons->setSpacing(0);
-  QToolButton *minimizeButton = captionButton(kMinimizeIcon, QStringLiteral("最小化"));
-  m_maximizeButton = captionButton(kMaximizeIcon, QStringLiteral("最大化"));
-  QToolButton *closeButton = captionButton(kCloseIcon, QStringLiteral("关闭"));
+  QToolButton *minimizeButton = captionButton(Icons::minimize, QStringLiteral("最小化"));
+  m_maximizeButton = captionButton(Icons::maximize, QStringLiteral("最大化"));
+  QToolButton *closeButton = captionButton(Icons::closeSmall, QStringLiteral("关闭"));
   closeButton->setObjectName(QStringLiteral("captionClose"));
   buttons->addWidget(minimizeButton);
   buttons->addWidget(m_maximizeButton);
@@ -130,7 +127,7 @@ void WindowCaptionBar::syncMaximized()
 {
   QWidget *w = hostWindow();
   m_isMaximized = w && w->isMaximized();
-  m_maximizeButton->setText(iconGlyph(m_isMaximized ? kRestoreIcon : kMaximizeIcon));
+  m_maximizeButton->setText(iconGlyph(m_isMaximized ? Icons::restore : Icons::maximize));
   m_maximizeButton->setToolTip(m_isMaximized ? QStringLiteral("还原") : QStringLiteral("最大化"));
 }
 

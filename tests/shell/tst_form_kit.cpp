@@ -9,10 +9,12 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
 #include "core/dialogs/form_dialog.h"
 #include "core/dialogs/layer_host.h"
 #include "core/shell/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +72,34 @@ public:
   QPushButton *submit;
 };
 
+// A dialog with the kit's footer, a one-line and a multi-line field.
+class FooterProbe : public FormDialog {
+public:
+  FooterProbe() : FormDialog(QStringLiteral("底部"), Json{{"name", "甲"}})
+  {
+    name = form().bindText(new TextInputField("名称"), "name", required("请输入名称"));
+    notes = new TextInputField("说明");
+    notes->setMultiLine(true, 80);
+    contentLayout()->addWidget(name);
+    contentLayout()->addWidget(notes);
+    contentLayout()->addLayout(footer({.onSubmit = [this] { send(); }}));
+  }
+
+  QCoro::Task<std::optional<Json>> send()
+  {
+    Submit how;
+    how.send = [](Json record) {
+      Json request = apiRequest("probe.save");
+      request["name"] = record["name"];
+      return callApi(std::move(request));
+    };
+    return submitForm(std::move(how));
+  }
+
+  TextInputField *name;
+  TextInputField *notes;
+};
+
 struct Opened {
   bool done = false;
   std::optional<Json> result;
@@ -84,6 +114,33 @@ QCoro::Task<void> await(ProbeDialog *dialog, std::shared_ptr<Opened> out)
 QCoro::Task<void> awaitBase(DialogBase *dialog, std::shared_ptr<Opened> out)
 {
   out->result = co_await showDialog(dialog);
+  out->done = true;
+}
+
+// A dialog whose first load is a request; the load settles whether or not the dialog survives.
+QCoro::Task<void> awaitLoading(DialogBase *dialog, std::shared_ptr<Opened> out, std::shared_ptr<int> loaded)
+{
+  out->result = co_await showLoadingDialog(dialog, [loaded] {
+    [](std::shared_ptr<int> loaded) -> QCoro::Task<void> {
+      co_await runBusy(callApi(apiRequest("probe.load")));
+      ++*loaded;
+    }(loaded);
+  });
+  out->done = true;
+}
+
+QCoro::Task<void> awaitConfirm(std::shared_ptr<Opened> out)
+{
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("保存");
+  std::function<QCoro::Task<bool>()> work = [] {
+    return [](QCoro::Task<std::optional<Json>> sent) -> QCoro::Task<bool> {
+      const std::optional<Json> answer = co_await std::move(sent);
+      co_return answer.has_value();
+    }(runAction(callApi(apiRequest("probe.save"))));
+  };
+  const bool confirmed = co_await Alerts::confirmAsAction(std::move(work), std::move(options));
+  out->result = Json(confirmed);
   out->done = true;
 }
 
@@ -299,6 +356,139 @@ private slots:
     QVERIFY(!topDialogLayer());
     // Nothing of it is left over the window to take the pointer.
     QTRY_VERIFY(!dialogLayerHost()->isVisible());
+  }
+
+  // 取消 and the close button are one road: they close an idle dialog with nothing, and leave it
+  // open under the spinner while its request runs.
+  void footerCancelWaitsForTheAction_data()
+  {
+    QTest::addColumn<bool>("closeButton");
+    QTest::addColumn<bool>("sending");
+    QTest::newRow("取消, idle") << false << false;
+    QTest::newRow("取消, sending") << false << true;
+    QTest::newRow("close button, idle") << true << false;
+    QTest::newRow("close button, sending") << true << true;
+  }
+  void footerCancelWaitsForTheAction()
+  {
+    QFETCH(bool, closeButton);
+    QFETCH(bool, sending);
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto opened = std::make_shared<Opened>();
+    auto *dialog = new FooterProbe;
+    awaitBase(dialog, opened);
+    if (sending) {
+      dialog->submitButton()->click();
+      QTRY_COMPARE(m_backend->heldCount(), 1);
+    }
+    auto *cancel = closeButton ? qobject_cast<QAbstractButton *>(dialog->closeButton()) : findButton(dialog, "取消");
+    QVERIFY(cancel);
+    cancel->click();
+    if (!sending) {
+      QTRY_VERIFY(opened->done);
+      QVERIFY(!opened->result);
+      return;
+    }
+    QTest::qWait(50);
+    QVERIFY(!opened->done);
+    QCOMPARE(topDialogLayer(), dialog);
+    m_backend->releaseAll();
+    QTRY_VERIFY(opened->done); // the success closes it with the answer
+    QVERIFY(opened->result);
+  }
+
+  // The cursor starts in the first field; Enter in a one-line field presses the main button, while
+  // Enter on another button or in a multi-line field does not; Tab leaves a multi-line field.
+  void dialogKeys_data()
+  {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("sends");
+    QTest::newRow("Enter in the one-line field") << "name" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter in the one-line field") << "name" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Enter on 取消") << "取消" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in the multi-line field") << "notes" << int(Qt::Key_Return) << false;
+  }
+  void dialogKeys()
+  {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, sends);
+    MainWindow::current()->show();
+    MainWindow::current()->activateWindow();
+    auto opened = std::make_shared<Opened>();
+    auto *dialog = new FooterProbe;
+    awaitBase(dialog, opened);
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->name->editor());
+    QWidget *target = focus == "name" ? dialog->name->editor()
+                      : focus == "notes" ? dialog->notes->editor()
+                                         : static_cast<QWidget *>(findButton(dialog, focus));
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    if (sends) {
+      QTRY_COMPARE(m_backend->methods, QStringList{"probe.save"});
+      QTRY_VERIFY(opened->done);
+      return;
+    }
+    QTest::qWait(50);
+    QVERIFY(m_backend->methods.isEmpty());
+    QVERIFY(!opened->done);
+    if (focus == "notes") {
+      QTest::keyClick(target, Qt::Key_Tab);
+      QVERIFY(QApplication::focusWidget() != target);
+      QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+      QVERIFY(!dialog->notes->text().contains(u'\t'));
+    }
+  }
+
+  // A dialog that loads shows at once; closed before its answer, its opener gets nothing and the
+  // late answer still settles the spinner.
+  void loadingDialogShowsBeforeItsAnswer()
+  {
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto opened = std::make_shared<Opened>();
+    auto loaded = std::make_shared<int>(0);
+    QPointer<FooterProbe> dialog = new FooterProbe;
+    awaitLoading(dialog, opened, loaded);
+    QCOMPARE(topDialogLayer(), dialog.data());
+    QTRY_COMPARE(m_backend->heldCount(), 1);
+    dialog->done();
+    QTRY_VERIFY(opened->done);
+    QVERIFY(!opened->result);
+    m_backend->releaseAll();
+    QTRY_COMPARE(*loaded, 1);
+    QTRY_COMPARE(busyCount(), 0);
+  }
+
+  // An alert's confirm runs as its action: a failure keeps the alert for another try, presses
+  // while it runs send nothing more, a success closes it and reports it.
+  void alertConfirmRunsAsAnAction()
+  {
+    m_backend->answer("probe.save", Json{{"code", 1}, {"msg", "保存失败"}});
+    m_backend->setMode(LoopbackBackend::Mode::Hold);
+    auto opened = std::make_shared<Opened>();
+    awaitConfirm(opened);
+    QWidget *alert = topDialogLayer();
+    QVERIFY(alert);
+    findButton(alert, "确定")->click();
+    QTRY_COMPARE(m_backend->heldCount(), 1);
+    findButton(alert, "确定")->click();
+    findButton(alert, "取消")->click(); // waits for the action as well
+    QTest::qWait(50);
+    QCOMPARE(m_backend->methods.size(), 1);
+    QCOMPARE(topDialogLayer(), alert);
+    m_backend->releaseAll();
+    QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
+    QCOMPARE(topDialogLayer(), alert);
+    QVERIFY(!opened->done);
+    tapOverlay();
+
+    m_backend->answer("probe.save", Json{{"code", 0}});
+    m_backend->setMode(LoopbackBackend::Mode::Answer);
+    findButton(alert, "确定")->click();
+    QTRY_VERIFY(opened->done);
+    QCOMPARE(opened->result, std::optional<Json>(Json(true)));
+    QVERIFY(!topDialogLayer());
   }
 };
 

@@ -7,6 +7,7 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/form_dialog.h"
+#include "core/shell/framed_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
@@ -16,6 +17,7 @@
 #include "core/shell/window_drag_area.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -43,6 +45,15 @@ QWidget *pageWithBottomBar()
   layout->addWidget(frame);
   return page;
 }
+
+// A page that counts its first loads.
+class CountingPage : public FramedPage {
+public:
+  int loads = 0;
+
+protected:
+  void firstShown() override { ++loads; }
+};
 
 } // namespace
 
@@ -95,6 +106,43 @@ private slots:
     QTRY_COMPARE(frame->sideMenu()->width(), menuWidth);
     QTRY_COMPARE(frame->bottomBar()->width(), barWidth);
     QCOMPARE(frame->bottomBar()->mapTo(frame, QPoint(0, 0)).x(), menuWidth);
+  }
+
+  // Opened over another page, a page's back button lies beside its first line, never over it:
+  // with a title row beside the title, without one beside the body.
+  void backButtonLeavesTheFirstLineFree_data()
+  {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("title row") << QStringLiteral("详情");
+    QTest::newRow("no title row") << QString();
+  }
+  void backButtonLeavesTheFirstLineFree()
+  {
+    QFETCH(QString, title);
+    auto *page = new CountingPage;
+    auto *heading = new QLabel(QStringLiteral("页面标题"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(heading, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
+    page->frame()->setTitle(title);
+    page->frame()->setBody(body);
+    Navigator::instance()->pushPage(page);
+    QTRY_VERIFY(page->frame()->backButton()->isVisible());
+    QTRY_COMPARE(page->loads, 1);
+    QWidget *back = page->frame()->backButton();
+    QWidget *first = title.isEmpty() ? static_cast<QWidget *>(heading) : page->frame()->titleRow()->findChild<TextLabel *>();
+    const QRect backArea(back->mapTo(page, QPoint(0, 0)), back->size());
+    const QRect firstLine(first->mapTo(page, QPoint(0, 0)), first->size());
+    QVERIFY2(!backArea.intersects(firstLine),
+             qPrintable(QStringLiteral("back %1,%2 %3x%4; first line at %5,%6")
+                            .arg(backArea.x()).arg(backArea.y()).arg(backArea.width()).arg(backArea.height())
+                            .arg(firstLine.x()).arg(firstLine.y())));
+    // Shown again, the page does not load again.
+    page->hide();
+    page->show();
+    QCOMPARE(page->loads, 1);
   }
 
   void choosingSectionThenEntryReplacesStack()

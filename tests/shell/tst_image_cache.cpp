@@ -4,6 +4,8 @@
 
 #include "core/base/app_state.h"
 #include "core/controls/image_cache.h"
+#include "core/controls/remote_picture.h"
+#include "core/controls/site_picture.h"
 #include "core/shell/logo_badge.h"
 
 #include <QBuffer>
@@ -163,6 +165,42 @@ private slots:
     LogoBadge second(url);
     QVERIFY(second.hasImage());
     QCOMPARE(m_pictures->requests.value("/38x38.png"), 1);
+  }
+
+  // A picture pointed at another address shows that one: the answer for an address it has left
+  // is dropped when it comes, and a website's picture is built from two such pictures.
+  void pictureFollowsItsLatestAddress()
+  {
+    RemotePicture picture(m_pictures->url("/missing-a"));
+    QTRY_COMPARE(picture.state(), RemotePicture::State::Failed);
+    picture.setUrl(m_pictures->url("/30x20.png"));
+    QTRY_COMPARE(picture.state(), RemotePicture::State::Ready);
+    const QString left = m_pictures->url("/31x20.png");
+    picture.setUrl(left);
+    picture.setUrl(m_pictures->url("/missing-b"));
+    QTRY_VERIFY(cache()->cached(left).has_value());
+    QTRY_COMPARE(picture.state(), RemotePicture::State::Failed);
+    QCoreApplication::processEvents();
+    QCOMPARE(picture.state(), RemotePicture::State::Failed);
+
+    // A failed address is asked again only when the picture is told to reload (its server was
+    // not up yet); a second picture of it within the pause does not ask.
+    const QString late = m_pictures->url("/missing-c");
+    RemotePicture early(late);
+    QTRY_COMPARE(early.state(), RemotePicture::State::Failed);
+    RemotePicture again(late);
+    QTRY_COMPARE(again.state(), RemotePicture::State::Failed);
+    QCOMPARE(m_pictures->requests.value("/missing-c"), 1);
+    early.reload();
+    QTRY_COMPARE(m_pictures->requests.value("/missing-c"), 2);
+
+    SitePicture site;
+    site.setSources(QString(), m_pictures->url("/20x20.png"));
+    QTRY_VERIFY(site.hasLogo());
+    QVERIFY(!site.hasImage());
+    site.setSources(m_pictures->url("/80x60.png"), m_pictures->url("/20x20.png"));
+    QTRY_VERIFY(site.hasImage());
+    QCOMPARE(m_pictures->requests.value("/20x20.png"), 1);
   }
 };
 

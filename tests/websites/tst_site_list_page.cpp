@@ -211,11 +211,13 @@ private slots:
 
     row = page->rowFor(message);
     QVERIFY(row->showsMessageLayer() && !row->showsActionBar() && !row->showsTaskLayer());
+    QVERIFY(row->layerSiteLine().contains(QStringLiteral("message.com"))); // which website, under the layer
     QVERIFY(row->isControlShown(SiteRow::Action::ClearTip) && row->isControlShown(SiteRow::Action::PanelCheck));
     QVERIFY(!row->isControlShown(SiteRow::Action::StopTask));
 
     row = page->rowFor(both);
     QVERIFY(row->showsTaskLayer() && !row->showsMessageLayer());
+    QVERIFY(row->layerSiteLine().contains(QStringLiteral("both.com")));
     QWidget *stop = row->actionControl(SiteRow::Action::StopTask);
     QWidget *clear = row->actionControl(SiteRow::Action::ClearTip);
     QVERIFY(row->isControlShown(SiteRow::Action::StopTask) && row->isControlShown(SiteRow::Action::ClearTip));

@@ -1,0 +1,38 @@
+#include "core/controls/looks.h"
+
+#include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
+
+#include <QAbstractButton>
+#include <QMargins>
+
+namespace tarvik {
+
+QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed,
+                         const QString &label)
+{
+  QWidget *add = iconTextButton(iconLabel(Icon{Icons::add, 18, Qt::white}), std::move(onPressed),
+                                plainText(label, Qt::white, 14), QMargins(10, 6, 12, 6), tooltip, 4);
+  add->setObjectName(objectName);
+  add->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 4px; }").arg(objectName, colorCss(Colors::accent)));
+  add->setAttribute(Qt::WA_StyledBackground, true);
+  return add;
+}
+
+void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last)
+{
+  const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
+                                        "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
+                             .arg(first ? 4 : 0)
+                             .arg(last ? 4 : 0);
+  button->setProperty("selected", active);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; font-weight: %3;"
+                                       " border: 1px solid %4; padding: 5px 16px; %5 }")
+                            .arg(active ? Colors::primary.name() : QStringLiteral("white"),
+                                 active ? QStringLiteral("white") : colorCss(Colors::black87),
+                                 active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(), radius));
+}
+
+} // namespace tarvik

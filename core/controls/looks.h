@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
+namespace tarvik {
+
+// Named looks that pages share, so that one kind of control looks the same on every page.
+
+// The accent "新增" button of a page's title row: a white plus and label on the indigo accent,
+// corners rounded 4 px. `objectName` names it for tests and for its style.
+QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std::function<void()> onPressed,
+                         const QString &label = QStringLiteral("新增"));
+
+// A filled segment of a row of adjoining tabs: indigo with bold white text while `active`, white
+// with dark text otherwise, one indigo border; only the outer corners of the row are rounded.
+void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last);
+
+} // namespace tarvik

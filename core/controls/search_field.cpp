@@ -1,0 +1,41 @@
+#include "core/controls/search_field.h"
+
+#include "core/controls/button_builders.h"
+#include "core/controls/text_input_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace tarvik {
+
+namespace {
+constexpr uint kSearchIcon = 0xE8B6;
+} // namespace
+
+TextInputField *searchField(const QString &hint, int width, std::function<void(const QString &)> onChanged,
+                            std::function<void()> onSearch)
+{
+  auto *field = new TextInputField(hint);
+  field->setFontSize(13);
+  field->setContentPadding(QMargins(12, 10, 12, 10));
+  field->setFixedWidth(width);
+  field->setOnChanged(std::move(onChanged));
+  QWidget *search = iconButton(Icon{kSearchIcon, 22, {}}, onSearch, std::nullopt, QStringLiteral("搜索"));
+  search->setObjectName(QStringLiteral("searchButton"));
+  if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
+    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
+    auto *inside = new QHBoxLayout(edit);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch(1);
+    inside->addWidget(search, 0, Qt::AlignVCenter);
+    QObject::connect(edit, &QLineEdit::returnPressed, field, [onSearch] { onSearch(); });
+  }
+  return field;
+}
+
+QWidget *searchButtonOf(TextInputField *field)
+{
+  return field ? field->findChild<QWidget *>(QStringLiteral("searchButton")) : nullptr;
+}
+
+} // namespace tarvik

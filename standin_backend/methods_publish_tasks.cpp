@@ -1,0 +1,246 @@
+// The article publish tasks' list, progress log, retry and deletion. A waiting task is due at its
+// `send_time`; as with the websites' tasks, time is judged when the tasks are read: a task that has
+// been due for kPublishMs is published (its article too), or fails with an error text when its
+// website is gone or its article has no content. While it runs, the progress log names it.
+
+#include "standin_backend/clock.h"
+#include "standin_backend/publish_tasks.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
+
+namespace standin {
+
+namespace {
+
+constexpr qint64 kPublishMs = 4000;
+constexpr int kCaughtUpPerRead = 500;
+constexpr int kMaxSelected = 100000;
+
+qint64 sendMs(const QString &sendTime)
+{
+  const QDateTime at = QDateTime::fromString(sendTime, Qt::ISODate);
+  return at.isValid() ? at.toMSecsSinceEpoch() : 0;
+}
+
+// The key the client looks a task's progress up by: the first 16 hex digits of the MD5 of
+// "id_title_articleId".
+std::string statusKey(qint64 id, const QString &title, qint64 articleId)
+{
+  const QByteArray text = (QString::number(id) + u'_' + title + u'_' + QString::number(articleId)).toUtf8();
+  return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(16).toStdString();
+}
+
+struct Running {
+  qint64 id;
+  QString title;
+  qint64 articleId;
+  QString domain;
+  qint64 dueMs;
+  bool websiteGone;
+  bool emptyArticle;
+};
+
+// Waiting tasks that are due, oldest first, with what decides how they end.
+QList<Running> dueTasks(const Call &call, qint64 now)
+{
+  QSqlQuery q = call.query(QStringLiteral(
+    "SELECT p.id, p.title, p.article_id, p.web_domain, p.send_time,"
+    " (p.web_id > 0 AND NOT EXISTS (SELECT 1 FROM websites w WHERE w.id = p.web_id)),"
+    " COALESCE((SELECT length(a.content) FROM articles a WHERE a.id = p.article_id), 0) = 0"
+    " FROM article_publish p WHERE p.status = 0 ORDER BY p.send_time, p.id LIMIT %1").arg(kCaughtUpPerRead));
+  QList<Running> due;
+  while (q.next()) {
+    const qint64 dueMs = sendMs(q.value(4).toString());
+    if (dueMs > now)
+      break; // ordered by send_time: the rest lie ahead too
+    due.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toString(), dueMs,
+                q.value(5).toBool(), q.value(6).toBool()});
+  }
+  return due;
+}
+
+// Ends the due tasks whose publishing time is over; returns the progress of those still running.
+Json catchUpPublishing(Call &call)
+{
+  const qint64 now = nowMs();
+  Json progress = Json::object();
+  call.transaction([&] {
+    for (const Running &task : dueTasks(call, now)) {
+      if (now - task.dueMs < kPublishMs) {
+        progress[statusKey(task.id, task.title, task.articleId)] =
+          QStringLiteral("正在发布文章到网站 %1").arg(task.domain).toStdString();
+        continue;
+      }
+      QString error;
+      if (task.websiteGone)
+        error = QStringLiteral("error: 网站 %1 不存在或已删除").arg(task.domain);
+      else if (task.emptyArticle)
+        error = QStringLiteral("error: 文章内容为空，无法发布");
+      if (!error.isEmpty()) {
+        call.query(QStringLiteral("UPDATE article_publish SET status = -1, msg = ? WHERE id = ?"), {error, task.id});
+        continue;
+      }
+      call.query(QStringLiteral("UPDATE article_publish SET status = 1, msg = '' WHERE id = ?"), {task.id});
+      call.query(QStringLiteral("UPDATE articles SET status = 2, msg = '' WHERE id = ?"), {task.articleId});
+    }
+  });
+  return progress;
+}
+
+QList<qint64> statusList(const Call &call)
+{
+  QList<qint64> statuses = call.intList("status");
+  for (qint64 status : statuses) {
+    if (status < -1 || status > 1)
+      reject(BadRequestCode, QStringLiteral("参数错误: status"));
+  }
+  return statuses;
+}
+
+qint64 jobId(const Call &call)
+{
+  const qint64 gid = call.optInt("gid").value_or(0);
+  if (gid < 0)
+    reject(BadRequestCode, QStringLiteral("参数错误: gid"));
+  return gid;
+}
+
+QStringList searchWords(const Call &call)
+{
+  QStringList words;
+  QSet<QString> seen;
+  for (const QString &w : call.list("keywords")) {
+    const QString word = w.trimmed();
+    if (!word.isEmpty() && !seen.contains(word)) {
+      seen.insert(word);
+      words.append(word);
+    }
+  }
+  return words;
+}
+
+// The list's filters: the job, the statuses of the tab, and the words (in the article's title, the
+// website's domain or the job's name).
+Filter taskFilter(const Call &call)
+{
+  Filter filter;
+  if (const qint64 gid = jobId(call); gid > 0)
+    filter.add(QStringLiteral("p.gid = ?"), {gid});
+  const QList<qint64> statuses = statusList(call);
+  if (!statuses.isEmpty()) {
+    QStringList marks;
+    QVariantList values;
+    for (qint64 status : statuses) {
+      marks << QStringLiteral("?");
+      values << status;
+    }
+    filter.add(QStringLiteral("p.status IN (") + marks.join(u',') + u')', values);
+  }
+  filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")}, searchWords(call));
+  return filter;
+}
+
+const QString fromTasks = QStringLiteral(" FROM article_publish p LEFT JOIN articles a ON a.id = p.article_id");
+
+Json publishSearch(Call &call)
+{
+  const Paging paging = call.paging(20, 200);
+  catchUpPublishing(call);
+  const Filter filter = taskFilter(call);
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + fromTasks + filter.where(), filter.values());
+  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+  QSqlQuery q = call.query(
+    QStringLiteral("SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
+                   " p.send_time, p.status, p.msg, p.trans_name, p.img_every, p.img_replace = 1 AS img_replace,"
+                   " p.code_every") +
+      fromTasks + filter.where() + QStringLiteral(" ORDER BY p.id DESC LIMIT ? OFFSET ?"),
+    filter.values() + QVariantList{paging.limit, paging.offset});
+  Json list = rowsToJson(q);
+  for (Json &row : list)
+    row["img_replace"] = row.value("img_replace", Json(0)) == Json(1);
+  return ok({{"publish_list", list}, {"total", total}});
+}
+
+Json publishLog(Call &call)
+{
+  return ok({{"cron_msg", catchUpPublishing(call)}});
+}
+
+Json publishRetry(Call &call)
+{
+  const qint64 id = call.needInt("publish_id");
+  if (id < 0)
+    reject(BadRequestCode, QStringLiteral("参数错误: publish_id"));
+  // Due again now, so the next reads publish it once more.
+  const QString now = QDateTime::fromMSecsSinceEpoch(nowMs()).toString(Qt::ISODate);
+  qint64 retried = 0;
+  call.transaction([&] {
+    if (id == 0) {
+      retried = call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE status = -1"), {now})
+                  .numRowsAffected();
+      return;
+    }
+    QSqlQuery task = call.query(QStringLiteral("SELECT status FROM article_publish WHERE id = ?"), {id});
+    if (!task.next())
+      reject(NotFoundCode, QStringLiteral("发布任务不存在或已删除"));
+    if (task.value(0).toInt() == 1)
+      reject(BadRequestCode, QStringLiteral("该文章已发布，无需重试"));
+    retried = call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE id = ?"), {now, id})
+                .numRowsAffected();
+  });
+  return ok({{"total", retried}});
+}
+
+Json publishDelete(Call &call)
+{
+  const bool draft = call.boolean("draft", false);
+  qint64 deleted = 0;
+  call.transaction([&] {
+    Filter filter = taskFilter(call);
+    if (!call.boolean("check_all")) {
+      const QList<qint64> ids = call.intList("check_ids");
+      if (ids.isEmpty())
+        reject(BadRequestCode, QStringLiteral("请选择任务"));
+      filter = Filter();
+      filter.idIn(QStringLiteral("p.id"), ids);
+    } else {
+      filter.idNotIn(QStringLiteral("p.id"), call.intList("uncheck_ids"));
+    }
+    QSqlQuery q = call.query(QStringLiteral("SELECT p.id, p.article_id") + fromTasks + filter.where() +
+                               QStringLiteral(" LIMIT %1").arg(kMaxSelected + 1),
+                             filter.values());
+    QList<qint64> ids;
+    QList<qint64> articleIds;
+    while (q.next()) {
+      ids << q.value(0).toLongLong();
+      articleIds << q.value(1).toLongLong();
+    }
+    if (ids.size() > kMaxSelected)
+      reject(BadRequestCode, QStringLiteral("一次最多处理%1个任务").arg(kMaxSelected));
+    if (ids.isEmpty())
+      return;
+    Filter byId;
+    byId.idIn(QStringLiteral("id"), ids);
+    deleted = call.query(QStringLiteral("DELETE FROM article_publish") + byId.where(), byId.values()).numRowsAffected();
+    if (draft) {
+      Filter articles;
+      articles.idIn(QStringLiteral("id"), articleIds);
+      call.query(QStringLiteral("UPDATE articles SET status = 1, msg = ''") + articles.where(), articles.values());
+    }
+  });
+  return ok({{"total", deleted}});
+}
+
+} // namespace
+
+void registerPublishTaskMethods(Registry &r)
+{
+  r.add(QStringLiteral("article.publish.search"), publishSearch);
+  r.add(QStringLiteral("article.publish.log"), publishLog);
+  r.add(QStringLiteral("article.publish.retry"), publishRetry);
+  r.add(QStringLiteral("article.publish.delete"), publishDelete, Cost::Slow);
+}
+
+} // namespace standin
