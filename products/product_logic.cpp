@@ -84,7 +84,7 @@ PriceRule &PriceRules::rule(qint64 webId)
   for (PriceRule &rule : m_rules)
     if (rule.webId == webId)
       return rule;
-  m_rules.append(PriceRule{webId});
+  m_rules.append(PriceRule{.webId = webId, .check = false, .diff = {}, .rate = {}});
   return m_rules.last();
 }
 

@@ -186,17 +186,20 @@ private slots:
   void keyOrder_data()
   {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
-    const auto row = [](const char *name, QStringList keys) { QTest::newRow(name) << QString(name) << keys; };
+    QTest::addColumn<QStringList>("keys"); // after "method"
+    QTest::addColumn<QStringList>("tail"); // the token the client adds, and file parts after it
+    const auto row = [](const char *name, QStringList keys, QStringList tail = {"access_token"}) {
+      QTest::newRow(name) << QString(name) << keys << tail;
+    };
     row("product.search", {"page", "limit", "cate_id", "tag_id"});
-    row("product.delete", {"product_cate", "product_tag", "product_check", "product_un_check"});
+    row("product.delete", {"product_cate", "product_tag", "product_check"});
     row("product.cate.search", {"parent_key"});
     row("product.tag.search", {});
     row("product.cron.search", {"type"});
     row("product.cron.close", {"cron_id"});
     row("web.search", {"status", "gid", "host_id", "keyword"});
     row("product.cron.log.search", {"type"});
-    row("product.import.csv", {"file"});
+    row("product.import.csv", {}, {"access_token", "file"});
     // The import's empty price list and selection send no fields.
     row("product.cron.add import", {"type", "web_list", "product_cate", "product_tag"});
     row("product.cron.add publish", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
@@ -206,6 +209,7 @@ private slots:
   {
     QFETCH(QString, name);
     QFETCH(QStringList, keys);
+    QFETCH(QStringList, tail);
     QTemporaryFile csv;
     QVERIFY(csv.open());
     csv.write("title,price\nA,1\n");
@@ -228,7 +232,7 @@ private slots:
        [] { return addProductPublish({7}, {"7-0-1"}, ProductTarget{3, 0, SelectionSnapshot(true, {}, {9})}); }},
     };
     WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + QStringList{"access_token"});
+    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + tail);
   }
 };
 

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMutex>
+#include <memory>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,21 +39,28 @@ using testing::topDialog;
 
 namespace {
 
+// A list as the stand-in read it: a list sent with one element arrives as that element.
 QList<qint64> idsIn(const Json &list)
 {
   QList<qint64> ids;
-  if (list.is_array())
+  if (list.is_array()) {
     for (const Json &id : list)
       ids << jsonInt(id);
+  } else if (!list.is_null()) {
+    ids << jsonInt(list);
+  }
   return ids;
 }
 
 QStringList textsIn(const Json &list)
 {
   QStringList texts;
-  if (list.is_array())
+  if (list.is_array()) {
     for (const Json &text : list)
       texts << jsonText(text);
+  } else if (!list.is_null()) {
+    texts << jsonText(list);
+  }
   return texts;
 }
 
@@ -78,13 +86,17 @@ class ProductPagesTest : public QObject {
   Q_OBJECT
   ProductsFixture f;
 
-  void watch(const QString &method, Log *log)
+  // The requests of `method` from now on. The stand-in keeps the log alive for as long as it may
+  // still answer, also when a test stops early.
+  std::shared_ptr<Log> watch(const QString &method)
   {
+    auto log = std::make_shared<Log>();
     f.wrap(method, [log](standin::Call &call) -> std::optional<Json> {
       QMutexLocker lock(&log->mutex);
       log->requests.append(call.req);
       return std::nullopt;
     });
+    return log;
   }
 
   ProductListPage *openList(Json args)
@@ -148,9 +160,8 @@ private slots:
   void pagingAndSelectAllDelete()
   {
     QCOMPARE(f.importCsv(sampleCsv()).value("code", -1), 0);
-    Log searches, deletions;
-    watch(QStringLiteral("product.search"), &searches);
-    watch(QStringLiteral("product.delete"), &deletions);
+    Log &searches = *watch(QStringLiteral("product.search"));
+    Log &deletions = *watch(QStringLiteral("product.delete"));
     ProductListPage *page = openList(Json{{"title", "全部商品"}, {"hide_back_button", true}});
     QVERIFY(page);
     QCOMPARE(page->frame()->title(), QStringLiteral("全部商品"));
@@ -199,8 +210,7 @@ private slots:
   void tickedDelete()
   {
     QCOMPARE(f.importCsv(sampleCsv()).value("code", -1), 0);
-    Log deletions;
-    watch(QStringLiteral("product.delete"), &deletions);
+    Log &deletions = *watch(QStringLiteral("product.delete"));
     const qint64 coats = cateIdOf(QStringLiteral("外套"));
     ProductListPage *page = openList(Json{{"title", "分类：外套"}, {"cate_id", coats}});
     QVERIFY(page);
@@ -223,9 +233,8 @@ private slots:
   void browseByCategoryAndTag()
   {
     QCOMPARE(f.importCsv(sampleCsv()).value("code", -1), 0);
-    Log cateSearches, searches;
-    watch(QStringLiteral("product.cate.search"), &cateSearches);
-    watch(QStringLiteral("product.search"), &searches);
+    Log &cateSearches = *watch(QStringLiteral("product.cate.search"));
+    Log &searches = *watch(QStringLiteral("product.search"));
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/product/cate"));
     auto *categories = testing::current<ProductCategoryPage>();
     QVERIFY(categories);
@@ -286,8 +295,7 @@ private slots:
     QCOMPARE(f.importCsv(sampleCsv()).value("code", -1), 0);
     const qint64 siteA = f.addSite(QStringLiteral("a.example.com"), QStringLiteral("甲站"));
     const qint64 siteB = f.addSite(QStringLiteral("b.example.com"), QStringLiteral("乙站"));
-    Log adds;
-    watch(QStringLiteral("product.cron.add"), &adds);
+    Log &adds = *watch(QStringLiteral("product.cron.add"));
     const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
     ProductListPage *page = openList(Json{{"title", "分类：衬衫"}, {"cate_id", shirts}});
     QVERIFY(page);
@@ -325,8 +333,9 @@ private slots:
     QCOMPARE(adds.size(), 1);
     const Json sent = adds.last();
     QCOMPARE(jsonText(jsonAt(sent, "type")), QStringLiteral("publish"));
-    QCOMPARE(idsIn(sent["web_list"]), (QList<qint64>{siteA, siteB}));
-    QCOMPARE(textsIn(sent["price_list"]), (QStringList{QStringLiteral("%1-5-1").arg(siteA), QStringLiteral("%1-0-1.5").arg(siteB)}));
+    // In the order the cards were first built: the list's, newest website first.
+    QCOMPARE(idsIn(sent["web_list"]), (QList<qint64>{siteB, siteA}));
+    QCOMPARE(textsIn(sent["price_list"]), (QStringList{QStringLiteral("%1-0-1.5").arg(siteB), QStringLiteral("%1-5-1").arg(siteA)}));
     QCOMPARE(jsonInt(jsonAt(sent, "product_cate")), shirts);
     QVERIFY(!sent.contains("product_check"));
     QCOMPARE(idsIn(sent["product_un_check"]), QList<qint64>{left});
@@ -337,8 +346,7 @@ private slots:
     QTRY_COMPARE(tasks->list()->size(), 2);
     const qint64 newest = jsonInt(jsonAt(tasks->list()->at(0), "id"));
     QTRY_VERIFY(tasks->cardFor(newest));
-    QVERIFY(tasks->cardFor(newest)->ruleText().contains(QStringLiteral("原价乘：1.5")));
-    QVERIFY(tasks->cardFor(newest)->ruleText().endsWith(QStringLiteral("定时执行：否")));
+    QCOMPARE(tasks->cardFor(newest)->ruleText(), QStringLiteral("原价加：5  原价乘：1  定时执行：否")); // the last website sent
     testing::saveShot(QStringLiteral("product-tasks.png"));
     f.passTime(60000);
     QTRY_COMPARE(tasks->cardFor(newest)->message(), QStringLiteral("发布完成，共发布 6 个商品"));
@@ -353,8 +361,16 @@ private slots:
   // once, and ends with the page.
   void taskPagePoll()
   {
-    QAtomicInt inFlight = 0, most = 0, answered = 0;
-    f.wrap(QStringLiteral("product.cron.search"), [&](standin::Call &call) -> std::optional<Json> {
+    struct Counts {
+      QAtomicInt inFlight = 0, most = 0, answered = 0, failures = 0;
+    };
+    auto counts = std::make_shared<Counts>();
+    QAtomicInt &most = counts->most;
+    QAtomicInt &answered = counts->answered;
+    QAtomicInt &failures = counts->failures;
+    f.wrap(QStringLiteral("product.cron.search"), [counts](standin::Call &call) -> std::optional<Json> {
+      QAtomicInt &inFlight = counts->inFlight;
+      QAtomicInt &most = counts->most;
       if (!call.deferred) {
         const int now = ++inFlight;
         if (now > most.loadRelaxed())
@@ -362,7 +378,7 @@ private slots:
         call.deferOnce(1300); // slower than the one-second tick
       }
       --inFlight;
-      ++answered;
+      ++counts->answered;
       return std::nullopt;
     });
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/product/spider"));
@@ -374,9 +390,8 @@ private slots:
     QVERIFY(page->grid()->showsEmptyPlaceholder());
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无发布任务"));
 
-    QAtomicInt failures = 0;
-    f.wrap(QStringLiteral("product.cron.search"), [&](standin::Call &) -> std::optional<Json> {
-      ++failures;
+    f.wrap(QStringLiteral("product.cron.search"), [counts](standin::Call &) -> std::optional<Json> {
+      ++counts->failures;
       return Json{{"code", 5}, {"msg", "后端繁忙"}};
     });
     QVERIFY(testing::waitForToast(QStringLiteral("后端繁忙")));
@@ -397,9 +412,7 @@ private slots:
     const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
     const qint64 other = f.addSite(QStringLiteral("two.example.com"), QStringLiteral("第二商城"));
     f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
-    Log adds, logs;
-    watch(QStringLiteral("product.cron.add"), &adds);
-    watch(QStringLiteral("product.cron.log.search"), &logs);
+    Log &adds = *watch(QStringLiteral("product.cron.add"));
     ProductListPage *page = openList(Json{{"title", "全部商品"}, {"hide_back_button", true}});
     QVERIFY(page);
     page->openImport();
