@@ -35,9 +35,9 @@ struct ArticleToolDialogs {
   std::function<QCoro::Task<std::optional<Json>>()> insertCode;     // {"group_ids", "every", "max"}
   std::function<QCoro::Task<bool>()> confirmLocalKeywords;
 };
-// The dialogs in use. The writing-options and insertion dialogs belong to the AI writing and media
-// pages; until those register theirs, plain stand-ins serve: the GPT picker with the remembered
-// writing settings, and a confirmation of the default insertion options.
+// The dialogs in use. The insertion options come from the media area's dialogs; the writing options
+// belong to the AI writing pages, and until they register theirs the GPT picker serves with the
+// remembered writing settings.
 ArticleToolDialogs &articleToolDialogs();
 // The dialogs as the application starts with them (tests restore these).
 ArticleToolDialogs defaultArticleToolDialogs();

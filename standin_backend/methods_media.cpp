@@ -65,7 +65,7 @@ bool flagMember(const Json &map, const char *key)
 // A daily time "H:MM" or "HH:MM" as minutes after midnight.
 std::optional<int> minutesOfDay(const QString &text)
 {
-  static const QRegularExpression pattern(QStringLiteral("^([01]?\\d|2[0-3]):([0-5]\\d)$"));
+  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):([0-5]\\d)")));
   const auto match = pattern.match(text);
   if (!match.hasMatch())
     return std::nullopt;
