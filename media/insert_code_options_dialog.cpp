@@ -8,6 +8,7 @@
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
+#include "core/dialogs/dialog_opener.h"
 #include "media/media_dialogs.h"
 #include "media/media_requests.h"
 #include "media/option_lists.h"
@@ -125,11 +126,7 @@ void InsertCodeOptionsDialog::insert()
 QCoro::Task<std::optional<Json>> showInsertCodeOptionsDialog()
 {
   auto *dialog = new InsertCodeOptionsDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
-  co_return result;
+  return showDialogAndLoad(dialog, [dialog] { dialog->load(); });
 }
 
 } // namespace tarvik

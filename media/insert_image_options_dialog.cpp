@@ -14,6 +14,7 @@
 #include "core/controls/overlay.h"
 #include "core/controls/remote_picture.h"
 #include "core/controls/text_builders.h"
+#include "core/dialogs/dialog_opener.h"
 #include "core/controls/theme.h"
 #include "media/insert_image_options.h"
 #include "media/media_dialogs.h"
@@ -306,11 +307,7 @@ void InsertImageOptionsDialog::insert()
 QCoro::Task<std::optional<Json>> showInsertImageOptionsDialog()
 {
   auto *dialog = new InsertImageOptionsDialog;
-  Completion<std::optional<Json>> closed = dialog->completion();
-  openDialogLayer(dialog);
-  dialog->load();
-  const std::optional<Json> result = co_await closed;
-  co_return result;
+  return showDialogAndLoad(dialog, [dialog] { dialog->load(); });
 }
 
 } // namespace tarvik

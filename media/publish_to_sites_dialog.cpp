@@ -12,7 +12,7 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
-#include "core/controls/selectable_card.h"
+#include "core/controls/site_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -56,25 +56,9 @@ qint64 idOf(const Json &record)
   return jsonInt(jsonAt(record, "id"));
 }
 
-QString firstDomain(const Json &site)
-{
-  const Json &domain = jsonAt(site, "domain");
-  if (domain.is_array())
-    return domain.empty() ? QString() : jsonText(domain.front());
-  return jsonText(domain).section(u';', 0, 0);
-}
-
 bool filled(const Json &map)
 {
   return map.is_object() && !map.empty();
-}
-
-void setCardTick(QWidget *card, bool ticked)
-{
-  if (auto *frame = qobject_cast<SelectableCard *>(card))
-    frame->setSelected(ticked);
-  if (auto *box = card->findChild<LabeledCheckbox *>())
-    box->setValue(ticked);
 }
 
 TextInputField *smallField(const QString &hint, const QString &name)
@@ -169,19 +153,13 @@ PublishToSitesDialog::PublishToSitesDialog(Json setting, bool scheduleRequired, 
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
 
-  auto *groupPanel = new QWidget;
-  groupPanel->setObjectName(QStringLiteral("groupPanel"));
-  groupPanel->setAttribute(Qt::WA_StyledBackground, true);
-  groupPanel->setStyleSheet(QStringLiteral("#groupPanel { background: %1; border-radius: 5px; }").arg(Colors::subMenu.name()));
-  auto *groupColumn = new QVBoxLayout(groupPanel);
-  groupColumn->setContentsMargins(0, 0, 0, 0);
   m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
-  m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) { return buildGroupCard(group, parent); });
+  m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) {
+    const qint64 id = idOf(group);
+    return siteGroupCard(group, id == jsonInt(m_setting["web"]["gid"]), [this, id] { selectGroup(id); }, parent);
+  });
   m_groupGrid->setSource(m_groups);
-  QScrollArea *groupArea = cardScrollArea(m_groupGrid);
-  setScrollAreaColor(groupArea, Colors::subMenu);
-  groupColumn->addWidget(groupArea);
-  row->addWidget(groupPanel, 1);
+  row->addWidget(siteGroupPanel(m_groupGrid), 1);
   row->addWidget(buildSiteColumn(), 2);
   row->addWidget(buildSettingsColumn(), 2);
   contentLayout()->addWidget(content);
@@ -225,7 +203,7 @@ QWidget *PublishToSitesDialog::buildSiteColumn()
 
   m_siteGrid->setObjectName(QStringLiteral("siteGrid"));
   m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
-  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { setCardTick(card, m_selection->isTicked(idOf(site))); });
+  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
   m_siteGrid->setEmptyPlaceholder(kEmptySites);
   m_siteGrid->setSource(m_sites);
   column->addWidget(cardScrollArea(m_siteGrid), 1);
@@ -323,40 +301,14 @@ void PublishToSitesDialog::showEvent(QShowEvent *event)
   loadOpening();
 }
 
-QWidget *PublishToSitesDialog::buildGroupCard(const Json &group, QWidget *parent)
-{
-  const bool selected = idOf(group) == jsonInt(m_setting["web"]["gid"]);
-  auto *card = new SelectableCard(titleText(jsonText(jsonAt(group, "name"))), selected ? 1.8 : 0.5, selected,
-                                  QMargins(12, 0, 12, 0), parent);
-  card->setCursor(Qt::PointingHandCursor);
-  const qint64 id = idOf(group);
-  connect(card, &SelectableCard::clicked, this, [this, id] { selectGroup(id); });
-  return card;
-}
-
 QWidget *PublishToSitesDialog::buildSiteCard(const Json &site, QWidget *parent)
 {
   const qint64 id = idOf(site);
-  auto *inner = new QWidget;
-  auto *row = new QHBoxLayout(inner);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  auto *texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(titleText(jsonText(jsonAt(site, "title"))));
-  const QString domain = firstDomain(site);
-  texts->addWidget(smallText((domain.isEmpty() ? QStringLiteral("（无域名）") : domain) + QStringLiteral("  剩余文章：") +
-                               jsonText(jsonAt(site, "article_remain")),
-                             {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
-  row->addLayout(texts, 1);
-  const bool ticked = m_selection->isTicked(id);
-  auto *box = new LabeledCheckbox(ticked, 18);
-  box->setOnChanged([this, id](bool value) { m_selection->setTicked(id, value); });
-  row->addWidget(box, 0, Qt::AlignVCenter);
-  auto *card = new SelectableCard(inner, 0.5, ticked, QMargins(10, 8, 10, 8), parent);
-  card->setCursor(Qt::PointingHandCursor);
-  connect(card, &SelectableCard::clicked, this, [this, id] { toggleSiteRow(id); });
-  return card;
+  const QString domain = firstSiteDomain(site);
+  const QString subtitle = (domain.isEmpty() ? QStringLiteral("（无域名）") : domain) + QStringLiteral("  剩余文章：") +
+                           jsonText(jsonAt(site, "article_remain"));
+  return siteTickCard(site, subtitle, m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
+                      [this, id] { toggleSiteRow(id); }, parent);
 }
 
 QString PublishToSitesDialog::countText() const
@@ -389,15 +341,9 @@ void PublishToSitesDialog::refresh()
   m_selectAll->setValue(m_selection->allTicked());
   // The search stays on offer once a search ran, also when it found nothing.
   m_siteHeader->setVisible(!m_sites->isEmpty() || !jsonText(jsonAt(web, "keyword")).isEmpty());
-  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { setCardTick(card, m_selection->isTicked(idOf(site))); });
+  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
   const qint64 gid = jsonInt(jsonAt(web, "gid"));
-  m_groupGrid->forEachCard([gid](QWidget *card, const Json &group) {
-    if (auto *frame = qobject_cast<SelectableCard *>(card)) {
-      const bool selected = idOf(group) == gid;
-      frame->setSelected(selected);
-      frame->setBorderWidth(selected ? 1.8 : 0.5);
-    }
-  });
+  m_groupGrid->forEachCard([gid](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == gid); });
   const bool toEvery = jsonBool(m_setting["one2more"]);
   setOutlinedOn(m_modeButtons[0], !toEvery);
   setOutlinedOn(m_modeButtons[1], toEvery);

@@ -69,7 +69,6 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  QWidget *buildGroupCard(const Json &group, QWidget *parent);
   QWidget *buildSiteCard(const Json &site, QWidget *parent);
   QWidget *buildSiteColumn();
   QWidget *buildSettingsColumn();
