@@ -23,7 +23,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 470;
+constexpr int kContentWidth = 560;
 constexpr int kLabelWidth = 50;
 constexpr int kGridHeight = 300;
 const CardGridView::Geometry kTileGeometry{.maxCardWidth = 200, .aspect = 2.0, .cardHeight = 0, .spacing = 10,
@@ -65,14 +65,14 @@ InsertCodeOptionsDialog::InsertCodeOptionsDialog(QWidget *parent)
   form().bindNumber(m_max, "max", {}, wholeNumberValue);
   auto *numbers = new QWidget;
   QHBoxLayout *row = rowOf(numbers, 4);
-  row->addWidget(bodyText(QStringLiteral("每 ")));
-  m_every->setFixedWidth(90);
+  row->addWidget(rowText(QStringLiteral("每 ")));
+  m_every->setFixedWidth(80);
   row->addWidget(m_every);
-  row->addWidget(bodyText(QStringLiteral(" 个字符插入1条代码")));
-  row->addWidget(bodyText(QStringLiteral("，每篇文章最多插入")));
-  m_max->setFixedWidth(80);
+  row->addWidget(rowText(QStringLiteral(" 个字符插入1条代码")));
+  row->addWidget(rowText(QStringLiteral("，每篇文章最多插入")));
+  m_max->setFixedWidth(70);
   row->addWidget(m_max);
-  row->addWidget(bodyText(QStringLiteral(" 条")));
+  row->addWidget(rowText(QStringLiteral(" 条")));
   row->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("选项"), numbers, kLabelWidth));
 

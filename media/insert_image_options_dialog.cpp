@@ -31,7 +31,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 470;
+constexpr int kContentWidth = 580;
 constexpr int kLabelWidth = 60;
 constexpr int kGridHeight = 270;
 constexpr double kPictureAspect = 1.6;
@@ -54,7 +54,9 @@ QWidget *albumPicture(const Json &album)
 
 LabeledCheckbox *labelledBox(bool value, const QString &label)
 {
-  return new LabeledCheckbox(value, 16, bodyText(label, {.color = Colors::black87, .maxLines = 1, .onTap = {}}));
+  auto *box = new LabeledCheckbox(value, 16, bodyText(label, {.color = Colors::black87, .maxLines = 1, .onTap = {}}));
+  keepWhole(box->label());
+  return box;
 }
 
 double everyOf(const Json &options)
@@ -80,7 +82,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
       m_grid(new CardGridView(kTileGeometry)), m_source(new DropdownSelect(QStringLiteral("使用本地图库"), QStringLiteral("0"), m_sources)),
       m_every(new NumberInputField(QStringLiteral("100"), jsonText(record()["every"]))),
       m_h2(labelledBox(jsonBool(record()["replace"]), QStringLiteral("优先按h2段落"))),
-      m_character(labelledBox(m_characterRule, QStringLiteral("每 ")))
+      m_character(labelledBox(m_characterRule, QStringLiteral("如果没有则每 ")))
 {
   setObjectName(QStringLiteral("insertImageOptionsDialog"));
   QVBoxLayout *column = addFormColumn(kContentWidth, 12);
@@ -135,11 +137,11 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addWidget(m_character);
   m_every->setObjectName(QStringLiteral("imageEvery"));
   m_every->setKeepUserText(false);
-  m_every->setFixedWidth(90);
+  m_every->setFixedWidth(76);
   m_every->setOnChanged([this](double value) { record()["every"] = wholeNumberValue(value); });
   form().bindNumber(m_every, "every", {}, wholeNumberValue);
   ruleRow->addWidget(m_every);
-  ruleRow->addWidget(bodyText(QStringLiteral(" 个字符插入1张图")));
+  ruleRow->addWidget(rowText(QStringLiteral(" 个字符插入1张图")));
   ruleRow->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("配图选项"), rules, kLabelWidth));
 

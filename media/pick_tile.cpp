@@ -68,6 +68,19 @@ void showPickTileTicked(QWidget *tile, bool ticked)
     box->setValue(ticked);
 }
 
+QWidget *rowText(const QString &text)
+{
+  TextLabel *label = bodyText(text, {.color = {}, .maxLines = 1, .onTap = {}});
+  keepWhole(label);
+  return label;
+}
+
+void keepWhole(QWidget *label)
+{
+  if (label)
+    label->setMinimumWidth(label->sizeHint().width());
+}
+
 LabeledCheckbox *pickTileBox(QWidget *tile)
 {
   return tile ? tile->findChild<LabeledCheckbox *>(QStringLiteral("pickTileBox")) : nullptr;

@@ -26,4 +26,9 @@ void showPickTileTicked(QWidget *tile, bool ticked);
 // The box of a tile (tests).
 LabeledCheckbox *pickTileBox(QWidget *tile);
 
+// A piece of text in a row of fields that keeps its whole width (it neither wraps nor elides).
+QWidget *rowText(const QString &text);
+// Keeps `label` (a text beside a box) at its whole width.
+void keepWhole(QWidget *label);
+
 } // namespace tarvik
