@@ -23,7 +23,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 560;
+constexpr int kContentWidth = 600;
 constexpr int kLabelWidth = 50;
 constexpr int kGridHeight = 300;
 const CardGridView::Geometry kTileGeometry{.maxCardWidth = 200, .aspect = 2.0, .cardHeight = 0, .spacing = 10,
@@ -66,11 +66,11 @@ InsertCodeOptionsDialog::InsertCodeOptionsDialog(QWidget *parent)
   auto *numbers = new QWidget;
   QHBoxLayout *row = rowOf(numbers, 4);
   row->addWidget(rowText(QStringLiteral("每 ")));
-  m_every->setFixedWidth(80);
+  m_every->setFixedWidth(100);
   row->addWidget(m_every);
   row->addWidget(rowText(QStringLiteral(" 个字符插入1条代码")));
   row->addWidget(rowText(QStringLiteral("，每篇文章最多插入")));
-  m_max->setFixedWidth(70);
+  m_max->setFixedWidth(84);
   row->addWidget(m_max);
   row->addWidget(rowText(QStringLiteral(" 条")));
   row->addStretch(1);

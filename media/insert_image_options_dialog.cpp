@@ -31,7 +31,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 580;
+constexpr int kContentWidth = 600;
 constexpr int kLabelWidth = 60;
 constexpr int kGridHeight = 270;
 constexpr double kPictureAspect = 1.6;
@@ -137,7 +137,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addWidget(m_character);
   m_every->setObjectName(QStringLiteral("imageEvery"));
   m_every->setKeepUserText(false);
-  m_every->setFixedWidth(76);
+  m_every->setFixedWidth(96);
   m_every->setOnChanged([this](double value) { record()["every"] = wholeNumberValue(value); });
   form().bindNumber(m_every, "every", {}, wholeNumberValue);
   ruleRow->addWidget(m_every);
