@@ -1,22 +1,19 @@
 #include "ai_writing/ai_writing_links.h"
 
+#include "media/media_dialogs.h"
+
 #include <QWidget>
 
 namespace tarvik {
 
 namespace {
 
-QCoro::Task<std::optional<Json>> noPublishSetting(Json)
-{
-  co_return std::nullopt;
-}
-
 AiWritingLinks unlinked()
 {
   AiWritingLinks links;
   links.categoryChoice = [](Json, std::function<void(Json)>) { return new QWidget; };
   links.openArticleEditor = [](Json) {};
-  links.publishToSites = noPublishSetting;
+  links.publishToSites = [](Json setting) { return showPublishToSitesDialog(std::move(setting), false); };
   return links;
 }
 

@@ -8,9 +8,9 @@
 
 class QWidget;
 
-// What the AI writing dialogs use of the areas built on top of this one. Those areas fill these in
-// when they register; until then each resolves to nothing (no categories can be added, no editor
-// opens, no publish setting is made).
+// What the AI writing dialogs use of the areas built on top of this one (the article library fills
+// these in when it registers; until then no categories can be added and no editor opens), and the
+// publish-to-websites dialog of the media area below it.
 namespace tarvik {
 
 struct AiWritingLinks {

@@ -1,14 +1,20 @@
 #include "ai_writing/register.h"
 
+#include "ai_writing/api_account_edit_dialog.h"
 #include "ai_writing/api_settings_page.h"
 #include "ai_writing/keyword_library_page.h"
 #include "ai_writing/keyword_list_page.h"
+#include "ai_writing/translation_settings_dialog.h"
 #include "core/shell/route_table.h"
+#include "media/media_dialogs.h"
 
 namespace tarvik {
 
 void registerAiWritingPages()
 {
+  // The publish and insert-image dialogs open the translation choice and the account editor.
+  mediaDialogHooks().translationSettings = showTranslationSettingsDialog;
+  mediaDialogHooks().editApiAccount = [](Json account) { return showApiAccountEditDialog(std::move(account), false); };
   registerRoute({QStringLiteral("/api"), QStringLiteral("接口设置")},
                 [](const std::optional<Json> &) { return new ApiSettingsPage; });
   registerRoute({QStringLiteral("/keyword"), QStringLiteral("关键词库")},

@@ -13,6 +13,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
+#include "media/media_dialogs.h"
 
 #include <QVBoxLayout>
 
@@ -20,45 +21,10 @@ namespace tarvik {
 
 namespace {
 
-ConfirmAlertOptions explainedAlert(const QString &title, const QString &explanation, const QString &confirm)
-{
-  ConfirmAlertOptions options;
-  options.title = title;
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 8, 0, 0);
-  TextLabel *text = bodyText(explanation);
-  text->setMaxLines(0);
-  column->addWidget(text);
-  options.content = content;
-  options.confirmText = confirm;
-  return options;
-}
-
 QCoro::Task<std::optional<Json>> assistOptions()
 {
   const std::optional<Json> options = co_await showAiWritingOptionsDialog(QStringLiteral("智能辅写"));
   co_return options;
-}
-
-QCoro::Task<std::optional<Json>> defaultImageOptions()
-{
-  const bool confirmed = co_await Alerts::askConfirm(
-      explainedAlert(QStringLiteral("图库配图"), QStringLiteral("从图库中选取图片插入文章：有h2标题时每个段落插入1张图，否则每100个字符插入1张图。"),
-                     QStringLiteral("插入")));
-  if (!confirmed)
-    co_return std::nullopt;
-  co_return Json{{"album_ids", Json::array()}, {"every", 100}, {"replace", true}, {"align", ""}};
-}
-
-QCoro::Task<std::optional<Json>> defaultCodeOptions()
-{
-  const bool confirmed = co_await Alerts::askConfirm(
-      explainedAlert(QStringLiteral("插入代码"), QStringLiteral("从代码库的分组中选取代码插入文章：每100个字符插入1条，每篇文章最多插入1条。"),
-                     QStringLiteral("插入")));
-  if (!confirmed)
-    co_return std::nullopt;
-  co_return Json{{"group_ids", Json::array()}, {"every", 100}, {"max", 1}};
 }
 
 QCoro::Task<bool> confirmLocalExtraction()
@@ -206,8 +172,8 @@ ArticleToolDialogs defaultArticleToolDialogs()
   dialogs.gptAccount = showGptAccountPickerDialog;
   dialogs.writingOptions = assistOptions;
   dialogs.translation = showTranslationSettingsDialog;
-  dialogs.insertImage = defaultImageOptions;
-  dialogs.insertCode = defaultCodeOptions;
+  dialogs.insertImage = showInsertImageOptionsDialog;
+  dialogs.insertCode = showInsertCodeOptionsDialog;
   dialogs.confirmLocalKeywords = confirmLocalExtraction;
   return dialogs;
 }

@@ -35,8 +35,8 @@ struct ArticleToolDialogs {
   std::function<QCoro::Task<std::optional<Json>>()> insertCode;     // {"group_ids", "every", "max"}
   std::function<QCoro::Task<bool>()> confirmLocalKeywords;
 };
-// The dialogs in use. The insertion dialogs belong to the media pages; until those register theirs,
-// a confirmation of the default insertion options serves.
+// The dialogs in use: the writing options, the insertion options and the translation choice of the
+// AI writing and media areas.
 ArticleToolDialogs &articleToolDialogs();
 // The dialogs as the application starts with them (tests restore these).
 ArticleToolDialogs defaultArticleToolDialogs();

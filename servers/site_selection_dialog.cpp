@@ -8,7 +8,7 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
-#include "core/controls/selectable_card.h"
+#include "core/controls/site_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -37,22 +37,6 @@ const CardGridView::Geometry kSiteGeometry{.maxCardWidth = 0, .aspect = 0, .card
 qint64 idOf(const Json &record)
 {
   return jsonInt(jsonAt(record, "id"));
-}
-
-QString firstDomain(const Json &site)
-{
-  const Json &domain = jsonAt(site, "domain");
-  if (domain.is_array())
-    return domain.empty() ? QString() : jsonText(domain.front());
-  return jsonText(domain).section(u';', 0, 0);
-}
-
-void setCardTick(QWidget *card, bool ticked)
-{
-  if (auto *frame = qobject_cast<SelectableCard *>(card))
-    frame->setSelected(ticked);
-  if (auto *box = card->findChild<LabeledCheckbox *>())
-    box->setValue(ticked);
 }
 
 } // namespace
@@ -95,19 +79,10 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  auto *groupPanel = new QWidget;
-  groupPanel->setObjectName(QStringLiteral("groupPanel"));
-  groupPanel->setAttribute(Qt::WA_StyledBackground, true);
-  groupPanel->setStyleSheet(QStringLiteral("#groupPanel { background: %1; border-radius: 5px; }").arg(Colors::subMenu.name()));
-  auto *groupColumn = new QVBoxLayout(groupPanel);
-  groupColumn->setContentsMargins(0, 0, 0, 0);
   m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
   m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) { return buildGroupCard(group, parent); });
   m_groupGrid->setSource(m_groups);
-  QScrollArea *groupArea = cardScrollArea(m_groupGrid);
-  setScrollAreaColor(groupArea, Colors::subMenu);
-  groupColumn->addWidget(groupArea);
-  row->addWidget(groupPanel, 1);
+  row->addWidget(siteGroupPanel(m_groupGrid), 1);
 
   auto *right = new QVBoxLayout;
   right->setSpacing(10);
@@ -129,7 +104,7 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
 
   m_siteGrid->setObjectName(QStringLiteral("siteGrid"));
   m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
-  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { setCardTick(card, m_selection->isTicked(idOf(site))); });
+  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
   m_siteGrid->setEmptyPlaceholder(QStringLiteral("暂无网站，请先创建或导入网站。"));
   m_siteGrid->setSource(m_sites);
   right->addWidget(cardScrollArea(m_siteGrid), 1);
@@ -157,37 +132,15 @@ void SiteSelectionDialog::showEvent(QShowEvent *event)
 
 QWidget *SiteSelectionDialog::buildGroupCard(const Json &group, QWidget *parent)
 {
-  const bool selected = idOf(group) == m_gid;
-  auto *card = new SelectableCard(titleText(jsonText(jsonAt(group, "name"))), selected ? 1.8 : 0.5, selected,
-                                  QMargins(15, 0, 15, 0), parent);
-  card->setCursor(Qt::PointingHandCursor);
   const qint64 id = idOf(group);
-  connect(card, &SelectableCard::clicked, this, [this, id] { selectGroup(id); });
-  return card;
+  return siteGroupCard(group, id == m_gid, [this, id] { selectGroup(id); }, parent);
 }
 
 QWidget *SiteSelectionDialog::buildSiteCard(const Json &site, QWidget *parent)
 {
   const qint64 id = idOf(site);
-  auto *inner = new QWidget;
-  auto *row = new QHBoxLayout(inner);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  auto *texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(titleText(jsonText(jsonAt(site, "title"))));
-  const QString domain = firstDomain(site);
-  if (!domain.isEmpty())
-    texts->addWidget(smallText(domain, {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
-  row->addLayout(texts, 1);
-  const bool ticked = m_selection->isTicked(id);
-  auto *box = new LabeledCheckbox(ticked, 18);
-  box->setOnChanged([this, id](bool value) { m_selection->setTicked(id, value); });
-  row->addWidget(box, 0, Qt::AlignVCenter);
-  auto *card = new SelectableCard(inner, 0.5, ticked, QMargins(10, 8, 10, 8), parent);
-  card->setCursor(Qt::PointingHandCursor);
-  connect(card, &SelectableCard::clicked, this, [this, id] { toggleSiteRow(id); });
-  return card;
+  return siteTickCard(site, firstSiteDomain(site), m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
+                      [this, id] { toggleSiteRow(id); }, parent);
 }
 
 QString SiteSelectionDialog::countText() const
@@ -199,14 +152,8 @@ void SiteSelectionDialog::refresh()
 {
   m_count->setText(QStringLiteral("共选中") + QString::number(countSelectedSites()) + QStringLiteral("个网站"));
   m_selectAll->setValue(m_selection->allTicked());
-  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { setCardTick(card, m_selection->isTicked(idOf(site))); });
-  m_groupGrid->forEachCard([this](QWidget *card, const Json &group) {
-    if (auto *frame = qobject_cast<SelectableCard *>(card)) {
-      const bool selected = idOf(group) == m_gid;
-      frame->setSelected(selected);
-      frame->setBorderWidth(selected ? 1.8 : 0.5);
-    }
-  });
+  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
+  m_groupGrid->forEachCard([this](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == m_gid); });
 }
 
 QCoro::Task<void> SiteSelectionDialog::loadOpening()

@@ -65,7 +65,7 @@ bool flagMember(const Json &map, const char *key)
 // A daily time "H:MM" or "HH:MM" as minutes after midnight.
 std::optional<int> minutesOfDay(const QString &text)
 {
-  static const QRegularExpression pattern(QStringLiteral("^([01]?\\d|2[0-3]):([0-5]\\d)$"));
+  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):([0-5]\\d)")));
   const auto match = pattern.match(text);
   if (!match.hasMatch())
     return std::nullopt;
@@ -355,6 +355,8 @@ void registerMediaMethods(Registry &r)
   for (const char *statement : mediaSchema)
     r.addSchema(QString::fromUtf8(statement));
   r.addMigration(60, seedMediaSamples);
+  // Each website's waiting tasks, counted for every listed website.
+  r.addMigration(61, QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
   for (const auto &picture : albumPictures)
     r.addStatic(QString::fromUtf8(picture.path), drawPackCover(picture.hue, picture.layout), QByteArrayLiteral("image/png"));
 

@@ -139,7 +139,9 @@ QString websiteColumns()
 {
   return QStringLiteral("w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
                         "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at, "
-                        "w.path, w.a_user, w.a_pwd");
+                        "w.path, w.a_user, w.a_pwd, "
+                        // the articles still waiting to be published there (methods_media.cpp)
+                        "(SELECT COUNT(*) FROM article_publish p WHERE p.web_id = w.id AND p.status = 0) AS article_remain");
 }
 
 Json websiteFromRow(const Call &call, const QSqlQuery &query)

@@ -88,6 +88,28 @@ QPushButton *choiceButton(const QString &text, bool selected, std::function<void
   return button;
 }
 
+void setOutlinedOn(QPushButton *button, bool on)
+{
+  button->setProperty("on", on);
+  const QString ink = colorCss(on ? Colors::primary : Colors::grey);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: %2px solid %1;"
+                                       " padding: 6px 10px; border-radius: 4px; }")
+                            .arg(ink, on ? QStringLiteral("1.5") : QStringLiteral("1")));
+}
+
+QPushButton *outlinedToggle(const QString &text, bool on, std::function<void()> onPressed)
+{
+  auto *button = new QPushButton(text);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(textFont(13));
+  setOutlinedOn(button, on);
+  QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
+    if (onPressed)
+      onPressed();
+  });
+  return button;
+}
+
 QPushButton *flatButton(const QString &text, std::function<void()> onPressed, const QString &color)
 {
   auto *button = new QPushButton(text);

@@ -30,6 +30,9 @@ QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70)
 // One of two adjoining choices: filled indigo with white text while `selected`, else plain.
 QPushButton *choiceButton(const QString &text, bool selected, std::function<void()> onPressed);
 void setChoiceSelected(QPushButton *button, bool selected);
+// An outlined button that is on or off: indigo border and label while `on`, grey otherwise.
+QPushButton *outlinedToggle(const QString &text, bool on, std::function<void()> onPressed);
+void setOutlinedOn(QPushButton *button, bool on);
 
 // The foot of a form dialog: `leading` on the left, `trailing` on the right, 10 px apart.
 QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing);

@@ -178,6 +178,10 @@ private slots:
       QVERIFY(QDateTime::fromString(text(task["send_time"]), kTimeFormat).isValid());
     }
     QCOMPARE(text(tasks[0]["web_domain"]), QStringLiteral("alpha.com")); // the main domain
+    // The website list counts what still waits for each website.
+    const Json listed = f.call({{"method", "web.search"}, {"ids", Json::array({sites["alpha"], sites["beta"]})}, {"order_by", "web.id asc"}});
+    QCOMPARE(listed["web_list"][0]["article_remain"], 2);
+    QCOMPARE(listed["web_list"][1]["article_remain"], 1);
 
     // Every website: the three articles times two websites, none repeated with dedup on.
     answer = queue(articles, setting(web, {{"gid", 7}}));

@@ -1,0 +1,602 @@
+#include "media/publish_to_sites_dialog.h"
+
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/base/record_list.h"
+#include "core/base/selection_model.h"
+#include "core/base/settings_store.h"
+#include "core/base/shared_requests.h"
+#include "core/controls/busy.h"
+#include "core/controls/card_grid.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/number_input_field.h"
+#include "core/controls/overlay.h"
+#include "core/controls/site_choice.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/paged_list.h"
+#include "media/media_dialogs.h"
+#include "media/publish_setting.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+constexpr qint64 kPageSize = 100;
+constexpr uint kSearchIcon = 0xE8B6;
+const CardGridView::Geometry kGroupGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 46, .spacing = 6,
+                                            .margins = QMargins(8, 8, 8, 8)};
+const CardGridView::Geometry kSiteGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 58, .spacing = 8,
+                                           .margins = QMargins(0, 0, 6, 0)};
+const QString kEmptySites = QStringLiteral("暂无网站，请先创建或导入网站。");
+
+struct Addition {
+  const char *key;
+  const char *label;
+  const char *cancelled;
+};
+const Addition kAdditions[] = {
+  {"trans", "翻译", "已取消翻译"},
+  {"insert_img", "插入图片", "已取消插入图片"},
+  {"insert_code", "插入代码", "已取消插入代码"},
+};
+
+qint64 idOf(const Json &record)
+{
+  return jsonInt(jsonAt(record, "id"));
+}
+
+bool filled(const Json &map)
+{
+  return map.is_object() && !map.empty();
+}
+
+TextInputField *smallField(const QString &hint, const QString &name)
+{
+  auto *field = new TextInputField(hint);
+  field->setObjectName(name);
+  field->setFontSize(13);
+  field->setContentPadding(QMargins(8, 6, 8, 6));
+  return field;
+}
+
+QWidget *heading(const QString &text)
+{
+  return titleText(text);
+}
+
+// What the opener gets: a dialog with three modes of opening the addition dialogs.
+QCoro::Task<std::optional<Json>> openAddition(QString key)
+{
+  if (key == u"insert_img")
+    co_return co_await showInsertImageOptionsDialog();
+  if (key == u"insert_code")
+    co_return co_await showInsertCodeOptionsDialog();
+  if (mediaDialogHooks().translationSettings)
+    co_return co_await mediaDialogHooks().translationSettings();
+  co_return std::nullopt;
+}
+
+ConfirmAlertOptions taskNameAlert(const QString &title, const QString &notice, TextInputField **field)
+{
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("确认发布任务");
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 12, 0, 0);
+  column->setSpacing(8);
+  auto *name = new TextInputField(QStringLiteral("请输入任务名称"));
+  name->setObjectName(QStringLiteral("taskName"));
+  name->setFixedWidth(300);
+  name->setInitialValue(title);
+  column->addWidget(labeledRow(QStringLiteral("任务名"), name, 60));
+  if (!notice.isEmpty()) {
+    TextLabel *text = smallText(notice, {.color = Colors::grey, .maxLines = 3, .onTap = {}});
+    text->setObjectName(QStringLiteral("noSitesNotice"));
+    column->addWidget(text);
+  }
+  options.content = content;
+  *field = name;
+  return options;
+}
+
+} // namespace
+
+PublishToSitesDialog::PublishToSitesDialog(Json setting, bool scheduleRequired, QWidget *parent)
+    : FormDialog(QStringLiteral("发布到网站"), Json::object(), parent),
+      m_setting(openingPublishSetting(setting, GlobalState::settingsStore)), m_scheduleRequired(scheduleRequired),
+      m_selection(new SelectionModel(this)),
+      m_sites(new PagedList(this, PagedList::Options{"web_list", kPageSize, "id", false, {}},
+                            [this](qint64 page, qint64 limit) {
+                              SiteSearch search;
+                              search.page = page;
+                              search.limit = limit;
+                              search.status = {1};
+                              search.gid = jsonInt(jsonAt(jsonAt(m_setting, "web"), "gid"));
+                              search.searchText = jsonText(jsonAt(jsonAt(m_setting, "web"), "keyword"));
+                              search.orderBy = QStringLiteral("web.up_time desc");
+                              return searchSites(search);
+                            })),
+      m_groups(new RecordList(this)), m_groupGrid(new CardGridView(kGroupGeometry)), m_siteGrid(new CardGridView(kSiteGeometry)),
+      m_search(new TextInputField(QStringLiteral("搜索网站域名、标题..."))), m_selectAll(new LabeledCheckbox(false, 18)),
+      m_count(bodyText({}))
+{
+  setObjectName(QStringLiteral("publishToSitesDialog"));
+  if (!m_setting["web"].is_object())
+    m_setting["web"] = defaultPublishSetting()["web"];
+  if (!m_setting["cron"].is_object())
+    m_setting["cron"] = defaultPublishSetting()["cron"];
+  const SelectionSnapshot start = SelectionSnapshot::fromMap(m_setting["web"]);
+  if (start.checkAll()) {
+    m_selection->selectAll(true);
+    for (qint64 id : start.uncheckIds())
+      m_selection->untick(id);
+  } else {
+    for (qint64 id : start.checkIds())
+      m_selection->tick(id);
+  }
+  m_groups->setRows(Json::array({Json{{"id", 0}, {"name", "全部网站"}}}));
+
+  auto *content = new QWidget;
+  content->setFixedSize(760, 420);
+  auto *row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+
+  m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
+  m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) {
+    const qint64 id = idOf(group);
+    return siteGroupCard(group, id == jsonInt(m_setting["web"]["gid"]), [this, id] { selectGroup(id); }, parent);
+  });
+  m_groupGrid->setSource(m_groups);
+  row->addWidget(siteGroupPanel(m_groupGrid), 1);
+  row->addWidget(buildSiteColumn(), 2);
+  row->addWidget(buildSettingsColumn(), 2);
+  contentLayout()->addWidget(content);
+
+  auto *footer = new QHBoxLayout;
+  footer->setContentsMargins(0, 14, 0, 0);
+  footer->setSpacing(10);
+  footer->addStretch(1);
+  m_count->setObjectName(QStringLiteral("selectedCount"));
+  footer->addWidget(m_count);
+  footer->addSpacing(10);
+  footer->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
+  footer->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitPublishSetting(); }));
+  contentLayout()->addLayout(footer);
+
+  connect(m_selection, &SelectionModel::changed, this, &PublishToSitesDialog::selectionChanged);
+  connect(m_sites, &RecordList::stateChanged, this, &PublishToSitesDialog::refresh);
+  connect(m_sites, &RecordList::rowsReset, this, &PublishToSitesDialog::refresh);
+  refresh();
+}
+
+QWidget *PublishToSitesDialog::buildSiteColumn()
+{
+  auto *holder = new QWidget;
+  QVBoxLayout *column = columnOf(holder, 10);
+  m_siteHeader = new QWidget;
+  QHBoxLayout *header = rowOf(m_siteHeader, 8);
+  m_search->setObjectName(QStringLiteral("siteSearch"));
+  m_search->setFontSize(13);
+  m_search->setContentPadding(QMargins(12, 10, 12, 10));
+  m_search->setInitialValue(jsonText(m_setting["web"]["keyword"]));
+  addFieldAction(m_search, kSearchIcon, QStringLiteral("搜索"), [this] { runSiteSearch(); });
+  if (auto *line = qobject_cast<QLineEdit *>(m_search->editor()))
+    connect(line, &QLineEdit::returnPressed, this, [this] { runSiteSearch(); });
+  header->addWidget(m_search, 1);
+  header->addWidget(titleText(QStringLiteral("全选")));
+  m_selectAll->setObjectName(QStringLiteral("selectAll"));
+  m_selectAll->setOnChangedAsync([this](bool ticked) { return changeSelectAll(ticked); });
+  header->addWidget(m_selectAll);
+  column->addWidget(m_siteHeader);
+
+  m_siteGrid->setObjectName(QStringLiteral("siteGrid"));
+  m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
+  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
+  m_siteGrid->setEmptyPlaceholder(kEmptySites);
+  m_siteGrid->setSource(m_sites);
+  column->addWidget(cardScrollArea(m_siteGrid), 1);
+  return holder;
+}
+
+QWidget *PublishToSitesDialog::buildSettingsColumn()
+{
+  auto *holder = new QWidget;
+  QVBoxLayout *column = columnOf(holder, 8);
+  column->addWidget(heading(QStringLiteral("发布模式")));
+  auto *modes = new QWidget;
+  QHBoxLayout *modeRow = rowOf(modes, 8);
+  const QString modeLabels[] = {QStringLiteral("每篇文章只发1个站"), QStringLiteral("每篇文章发所有站")};
+  for (int i = 0; i < 2; ++i) {
+    const bool toEvery = i == 1;
+    QPushButton *button = outlinedToggle(modeLabels[i], false, [this, toEvery] { setOneToMore(toEvery); });
+    modeRow->addWidget(button);
+    m_modeButtons << button;
+  }
+  modeRow->addStretch(1);
+  column->addWidget(modes);
+
+  column->addSpacing(4);
+  column->addWidget(heading(QStringLiteral("更多设置")));
+  auto *additions = new QWidget;
+  QHBoxLayout *additionRow = rowOf(additions, 6);
+  QPushButton *dedupe = outlinedToggle(QStringLiteral("去重"), false, [this] { toggleDeduplication(); });
+  additionRow->addWidget(dedupe);
+  m_additionButtons << dedupe;
+  for (const Addition &addition : kAdditions) {
+    const QString key = QString::fromLatin1(addition.key);
+    QPushButton *button = outlinedToggle(QString::fromUtf8(addition.label), false, [this, key] { toggleAddition(key); });
+    additionRow->addWidget(button);
+    m_additionButtons << button;
+  }
+  additionRow->addStretch(1);
+  column->addWidget(additions);
+
+  column->addSpacing(6);
+  m_scheduleOpen = new LabeledCheckbox(false, 18, titleText(QStringLiteral("开启定时发布")));
+  m_scheduleOpen->setObjectName(QStringLiteral("scheduleOpen"));
+  m_scheduleOpen->setOnChanged([this](bool open) { setScheduleOpen(open); });
+  column->addWidget(m_scheduleOpen);
+
+  const Json &cron = m_setting["cron"];
+  m_start = smallField(QStringLiteral("00:00"), QStringLiteral("startTime"));
+  m_start->setInitialValue(jsonText(jsonAt(cron, "start_time")));
+  m_start->setOnChanged([this](const QString &text) { editStartTime(text); });
+  m_end = smallField(QStringLiteral("23:59"), QStringLiteral("endTime"));
+  m_end->setInitialValue(jsonText(jsonAt(cron, "end_time")));
+  m_end->setOnChanged([this](const QString &text) { editEndTime(text); });
+  m_interval = new NumberInputField(QStringLiteral("3"), jsonText(jsonAt(cron, "every")));
+  m_interval->setObjectName(QStringLiteral("interval"));
+  m_interval->setMinimum(1);
+  m_interval->setKeepUserText(false);
+  m_interval->setOnChanged([this](double minutes) { editInterval(minutes); });
+  m_maximum = smallField(QStringLiteral("10"), QStringLiteral("dailyMaximum"));
+  m_maximum->setKeepUserText(false);
+  m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
+  m_maximum->setOnChanged([this](const QString &text) { editDailyMaximum(text); });
+
+  const auto scheduleRow = [this](const QString &label, const QList<QWidget *> &parts) {
+    auto *line = new QWidget;
+    QHBoxLayout *row = rowOf(line, 4);
+    TextLabel *title = bodyText(label);
+    m_scheduleLabels << title;
+    row->addWidget(title);
+    for (QWidget *part : parts)
+      row->addWidget(part);
+    row->addStretch(1);
+    return line;
+  };
+  m_start->setFixedWidth(70);
+  m_end->setFixedWidth(70);
+  m_interval->setFixedWidth(80);
+  m_maximum->setFixedWidth(70);
+  TextLabel *to = bodyText(QStringLiteral(" 至 "));
+  TextLabel *minutes = bodyText(QStringLiteral(" 分钟，发布1篇"));
+  TextLabel *articles = bodyText(QStringLiteral(" 篇"));
+  column->addWidget(scheduleRow(QStringLiteral("每天从"), {m_start, to, m_end}));
+  column->addWidget(scheduleRow(QStringLiteral("最少间隔"), {m_interval, minutes}));
+  column->addWidget(scheduleRow(QStringLiteral("每天发布"), {m_maximum, articles}));
+  m_scheduleLabels << to << minutes << articles;
+  column->addStretch(1);
+  return holder;
+}
+
+void PublishToSitesDialog::showEvent(QShowEvent *event)
+{
+  FormDialog::showEvent(event);
+  if (m_loaded)
+    return;
+  m_loaded = true;
+  loadOpening();
+}
+
+QWidget *PublishToSitesDialog::buildSiteCard(const Json &site, QWidget *parent)
+{
+  const qint64 id = idOf(site);
+  const QString domain = firstSiteDomain(site);
+  const QString subtitle = (domain.isEmpty() ? QStringLiteral("（无域名）") : domain) + QStringLiteral("  剩余文章：") +
+                           jsonText(jsonAt(site, "article_remain"));
+  return siteTickCard(site, subtitle, m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
+                      [this, id] { toggleSiteRow(id); }, parent);
+}
+
+QString PublishToSitesDialog::countText() const
+{
+  return m_count->text().remove(QChar(0x200B));
+}
+
+QPushButton *PublishToSitesDialog::additionButton(const QString &label) const
+{
+  for (QPushButton *button : m_additionButtons)
+    if (button->text() == label)
+      return button;
+  return nullptr;
+}
+
+void PublishToSitesDialog::selectionChanged()
+{
+  const SelectionSnapshot now = m_selection->snapshot();
+  Json &web = m_setting["web"];
+  web["check_all"] = now.checkAll();
+  web["check_ids"] = now.checkIdsJson();
+  web["uncheck_ids"] = now.uncheckIdsJson();
+  refresh();
+}
+
+void PublishToSitesDialog::refresh()
+{
+  const Json &web = m_setting["web"];
+  m_count->setText(QStringLiteral("共选中") + QString::number(countSelectedSites()) + QStringLiteral("个网站"));
+  m_selectAll->setValue(m_selection->allTicked());
+  // The search stays on offer once a search ran, also when it found nothing.
+  m_siteHeader->setVisible(!m_sites->isEmpty() || !jsonText(jsonAt(web, "keyword")).isEmpty());
+  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
+  const qint64 gid = jsonInt(jsonAt(web, "gid"));
+  m_groupGrid->forEachCard([gid](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == gid); });
+  const bool toEvery = jsonBool(m_setting["one2more"]);
+  setOutlinedOn(m_modeButtons[0], !toEvery);
+  setOutlinedOn(m_modeButtons[1], toEvery);
+  setOutlinedOn(m_additionButtons[0], jsonBool(m_setting["only"]));
+  for (int i = 0; i < 3; ++i)
+    setOutlinedOn(m_additionButtons[i + 1], filled(jsonAt(m_setting, kAdditions[i].key)));
+  const Json &cron = m_setting["cron"];
+  const bool open = jsonBool(jsonAt(cron, "open"));
+  m_scheduleOpen->setValue(open);
+  for (TextLabel *label : std::as_const(m_scheduleLabels))
+    label->setColor(open ? Colors::primary : Colors::grey);
+  m_interval->setInitialValue(jsonText(jsonAt(cron, "every")));
+  m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
+}
+
+QCoro::Task<void> PublishToSitesDialog::loadOpening()
+{
+  QPointer<PublishToSitesDialog> self(this);
+  BusyScope spinner;
+  QCoro::Task<bool> sites = m_sites->reload();
+  QCoro::Task<Json> groups = searchSiteGroups();
+  co_await std::move(sites);
+  const Json answer = co_await std::move(groups);
+  if (!isSuccess(answer))
+    showErrorToast(answerMessage(answer));
+  if (!self || !isSuccess(answer))
+    co_return;
+  Json rows = Json::array({Json{{"id", 0}, {"name", "全部网站"}}});
+  for (const Json &group : jsonAt(answer, "group_list"))
+    if (group.is_object())
+      rows.push_back(group);
+  m_groups->setRows(rows);
+  refresh();
+}
+
+QCoro::Task<void> PublishToSitesDialog::selectGroup(qint64 gid)
+{
+  m_setting["web"]["gid"] = gid;
+  m_setting["web"]["keyword"] = "";
+  m_search->setText({});
+  m_siteGrid->setEmptyPlaceholder(kEmptySites);
+  refresh();
+  BusyScope spinner;
+  co_await m_sites->reload();
+}
+
+QCoro::Task<void> PublishToSitesDialog::runSiteSearch()
+{
+  const QString typed = m_search->text();
+  if (typed.isEmpty()) {
+    showNoticeToast(QStringLiteral("请输入网站域名或标题"));
+    co_return;
+  }
+  QPointer<PublishToSitesDialog> self(this);
+  const QString before = jsonText(m_setting["web"]["keyword"]);
+  m_setting["web"]["keyword"] = toStd(typed);
+  BusyScope spinner;
+  QCoro::Task<bool> load = m_sites->reload();
+  const quint64 generation = m_sites->generation();
+  const bool loaded = co_await std::move(load);
+  if (!self)
+    co_return;
+  if (!loaded) {
+    // The list still shows the earlier search: the setting keeps naming what is listed.
+    if (m_sites->generation() == generation)
+      m_setting["web"]["keyword"] = toStd(before);
+    refresh();
+    co_return;
+  }
+  m_siteGrid->setEmptyPlaceholder(QStringLiteral("没有找到匹配的网站"), QStringLiteral("请换个关键词或选择分组"));
+  refresh();
+}
+
+QCoro::Task<std::optional<Json>> PublishToSitesDialog::changeSelectAll(bool ticked)
+{
+  QPointer<PublishToSitesDialog> self(this);
+  if (m_scheduleRequired && ticked) {
+    ConfirmAlertOptions options;
+    options.title = QStringLiteral("发布到当前所有网站");
+    options.description = QStringLiteral("后续新创建的网站如果满足当前分组或搜索条件的将自动加入定时写发");
+    options.confirmText = QStringLiteral("继续");
+    const bool confirmed = co_await Alerts::askConfirm(options);
+    if (!self)
+      co_return std::nullopt;
+    if (!confirmed)
+      co_return Json(false);
+  }
+  m_selection->selectAll(ticked);
+  co_return std::nullopt;
+}
+
+void PublishToSitesDialog::toggleSiteRow(qint64 id)
+{
+  m_selection->setTicked(id, !m_selection->isTicked(id));
+}
+
+qint64 PublishToSitesDialog::countSelectedSites() const
+{
+  return m_selection->count(m_sites->total());
+}
+
+void PublishToSitesDialog::setOneToMore(bool toEvery)
+{
+  m_setting["one2more"] = toEvery;
+  refresh();
+}
+
+QCoro::Task<void> PublishToSitesDialog::toggleDeduplication()
+{
+  if (jsonBool(m_setting["only"])) {
+    m_setting["only"] = false;
+    showNoticeToast(QStringLiteral("已取消文章去重"));
+    refresh();
+    co_return;
+  }
+  QPointer<PublishToSitesDialog> self(this);
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("开启文章去重");
+  options.description = QStringLiteral("开启去重，自动识别检测重复文章。");
+  const bool confirmed = co_await Alerts::askConfirm(options);
+  if (!self || !confirmed)
+    co_return;
+  m_setting["only"] = true;
+  refresh();
+}
+
+QCoro::Task<void> PublishToSitesDialog::toggleAddition(QString key)
+{
+  const std::string name = toStd(key);
+  if (filled(m_setting[name])) {
+    m_setting[name] = Json::object();
+    for (const Addition &addition : kAdditions)
+      if (key == QLatin1String(addition.key))
+        showNoticeToast(QString::fromUtf8(addition.cancelled));
+    refresh();
+    co_return;
+  }
+  std::optional<Action> action = beginAction();
+  if (!action)
+    co_return;
+  QPointer<PublishToSitesDialog> self(this);
+  const std::optional<Json> chosen = co_await openAddition(key);
+  if (!self || !chosen || !chosen->is_object())
+    co_return;
+  m_setting[name] = *chosen;
+  refresh();
+}
+
+void PublishToSitesDialog::setScheduleOpen(bool open)
+{
+  m_setting["cron"]["open"] = open;
+  refresh();
+}
+
+void PublishToSitesDialog::editStartTime(const QString &text)
+{
+  m_setting["cron"]["start_time"] = toStd(text);
+  if (text.size() == 5 && checkPublishSchedule(m_setting))
+    refresh();
+}
+
+void PublishToSitesDialog::editEndTime(const QString &text)
+{
+  m_setting["cron"]["end_time"] = toStd(text);
+  if (text.size() == 5 && checkPublishSchedule(m_setting))
+    refresh();
+}
+
+void PublishToSitesDialog::editInterval(double minutes)
+{
+  m_setting["cron"]["every"] = minutes == qint64(minutes) ? Json(qint64(minutes)) : Json(minutes);
+  if (checkPublishSchedule(m_setting))
+    refresh();
+}
+
+void PublishToSitesDialog::editDailyMaximum(const QString &text)
+{
+  // Only whole numbers of at least 1: the field goes back to the number it held.
+  const std::optional<qint64> maximum = dailyMaximumOf(text.trimmed());
+  if (!maximum) {
+    showNoticeToast(QStringLiteral("每天发布篇数请输入不小于1的整数"));
+    m_maximum->setText(jsonText(m_setting["cron"]["max"]));
+    return;
+  }
+  m_setting["cron"]["max"] = *maximum;
+  if (checkPublishSchedule(m_setting))
+    refresh();
+}
+
+QCoro::Task<void> PublishToSitesDialog::submitPublishSetting()
+{
+  if (isDone() || isActionRunning())
+    co_return;
+  QString notice;
+  if (m_selection->isEmpty()) {
+    showNoticeToast(QStringLiteral("请选择网站"));
+    co_return;
+  }
+  if (countSelectedSites() <= 0) {
+    // Everything ticked over no website, or with every one unticked: a schedule may wait for
+    // websites yet to come; anything else would publish nowhere.
+    if (!(m_scheduleRequired && m_selection->checkAll())) {
+      showNoticeToast(QStringLiteral("请选择网站"));
+      co_return;
+    }
+    notice = QStringLiteral("当前没有符合条件的网站，之后新建的网站满足当前分组或搜索条件时将自动加入。");
+  }
+  if (jsonBool(m_setting["cron"]["open"]) && !checkPublishSchedule(m_setting)) {
+    refresh();
+    co_return;
+  }
+  if (m_scheduleRequired && !jsonBool(m_setting["cron"]["open"])) {
+    showNoticeToast(QStringLiteral("请开启并设置定时发布"));
+    co_return;
+  }
+  completeSubmittedSetting(m_setting);
+  refresh();
+
+  QPointer<PublishToSitesDialog> self(this);
+  TextInputField *name = nullptr;
+  ConfirmAlertOptions options = taskNameAlert(jsonText(m_setting["title"]), notice, &name);
+  name->setOnChanged([self](const QString &text) {
+    if (self)
+      self->m_setting["title"] = toStd(text);
+  });
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self](AlertBox *alert) { return confirmTask(self, alert); };
+  co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
+}
+
+QCoro::Task<void> PublishToSitesDialog::confirmTask(QPointer<PublishToSitesDialog> self, AlertBox *alert)
+{
+  std::optional<DialogBase::Action> action = alert->beginAction();
+  if (!action)
+    co_return;
+  const bool accepted = co_await Alerts::confirmAiPublishingNotice();
+  if (!accepted || !self) {
+    action->close(std::nullopt);
+    co_return;
+  }
+  if (jsonText(self->m_setting["title"]).isEmpty()) {
+    showErrorToast(QStringLiteral("请输入任务名"));
+    co_return;
+  }
+  confirmPublishSetting(self->m_setting, GlobalState::settingsStore);
+  const Json result = self->m_setting;
+  action->close(Json(true));
+  self->done(result);
+}
+
+QCoro::Task<std::optional<Json>> showPublishToSitesDialog(Json setting, bool scheduleRequired)
+{
+  auto *dialog = new PublishToSitesDialog(std::move(setting), scheduleRequired);
+  co_return co_await showDialog(dialog);
+}
+
+} // namespace tarvik
