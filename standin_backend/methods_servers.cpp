@@ -517,7 +517,7 @@ void registerServerMethods(Registry &r)
   r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
   r.add(QStringLiteral("host.add"), hostAdd);
   r.add(QStringLiteral("host.update"), hostUpdate);
-  r.add(QStringLiteral("host.delete"), hostDelete);
+  r.add(QStringLiteral("host.delete"), hostDelete, Cost::Slow);
   r.add(QStringLiteral("host.config.set"), hostConfigSet);
   r.add(QStringLiteral("host.bt.bind"), hostBtBind);
   r.add(QStringLiteral("host.bt.default.get"), hostBtDefaultGet);

@@ -12,11 +12,11 @@ namespace tarvik {
 // One answer body of the backend, decoded once, straight from its bytes.
 struct DecodedAnswer {
   Json answer;                    // always an object: the decoded map, or a local answer
-  std::optional<QByteArray> text; // the answer text, where it is not `answer`'s compact form
+  std::optional<QByteArray> text; // the answer text; none: `answer`'s compact form
 };
 
-// A body marked as JSON by its content type becomes the map it holds, and its text is that map's
-// compact form. Any other body, or one that does not decode as a JSON object, is taken as it came
+// A body marked as JSON by its content type becomes the map it holds, and its text is the body
+// itself (the map's compact form when the body opens with a byte-order mark). Any other body, or one that does not decode as a JSON object, is taken as it came
 // and its map is what decodeAnswer makes of that text.
 DecodedAnswer decodeAnswerBody(const QByteArray &body, const QString &contentType);
 // The answer text: what sendApiRequest hands back.
