@@ -283,6 +283,7 @@ int main(int argc, char *argv[])
     g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
     g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
+  report("  of which the handler alone", rounds, [&] { backend.handle({{"method", "host.search"}}); });
   const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
   report("web.tdk.make, every website (handler)", std::max(3, rounds / 10), [&] {
     g_listed = backend.handle(allSites)["tdk_list"].size();

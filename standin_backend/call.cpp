@@ -274,6 +274,8 @@ Paging Call::paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey, c
 QSqlQuery Call::query(const QString &sql, const QVariantList &values) const
 {
   QSqlQuery q(db);
+  // Rows are read once, in order: nothing is kept for stepping back.
+  q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     qWarning("standin: cannot prepare a statement: %s", qPrintable(q.lastError().text()));
     reject(InternalErrorCode, QStringLiteral("数据库错误"));

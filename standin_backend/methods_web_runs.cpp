@@ -222,7 +222,9 @@ Json webSqlExcelMake(Call &call)
 // A field as a TDK line can carry it: on one line, without the separator.
 QString lineField(QString text)
 {
-  text.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+  static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+  if (text.contains(u'\r') || text.contains(u'\n'))
+    text.replace(lineBreaks, QStringLiteral(" "));
   while (text.contains(QStringLiteral("||")))
     text.replace(QStringLiteral("||"), QStringLiteral("|"));
   return text;
