@@ -16,6 +16,8 @@ namespace standin {
 //   40 websites: root folder and back-office account columns, filled from the installations
 //   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 //   50 ad code and link groups: the websites that carry them looked up by website
+//   60 media: sample albums and snippet groups for a new database
+//   90 products: sample products with categories and tags for a new database
 //   100 websites: a counter of changes to the websites table, which the list's search copy follows
 void registerAllMethods(Registry &r)
 {
