@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <cstring>
 #include <vector>
 
 namespace standin {
@@ -153,38 +154,64 @@ std::shared_ptr<const Snapshot> currentSnapshot(const Call &call)
   return snapshot;
 }
 
-// One search word, prepared: its bytes as the row texts hold them, and the searcher over them.
-struct Word {
-  QByteArray bytes;
-  bool foldsAll; // three characters or more: any case; else ASCII case only
-  std::boyer_moore_horspool_searcher<const char *> searcher;
-
-  Word(QByteArray b, bool all)
-      : bytes(std::move(b)), foldsAll(all), searcher(bytes.constData(), bytes.constData() + bytes.size())
-  {
-  }
-  Word(const Word &other) : Word(other.bytes, other.foldsAll) {}
-  bool in(std::string_view text) const
-  {
-    return std::search(text.data(), text.data() + text.size(), searcher) != text.data() + text.size();
-  }
-};
-
-bool wordsMatch(const Snapshot &s, const Row &row, const std::vector<Word> &words)
+// How many of the search words each row holds (in its domains or in its title, never across the
+// two). Each word is looked for once over all the texts, not row by row.
+std::vector<quint32> wordCounts(const Snapshot &s, const QStringList &words)
 {
-  const std::string_view ascii(s.ascii.constData() + row.textAt, row.domainLength + row.titleLength);
-  const std::string_view folded = row.foldAt == kNoFold
-    ? ascii
-    : std::string_view(s.folded.constData() + row.foldAt, row.foldDomainLength + row.foldTitleLength);
-  const size_t foldedDomain = row.foldAt == kNoFold ? row.domainLength : row.foldDomainLength;
-  for (const Word &word : words) {
-    // Within the domains or within the title, never across the two.
-    const std::string_view text = word.foldsAll ? folded : ascii;
-    const size_t domain = word.foldsAll ? foldedDomain : row.domainLength;
-    if (!word.in(text.substr(0, domain)) && !word.in(text.substr(domain)))
-      return false;
+  std::vector<quint32> counts(s.rows.size(), 0);
+  quint32 wordsDone = 0;
+  // Rows by where their texts start in each buffer, for finding the row of a hit.
+  std::vector<std::pair<quint32, quint32>> foldedStarts;
+  for (quint32 r = 0; r < s.rows.size(); ++r)
+    if (s.rows[r].foldAt != kNoFold)
+      foldedStarts.emplace_back(s.rows[r].foldAt, r);
+  for (const QString &word : words) {
+    // As the trigram index reads words of three characters or more: any case; shorter words as
+    // LIKE reads them: ASCII letters in any case.
+    const bool anyCase = word.toUcs4().size() >= kTrigram;
+    const QByteArray needle = anyCase ? word.toLower().toUtf8() : asciiLower(word.toUtf8());
+    qint64 last = -1;
+    auto count = [&](quint32 row, quint32 local, quint32 domain, quint32 title) {
+      const quint32 end = local + quint32(needle.size());
+      const bool inside = end <= domain || (local >= domain && end <= domain + title);
+      if (inside && qint64(row) != last) {
+        ++counts[row];
+        last = row;
+      }
+    };
+    auto scan = [&](const QByteArray &buffer, const std::function<void(quint32)> &hit) {
+      const char *begin = buffer.constData();
+      const char *end = begin + buffer.size();
+      for (const char *at = begin; at < end;) {
+        const void *found = memmem(at, size_t(end - at), needle.constData(), size_t(needle.size()));
+        if (!found)
+          break;
+        hit(quint32(static_cast<const char *>(found) - begin));
+        at = static_cast<const char *>(found) + 1;
+      }
+    };
+    scan(s.ascii, [&](quint32 offset) {
+      const auto it = std::upper_bound(s.rows.begin(), s.rows.end(), offset, [](quint32 o, const Row &r) { return o < r.textAt; });
+      const Row &row = *(it - 1);
+      const quint32 index = quint32(it - 1 - s.rows.begin());
+      if (!anyCase || row.foldAt == kNoFold)
+        count(index, offset - row.textAt, row.domainLength, row.titleLength);
+    });
+    if (anyCase && !foldedStarts.empty()) {
+      last = -1;
+      scan(s.folded, [&](quint32 offset) {
+        const auto it = std::upper_bound(foldedStarts.begin(), foldedStarts.end(), offset,
+                                         [](quint32 o, const std::pair<quint32, quint32> &p) { return o < p.first; });
+        const Row &row = s.rows[(it - 1)->second];
+        count((it - 1)->second, offset - row.foldAt, row.foldDomainLength, row.foldTitleLength);
+      });
+    }
+    // No row holds every word so far: none will.
+    ++wordsDone;
+    if (std::find(counts.begin(), counts.end(), wordsDone) == counts.end())
+      break;
   }
-  return true;
+  return counts;
 }
 
 } // namespace
@@ -206,12 +233,7 @@ WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 o
   const std::shared_ptr<const Snapshot> snapshot = currentSnapshot(call);
   const Snapshot &s = *snapshot;
 
-  std::vector<Word> words;
-  words.reserve(size_t(query.words.size()));
-  for (const QString &word : query.words) {
-    const bool foldsAll = word.toUcs4().size() >= kTrigram;
-    words.emplace_back(foldsAll ? word.toLower().toUtf8() : asciiLower(word.toUtf8()), foldsAll);
-  }
+  const std::vector<quint32> wordsHeld = query.words.isEmpty() ? std::vector<quint32>() : wordCounts(s, query.words);
   const QSet<qint64> statuses(query.statuses.cbegin(), query.statuses.cend());
   auto matches = [&](const Row &row) {
     switch (query.tab) {
@@ -234,7 +256,7 @@ WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 o
       return false;
     if (!statuses.isEmpty() && !statuses.contains(row.status))
       return false;
-    return words.empty() || wordsMatch(s, row, words);
+    return wordsHeld.empty() || wordsHeld[size_t(&row - s.rows.data())] == quint32(query.words.size());
   };
 
   WebsitePage page;
