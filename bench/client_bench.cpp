@@ -104,7 +104,8 @@ tarvik::Json smallRequest()
   return request;
 }
 
-// The same exchange with nothing of the client around it: one manager, a fixed body.
+// The same exchange with nothing of the client around it: one manager, a fixed body, and the one
+// JSON parse of the answer that any client must make.
 QCoro::Task<qsizetype> rawPost(QNetworkAccessManager *manager, const char *method)
 {
   static const QByteArray boundary = "----BenchBoundary0123456789";
@@ -115,9 +116,10 @@ QCoro::Task<qsizetype> rawPost(QNetworkAccessManager *manager, const char *metho
   request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
   QNetworkReply *reply = manager->post(request, body);
   co_await reply;
-  const qsizetype size = reply->readAll().size();
+  const QByteArray answer = reply->readAll();
+  const tarvik::Json parsed = tarvik::Json::parse(answer.constData(), answer.constData() + answer.size(), nullptr, false);
   reply->deleteLater();
-  co_return size;
+  co_return parsed.is_object() ? answer.size() : -1;
 }
 
 int run(int smallCount)
@@ -175,7 +177,7 @@ int run(int smallCount)
       QCoro::waitFor(rawPost(&manager, "bench.small"));
   });
   qsizetype rawSize = 0;
-  measure("raw post, large (bytes only)", kLargeRounds, [&] {
+  measure("raw post, large (one parse)", kLargeRounds, [&] {
     for (int i = 0; i < kLargeRounds; ++i)
       rawSize = QCoro::waitFor(rawPost(&manager, "bench.large"));
   });

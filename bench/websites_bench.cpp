@@ -35,6 +35,7 @@ using tarvik::SiteSearch;
 namespace {
 
 constexpr int kServers = 50;
+constexpr int kManyServers = 1000;
 constexpr int kWarmUp = 5;
 
 const char *const kWords[] = {"绿野", "茶园", "机械", "博客", "商城", "资讯", "科技", "旅游", "美食", "教育"};
@@ -79,6 +80,27 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
+// More servers, each with a sealed password and a settings map, as "host.search" lists them.
+void addServers(standin::Backend &backend, int count)
+{
+  QSqlDatabase db = backend.database();
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("BEGIN"));
+  QSqlQuery host(db);
+  host.prepare(QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
+                              "VALUES (?, ?, 22, 'root', ?, 'bt', 'Debian GNU/Linux 12', ?, ?, 0)"));
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+    host.addBindValue(name);
+    host.addBindValue(QStringLiteral("机房-%1").arg(i));
+    host.addBindValue(backend.seal(QStringLiteral("server-password-%1").arg(i)));
+    host.addBindValue(QStringLiteral("https://%1:8888/abcdefgh").arg(name));
+    host.addBindValue(QStringLiteral(R"({"fail2Ban":{"status":false,"maxretry":5,"findtime":300,"bantime":600}})"));
+    host.exec();
+  }
+  q.exec(QStringLiteral("COMMIT"));
+}
+
 double timedMs(const std::function<void()> &run)
 {
   QElapsedTimer clock;
@@ -101,7 +123,8 @@ double cpuMs()
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-void report(const char *name, int rounds, const std::function<void()> &run)
+// The figure and, where there is one, its goal (the median must stay at or under it).
+void report(const char *name, int rounds, const std::function<void()> &run, double goalMs = 0)
 {
   for (int i = 0; i < kWarmUp; ++i)
     run();
@@ -111,8 +134,12 @@ void report(const char *name, int rounds, const std::function<void()> &run)
     times.push_back(timedMs(run));
   const double cpuEach = (cpuMs() - cpuBefore) / rounds;
   std::sort(times.begin(), times.end());
-  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)\n", name,
-              times[times.size() / 2], times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
+  const double median = times[times.size() / 2];
+  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)", name, median,
+              times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
+  if (goalMs > 0)
+    std::printf("  goal <= %.0f ms: %s", goalMs, median <= goalMs ? "met" : "MISSED");
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -183,12 +210,18 @@ int main(int argc, char *argv[])
     SiteSearch s = pageLoad();
     s.searchText = QStringLiteral("example7.com");
     search(s);
-  });
+  }, 5);
   report("web.search page 1, two-character keyword", rounds, [] {
     SiteSearch s = pageLoad();
     s.searchText = QStringLiteral("茶园");
     search(s);
-  });
+  }, 5);
+  report("web.search page 50, two-character keyword", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.searchText = QStringLiteral("茶园");
+    s.page = 50;
+    search(s);
+  }, 5);
   report("web.search page 1, group", rounds, [] {
     SiteSearch s = pageLoad();
     s.gid = 2;
@@ -208,6 +241,16 @@ int main(int argc, char *argv[])
     SiteSearch s = pageLoad();
     s.page = 1000;
     search(s);
+  }, 5);
+  report("web.search page 5000 (last page)", rounds, [] {
+    SiteSearch s = pageLoad();
+    s.page = 5000;
+    search(s);
+  }, 5);
+  report("web.search after a change (copy made again)", std::max(3, rounds / 10), [&] {
+    QSqlQuery touch(backend.database());
+    touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
+    search(pageLoad());
   });
 
   QList<qint64> watched;
@@ -216,7 +259,7 @@ int main(int argc, char *argv[])
   SiteSearch followed;
   followed.limit = 100;
   followed.ids = watched;
-  report("refresh, second step (100 watched ids)", rounds, [&] { search(followed); });
+  report("refresh, second step (100 watched ids)", rounds, [&] { search(followed); }, 10);
   standin::Json direct{{"method", "web.search"}, {"page", 1}, {"limit", 100}, {"ids", standin::Json::array()}};
   for (qint64 id : watched)
     direct["ids"].push_back(id);
@@ -232,6 +275,24 @@ int main(int argc, char *argv[])
   report("refresh tick (page 1 + 100 watched ids)", rounds, [&] {
     search(pageLoad());
     search(followed);
+  });
+
+  addServers(backend, kManyServers - kServers);
+  report("host.search, 1,000 servers", rounds, [] {
+    const Json answer = QCoro::waitFor(tarvik::searchServers());
+    g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    g_listed = tarvik::jsonAt(answer, "host_list").size();
+  }, 10);
+  report("  of which the handler alone", rounds, [&] { backend.handle({{"method", "host.search"}}); });
+  const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
+  report("web.tdk.make, every website (handler)", std::max(3, rounds / 10), [&] {
+    g_listed = backend.handle(allSites)["tdk_list"].size();
+  });
+  standin::Json sqlAll = allSites;
+  sqlAll["method"] = "web.sql.make";
+  sqlAll["script"] = "";
+  report("web.sql.make, every website (handler)", std::max(3, rounds / 10), [&] {
+    g_listed = backend.handle(sqlAll)["domain_list"].size();
   });
 
   std::printf("query plans:\n");

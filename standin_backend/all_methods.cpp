@@ -19,6 +19,7 @@ namespace standin {
 //   60 media: sample albums and snippet groups for a new database
 //   61 media: publish tasks indexed by website (the website list's waiting articles)
 //   90 products: sample products with categories and tags for a new database
+//   100 websites: a counter of changes to the websites table, which the list's search copy follows
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

@@ -49,7 +49,7 @@ QString stamp()
 
 void ensureRoot(const QString &exportRoot)
 {
-  if (!QDir().mkpath(exportRoot))
+  if (!makePrivateFolder(exportRoot))
     reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
 }
 
@@ -61,7 +61,7 @@ QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &
   // Two exports in the same second get folders of their own.
   QDir root(exportRoot);
   QString folderName = QStringLiteral("文章导出_") + stamp();
-  for (int n = 2; !root.mkdir(folderName); ++n) {
+  for (int n = 2; !root.mkdir(folderName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); ++n) {
     if (n > 100)
       reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
     folderName = QStringLiteral("文章导出_%1_%2").arg(stamp()).arg(n);
@@ -86,7 +86,7 @@ QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &
         parts << fieldLabel(field) + QStringLiteral("：") + value;
     }
     QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
       reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
     file.write(parts.join(QStringLiteral("\n\n")).toUtf8());
     if (!file.commit())
@@ -103,7 +103,7 @@ QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle>
   // The name is taken first, so that two exports in the same second never share a workbook.
   for (int n = 2;; ++n) {
     QFile claim(path);
-    if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
       break;
     if (n > 100)
       reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));

@@ -139,6 +139,15 @@ FailureThrottle &Backend::loginThrottle()
   return d->loginThrottle;
 }
 
+std::shared_ptr<void> Backend::areaState(const QString &name, const std::function<std::shared_ptr<void>()> &make)
+{
+  QMutexLocker lock(&d->areaStateMutex);
+  std::shared_ptr<void> &state = d->areaStates[name];
+  if (!state)
+    state = make();
+  return state;
+}
+
 quint16 Backend::port() const
 {
   return d->port;

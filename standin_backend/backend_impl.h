@@ -6,6 +6,7 @@
 #include "standin_backend/standin.h"
 #include "standin_backend/worker_pool.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -34,6 +35,7 @@ struct StatusClient {
   QWebSocket *socket = nullptr;
   QTimer *timer = nullptr;
   QString serverName;
+  QElapsedTimer lastSent; // when the last status went out
 };
 
 // An HTTP request waiting for its answer from a worker; the responder stays on the backend's
@@ -55,6 +57,8 @@ struct Backend::Impl {
   mutable QMutex sessionMutex;
   QString sessionKey;
   FailureThrottle loginThrottle;
+  QMutex areaStateMutex;
+  QHash<QString, std::shared_ptr<void>> areaStates;
 
   // database (database.cpp)
   QString databasePath;

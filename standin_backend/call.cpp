@@ -114,10 +114,33 @@ QString Call::text(const char *key, const QString &fallback) const
   return textOf(scalarOf(req, key)).value_or(fallback);
 }
 
+namespace {
+
+// Keys that name records ("id", "web_id", "gid", "check_ids", "cid_list", ...): some part of the
+// name ends with "id" or "ids". No record has an id below 0, and a handler that reads 0 and below
+// as "new" must not take -5 for it.
+bool namesRecords(const char *key)
+{
+  for (const QByteArray &part : QByteArray(key).split('_'))
+    if (part.endsWith("id") || part.endsWith("ids"))
+      return true;
+  return false;
+}
+
+qint64 checkedId(const char *key, qint64 number)
+{
+  if (number < 0 && namesRecords(key))
+    reject(BadRequestCode, QStringLiteral("参数不能为负数: %1").arg(keyName(key)));
+  return number;
+}
+
+} // namespace
+
 qint64 Call::integer(const char *key, qint64 fallback) const
 {
   const Json *value = scalarOf(req, key);
-  return value ? integerOf(*value).value_or(fallback) : fallback;
+  const auto number = value ? integerOf(*value) : std::nullopt;
+  return number ? checkedId(key, *number) : fallback;
 }
 
 bool Call::isInteger(const char *key) const
@@ -183,7 +206,7 @@ qint64 Call::needInt(const char *key) const
   const auto number = integerOf(needText(key));
   if (!number)
     reject(BadRequestCode, QStringLiteral("参数必须是整数: %1").arg(keyName(key)));
-  return *number;
+  return checkedId(key, *number);
 }
 
 std::optional<qint64> Call::optInt(const char *key) const
@@ -194,7 +217,7 @@ std::optional<qint64> Call::optInt(const char *key) const
   const auto number = integerOf(*t);
   if (!number)
     reject(BadRequestCode, QStringLiteral("参数必须是整数: %1").arg(keyName(key)));
-  return number;
+  return checkedId(key, *number);
 }
 
 QList<qint64> Call::intList(const char *key) const
@@ -206,7 +229,7 @@ QList<qint64> Call::intList(const char *key) const
     const auto number = integerOf(item);
     if (!number)
       reject(BadRequestCode, QStringLiteral("参数必须是整数列表: %1").arg(keyName(key)));
-    numbers.append(*number);
+    numbers.append(checkedId(key, *number));
   }
   return numbers;
 }
@@ -251,6 +274,8 @@ Paging Call::paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey, c
 QSqlQuery Call::query(const QString &sql, const QVariantList &values) const
 {
   QSqlQuery q(db);
+  // Rows are read once, in order: nothing is kept for stepping back.
+  q.setForwardOnly(true);
   if (!q.prepare(sql)) {
     qWarning("standin: cannot prepare a statement: %s", qPrintable(q.lastError().text()));
     reject(InternalErrorCode, QStringLiteral("数据库错误"));

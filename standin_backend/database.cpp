@@ -71,6 +71,13 @@ int userVersion(QSqlDatabase db)
 
 } // namespace
 
+bool makePrivateFolder(const QString &path)
+{
+  if (!QDir().mkpath(path))
+    return false;
+  return (QFileInfo(path).permissions() & othersMask) == 0 || QFile::setPermissions(path, ownerOnlyFolder);
+}
+
 QString defaultDatabasePath()
 {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -3,22 +3,23 @@
 #include <QFile>
 #include <QMap>
 
-#include <cctype>
-#include <exception>
-#include <stdexcept>
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <string>
-#include <vector>
+#include "standin_backend/zip_reader.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
 #include <xlsxwriter.h>
 
 namespace standin {
 
-namespace ss = orcus::spreadsheet;
-
 bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<QStringList> &rows,
                      const QList<double> &widths)
 {
+  // Readable only by the user from the first byte: the writer keeps the mode of the file it replaces.
+  QFile claim(path);
+  if (!claim.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      !claim.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return false;
+  claim.close();
   const QByteArray file = QFile::encodeName(path);
   lxw_workbook *book = workbook_new(file.constData());
   if (!book)
@@ -38,176 +39,223 @@ bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<
 
 namespace {
 
-// The shared strings of the workbook, rich-text segments joined.
-class SharedStrings final : public ss::iface::import_shared_strings {
-public:
-  std::vector<std::string> strings;
-
-  size_t append(std::string_view s) override
-  {
-    strings.emplace_back(s);
-    return strings.size() - 1;
-  }
-  size_t add(std::string_view s) override { return append(s); }
-  void set_segment_font(size_t) override {}
-  void set_segment_bold(bool) override {}
-  void set_segment_italic(bool) override {}
-  void set_segment_font_name(std::string_view) override {}
-  void set_segment_font_size(double) override {}
-  void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-  void append_segment(std::string_view s) override { m_segments.append(s); }
-  size_t commit_segments() override
-  {
-    const size_t index = append(m_segments);
-    m_segments.clear();
-    return index;
-  }
-
-private:
-  std::string m_segments;
-};
-
-// The cells of one sheet within the bounds; shared strings are looked up once reading is done.
-class Sheet final : public ss::iface::import_sheet {
-public:
-  Sheet(int columns, int maxRows) : m_columns(columns), m_maxRows(maxRows) {}
-
-  struct Cell {
-    std::string text;
-    std::optional<ss::string_id_t> shared;
-  };
-  QMap<int, QMap<int, Cell>> cells;
-
-  void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override { put(row, col, {std::string(s), {}}); }
-  void set_string(ss::row_t row, ss::col_t col, ss::string_id_t index) override { put(row, col, {{}, index}); }
-  void set_value(ss::row_t row, ss::col_t col, double value) override
-  {
-    put(row, col, {QString::number(value, 'g', 15).toStdString(), {}});
-  }
-  void set_bool(ss::row_t row, ss::col_t col, bool value) override { put(row, col, {value ? "TRUE" : "FALSE", {}}); }
-  void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute, double second) override
-  {
-    put(row, col,
-        {QStringLiteral("%1-%2-%3 %4:%5:%6")
-           .arg(year, 4, 10, QLatin1Char('0'))
-           .arg(month, 2, 10, QLatin1Char('0'))
-           .arg(day, 2, 10, QLatin1Char('0'))
-           .arg(hour, 2, 10, QLatin1Char('0'))
-           .arg(minute, 2, 10, QLatin1Char('0'))
-           .arg(int(second), 2, 10, QLatin1Char('0'))
-           .toStdString(),
-         {}});
-  }
-  void set_format(ss::row_t, ss::col_t, size_t) override {}
-  void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-  void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
-  ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
-
-private:
-  void put(ss::row_t row, ss::col_t col, Cell cell)
-  {
-    if (row >= 0 && row < m_maxRows && col >= 0 && col < m_columns)
-      cells[row][col] = std::move(cell);
-  }
-  int m_columns;
-  int m_maxRows;
-};
-
-// Cell addresses in the A1 form ("B12", "$B$12", "Sheet1!B12", ranges "A1:C4"), as the sheets
-// name their cells.
-class A1Resolver final : public ss::iface::import_reference_resolver {
-public:
-  ss::src_address_t resolve_address(std::string_view address) override
-  {
-    if (const size_t bang = address.rfind('!'); bang != std::string_view::npos)
-      address.remove_prefix(bang + 1);
-    ss::src_address_t result{0, 0, 0};
-    qint64 column = 0;
-    qint64 row = 0;
-    size_t i = 0;
-    auto skipDollar = [&] {
-      if (i < address.size() && address[i] == '$')
-        ++i;
-    };
-    skipDollar();
-    const size_t columnStart = i;
-    for (; i < address.size() && std::isalpha(static_cast<unsigned char>(address[i])) && column <= 16384; ++i)
-      column = column * 26 + (std::toupper(static_cast<unsigned char>(address[i])) - 'A' + 1);
-    skipDollar();
-    const size_t rowStart = i;
-    for (; i < address.size() && std::isdigit(static_cast<unsigned char>(address[i])) && row <= 1048576; ++i)
-      row = row * 10 + (address[i] - '0');
-    if (i != address.size() || i == rowStart || rowStart == columnStart || column < 1 || column > 16384 || row < 1 ||
-        row > 1048576)
-      throw std::invalid_argument("bad cell address");
-    result.row = ss::row_t(row - 1);
-    result.column = ss::col_t(column - 1);
-    return result;
-  }
-  ss::src_range_t resolve_range(std::string_view range) override
-  {
-    const size_t colon = range.find(':');
-    if (colon == std::string_view::npos) {
-      const ss::src_address_t cell = resolve_address(range);
-      return {cell, cell};
+// A part's name inside the archive from a relationship target: absolute targets ("/xl/...") are
+// taken from the archive's root, others from the folder of the part that names them.
+QString resolvePart(const QString &fromFolder, const QString &target)
+{
+  const QString joined = target.startsWith(u'/') ? target.mid(1) : fromFolder + target;
+  QStringList parts;
+  for (const QString &piece : joined.split(u'/')) {
+    if (piece.isEmpty() || piece == u".")
+      continue;
+    if (piece == u"..") {
+      if (!parts.isEmpty())
+        parts.removeLast();
+    } else {
+      parts.append(piece);
     }
-    return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
   }
-};
+  return parts.join(u'/');
+}
 
-// Keeps the first sheet; the others are read into a sheet that keeps nothing.
-class Factory final : public ss::iface::import_factory {
-public:
-  Factory(int columns, int maxRows) : first(columns, maxRows), m_ignored(0, 0) {}
+QString folderOf(const QString &part)
+{
+  const qsizetype slash = part.lastIndexOf(u'/');
+  return slash < 0 ? QString() : part.left(slash + 1);
+}
 
-  SharedStrings strings;
-  Sheet first;
-
-  ss::iface::import_shared_strings *get_shared_strings() override { return &strings; }
-  ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &m_resolver; }
-  ss::iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
-  {
-    if (index == 0)
-      m_firstName = name;
-    return index == 0 ? &first : &m_ignored;
+// The relationships of `part` (its "_rels/<name>.rels"): id -> (type, resolved target).
+QHash<QString, QPair<QString, QString>> relationshipsOf(const ZipReader &zip, const QString &part)
+{
+  const QString folder = folderOf(part);
+  const auto bytes = zip.read(folder + QStringLiteral("_rels/") + part.mid(folder.size()) + QStringLiteral(".rels"));
+  QHash<QString, QPair<QString, QString>> found;
+  if (!bytes)
+    return found;
+  QXmlStreamReader xml(*bytes);
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == u"Relationship") {
+      const QXmlStreamAttributes a = xml.attributes();
+      if (a.value(QLatin1String("TargetMode")) != u"External")
+        found.insert(a.value(QLatin1String("Id")).toString(), {a.value(QLatin1String("Type")).toString(), resolvePart(folder, a.value(QLatin1String("Target")).toString())});
+    }
   }
-  ss::iface::import_sheet *get_sheet(std::string_view name) override { return name == m_firstName ? &first : &m_ignored; }
-  ss::iface::import_sheet *get_sheet(ss::sheet_t index) override { return index == 0 ? &first : &m_ignored; }
-  void finalize() override {}
+  return found;
+}
 
-private:
-  Sheet m_ignored;
-  std::string m_firstName;
-  A1Resolver m_resolver;
-};
+// The target of the first relationship whose type ends with `/kind`.
+QString targetOfType(const QHash<QString, QPair<QString, QString>> &relationships, const QString &kind)
+{
+  for (const auto &[type, target] : relationships)
+    if (type.endsWith(u'/' + kind))
+      return target;
+  return {};
+}
+
+// The text of the element the reader stands on, with the texts of its runs (<t>) joined and
+// phonetic hints (<rPh>) left out.
+QString runText(QXmlStreamReader &xml)
+{
+  QString text;
+  int depth = 1;
+  int skipping = 0;
+  while (depth > 0 && !xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      ++depth;
+      if (xml.name() == u"rPh")
+        skipping = depth;
+      else if (xml.name() == u"t" && !skipping)
+        text += xml.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
+    } else if (xml.isEndElement()) {
+      if (depth == skipping)
+        skipping = 0;
+      --depth;
+    }
+  }
+  return text;
+}
+
+QStringList sharedStrings(const ZipReader &zip, const QString &part)
+{
+  QStringList strings;
+  const auto bytes = part.isEmpty() ? std::nullopt : zip.read(part);
+  if (!bytes)
+    return strings;
+  QXmlStreamReader xml(*bytes);
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == u"si")
+      strings.append(runText(xml));
+  }
+  return strings;
+}
+
+// "B12" -> column 1 (from 0); -1 when the reference holds no column.
+int columnOf(QStringView reference)
+{
+  qint64 column = 0;
+  qsizetype i = 0;
+  for (; i < reference.size() && reference[i].isLetter() && column <= 16384; ++i)
+    column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
+  return i == 0 || column > 16384 ? -1 : int(column - 1);
+}
+
+QString cellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &strings)
+{
+  if (type == u"s") {
+    bool number = false;
+    const qint64 index = value.trimmed().toLongLong(&number);
+    return number && index >= 0 && index < strings.size() ? strings[index] : QString();
+  }
+  if (type == u"inlineStr")
+    return inlineText;
+  if (type == u"b")
+    return value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+  if (type == u"str" || type == u"e")
+    return value;
+  bool number = false;
+  const double n = value.trimmed().toDouble(&number);
+  return number ? QString::number(n, 'g', 15) : value;
+}
 
 } // namespace
 
-std::optional<QList<QStringList>> readExcelSheet(const QString &path, int columns, int maxRows)
+std::optional<QList<QStringList>> readExcelSheet(const QString &path, int columns, int maxRows, ExcelReadNotes *notes)
 {
-  Factory factory(columns, maxRows);
-  try {
-    orcus::orcus_xlsx reader(&factory);
-    reader.read_file(QFile::encodeName(path).toStdString());
-  } catch (const std::exception &) {
+  ExcelReadNotes ignored;
+  if (!notes)
+    notes = &ignored;
+  *notes = {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const ZipReader zip(file.readAll());
+  if (zip.status() != ZipReader::Status::Ok) {
+    notes->tooLarge = zip.status() == ZipReader::Status::TooLarge;
     return std::nullopt;
   }
-  QList<QStringList> rows;
-  const int lastRow = factory.first.cells.isEmpty() ? -1 : factory.first.cells.lastKey();
-  for (int r = 0; r <= lastRow; ++r) {
-    QStringList row;
-    const auto found = factory.first.cells.constFind(r);
-    if (found != factory.first.cells.constEnd()) {
-      const int lastColumn = found->lastKey();
-      for (int c = 0; c <= lastColumn; ++c) {
-        const Sheet::Cell cell = found->value(c);
-        std::string text = cell.text;
-        if (cell.shared && *cell.shared < factory.strings.strings.size())
-          text = factory.strings.strings[*cell.shared];
-        row.append(QString::fromStdString(text));
+
+  // package -> workbook -> its first sheet and the shared strings
+  QString workbook = targetOfType(relationshipsOf(zip, QString()), QStringLiteral("officeDocument"));
+  if (workbook.isEmpty())
+    workbook = QStringLiteral("xl/workbook.xml");
+  const auto workbookXml = zip.read(workbook);
+  if (!workbookXml)
+    return std::nullopt;
+  QString firstSheetId;
+  {
+    QXmlStreamReader xml(*workbookXml);
+    while (!xml.atEnd() && firstSheetId.isEmpty()) {
+      xml.readNext();
+      if (xml.isStartElement() && xml.name() == u"sheet")
+        for (const QXmlStreamAttribute &a : xml.attributes())
+          if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+            firstSheetId = a.value().toString();
+    }
+  }
+  const auto relationships = relationshipsOf(zip, workbook);
+  const QString sheetPart = relationships.value(firstSheetId).second;
+  const auto sheetXml = sheetPart.isEmpty() ? std::nullopt : zip.read(sheetPart);
+  if (!sheetXml)
+    return std::nullopt;
+  const QStringList strings = sharedStrings(zip, targetOfType(relationships, QStringLiteral("sharedStrings")));
+
+  QMap<int, QMap<int, QString>> cells;
+  QSet<int> leftOut;
+  QXmlStreamReader xml(*sheetXml);
+  int row = -1;
+  int column = -1;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement())
+      continue;
+    if (xml.name() == u"row") {
+      bool number = false;
+      const int r = xml.attributes().value(QLatin1String("r")).toInt(&number);
+      row = number && r > 0 ? r - 1 : row + 1;
+      column = -1;
+    } else if (xml.name() == u"c") {
+      const QXmlStreamAttributes a = xml.attributes();
+      const int c = columnOf(a.value(QLatin1String("r")));
+      column = c >= 0 ? c : column + 1;
+      const QString type = a.value(QLatin1String("t")).toString();
+      QString value;
+      QString inlineText;
+      // A formula's cached result is its <v>; the formula itself (<f>) is not needed.
+      while (xml.readNextStartElement()) {
+        if (xml.name() == u"v")
+          value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (xml.name() == u"is")
+          inlineText = runText(xml);
+        else
+          xml.skipCurrentElement();
+      }
+      if (row < 0 || column >= columns)
+        continue;
+      const QString text = cellText(type, value, inlineText, strings);
+      if (row >= maxRows) {
+        if (!text.trimmed().isEmpty())
+          leftOut.insert(row);
+      } else {
+        cells[row][column] = text;
       }
     }
-    rows.append(row);
+  }
+  if (xml.hasError())
+    return std::nullopt;
+  notes->rowsLeftOut = leftOut.size();
+
+  QList<QStringList> rows;
+  const int lastRow = cells.isEmpty() ? -1 : cells.lastKey();
+  for (int r = 0; r <= lastRow; ++r) {
+    QStringList cellsOfRow;
+    const auto found = cells.constFind(r);
+    if (found != cells.constEnd())
+      for (int c = 0; c <= found->lastKey(); ++c)
+        cellsOfRow.append(found->value(c));
+    rows.append(cellsOfRow);
   }
   return rows;
 }

@@ -22,6 +22,11 @@ inline constexpr qsizetype maxParts = 10000;
 inline constexpr qsizetype maxPartNameBytes = 1024;
 inline constexpr int maxNestingDepth = 32;       // bracket segments after the first name ("a[b][c]" is 2)
 inline constexpr qint64 maxHeaderBytes = 64 * 1024; // request line and headers of one HTTP request
+// A connection whose header section has begun but not ended this long after is closed, so that
+// clients holding half a request cannot keep connections open for good.
+inline constexpr int headerDeadlineMs = 5000;
+// The longest message of the status stream: a server's name (a longer one closes the stream).
+inline constexpr qint64 maxStatusMessageBytes = 1024;
 
 // One part of a multipart/form-data body.
 struct FormPart {

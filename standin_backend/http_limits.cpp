@@ -43,6 +43,9 @@ void LimitedTcpServer::incomingConnection(qintptr descriptor)
     delete socket;
     return;
   }
+  // An answer goes out as a status line, headers and a body, each its own write: with Nagle on,
+  // the body waits for the acknowledgement the client delays (40 ms on loopback).
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   // Connected before the HTTP server connects its own reader, so it runs first.
   new RequestLimits(socket);
   addPendingConnection(socket);
@@ -57,6 +60,11 @@ RequestLimits::RequestLimits(QTcpSocket *socket) : QObject(socket), m_socket(soc
       m_socket->abort(); // still sending a body far past the limit
     else
       m_socket->disconnectFromHost();
+  });
+  m_headerDeadline.setSingleShot(true);
+  connect(&m_headerDeadline, &QTimer::timeout, this, [this] {
+    if (!m_refused)
+      m_socket->abort();
   });
 }
 
@@ -89,6 +97,8 @@ bool RequestLimits::follow(const QByteArray &fresh)
       break;
     const qsizetype before = m_head.size();
     const QByteArray piece = fresh.mid(pos, maxHeaderBytes + 1 - before);
+    if (before == 0)
+      m_headerDeadline.start(headerDeadlineMs);
     m_head += piece;
     const qsizetype end = headerEnd(m_head, before - 2);
     if (end < 0) {
@@ -100,6 +110,7 @@ bool RequestLimits::follow(const QByteArray &fresh)
       continue;
     }
     pos += end - before;
+    m_headerDeadline.stop();
     const QByteArray headers = m_head.left(end);
     m_head.clear();
     const Framing framing = checkHeaders(headers);

@@ -52,6 +52,7 @@ private:
   bool m_refused = false;
   bool m_closeWhenDrained = false;
   QTimer m_giveUp;
+  QTimer m_headerDeadline;
 };
 
 } // namespace standin

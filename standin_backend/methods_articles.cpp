@@ -648,7 +648,7 @@ void registerArticleMethods(Registry &r)
   r.add(QStringLiteral("article.cate.delete"), articleCateDelete);
   r.add(QStringLiteral("article.get"), articleGet);
   r.add(QStringLiteral("article.save"), articleSave);
-  r.add(QStringLiteral("article.delete"), articleDelete);
+  r.add(QStringLiteral("article.delete"), articleDelete, Cost::Slow);
   r.add(QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);
   r.add(QStringLiteral("article.export.excel"), [](Call &call) { return articleExport(call, true); }, Cost::Slow);
 }

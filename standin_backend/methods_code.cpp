@@ -309,7 +309,7 @@ Json imageUrlGet(Call &call)
   const QString served = QStringLiteral("/upload/%1.%2")
                            .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32)),
                                 QString::fromLatin1(type.mid(6)));
-  call.backend.registry().addStatic(served, data, type);
+  call.backend.registry().addUpload(served, data, type);
   return ok({{"url", QStringLiteral("http://127.0.0.1:%1%2").arg(call.backend.port()).arg(served).toStdString()}});
 }
 
@@ -451,13 +451,13 @@ void registerCodeMethods(Registry &r)
   r.add(QStringLiteral("code.web.delete"), codeWebDelete);
   r.add(QStringLiteral("code.web.relation"), codeWebRelation);
   r.add(QStringLiteral("code.web.remove"), codeWebRemove);
-  r.add(QStringLiteral("code.web.insert"), codeWebInsert);
+  r.add(QStringLiteral("code.web.insert"), codeWebInsert, Cost::Slow);
   r.add(QStringLiteral("image.url.get"), imageUrlGet, Cost::Slow);
   r.add(QStringLiteral("code.link.search"), codeLinkSearch);
   r.add(QStringLiteral("code.link.save"), codeLinkSave);
   r.add(QStringLiteral("code.link.relation"), codeLinkRelation);
   r.add(QStringLiteral("code.link.delete"), codeLinkDelete);
-  r.add(QStringLiteral("code.link.insert"), codeLinkInsert);
+  r.add(QStringLiteral("code.link.insert"), codeLinkInsert, Cost::Slow);
 }
 
 } // namespace standin

@@ -86,38 +86,35 @@ Json defaultFail2ban()
               {"web_old", false}, {"web_new", false}};
 }
 
-int btStatus(const QSqlQuery &q)
-{
-  return now() < q.value("install_done").toLongLong() ? 0 : 1;
-}
-
-// The record as the client reads it.
+// The record as the client reads it. Columns are found by name once per row (reading a value by
+// name makes the query's whole record each time).
 Json hostRecord(Call &call, const QSqlQuery &q)
 {
-  Json config = Json::parse(q.value("config").toString().toStdString(), nullptr, false);
+  const QSqlRecord columns = q.record();
+  auto value = [&](const char *name) { return q.value(columns.indexOf(QLatin1String(name))); };
+  Json config = Json::parse(value("config").toString().toStdString(), nullptr, false);
   if (!config.is_object())
     config = Json::object();
   if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
     config["fail2Ban"] = defaultFail2ban();
-  const QString plain = fromRest(call, q.value("password").toString());
-  return Json{
-      {"id", q.value("id").toLongLong()},
-      {"name", q.value("name").toString().toStdString()},
-      {"alias", q.value("alias").toString().toStdString()},
-      {"port", q.value("port").toLongLong()},
-      {"user", q.value("user").toString().toStdString()},
-      {"password", plain.isEmpty() ? std::string()
-                                   : Backend::encryptForClient(plain, call.sessionKey()).toStdString()},
-      {"ssh_id", q.value("ssh_id").toLongLong()},
-      {"panel_name", q.value("panel_name").toString().toStdString()},
-      {"bt_username", q.value("bt_username").toString().toStdString()},
-      {"bt_status", btStatus(q)},
-      {"cpu", q.value("cpu").toLongLong()},
-      {"mem", q.value("mem").toLongLong()},
-      {"os", q.value("os").toString().toStdString()},
-      {"config", config},
-      {"add_time", q.value("add_time").toLongLong()},
-  };
+  const QString plain = fromRest(call, value("password").toString());
+  Json record = Json::object();
+  record["id"] = value("id").toLongLong();
+  record["name"] = value("name").toString().toStdString();
+  record["alias"] = value("alias").toString().toStdString();
+  record["port"] = value("port").toLongLong();
+  record["user"] = value("user").toString().toStdString();
+  record["password"] = plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, call.sessionKey()).toStdString();
+  record["ssh_id"] = value("ssh_id").toLongLong();
+  record["panel_name"] = value("panel_name").toString().toStdString();
+  record["bt_username"] = value("bt_username").toString().toStdString();
+  record["bt_status"] = now() < value("install_done").toLongLong() ? 0 : 1;
+  record["cpu"] = value("cpu").toLongLong();
+  record["mem"] = value("mem").toLongLong();
+  record["os"] = value("os").toString().toStdString();
+  record["config"] = std::move(config);
+  record["add_time"] = value("add_time").toLongLong();
+  return record;
 }
 
 QSqlQuery findHost(Call &call, qint64 id)
@@ -268,7 +265,7 @@ Json checkedFail2ban(const Json &stored, const Json &given)
 
 void requireInstalledPanel(const QSqlQuery &q)
 {
-  if (btStatus(q) == 0)
+  if (now() < q.value(QStringLiteral("install_done")).toLongLong())
     reject(RefusedCode, QStringLiteral("宝塔面板正在安装，请稍等。"));
 }
 
@@ -517,7 +514,7 @@ void registerServerMethods(Registry &r)
   r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
   r.add(QStringLiteral("host.add"), hostAdd);
   r.add(QStringLiteral("host.update"), hostUpdate);
-  r.add(QStringLiteral("host.delete"), hostDelete);
+  r.add(QStringLiteral("host.delete"), hostDelete, Cost::Slow);
   r.add(QStringLiteral("host.config.set"), hostConfigSet);
   r.add(QStringLiteral("host.bt.bind"), hostBtBind);
   r.add(QStringLiteral("host.bt.default.get"), hostBtDefaultGet);

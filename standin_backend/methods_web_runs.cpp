@@ -157,7 +157,7 @@ Json webSqlExcelDemo(Call &call)
   if (rows.size() == 1)
     rows.append({QStringLiteral("xxx.com"), kTemplateStatement});
   const QString folder = call.backend.dataFolder() + QStringLiteral("/excel");
-  if (!QDir().mkpath(folder))
+  if (!makePrivateFolder(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建保存目录"));
   const QString path = QDir::toNativeSeparators(
     folder + QStringLiteral("/SQL范本-%1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
@@ -176,9 +176,17 @@ Json webSqlExcelMake(Call &call)
     reject(BadRequestCode, QStringLiteral("请检查EXCEL文档类型是否正确"));
   if (info.size() > kMaxExcelBytes)
     reject(TooLargeCode, QStringLiteral("EXCEL文档不能超过20MB"));
-  const auto rows = readExcelSheet(info.absoluteFilePath(), 2, kMaxExcelRows);
+  ExcelReadNotes notes;
+  const auto rows = readExcelSheet(info.absoluteFilePath(), 2, kMaxExcelRows, &notes);
+  if (notes.tooLarge)
+    reject(TooLargeCode, QStringLiteral("EXCEL文档解压后超过100MB，无法读取"));
   if (!rows)
     reject(BadRequestCode, QStringLiteral("EXCEL文档读取失败，请检查文档格式"));
+  // Rows are never cut silently: a longer workbook is refused with what would have been left out.
+  if (notes.rowsLeftOut > 0)
+    reject(TooLargeCode, QStringLiteral("EXCEL文档最多读取%1行，另有%2行未读取，请拆分后分别导入")
+                           .arg(kMaxExcelRows)
+                           .arg(notes.rowsLeftOut));
 
   // Column A names the website (an empty cell continues the one above), column B holds one
   // statement. A statement's own line breaks become spaces, so that no cell can split a block.
@@ -214,7 +222,9 @@ Json webSqlExcelMake(Call &call)
 // A field as a TDK line can carry it: on one line, without the separator.
 QString lineField(QString text)
 {
-  text.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+  static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+  if (text.contains(u'\r') || text.contains(u'\n'))
+    text.replace(lineBreaks, QStringLiteral(" "));
   while (text.contains(QStringLiteral("||")))
     text.replace(QStringLiteral("||"), QStringLiteral("|"));
   return text;
@@ -284,11 +294,11 @@ void registerWebRunMethods(Registry &r)
 {
   for (const char *statement : runSchema)
     r.addSchema(QString::fromUtf8(statement));
-  r.add(QStringLiteral("web.sql.make"), webSqlMake);
-  r.add(QStringLiteral("web.sql.run"), webSqlRun);
+  r.add(QStringLiteral("web.sql.make"), webSqlMake, Cost::Slow);
+  r.add(QStringLiteral("web.sql.run"), webSqlRun, Cost::Slow);
   r.add(QStringLiteral("web.sql.excel.demo"), webSqlExcelDemo, Cost::Slow);
   r.add(QStringLiteral("web.sql.excel.make"), webSqlExcelMake, Cost::Slow);
-  r.add(QStringLiteral("web.tdk.make"), webTdkMake);
+  r.add(QStringLiteral("web.tdk.make"), webTdkMake, Cost::Slow);
   r.add(QStringLiteral("web.tdk.run"), webTdkRun);
 }
 

@@ -424,7 +424,8 @@ Json webExport(Call &call)
   const QString folder = call.backend.dataFolder() + QStringLiteral("/packs");
   const QString file = folder + u'/' + md5 + QStringLiteral(".hpk.gz");
   QSaveFile out(file);
-  if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(pack) != pack.size() || !out.commit())
+  if (!makePrivateFolder(folder) || !out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      out.write(pack) != pack.size() || !out.commit())
     reject(InternalErrorCode, QStringLiteral("站包写入失败，请检查磁盘空间"));
 
   call.transaction([&] {

@@ -1,5 +1,6 @@
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/website_search.h"
 #include "standin_backend/website_selection.h"
 
 #include <QDateTime>
@@ -210,47 +211,46 @@ Json webSearch(Call &call)
   const Paging page = call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
   settleWebsiteTasks(call);
 
-  Filter filter = websiteFilter(call, true);
-  filter.idIn(QStringLiteral("w.id"), call.intList("ids"));
-  filter.idIn(QStringLiteral("w.status"), call.intList("status"));
-
+  WebsiteQuery query;
+  const QString tap = call.text("tap").trimmed();
+  query.tab = tap == u"installed" ? WebsiteQuery::Tab::Installed
+              : tap == u"tip"     ? WebsiteQuery::Tab::Tip
+              : tap == u"task"    ? WebsiteQuery::Tab::Task
+                                  : WebsiteQuery::Tab::All;
+  query.gid = call.optInt("gid").value_or(0);
+  query.hostId = call.optInt("host_id").value_or(0);
+  query.words = searchWords(call);
+  query.ids = call.intList("ids");
+  query.statuses = call.intList("status");
   // Only known orders; anything else falls back to the newest first.
-  static const QHash<QString, QString> orders = {
-    {QStringLiteral("web.up_time desc"), QStringLiteral("w.up_time DESC, w.id DESC")},
-    {QStringLiteral("web.up_time asc"), QStringLiteral("w.up_time ASC, w.id ASC")},
-    {QStringLiteral("web.id desc"), QStringLiteral("w.id DESC")},
-    {QStringLiteral("web.id asc"), QStringLiteral("w.id ASC")},
-    {QStringLiteral("web.created_at desc"), QStringLiteral("w.created_at DESC, w.id DESC")},
+  static const QHash<QString, WebsiteQuery::Order> orders = {
+    {QStringLiteral("web.up_time desc"), WebsiteQuery::Order::UpTimeDesc},
+    {QStringLiteral("web.up_time asc"), WebsiteQuery::Order::UpTimeAsc},
+    {QStringLiteral("web.id desc"), WebsiteQuery::Order::IdDesc},
+    {QStringLiteral("web.id asc"), WebsiteQuery::Order::IdAsc},
+    {QStringLiteral("web.created_at desc"), WebsiteQuery::Order::CreatedDesc},
   };
-  const QString order = orders.value(call.text("order_by").trimmed().toLower(), QStringLiteral("w.id DESC"));
+  query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
-  // The installed tab without other filters (the list as most often shown): every website but the
-  // few not installed, which the table's own count and the status index give without a scan.
-  const bool installedOnly = call.text("tap").trimmed() == u"installed" && !(call.optInt("gid").value_or(0) > 0) &&
-                             !(call.optInt("host_id").value_or(0) > 0) && searchWords(call).isEmpty() &&
-                             call.intList("ids").isEmpty() && call.intList("status").isEmpty();
-  QSqlQuery count = installedOnly
-    ? call.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM websites) - (SELECT COUNT(*) FROM websites WHERE status <= 0)"))
-    : call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
-  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-
-  // The page's ids first (from the indexes alone where they cover the filter), then their records.
-  QSqlQuery ids = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY ") +
-                               order + QStringLiteral(" LIMIT ? OFFSET ?"),
-                             filter.values() + QVariantList{page.limit, page.offset});
-  const QList<qint64> pageIds = idsOf(ids);
-  Filter onPage;
-  onPage.idIn(QStringLiteral("w.id"), pageIds);
+  const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
   Json list = Json::array();
-  if (!pageIds.isEmpty()) {
+  if (!found.ids.isEmpty()) {
+    Filter onPage;
+    onPage.idIn(QStringLiteral("w.id"), found.ids);
     QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
-                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where() +
-                               QStringLiteral(" ORDER BY ") + order,
+                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where(),
                              onPage.values());
-    while (q.next())
-      list.push_back(websiteFromRow(call, q));
+    QHash<qint64, Json> records;
+    while (q.next()) {
+      Json record = websiteFromRow(call, q);
+      const qint64 id = record.value("id", qint64(0));
+      records.insert(id, std::move(record));
+    }
+    for (qint64 id : found.ids)
+      if (auto it = records.find(id); it != records.end())
+        list.push_back(std::move(*it));
   }
-  return ok({{"total", total}, {"web_list", list}});
+  return ok({{"total", found.total}, {"web_list", list}});
 }
 
 Json webGet(Call &call)
@@ -499,17 +499,18 @@ void registerWebsiteMethods(Registry &r)
       call.query(QStringLiteral("ALTER TABLE web_tasks ADD COLUMN remove_when_done INTEGER NOT NULL DEFAULT 0"));
   });
   r.addMigration(7, addSampleData);
+  r.addMigration(100, addWebsiteChangeCounter);
 
   r.add(QStringLiteral("web.group.search"), webGroupSearch);
   r.add(QStringLiteral("web.search"), webSearch);
   r.add(QStringLiteral("web.get"), webGet);
-  r.add(QStringLiteral("web.tip.clear"), webTipClear);
-  r.add(QStringLiteral("web.update"), webUpdate);
-  r.add(QStringLiteral("web.task.stop"), webTaskStop);
+  r.add(QStringLiteral("web.tip.clear"), webTipClear, Cost::Slow);
+  r.add(QStringLiteral("web.update"), webUpdate, Cost::Slow);
+  r.add(QStringLiteral("web.task.stop"), webTaskStop, Cost::Slow);
   r.add(QStringLiteral("web.ssl.get"), webSslGet);
-  r.add(QStringLiteral("web.ssl.apply"), webSslApply);
+  r.add(QStringLiteral("web.ssl.apply"), webSslApply, Cost::Slow);
   r.add(QStringLiteral("web.ssl.close"), webSslClose);
-  r.add(QStringLiteral("web.delete"), webDelete);
+  r.add(QStringLiteral("web.delete"), webDelete, Cost::Slow);
 }
 
 } // namespace standin

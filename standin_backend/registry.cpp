@@ -100,10 +100,35 @@ void Registry::addStatic(const QString &path, QByteArray data, QByteArray conten
 std::optional<QPair<QByteArray, QByteArray>> Registry::staticFile(const QString &path) const
 {
   QReadLocker lock(&m_lock);
-  const auto it = m_statics.constFind(path);
-  if (it == m_statics.cend())
-    return std::nullopt;
-  return it.value();
+  if (const auto it = m_statics.constFind(path); it != m_statics.cend())
+    return it.value();
+  if (const auto it = m_uploads.constFind(path); it != m_uploads.cend())
+    return it.value();
+  return std::nullopt;
+}
+
+void Registry::addUpload(const QString &path, QByteArray data, QByteArray contentType)
+{
+  const qint64 size = data.size();
+  if (size > maxUploadBytes)
+    return;
+  QWriteLocker lock(&m_lock);
+  if (const auto old = m_uploads.constFind(path); old != m_uploads.cend()) {
+    m_uploadBytes -= old->first.size();
+    m_uploads.erase(old);
+    m_uploadOrder.removeOne(path);
+  }
+  while (!m_uploadOrder.isEmpty() && m_uploadBytes + size > maxUploadBytes)
+    m_uploadBytes -= m_uploads.take(m_uploadOrder.takeFirst()).first.size();
+  m_uploads.insert(path, {std::move(data), std::move(contentType)});
+  m_uploadOrder.append(path);
+  m_uploadBytes += size;
+}
+
+qint64 Registry::uploadBytes() const
+{
+  QReadLocker lock(&m_lock);
+  return m_uploadBytes;
 }
 
 QHash<QString, QPair<QByteArray, QByteArray>> Registry::statics() const

@@ -143,7 +143,9 @@ struct Call {
   QStringList list(const char *key) const; // a repeated part, or a single one, as a list
 
   // Strict reads: throw a Rejection (code 400, Chinese msg naming the key) when the key is missing
-  // or mistyped, so a handler reads what it needs in one line.
+  // or mistyped, so a handler reads what it needs in one line. Every integer read (the lenient
+  // `integer` too) refuses a value below 0 for a key that names records ("id", "web_id", "gid",
+  // "check_ids", ...).
   QString needText(const char *key) const;        // present (may be empty)
   QString needNonEmpty(const char *key) const;    // present and not blank
   qint64 needInt(const char *key) const;
@@ -295,6 +297,11 @@ public:
   void addStatic(const QString &path, QByteArray data, QByteArray contentType);
   std::optional<QPair<QByteArray, QByteArray>> staticFile(const QString &path) const;
   QHash<QString, QPair<QByteArray, QByteArray>> statics() const;
+  // Files the operator handed over while the backend runs (pictures dropped for ads), served like
+  // static files from a store of at most `maxUploadBytes`: the oldest go first to make room.
+  static constexpr qint64 maxUploadBytes = 64 * 1024 * 1024;
+  void addUpload(const QString &path, QByteArray data, QByteArray contentType);
+  qint64 uploadBytes() const;
 
   // Pages made when asked for, over GET at paths under `prefix` (a generated site's preview):
   // `maker(backend, path)` gives the bytes and their type, or nothing for 404. Runs on the
@@ -327,6 +334,9 @@ private:
   std::map<int, MigrationStep> m_migrations;
   StatusProvider m_status;
   QHash<QString, QPair<QByteArray, QByteArray>> m_statics;
+  QHash<QString, QPair<QByteArray, QByteArray>> m_uploads;
+  QStringList m_uploadOrder; // oldest first
+  qint64 m_uploadBytes = 0;
   QList<QPair<QString, PageMaker>> m_pageMakers;
   Guard m_guard;
   QStringList m_open;
@@ -406,6 +416,11 @@ struct Options {
 // `sampleData` on; TARVIK_STANDIN_SAMPLE_DATA=0 turns it off.
 void applyEnvironment(Options &options);
 
+// Folders the stand-in writes under its data folder (templates, exports, packs): readable only by
+// the user, as the files it writes into them. The folder is made when missing (with its parents)
+// and tightened when it exists; false when it cannot be made.
+bool makePrivateFolder(const QString &path);
+
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
 QString defaultDatabasePath();
 // The "shared_key" of a backend.json file; empty when the file or key is missing.
@@ -458,6 +473,10 @@ public:
 
   // Failed logins per account.
   FailureThrottle &loginThrottle();
+
+  // State an area keeps for the backend's life under `name` (a cache of what it reads often),
+  // made by `make` on first use. Thread safe; the state itself guards its own changes.
+  std::shared_ptr<void> areaState(const QString &name, const std::function<std::shared_ptr<void>()> &make);
 
   // Encrypts a text for the client: AES-CBC, PKCS7, key = `key`'s bytes, IV = its first 16,
   // two throw-away leading characters, Base64.

@@ -14,7 +14,8 @@ namespace {
 
 const QString streamPath = QStringLiteral("/socket.host.system");
 // The largest message a client may send (a server's name is a few dozen bytes).
-constexpr quint64 maxMessageBytes = 1024 * 1024;
+constexpr quint64 maxMessageBytes = maxStatusMessageBytes;
+constexpr int tickMs = 1000;
 
 } // namespace
 
@@ -36,7 +37,7 @@ void Backend::Impl::acceptStatusClients(Backend &backend)
     auto *client = new StatusClient;
     client->socket = socket;
     client->timer = new QTimer(socket);
-    client->timer->setInterval(1000);
+    client->timer->setInterval(tickMs);
     statusClients.append(client);
 
     auto sendStatus = [this, &backend, client] {
@@ -51,11 +52,15 @@ void Backend::Impl::acceptStatusClients(Backend &backend)
         return;
       }
       client->socket->sendTextMessage(QString::fromUtf8(answerText(status)));
+      client->lastSent.start();
     };
     QObject::connect(client->timer, &QTimer::timeout, &backend, sendStatus);
     QObject::connect(socket, &QWebSocket::textMessageReceived, &backend, [client, sendStatus](const QString &message) {
-      // A new name switches the stream to that server.
+      // A new name switches the stream to that server: at once when nothing went out this tick,
+      // else with the next tick, so that a burst of messages gets one status per tick.
       client->serverName = message.trimmed();
+      if (client->lastSent.isValid() && client->lastSent.elapsed() < tickMs)
+        return;
       sendStatus();
       client->timer->start();
     });

@@ -25,6 +25,9 @@ bool isProcessRunning(qint64 pid);
 
 // The per-user application-data folder of this program (created on demand by writers).
 QString appDataDir();
+// Makes `path` (with its parents) when missing and leaves it readable only by the user: the
+// folder the settings and the fallback secret file are written to. False when it cannot be made.
+bool makeOwnerOnlyFolder(const QString &path);
 
 // Opens an http or https address in the default browser; false for any other address or when
 // nothing could open it.

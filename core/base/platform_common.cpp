@@ -1,6 +1,8 @@
 #include "core/base/platform.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -19,6 +21,17 @@ QString appDataDir()
   // Independent of the application and organisation names, so the store is found whoever opens it.
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return QDir(base.isEmpty() ? QDir::homePath() : base).filePath(QStringLiteral("tarvik"));
+}
+
+bool makeOwnerOnlyFolder(const QString &path)
+{
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  if (!QDir().mkpath(path))
+    return false;
+  const QFileDevice::Permissions all = QFileInfo(path).permissions();
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  return !(all & others) || QFile::setPermissions(path, ownerOnly);
 }
 
 bool openUrlInBrowser(const QString &url)

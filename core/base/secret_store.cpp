@@ -1,6 +1,7 @@
 #include "core/base/secret_store.h"
 
 #include "core/base/json.h"
+#include "core/base/platform.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -79,7 +80,7 @@ private:
 
   bool save(const Json &all) const
   {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    makeOwnerOnlyFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
       return false;

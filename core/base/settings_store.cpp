@@ -291,7 +291,7 @@ bool SettingsStore::writeFile(const QVariantMap &values, const QStringList &secr
   if (!names.empty())
     file[toStd(kSecretNamesKey)] = std::move(names);
 
-  if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
+  if (!makeOwnerOnlyFolder(QFileInfo(m_filePath).absolutePath())) {
     qCWarning(lcSettings) << "Settings folder cannot be created:" << QFileInfo(m_filePath).absolutePath();
     return false;
   }

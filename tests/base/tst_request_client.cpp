@@ -335,6 +335,35 @@ private slots:
     QVERIFY(GlobalState::backendConfig.empty());
   }
 
+  // The answer text is the map's compact form whatever the body looks like; a body that already
+  // is that form is handed back as it came.
+  void answerTextIsCompactForm_data()
+  {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("compact") << QByteArray("{\"code\":0,\"b\":[1,-2,true,null],\"a\":\"中\\\"\\\\\\n\\u001f\",\"f\":0.25,\"m\":{}}") << true;
+    QTest::newRow("large whole number") << QByteArray("{\"code\":0,\"n\":18446744073709551615}") << true;
+    QTest::newRow("blanks") << QByteArray("{ \"code\":0}") << false;
+    QTest::newRow("escaped slash") << QByteArray("{\"code\":0,\"u\":\"a\\/b\"}") << false;
+    QTest::newRow("escaped Chinese") << QByteArray("{\"code\":0,\"u\":\"\\u4e2d\"}") << false;
+    QTest::newRow("upper-case escape") << QByteArray("{\"code\":0,\"u\":\"\\u001F\"}") << false;
+    QTest::newRow("long escape of a tab") << QByteArray("{\"code\":0,\"u\":\"\\u0009\"}") << false;
+    QTest::newRow("trailing zero") << QByteArray("{\"code\":0,\"f\":1.50}") << false;
+    QTest::newRow("exponent") << QByteArray("{\"code\":0,\"f\":1e2}") << false;
+    QTest::newRow("negative zero") << QByteArray("{\"code\":0,\"f\":-0}") << false;
+    QTest::newRow("key given twice") << QByteArray("{\"code\":0,\"a\":1,\"a\":2}") << false;
+    QTest::newRow("byte-order mark, dropped") << QByteArray("\xEF\xBB\xBF{\"code\":0}") << true;
+  }
+  void answerTextIsCompactForm()
+  {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, kept);
+    const DecodedAnswer decoded = decodeAnswerBody(body, QStringLiteral("application/json"));
+    QVERIFY(isSuccess(decoded.answer));
+    QCOMPARE(answerText(decoded), QString::fromStdString(decoded.answer.dump()));
+    QCOMPARE(decoded.text.has_value(), kept);
+  }
+
   void answerTexts()
   {
     GlobalState::backendConfig = Json{{"a", 1}};

@@ -39,6 +39,8 @@ private slots:
   void bodyLimits();
   void refusedRequestLeavesServerWorking();
   void websocketMessageLimit();
+  void statusBurstGetsOneStatusPerTick();
+  void halfHeaderIsClosed();
   void foldManyNames();
   void accessCheckedBeforeFolding();
   void longLists();
@@ -152,11 +154,11 @@ void StandinLimitsTest::hostileNumbers()
   if (!parsed.is_discarded() && text != u"-9223372036854775809")
     QCOMPARE(standin::integerOf(parsed), expected);
 
-  // As a request key: refused with a Chinese message when it is no number.
+  // As a request key: refused with a Chinese message when it is no number, or no id (below 0).
   auto backend = startedBackend();
   QVERIFY(backend);
   const Json answer = initialised(*backend, {{"method", "script.history.delete"}, {"id", text.toStdString()}});
-  if (isNumber) {
+  if (isNumber && number >= 0) {
     QCOMPARE(answer.value("code", 0), int(standin::NotFoundCode));
   } else {
     QCOMPARE(answer.value("code", 0), int(standin::BadRequestCode));
@@ -295,12 +297,43 @@ void StandinLimitsTest::websocketMessageLimit()
   QSignalSpy closed(&socket, &QWebSocket::disconnected);
   QVERIFY(openStatusStream(socket, backend->port()));
 
-  socket.sendTextMessage(QString(1024 * 1024, u'a')); // at the limit: served
+  socket.sendTextMessage(QString(standin::maxStatusMessageBytes, u'a')); // at the limit: served
   QVERIFY(messages.wait(5000));
-  JSON_COMPARE(Json::parse(messages.first().at(0).toString().toStdString())["name"], 1024 * 1024);
-  socket.sendTextMessage(QString(1024 * 1024 + 1, u'a')); // past it: the stream closes
+  JSON_COMPARE(Json::parse(messages.first().at(0).toString().toStdString())["name"], standin::maxStatusMessageBytes);
+  socket.sendTextMessage(QString(standin::maxStatusMessageBytes + 1, u'a')); // past it: the stream closes
   QVERIFY(closed.wait(5000));
   QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+}
+
+// A burst of names gets the status of the last one, once per tick, not one status per message.
+void StandinLimitsTest::statusBurstGetsOneStatusPerTick()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  backend->registry().setStatusProvider([](Backend &, const QString &name) { return Json{{"name", name.toStdString()}}; });
+  QWebSocket socket;
+  QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
+  QVERIFY(openStatusStream(socket, backend->port()));
+  for (int i = 0; i < 2000; ++i)
+    socket.sendTextMessage(QStringLiteral("10.0.0.%1").arg(i));
+  QTRY_VERIFY_WITH_TIMEOUT(messages.size() >= 2, 5000);
+  QVERIFY2(messages.size() <= 3, qPrintable(QString::number(messages.size())));
+  JSON_COMPARE(Json::parse(messages.last().at(0).toString().toStdString())["name"], "10.0.0.1999");
+}
+
+// A connection that starts a request and never ends its headers is closed; one that sends whole
+// requests is served as before.
+void StandinLimitsTest::halfHeaderIsClosed()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  QTcpSocket half;
+  half.setProxy(QNetworkProxy::NoProxy);
+  half.connectToHost(QHostAddress::LocalHost, backend->port());
+  QVERIFY(half.waitForConnected(3000));
+  half.write("POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty");
+  QTRY_COMPARE_WITH_TIMEOUT(half.state(), QAbstractSocket::UnconnectedState, standin::headerDeadlineMs + 3000);
+  JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
 
 // 100,000 distinct names fold into one map with every key, in order. (The time it takes is

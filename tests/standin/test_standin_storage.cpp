@@ -216,19 +216,23 @@ void StandinStorageTest::schemaVersionAndMigrations()
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
   int runs = 0;
+  // The test's own migrations come after every area's.
+  standin::Registry areas;
+  standin::registerAllMethods(areas);
+  const int first = areas.migrations().rbegin()->first + 1;
   auto start = [&](bool withFailing) {
     standin::Options options;
     options.port = 0;
     options.databasePath = path;
     options.sharedKeyFile = sharedKeyFile();
     auto backend = std::make_unique<Backend>(options);
-    backend->registry().addMigration(90, [&runs](standin::Call &call) {
+    backend->registry().addMigration(first, [&runs](standin::Call &call) {
       ++runs;
       call.query(QStringLiteral("CREATE TABLE test_notes (id INTEGER PRIMARY KEY, note TEXT NOT NULL)"));
     });
-    backend->registry().addMigration(91, QStringLiteral("ALTER TABLE test_notes ADD COLUMN tag TEXT NOT NULL DEFAULT ''"));
+    backend->registry().addMigration(first + 1, QStringLiteral("ALTER TABLE test_notes ADD COLUMN tag TEXT NOT NULL DEFAULT ''"));
     if (withFailing)
-      backend->registry().addMigration(92, [](standin::Call &call) {
+      backend->registry().addMigration(first + 2, [](standin::Call &call) {
         call.query(QStringLiteral("INSERT INTO test_notes (note) VALUES ('kept?')"));
         standin::reject(standin::InternalErrorCode, QStringLiteral("迁移失败"));
       });
@@ -242,7 +246,7 @@ void StandinStorageTest::schemaVersionAndMigrations()
   {
     auto backend = start(false);
     QVERIFY(backend->start() != 0);
-    QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), 91);
+    QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), first + 1);
   }
   {
     auto backend = start(false);
@@ -251,9 +255,9 @@ void StandinStorageTest::schemaVersionAndMigrations()
     QVERIFY(QSqlQuery(backend->database()).exec(QStringLiteral("INSERT INTO test_notes (note, tag) VALUES ('a', 'b')")));
   }
   auto failing = start(true);
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("migration 92 failed")));
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("migration %1 failed").arg(first + 2)));
   QCOMPARE(failing->start(), quint16(0));
-  QCOMPARE(stored(*failing, QStringLiteral("PRAGMA user_version")).toInt(), 91);
+  QCOMPARE(stored(*failing, QStringLiteral("PRAGMA user_version")).toInt(), first + 1);
   QCOMPARE(stored(*failing, QStringLiteral("SELECT count(*) FROM test_notes")).toInt(), 1);
 }
 
