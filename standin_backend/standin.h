@@ -346,6 +346,10 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 // from; the media pages will own those tables.
 void registerArticleToolMethods(Registry &r);
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
+// The snippet and image libraries: code.group.save/delete, code.search/update/delete/add,
+// image.album.save/delete, image.search, image.keyword.set, image.delete, image.upload, and the
+// uploaded pictures served under /upload/images/.
+void registerMediaLibraryMethods(Registry &r);
 void registerProductMethods(Registry &r);  // product.*
 void registerAllMethods(Registry &r);
 

@@ -19,7 +19,18 @@ CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, C
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_frame);
   m_grid->setSource(m_list);
-  m_frame->setBody(cardScrollArea(m_grid));
+  m_scrollArea = cardScrollArea(m_grid);
+  auto *body = new QWidget;
+  m_bodyColumn = new QVBoxLayout(body);
+  m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+  m_bodyColumn->setSpacing(0);
+  m_bodyColumn->addWidget(m_scrollArea, 1);
+  m_frame->setBody(body);
+}
+
+void CardListPage::setHeader(QWidget *header)
+{
+  m_bodyColumn->insertWidget(0, header);
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace tarvik {
 
 class PageFrame;
@@ -28,6 +31,10 @@ public:
   PageFrame *frame() const { return m_frame; }
   PagedList *list() const { return m_list; }
   CardGridView *grid() const { return m_grid; }
+  // The scroll area the grid sits in.
+  QScrollArea *scrollArea() const { return m_scrollArea; }
+  // A line that stays above the scrolling grid (a count, a status); the page keeps it up to date.
+  void setHeader(QWidget *header);
   // The list's first load; later loads are the page's own (a search, a reload after a dialog).
   QCoro::Task<bool> load() { return m_list->reload(); }
 
@@ -72,6 +79,8 @@ private:
   PageFrame *m_frame;
   PagedList *m_list;
   CardGridView *m_grid;
+  QScrollArea *m_scrollArea;
+  QVBoxLayout *m_bodyColumn;
   ActionGate m_deletionGate;
   bool m_loaded = false;
 };
