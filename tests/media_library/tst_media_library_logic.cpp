@@ -93,7 +93,8 @@ private slots:
     QTest::newRow("image.search") << "image.search" << QStringList{"page", "album_id", "keywords"};
     QTest::newRow("image.keyword.set") << "image.keyword.set" << QStringList{"image_id", "keywords"};
     QTest::newRow("image.delete") << "image.delete" << QStringList{"image_id"};
-    QTest::newRow("image.upload") << "image.upload" << QStringList{"album_id", "file"};
+    // The encoder sends text parts first: the token comes before the file.
+    QTest::newRow("image.upload") << "image.upload" << QStringList{"album_id", "access_token", "file"};
   }
   void wireKeyOrder()
   {
@@ -117,7 +118,8 @@ private slots:
         {"image.upload", [picture] { return uploadImage(4, picture); }},
     };
     WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + QStringList{"access_token"});
+    const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
+    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + token);
   }
 
   // What a drop lets through: the content decides, and it must agree with the name.

@@ -38,7 +38,8 @@ namespace {
 QString cardText(QWidget *card, const char *name)
 {
   auto *label = card ? card->findChild<TextLabel *>(QString::fromLatin1(name)) : nullptr;
-  return label ? label->text() : QString();
+  // Small texts may break anywhere: they carry zero-width spaces between characters.
+  return label ? label->text().remove(QChar(0x200B)) : QString();
 }
 
 void press(QWidget *card, const char *name)
@@ -289,7 +290,7 @@ private slots:
     // Back: the album shows the last imported picture.
     images->frame()->goBack();
     QVERIFY(albums = testing::current<ImageAlbumListPage>());
-    QCOMPARE(jsonText(jsonAt(albums->folders()->recordFor(Json(album)), "thumbnail")), jsonText(jsonAt(last, "path")));
+    QTRY_COMPARE(jsonText(jsonAt(albums->folders()->recordFor(Json(album)), "thumbnail")), jsonText(jsonAt(last, "path")));
     auto *thumbnail = albums->grid()->cardFor(Json(album))->findChild<RemotePicture *>();
     QVERIFY(thumbnail);
     QTRY_VERIFY(thumbnail->state() == RemotePicture::State::Ready);

@@ -218,5 +218,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(StandinMediaLibraryTest)
+QTEST_GUILESS_MAIN(StandinMediaLibraryTest)
 #include "tst_standin_media_library.moc"
