@@ -77,12 +77,7 @@ CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *p
   frame()->setActions(actions);
 
   m_counter->setObjectName(QStringLiteral("snippetCounter"));
-  m_counter->setContentsMargins(0, 8, 0, 8);
-  // Hidden, the line keeps its place, so the grid does not jump under the pointer.
-  QSizePolicy keep = m_counter->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  m_counter->setSizePolicy(keep);
-  setHeader(m_counter);
+  setHeader(counterLine(m_counter));
   connect(scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCounter(); });
   connect(snippets(), &RecordList::stateChanged, this, [this] { updateCounter(); });
   connect(snippets(), &RecordList::rowsReset, this, [this] {
@@ -129,7 +124,7 @@ QWidget *CodeSnippetListPage::buildRow(const Json &snippet, QWidget *parent)
 
   auto *field = new TextInputField(QStringLiteral("请输入代码"));
   field->setObjectName(QStringLiteral("snippetText"));
-  field->setMultiLine(true, 104);
+  field->setMultiLine(true, 100);
   field->setMaxLines(10);
   field->setFontSize(13);
   field->setContentPadding(QMargins(8, 6, 8, 6));

@@ -92,11 +92,7 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
   frame()->setActions(actions);
 
   m_counter->setObjectName(QStringLiteral("imageCounter"));
-  m_counter->setContentsMargins(0, 8, 0, 8);
-  QSizePolicy keep = m_counter->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  m_counter->setSizePolicy(keep);
-  setHeader(m_counter);
+  setHeader(counterLine(m_counter));
   connect(scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCounter(); });
   connect(images(), &RecordList::stateChanged, this, [this] { updateCounter(); });
   connect(images(), &RecordList::rowsReset, this, [this] { updateCounter(); });

@@ -97,6 +97,16 @@ QWidget *addActionButton(const QString &label, const QString &tooltip, std::func
   return button;
 }
 
+QWidget *counterLine(QWidget *label)
+{
+  auto *line = new QWidget;
+  line->setFixedHeight(32);
+  auto *row = new QHBoxLayout(line);
+  row->setContentsMargins(2, 0, 0, 0);
+  row->addWidget(label, 1, Qt::AlignVCenter);
+  return line;
+}
+
 void animateScroll(QScrollBar *bar, int target)
 {
   auto *animation = new QPropertyAnimation(bar, "value", bar);

@@ -31,6 +31,9 @@ QWidget *addTile(const QString &label, std::function<void()> onTapped);
 QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch);
 // The accent button of a title row: an add icon and a bold white label.
 QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed);
+// A line of text above a scrolling list (a count): it keeps its height while `label` is hidden,
+// so the list below does not move.
+QWidget *counterLine(QWidget *label);
 // Scrolls `bar` to `target` over a second on the standard ease curve.
 void animateScroll(QScrollBar *bar, int target);
 
