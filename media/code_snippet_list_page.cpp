@@ -202,28 +202,7 @@ QCoro::Task<void> CodeSnippetListPage::markSnippet(qint64 id, bool first)
 
 QCoro::Task<void> CodeSnippetListPage::deleteSnippetRow(qint64 id)
 {
-  QPointer<CodeSnippetListPage> self(this);
-  ConfirmAlertOptions options;
-  options.title = QStringLiteral("删除代码");
-  options.description = QStringLiteral("确认删除当前代码？");
-  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self, id](AlertBox *alert) {
-    return deleteConfirmed(self, id, QPointer<AlertBox>(alert));
-  };
-  co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
-}
-
-// The alert stays open under the spinner; a failure leaves it open for another try.
-QCoro::Task<void> CodeSnippetListPage::deleteConfirmed(QPointer<CodeSnippetListPage> self, qint64 id, QPointer<AlertBox> alert)
-{
-  std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
-  if (!action)
-    co_return;
-  const std::optional<Json> deleted = co_await runAction(deleteSnippet(id));
-  if (!deleted)
-    co_return;
-  if (self && self->snippets()->remove(Json(id)))
-    self->snippets()->setTotal(std::max<qint64>(0, self->snippets()->total() - 1));
-  action->close(std::nullopt);
+  return confirmAndRemove(Json(id), QStringLiteral("删除代码"), QStringLiteral("确认删除当前代码？"), [id] { return deleteSnippet(id); });
 }
 
 QCoro::Task<void> CodeSnippetListPage::addSnippet()

@@ -44,7 +44,6 @@ private:
   QWidget *buildRow(const Json &snippet, QWidget *parent);
   void updateRow(QWidget *card, const Json &snippet);
   void updateCounter();
-  static QCoro::Task<void> deleteConfirmed(QPointer<CodeSnippetListPage> self, qint64 id, QPointer<class AlertBox> alert);
 
   Json m_group;
   qint64 m_groupId;

@@ -159,27 +159,7 @@ QCoro::Task<void> ImageListPage::tagImage(qint64 id)
 
 QCoro::Task<void> ImageListPage::deleteImageRow(qint64 id)
 {
-  QPointer<ImageListPage> self(this);
-  ConfirmAlertOptions options;
-  options.title = QStringLiteral("删除图片");
-  options.description = QStringLiteral("确认删除当前图片？");
-  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self, id](AlertBox *alert) {
-    return deleteConfirmed(self, id, QPointer<AlertBox>(alert));
-  };
-  co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
-}
-
-QCoro::Task<void> ImageListPage::deleteConfirmed(QPointer<ImageListPage> self, qint64 id, QPointer<AlertBox> alert)
-{
-  std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
-  if (!action)
-    co_return;
-  const std::optional<Json> deleted = co_await runAction(deleteImage(id));
-  if (!deleted)
-    co_return;
-  if (self && self->images()->remove(Json(id)))
-    self->images()->setTotal(std::max<qint64>(0, self->images()->total() - 1));
-  action->close(std::nullopt);
+  return confirmAndRemove(Json(id), QStringLiteral("删除图片"), QStringLiteral("确认删除当前图片？"), [id] { return deleteImage(id); });
 }
 
 QCoro::Task<void> ImageListPage::importImages()

@@ -43,7 +43,6 @@ private:
   QWidget *buildCard(const Json &image, QWidget *parent);
   void updateCounter();
   void imageAdded(const Json &image, int index, int count);
-  static QCoro::Task<void> deleteConfirmed(QPointer<ImageListPage> self, qint64 id, QPointer<class AlertBox> alert);
 
   Json m_album;
   QString m_search;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik {
 
 CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
@@ -66,6 +68,33 @@ QCoro::Task<void> CardListPage::editListed(const Json &id, const OpenDialog &ope
   if (!record.is_object())
     return []() -> QCoro::Task<void> { co_return; }();
   return takeSaved(open(record), Saved::Replace);
+}
+
+QCoro::Task<void> CardListPage::confirmAndRemove(Json id, QString title, QString description,
+                                                std::function<QCoro::Task<Json>()> send)
+{
+  QPointer<CardListPage> self(this);
+  ConfirmAlertOptions options;
+  options.title = std::move(title);
+  options.description = std::move(description);
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self, id, send](AlertBox *alert) {
+    return removeConfirmed(self, id, send, QPointer<AlertBox>(alert));
+  };
+  co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
+}
+
+QCoro::Task<void> CardListPage::removeConfirmed(QPointer<CardListPage> self, Json id, std::function<QCoro::Task<Json>()> send,
+                                                QPointer<AlertBox> alert)
+{
+  std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
+  if (!action)
+    co_return;
+  const std::optional<Json> removed = co_await runAction(send());
+  if (!removed)
+    co_return;
+  if (self && self->m_list->remove(id))
+    self->m_list->setTotal(std::max<qint64>(0, self->m_list->total() - 1));
+  action->close(std::nullopt);
 }
 
 QCoro::Task<bool> CardListPage::deleteListed(const Json &id, Deletion deletion)

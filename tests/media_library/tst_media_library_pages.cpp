@@ -165,7 +165,8 @@ private slots:
     // Unsaved typing never goes with a mark.
     testing::type(row->findChild<TextInputField *>(QStringLiteral("snippetText")), QStringLiteral("<p>未保存</p>"));
     row->findChild<LabeledCheckbox *>(QStringLiteral("insertFirst"))->tapBox();
-    QTRY_COMPARE(snippetsOf(footer)[0]["sort"].get<int>(), 9999);
+    QTRY_COMPARE(jsonInt(jsonAt(snippets->snippets()->recordFor(Json(sid)), "sort")), qint64(9999));
+    QCOMPARE(snippetsOf(footer)[0]["sort"].get<int>(), 9999);
     QCOMPARE(snippetsOf(footer)[0]["content"].get<std::string>(), std::string("<div>\n<b>底部</b>\n</div>"));
     QCOMPARE(snippets->shownText(sid), QStringLiteral("<p>未保存</p>"));
     press(row, "saveSnippet");
