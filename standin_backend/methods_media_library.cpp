@@ -68,13 +68,6 @@ Json groupRecord(const Call &call, qint64 id)
   return q.next() ? rowToJson(q) : Json(nullptr);
 }
 
-// TEMP: the publishing work brings the shared list of groups; one of the two stays.
-Json codeGroupSearch(Call &call)
-{
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name FROM code_groups ORDER BY id DESC"));
-  return ok({{"group_list", rowsToJson(q)}});
-}
-
 Json codeGroupSave(Call &call)
 {
   const qint64 id = call.optInt("id").value_or(0);
@@ -170,23 +163,12 @@ Json codeAdd(Call &call)
 
 // ---- albums and images ---------------------------------------------------------------------
 
-// An album's thumbnail: the one it was given, else its newest image; empty when it has none.
-const QString kAlbumColumns = QStringLiteral(
-    "SELECT a.id, a.name, COALESCE(NULLIF(a.thumbnail, ''),"
-    " (SELECT i.path FROM album_images i WHERE i.album_id = a.id ORDER BY i.id DESC LIMIT 1), '') AS thumbnail"
-    " FROM image_albums a");
+const QString kAlbumColumns = QStringLiteral("SELECT id, name, thumbnail FROM image_albums");
 
 Json albumRecord(const Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(kAlbumColumns + QStringLiteral(" WHERE a.id = ?"), {id});
+  QSqlQuery q = call.query(kAlbumColumns + QStringLiteral(" WHERE id = ?"), {id});
   return q.next() ? rowToJson(q) : Json(nullptr);
-}
-
-// TEMP: the publishing work brings the shared list of albums; one of the two stays.
-Json imageAlbumSearch(Call &call)
-{
-  QSqlQuery q = call.query(kAlbumColumns + QStringLiteral(" ORDER BY a.id DESC"));
-  return ok({{"album_list", rowsToJson(q)}});
 }
 
 Json imageAlbumSave(Call &call)
@@ -309,7 +291,9 @@ Json imageDelete(Call &call)
     path = q.value(0).toString();
     call.query(QStringLiteral("DELETE FROM album_images WHERE id = ?"), {id});
     // An album shown by this picture falls back to its newest remaining one.
-    call.query(QStringLiteral("UPDATE image_albums SET thumbnail = '' WHERE id = ? AND thumbnail = ?"), {q.value(1), path});
+    call.query(QStringLiteral("UPDATE image_albums SET thumbnail = COALESCE((SELECT path FROM album_images WHERE album_id = ?"
+                              " ORDER BY id DESC LIMIT 1), '') WHERE id = ? AND thumbnail = ?"),
+               {q.value(1), q.value(1), path});
   });
   removeStoredFiles(call.backend, {path});
   return ok();
@@ -407,14 +391,12 @@ void registerMediaLibraryMethods(Registry &r)
   });
   r.addPages(kImagePrefix, servedImage);
 
-  r.add(QStringLiteral("code.group.search"), codeGroupSearch);
   r.add(QStringLiteral("code.group.save"), codeGroupSave);
   r.add(QStringLiteral("code.group.delete"), codeGroupDelete);
   r.add(QStringLiteral("code.search"), codeSearch);
   r.add(QStringLiteral("code.update"), codeUpdate);
   r.add(QStringLiteral("code.delete"), codeDelete);
   r.add(QStringLiteral("code.add"), codeAdd);
-  r.add(QStringLiteral("image.album.search"), imageAlbumSearch);
   r.add(QStringLiteral("image.album.save"), imageAlbumSave);
   r.add(QStringLiteral("image.album.delete"), imageAlbumDelete);
   r.add(QStringLiteral("image.search"), imageSearch);

@@ -47,6 +47,15 @@ class StandinMediaLibraryTest : public QObject {
   {
     return call({{"method", "code.group.save"}, {"id", "0"}, {"name", name}})["group"]["id"].get<qint64>();
   }
+  // The album with `id` as the album list shows it.
+  Json listedAlbum(qint64 id)
+  {
+    const Json albums = call({{"method", "image.album.search"}})["album_list"];
+    for (const Json &album : albums)
+      if (album["id"].get<qint64>() == id)
+        return album;
+    return nullptr;
+  }
   Json upload(qint64 album, const QString &name, const QByteArray &bytes)
   {
     return call({{"method", "image.upload"}, {"album_id", std::to_string(album)}, {"file", filePart(name, bytes)}});
@@ -157,8 +166,7 @@ private slots:
     QCOMPARE(status, 200);
     QCOMPARE(body, bytes);
     // The album shows its newest picture.
-    const Json albums = call({{"method", "image.album.search"}})["album_list"];
-    QCOMPARE(QString::fromStdString(albums[0]["thumbnail"].get<std::string>()), path);
+    QCOMPARE(QString::fromStdString(listedAlbum(album)["thumbnail"].get<std::string>()), path);
   }
 
   void uploadIntoMissingAlbum()
@@ -209,8 +217,7 @@ private slots:
     // Deleting the picture that stands for the album falls back to the one before it.
     QCOMPARE(code(call({{"method", "image.delete"}, {"image_id", std::to_string(second["id"].get<qint64>())}})), 0);
     QCOMPARE(fetch(QString::fromStdString(second["path"].get<std::string>())).first, 404);
-    const Json albums = call({{"method", "image.album.search"}})["album_list"];
-    QCOMPARE(albums[0]["thumbnail"].dump(), first["path"].dump());
+    QCOMPARE(listedAlbum(album)["thumbnail"].dump(), first["path"].dump());
     QCOMPARE(code(call({{"method", "image.album.delete"}, {"album_id", std::to_string(album)}})), 0);
     QCOMPARE(folder.entryList(QDir::Files).size(), 0);
     QCOMPARE(code(call({{"method", "image.delete"}, {"image_id", std::to_string(first["id"].get<qint64>())}})),
