@@ -20,6 +20,7 @@ namespace standin {
 //   80 media library: keywords of album images
 //   81 media library: the insert-first mark of code snippets
 //   82 media library: indexes of images by album and snippets by group
+//   90 products: sample products with categories and tags for a new database
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
