@@ -20,11 +20,7 @@ AddSnippetDialog::AddSnippetDialog(qint64 groupId, QWidget *parent)
   m_field->setMaxLines(15);
   m_field->setFontSize(13);
   // Blank text is refused too: it would add a snippet that inserts nothing.
-  form().bindText(m_field, "content", [](const QString &text) -> std::optional<QString> {
-    if (text.trimmed().isEmpty())
-      return QStringLiteral("请输入html代码");
-    return std::nullopt;
-  });
+  form().bindText(m_field, "content", requiredText(QStringLiteral("请输入html代码")));
   column->addWidget(m_field);
   column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
                                        raisedButton(QStringLiteral("提交"), [this] { submitSnippet(); })}));

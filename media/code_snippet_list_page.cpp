@@ -37,14 +37,6 @@ qint64 idOf(const Json &snippet)
   return jsonInt(jsonAt(snippet, "id"));
 }
 
-// Blank text is no snippet: it would insert nothing into an article.
-std::optional<QString> snippetCheck(const QString &text)
-{
-  if (text.trimmed().isEmpty())
-    return QStringLiteral("请输入代码");
-  return std::nullopt;
-}
-
 QToolButton *rowButton(uint icon, const QString &tooltip, const QString &name, std::function<void()> onPressed)
 {
   QToolButton *button = iconButton(Icon{icon, 16, Colors::black54}, std::move(onPressed), 22, tooltip);
@@ -129,7 +121,8 @@ QWidget *CodeSnippetListPage::buildRow(const Json &snippet, QWidget *parent)
   field->setFontSize(13);
   field->setContentPadding(QMargins(8, 6, 8, 6));
   field->setInitialValue(shownText(id));
-  field->setValidator(snippetCheck);
+  // Blank text is no snippet: it would insert nothing into an article.
+  field->setValidator(requiredText(QStringLiteral("请输入代码")));
   field->setOnChanged([this, id](const QString &text) { m_drafts.insert(id, text); });
   grid->addWidget(field, 0, 0, 3, 1);
 
