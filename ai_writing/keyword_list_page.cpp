@@ -104,18 +104,12 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   grid()->setCardFactory([this](const Json &entry, QWidget *parent) { return buildRow(entry, parent); });
   grid()->setCardUpdater([this](QWidget *card, const Json &entry) { updateRow(card, entry); });
 
-  auto *body = new QWidget;
-  auto *row = new QHBoxLayout(body);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
-  row->addWidget(cardScrollArea(grid()), 1);
   m_side = new QWidget;
   m_side->setObjectName(QStringLiteral("keywordSidePanel"));
   m_side->setFixedWidth(kSidePanelWidth);
   m_side->hide();
   new QVBoxLayout(m_side);
-  row->addWidget(m_side);
-  frame()->setBody(body);
+  setSidePanel(m_side);
   frame()->setBottomBar(buildBottomBar());
   connect(m_selection, &SelectionModel::changed, this, &KeywordListPage::updateTicks);
 }

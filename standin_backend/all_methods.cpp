@@ -18,6 +18,9 @@ namespace standin {
 //   50 ad code and link groups: the websites that carry them looked up by website
 //   60 media: sample albums and snippet groups for a new database
 //   61 media: publish tasks indexed by website (the website list's waiting articles)
+//   80 media library: keywords of album images
+//   81 media library: the insert-first mark of code snippets
+//   82 media library: indexes of images by album and snippets by group
 //   90 products: sample products with categories and tags for a new database
 //   100 websites: a counter of changes to the websites table, which the list's search copy follows
 void registerAllMethods(Registry &r)
@@ -39,6 +42,7 @@ void registerAllMethods(Registry &r)
   registerArticleToolMethods(r);
   registerAiWritingMethods(r);
   registerMediaMethods(r);
+  registerMediaLibraryMethods(r);
   registerProductMethods(r);
   registerKeywordMethods(r);
   registerPublishTaskMethods(r);

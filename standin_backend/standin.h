@@ -364,6 +364,10 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 void registerArticleToolMethods(Registry &r);
 void registerAiWritingMethods(Registry &r); // article.write.add, article.publish.start
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
+// The snippet and image libraries: code.group.save/delete, code.search/update/delete/add,
+// image.album.save/delete, image.search, image.keyword.set, image.delete, image.upload, and the
+// uploaded pictures served under /upload/images/.
+void registerMediaLibraryMethods(Registry &r);
 void registerProductMethods(Registry &r);  // product.*
 void registerKeywordMethods(Registry &r);  // article.keyword.*, the scheduled writing
 void registerPublishTaskMethods(Registry &r); // article.publish.search/log/retry/delete

@@ -2,12 +2,15 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/icons.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
+#include "core/controls/text_input_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +72,39 @@ QWidget *addTile(const QString &label, std::function<void()> onTapped)
       onTapped();
   });
   return card;
+}
+
+QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch)
+{
+  constexpr uint searchIcon = 0xE8B6;
+  field->setFixedWidth(width);
+  field->setFontSize(13);
+  field->setContentPadding(QMargins(10, 6, 10, 6));
+  addFieldAction(field, searchIcon, QStringLiteral("搜索"), onSearch);
+  if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
+    QObject::connect(line, &QLineEdit::returnPressed, field, [onSearch] { onSearch(); });
+  return field;
+}
+
+QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed)
+{
+  constexpr uint addIcon = 0xE145;
+  QWidget *button = iconTextButton(iconLabel(Icon{addIcon, 18, Qt::white}), std::move(onPressed),
+                                   plainText(label, Qt::white, 14, QFont::Bold), QMargins(10, 6, 12, 6), tooltip, 4);
+  button->setObjectName(QStringLiteral("addActionButton"));
+  button->setStyleSheet(QStringLiteral("#addActionButton { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
+  button->setAttribute(Qt::WA_StyledBackground, true);
+  return button;
+}
+
+QWidget *counterLine(QWidget *label)
+{
+  auto *line = new QWidget;
+  line->setFixedHeight(32);
+  auto *row = new QHBoxLayout(line);
+  row->setContentsMargins(2, 0, 0, 0);
+  row->addWidget(label, 1, Qt::AlignVCenter);
+  return line;
 }
 
 void animateScroll(QScrollBar *bar, int target)

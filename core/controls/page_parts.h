@@ -11,6 +11,8 @@ class QWidget;
 
 namespace tarvik {
 
+class TextInputField;
+
 // Pieces the pages of this folder share.
 
 inline constexpr int pageBottomBarHeight = 55;
@@ -24,6 +26,14 @@ QScrollArea *pageScrollArea(QWidget *content);
 QVBoxLayout *pageColumn(QWidget *content);
 // The white tile at the end of a grid that adds one more: a plus and `label` in bold indigo.
 QWidget *addTile(const QString &label, std::function<void()> onTapped);
+// A search field for a page's title row, `width` px wide, with a search button at its right end;
+// the button and Enter run `onSearch`.
+QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch);
+// The accent button of a title row: an add icon and a bold white label.
+QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed);
+// A line of text above a scrolling list (a count): it keeps its height while `label` is hidden,
+// so the list below does not move.
+QWidget *counterLine(QWidget *label);
 // Scrolls `bar` to `target` over a second on the standard ease curve.
 void animateScroll(QScrollBar *bar, int target);
 

@@ -6,9 +6,12 @@
 #include "core/dialogs/dialog_launcher.h"
 #include "core/shell/page_frame.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -18,18 +21,29 @@ CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, C
       m_grid(new CardGridView(geometry))
 {
   m_grid->setSource(m_list);
-  frame()->setBody(cardScrollArea(m_grid));
+  m_scrollArea = cardScrollArea(m_grid);
+  auto *body = new QWidget;
+  m_bodyColumn = new QVBoxLayout(body);
+  m_bodyColumn->setContentsMargins(0, 0, 0, 0);
+  m_bodyColumn->setSpacing(0);
+  m_bodyColumn->addWidget(m_scrollArea, 1);
+  frame()->setBody(body);
 }
 
 void CardListPage::setHeader(QWidget *header)
 {
-  auto *body = new QWidget;
-  auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(header);
-  column->addWidget(cardScrollArea(m_grid), 1);
-  frame()->setBody(body);
+  m_bodyColumn->insertWidget(0, header);
+}
+
+void CardListPage::setSidePanel(QWidget *panel)
+{
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  m_bodyColumn->removeWidget(m_scrollArea);
+  row->addWidget(m_scrollArea, 1);
+  row->addWidget(panel);
+  m_bodyColumn->addLayout(row, 1);
 }
 
 namespace {
@@ -65,6 +79,33 @@ QCoro::Task<void> CardListPage::editListed(const Json &id, const OpenDialog &ope
   if (!record.is_object())
     return []() -> QCoro::Task<void> { co_return; }();
   return takeSaved(open(record), Saved::Replace);
+}
+
+QCoro::Task<void> CardListPage::confirmAndRemove(Json id, QString title, QString description,
+                                                std::function<QCoro::Task<Json>()> send)
+{
+  QPointer<CardListPage> self(this);
+  ConfirmAlertOptions options;
+  options.title = std::move(title);
+  options.description = std::move(description);
+  std::function<QCoro::Task<void>(AlertBox *)> onConfirm = [self, id, send](AlertBox *alert) {
+    return removeConfirmed(self, id, send, QPointer<AlertBox>(alert));
+  };
+  co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
+}
+
+QCoro::Task<void> CardListPage::removeConfirmed(QPointer<CardListPage> self, Json id, std::function<QCoro::Task<Json>()> send,
+                                                QPointer<AlertBox> alert)
+{
+  std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
+  if (!action)
+    co_return;
+  const std::optional<Json> removed = co_await runAction(send());
+  if (!removed)
+    co_return;
+  if (self && self->m_list->remove(id))
+    self->m_list->setTotal(std::max<qint64>(0, self->m_list->total() - 1));
+  action->close(std::nullopt);
 }
 
 QCoro::Task<bool> CardListPage::deleteListed(const Json &id, Deletion deletion)

@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace tarvik {
 
 // The common shape of a list page: a PageFrame whose body is a card grid over the page's
@@ -28,8 +31,12 @@ public:
 
   PagedList *list() const { return m_list; }
   CardGridView *grid() const { return m_grid; }
-  // A row above the grid that does not scroll with it (a search, tabs, a count).
+  // The scroll area the grid sits in.
+  QScrollArea *scrollArea() const { return m_scrollArea; }
+  // A line that stays above the scrolling grid (a count, a status); the page keeps it up to date.
   void setHeader(QWidget *header);
+  // A column beside the scrolling grid, on its right (the details of the row tapped last).
+  void setSidePanel(QWidget *panel);
   // The list's first load; later loads are the page's own (a search, a reload after a dialog).
   QCoro::Task<bool> load() { return m_list->reload(); }
 
@@ -68,6 +75,11 @@ public:
     bool spinner = true;
   };
   QCoro::Task<bool> deleteListed(const Json &id, Deletion deletion);
+  // The lighter road for rows the backend can delete without a typed confirmation: the plain
+  // confirm alert with `title` and `description` (取消 / 确定), whose 确定 runs `send` under the
+  // spinner with the alert still open. A failure shows its msg and keeps the alert for another
+  // try; a success takes the row out of the list, lowers the total by one and closes the alert.
+  QCoro::Task<void> confirmAndRemove(Json id, QString title, QString description, std::function<QCoro::Task<Json>()> send);
   // The page's one deletion at a time, for its own bulk deletions too.
   ActionGate &deletionGate() { return m_deletionGate; }
   bool isDeleting() const { return m_deletionGate.isRunning(); }
@@ -82,12 +94,16 @@ protected:
 private:
   static QCoro::Task<void> nameRecord(QPointer<CardListPage> self, std::optional<qint64> id, QString name,
                                       NamedRecord how);
+  static QCoro::Task<void> removeConfirmed(QPointer<CardListPage> self, Json id, std::function<QCoro::Task<Json>()> send,
+                                          QPointer<class AlertBox> alert);
   static QCoro::Task<bool> deleteRow(QPointer<CardListPage> self, Json id,
                                      QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
                                      std::function<QCoro::Task<Json>()> send, bool spinner);
 
   PagedList *m_list;
   CardGridView *m_grid;
+  QScrollArea *m_scrollArea;
+  QVBoxLayout *m_bodyColumn;
   ActionGate m_deletionGate;
 };
 

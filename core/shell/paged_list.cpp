@@ -5,6 +5,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tarvik {
@@ -14,12 +15,15 @@ PagedList::PagedList(QObject *owner, Options options, Fetch fetch)
 {
   Q_ASSERT(owner);
   Q_ASSERT(m_fetch);
+  // Rows taken out locally (deleted on the backend too) shift later pages forward.
+  connect(this, &RecordList::rowRemoved, this, [this] { ++m_removedSincePage; });
 }
 
 QCoro::Task<bool> PagedList::reload()
 {
   ++m_generation;
   m_nextPage = 1; // a failed reload is tried again by the next page asked for
+  m_appending = false;
   return start(1, m_options.spinnerOnReload);
 }
 
@@ -27,6 +31,7 @@ QCoro::Task<bool> PagedList::reloadQuietly()
 {
   ++m_generation;
   m_nextPage = 1;
+  m_appending = false;
   return start(1, false);
 }
 
@@ -36,7 +41,9 @@ QCoro::Task<bool> PagedList::loadMore()
     return []() -> QCoro::Task<bool> { co_return true; }();
   if (!hasMore())
     return []() -> QCoro::Task<bool> { co_return false; }();
-  return start(m_nextPage, false);
+  // Page 1 asked for again (after a failed reload) replaces the rows, as a reload does.
+  m_appending = m_nextPage > 1;
+  return start(m_appending ? pageAfterRemovals() : 1, false);
 }
 
 void PagedList::fetchMore()
@@ -49,6 +56,19 @@ QCoro::Task<bool> PagedList::start(qint64 page, bool spinner)
   m_busy = true;
   markLoading();
   return run(this, m_fetch, page, m_options.pageSize, m_generation, spinner, m_options.busyStatus);
+}
+
+// After k rows were taken out, the first row not yet shown stands k places earlier on the
+// backend: ask from the page that holds it (rows shown twice are dropped by their id), so that
+// none is skipped.
+qint64 PagedList::pageAfterRemovals()
+{
+  m_removalsAsked = m_removedSincePage;
+  const qint64 size = m_observedPageSize > 0 ? m_observedPageSize : m_options.pageSize;
+  if (m_removedSincePage <= 0 || size <= 0)
+    return m_nextPage;
+  const qint64 firstUnseen = std::max<qint64>(0, (m_nextPage - 1) * size - m_removedSincePage);
+  return firstUnseen / size + 1;
 }
 
 bool PagedList::hasMore() const
@@ -88,21 +108,29 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
   }
   const Json &records = jsonAt(answer, m_options.listKey.c_str());
   const size_t received = records.is_array() ? records.size() : 0;
-  if (page <= 1)
+  const bool replacing = !m_appending;
+  if (replacing) {
     setRows(records);
-  else
+    m_removedSincePage = 0;
+  } else {
     appendRecords(records);
+    m_removedSincePage = std::max<qint64>(0, m_removedSincePage - m_removalsAsked);
+  }
+  m_removalsAsked = 0;
   m_nextPage = page + 1;
   if (isPaged()) {
     const Json &total = jsonAt(answer, "total");
     m_totalKnown = total.is_number() || total.is_string();
     if (m_totalKnown)
       setTotal(jsonInt(total));
+    // The backend's page size, when it chooses it: a first page short of the total is full.
+    if (replacing && m_totalKnown && received > 0 && qint64(received) < jsonInt(total))
+      m_observedPageSize = qint64(received);
     // Without a total, a short page is the last one.
     m_exhausted = received == 0 || (!m_totalKnown && qint64(received) < m_options.pageSize);
   }
   markLoaded();
-  if (page <= 1)
+  if (replacing)
     emit reloaded();
   return true;
 }

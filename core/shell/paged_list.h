@@ -80,6 +80,7 @@ private:
                                quint64 generation, bool spinner, QString status);
   QCoro::Task<bool> start(qint64 page, bool spinner);
   bool apply(qint64 page, quint64 generation, const Json &answer);
+  qint64 pageAfterRemovals();
 
   Options m_options;
   Fetch m_fetch;
@@ -88,6 +89,10 @@ private:
   qint64 m_nextPage = 1;
   bool m_totalKnown = false;
   bool m_exhausted = false;   // the last page came back empty
+  bool m_appending = false;   // the load under way adds a page (else it replaces the rows)
+  qint64 m_removedSincePage = 0; // rows taken out since the last page came
+  qint64 m_removalsAsked = 0;    // of those, the ones the load under way makes up for
+  qint64 m_observedPageSize = 0; // the backend's own page size, once seen
 };
 
 } // namespace tarvik
