@@ -33,6 +33,7 @@ void registerAllMethods(Registry &r)
   registerSeoMethods(r);
   registerArticleMethods(r);
   registerArticleToolMethods(r);
+  registerArticleListMethods(r);
   registerMediaMethods(r);
   registerProductMethods(r);
 }

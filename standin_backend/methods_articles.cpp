@@ -625,6 +625,11 @@ void seedArticles(Call &call)
 
 } // namespace
 
+QList<qint64> selectedArticles(const Call &call)
+{
+  return selectedArticleIds(call);
+}
+
 void registerArticleMethods(Registry &r)
 {
   for (const char *statement : categorySchema)

@@ -345,6 +345,9 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert
 // from; the media pages will own those tables.
 void registerArticleToolMethods(Registry &r);
+// The article list: article.search, article.task.*, article.code.insert.all, article.cate.set,
+// article.publish.add, the imports (file.upload, file.excel.head, article.import.*, article.excel.demo).
+void registerArticleListMethods(Registry &r);
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
 void registerProductMethods(Registry &r);  // product.*
 void registerAllMethods(Registry &r);
