@@ -8,7 +8,7 @@
 #include "core/controls/theme.h"
 #include "core/controls/site_picture.h"
 #include "websites/site_urls.h"
-#include "websites/task_spinner.h"
+#include "core/controls/task_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "websites/task_spinner.h"
+#include "core/controls/task_spinner.h"
 
 #include <QPainter>
 
