@@ -348,7 +348,7 @@ QStringList ArticleImportDialog::sampleTexts() const
 {
   QStringList texts;
   for (TextLabel *sample : m_samples)
-    texts << sample->text();
+    texts << sample->text().remove(QChar(0x200B)); // without the label's break points
   return texts;
 }
 

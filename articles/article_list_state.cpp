@@ -5,6 +5,7 @@
 #include "core/shell/paged_list.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace tarvik {
 

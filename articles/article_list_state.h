@@ -87,12 +87,12 @@ public:
   // The ids a code insertion refreshes: the ticked ones, or the loaded ones not unticked.
   QList<qint64> selectedLoadedIds(const SelectionSnapshot &chosen) const;
 
+  // The "article.search" of a page of the tab shown.
+  ArticleSearch searchFor(qint64 page, qint64 limit) const;
+
 signals:
   // The tab or the applied search changed.
   void filtersChanged();
-
-  // The "article.search" of a page of the tab shown.
-  ArticleSearch searchFor(qint64 page, qint64 limit) const;
 
 private:
 

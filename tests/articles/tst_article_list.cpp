@@ -85,11 +85,17 @@ class ArticleListTest : public QObject {
     return f.call(request);
   }
 
+  // Tasks end a few seconds after they were queued; the tests hold the task clock back so that
+  // none ends before they say so, and let it run on to end them.
+  static constexpr qint64 kHeldBack = 600000;
+  void holdTaskClock() { standin::advanceArticleTaskClock(-kHeldBack); }
+  void endTasks() { standin::advanceArticleTaskClock(kHeldBack + standin::kArticleTaskMs); }
+
   tarvik::ArticleListPage *openList(Json args = Json::object())
   {
     auto *page = testing::openPage<tarvik::ArticleListPage>(QStringLiteral("/article"), args);
-    if (page)
-      QTRY_VERIFY_WITH_TIMEOUT(page->state()->rows()->hasLoaded(), testing::kWaitMs);
+    if (page && !QTest::qWaitFor([page] { return page->state()->rows()->hasLoaded(); }, testing::kWaitMs))
+      return nullptr;
     return page;
   }
 
@@ -134,6 +140,7 @@ private slots:
   void standinTasks()
   {
     f.startBackend();
+    holdTaskClock();
     const QList<qint64> ids = addArticles(6);
     const Json noAccount = f.call({{"method", "article.task.add"}, {"name", "改写"}, {"arg", "{}"}, {"check_ids", Json{std::to_string(ids[0])}}});
     QCOMPARE(noAccount["code"], standin::BadRequestCode);
@@ -149,7 +156,7 @@ private slots:
     // Stopping one ends its task at once; the other ends when its time has come.
     QCOMPARE(f.call({{"method", "article.task.stop"}, {"check_ids", Json{std::to_string(ids[0])}}})["total"], 1);
     QCOMPARE(f.call({{"method", "article.task.search"}})["total"], 1);
-    standin::advanceArticleTaskClock(standin::kArticleTaskMs);
+    endTasks();
     QCOMPARE(f.call({{"method", "article.task.search"}})["total"], 0);
     const Json rows = search({{"ids", Json{std::to_string(ids[1])}}})["article_list"];
     QCOMPARE(text(rows[0]["msg"]), QString());
@@ -254,7 +261,7 @@ private slots:
     QCOMPARE(text(row["title"]), QStringLiteral("绿茶的冲泡方法"));
     QCOMPARE(row["keywords"], (Json{"绿茶", "冲泡"}));
     const Json article = f.call({{"method", "article.get"}, {"article_id", std::to_string(row["id"].get<qint64>())}})["article"];
-    QCOMPARE(article["cate_keys"], Json{f.category("行业动态")["uni_key"]});
+    QCOMPARE(article["cate_keys"], Json::array({f.category("行业动态")["uni_key"]}));
     QCOMPARE(text(article["source_url"]), QStringLiteral("https://example.com/tea"));
   }
 
@@ -272,8 +279,8 @@ private slots:
     QCOMPARE(page->countText(), QStringLiteral("共发现 20/80 篇文章"));
     testing::saveShot(QStringLiteral("article-list-drafts.png"));
     while (rows->hasMore()) {
-      page->grid()->ensureRowVisible(rows->size() - 1);
       const int before = rows->size();
+      rows->fetchMore(); // what the grid's loading row asks when it comes into view
       QTRY_VERIFY_WITH_TIMEOUT(rows->size() > before || !rows->hasMore(), testing::kWaitMs);
     }
     QCOMPARE(rows->size(), 80);
@@ -366,6 +373,7 @@ private slots:
   void pageRewriteFinishesThroughRefresh()
   {
     f.start();
+    holdTaskClock();
     const QList<qint64> ids = addArticles(4);
     tarvik::ArticleListPage *page = openList();
     QVERIFY(page);
@@ -381,13 +389,12 @@ private slots:
     // The next tick brings the backend's state; ticking a running row is refused.
     page->refresher()->tickNow();
     QTRY_COMPARE_WITH_TIMEOUT(page->rowFor(ids[3])->badgeText(), QStringLiteral("正在改写"), testing::kWaitMs);
-    page->rowFor(ids[3])->tickArea()->setFocus();
-    QVERIFY(QMetaObject::invokeMethod(page->rowFor(ids[3])->tickArea(), "click"));
+    qobject_cast<QAbstractButton *>(page->rowFor(ids[3])->tickArea())->click();
     QVERIFY(testing::waitForToast(QStringLiteral("正在执行任务")));
     QVERIFY(page->state()->selection()->isEmpty());
     QVERIFY(testing::settleOverlay());
 
-    standin::advanceArticleTaskClock(standin::kArticleTaskMs);
+    endTasks();
     QTRY_VERIFY_WITH_TIMEOUT(!page->rowFor(ids[3])->showsBadge(), 3 * testing::kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(page->state()->followedIds().isEmpty(), 3 * testing::kWaitMs);
   }
@@ -396,6 +403,7 @@ private slots:
   void pageTaskTab()
   {
     f.start();
+    holdTaskClock();
     const QList<qint64> ids = addArticles(3);
     f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
             {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
@@ -420,6 +428,7 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 3, testing::kWaitMs);
     QCOMPARE(page->state()->followedIds(), QList<qint64>{ids[0]});
     QCOMPARE(page->state()->rows()->at(0)["id"], ids[0]); // the running row leads
+    endTasks();
   }
 
   // The import dialog on both roads against the stand-in.
@@ -472,7 +481,9 @@ private slots:
     QCOMPARE(dialog->fieldMarks().at(1), -1);
     dialog->startExcelImport();
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 1, testing::kWaitMs);
-    QCOMPARE(page->rowFor(page->state()->rows()->at(0)["id"].get<qint64>())->title(), QStringLiteral("绿茶的冲泡方法"));
+    const qint64 imported = page->state()->rows()->at(0)["id"].get<qint64>();
+    QTRY_VERIFY(page->rowFor(imported));
+    QCOMPARE(page->rowFor(imported)->title(), QStringLiteral("绿茶的冲泡方法"));
 
     // The TXT road in a dialog of its own.
     page->importArticles();

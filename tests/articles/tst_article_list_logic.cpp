@@ -64,12 +64,12 @@ private slots:
     QCOMPARE(state.tab(), tab);
     const ArticleSearch search = state.searchFor(3, 20);
     QCOMPARE(search.statuses, statuses);
-    QCOMPARE(search.page, 3);
-    QCOMPARE(search.cateId, 7);
-    QCOMPARE(search.keywordId, 9);
+    QCOMPARE(search.page, qint64(3));
+    QCOMPARE(search.cateId, qint64(7));
+    QCOMPARE(search.keywordId, qint64(9));
     // The bulk requests send the tab + 1 with the route's filters.
-    QCOMPARE(state.scope().status, tab + 1);
-    QCOMPARE(state.scope().cateId, 7);
+    QCOMPARE(state.scope().status, qint64(tab + 1));
+    QCOMPARE(state.scope().cateId, qint64(7));
     QCOMPARE(state.rows(), tab == 2 ? state.tasks() : state.articles());
   }
 
@@ -110,7 +110,8 @@ private slots:
     QTest::newRow("article.publish.add") << "publish" << selection + QStringList{"status", "cate_id", "keyword_id", "keywords", "publish"};
     QTest::newRow("article.delete") << "delete" << QStringList{"status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"};
     QTest::newRow("article.task.stop") << "stop" << selection;
-    QTest::newRow("file.upload") << "upload" << QStringList{"is_cache", "file"};
+    // File parts follow every text part, the client's token included.
+    QTest::newRow("file.upload") << "upload" << QStringList{"is_cache", "access_token", "file"};
     QTest::newRow("file.excel.head") << "head" << QStringList{"file"};
     QTest::newRow("article.import.excel") << "excel" << QStringList{"file", "mark"};
     QTest::newRow("article.excel.demo") << "demo" << QStringList{};
@@ -156,7 +157,8 @@ private slots:
         {"txt", [] { return importArticlesFromText({QStringLiteral("/tmp/a.txt")}, Json{"abcdef"}); }},
     };
     WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + QStringList{"access_token"});
+    const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
+    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + token);
   }
 
   // Rows that come in with work in progress lead their page and are followed, once each.
