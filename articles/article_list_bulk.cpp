@@ -19,13 +19,18 @@ namespace tarvik {
 
 namespace {
 
-ConfirmAlertOptions confirmOptions(const char *title, const char *description, const char *confirm)
+// A confirmation in place of an options dialog: {} when confirmed.
+ArticleListPage::OptionsDialog confirmation(const char *title, const char *description, const char *confirm)
 {
   ConfirmAlertOptions options;
   options.title = QString::fromUtf8(title);
   options.description = QString::fromUtf8(description);
   options.confirmText = QString::fromUtf8(confirm);
-  return options;
+  return [options]() -> QCoro::Task<std::optional<Json>> {
+    const ConfirmAlertOptions question = options;
+    const bool confirmed = co_await Alerts::askConfirm(question);
+    co_return confirmed ? std::optional<Json>(Json::object()) : std::nullopt;
+  };
 }
 
 QString jsonTextOf(const Json &value)
@@ -35,26 +40,32 @@ QString jsonTextOf(const Json &value)
 
 } // namespace
 
-bool ArticleListPage::hasSelection() const
+QCoro::Task<std::optional<ArticleListPage::BulkStart>> ArticleListPage::beginBulk(QPointer<ArticleListPage> self,
+                                                                                   OptionsDialog dialog)
 {
-  if (!m_state->selection()->isEmpty())
-    return true;
-  showNoticeToast(QStringLiteral("请选择文章"));
-  return false;
+  if (!self)
+    co_return std::nullopt;
+  std::optional<ActionGate::Ticket> ticket = self->m_bulk.tryEnter();
+  if (!ticket)
+    co_return std::nullopt;
+  if (self->m_state->selection()->isEmpty()) {
+    showNoticeToast(QStringLiteral("请选择文章"));
+    co_return std::nullopt;
+  }
+  std::optional<Json> options = co_await dialog();
+  if (!self || !options)
+    co_return std::nullopt;
+  co_return BulkStart{std::move(*ticket), std::move(*options), self->m_state->scope()};
 }
 
 QCoro::Task<void> ArticleListPage::insertCode()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const std::optional<Json> options = co_await articleListDialogs().insertCode();
-  if (!self || !options)
+  const std::optional<BulkStart> start = co_await beginBulk(self, articleListDialogs().insertCode);
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const QList<qint64> ids = m_state->selectedLoadedIds(scope.selection);
-  const Json answer = co_await runBusy(insertSnippetsIntoArticles(*options, scope), QString(), FailureToast::Notice);
+  const QList<qint64> ids = m_state->selectedLoadedIds(start->scope.selection);
+  const Json answer = co_await runBusy(insertSnippetsIntoArticles(start->options, start->scope), QString(), FailureToast::Notice);
   if (!self || !isSuccess(answer))
     co_return;
   if (ids.size() > ArticleListState::kMaxFollowed) {
@@ -91,115 +102,89 @@ QCoro::Task<void> ArticleListPage::addRewriteTask()
 
 QCoro::Task<void> ArticleListPage::addTask(QString name, QString queuedText)
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const bool images = name == u"配图";
-  const std::optional<Json> options = images ? co_await articleListDialogs().insertImage()
-                                             : co_await articleListDialogs().rewrite();
-  if (!self || !options)
+  const ArticleListDialogs &dialogs = articleListDialogs();
+  const std::optional<BulkStart> start = co_await beginBulk(self, name == u"配图" ? dialogs.insertImage : dialogs.rewrite);
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const Json answer = co_await runBusy(addArticleTask(name, jsonTextOf(*options), scope), QString(), FailureToast::Notice);
+  const Json answer = co_await runBusy(addArticleTask(name, jsonTextOf(start->options), start->scope), QString(), FailureToast::Notice);
   if (self && isSuccess(answer))
-    self->m_state->markQueued(scope.selection, queuedText);
+    self->m_state->markQueued(start->scope.selection, queuedText);
 }
 
 QCoro::Task<void> ArticleListPage::setCategory()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const std::optional<Json> choice = co_await articleListDialogs().setCategory();
-  if (!self || !choice)
+  const std::optional<BulkStart> start = co_await beginBulk(self, articleListDialogs().setCategory);
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const bool reset = jsonBool(jsonAt(*choice, "reset"));
-  const Json keys = jsonAt(*choice, "cate_keys");
-  co_await runBusy(setArticlesCategory(reset, keys, scope), QString(), FailureToast::Notice);
+  const bool reset = jsonBool(jsonAt(start->options, "reset"));
+  const Json keys = jsonAt(start->options, "cate_keys");
+  co_await runBusy(setArticlesCategory(reset, keys, start->scope), QString(), FailureToast::Notice);
 }
 
 QCoro::Task<void> ArticleListPage::exportSelection()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const std::optional<Json> options = co_await articleListDialogs().exportOptions();
-  if (!self || !options)
+  const std::optional<BulkStart> start = co_await beginBulk(self, articleListDialogs().exportOptions);
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const QString status = QStringLiteral("导出并保存") + jsonText(jsonAt(*options, "ext"));
-  const Json answer = co_await runBusy(exportArticles(*options, scope), status, FailureToast::Notice);
+  const QString status = QStringLiteral("导出并保存") + jsonText(jsonAt(start->options, "ext"));
+  const Json answer = co_await runBusy(exportArticles(start->options, start->scope), status, FailureToast::Notice);
   if (!isSuccess(answer))
     co_return;
   showNoticeToast(QStringLiteral("导出完成，文件保存在 ") + jsonText(jsonAt(answer, "export_path")));
   if (self)
-    self->m_state->removeAfter(ArticleListState::Removal::Export, scope.selection);
+    self->m_state->removeAfter(ArticleListState::Removal::Export, start->scope.selection);
 }
 
 QCoro::Task<void> ArticleListPage::publishSelection()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const std::optional<Json> setting = co_await articleListDialogs().publish();
-  if (!self || !setting)
+  const std::optional<BulkStart> start = co_await beginBulk(self, articleListDialogs().publish);
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const Json answer = co_await runBusy(addArticlePublishTask(jsonTextOf(*setting), scope), QStringLiteral("正在加入发布任务"));
+  const Json answer = co_await runBusy(addArticlePublishTask(jsonTextOf(start->options), start->scope),
+                                       QStringLiteral("正在加入发布任务"));
   if (!isSuccess(answer))
     co_return;
   showSuccessToast(QStringLiteral("成功添加发布任务"));
   if (self)
-    self->m_state->removeAfter(ArticleListState::Removal::Publish, scope.selection);
+    self->m_state->removeAfter(ArticleListState::Removal::Publish, start->scope.selection);
 }
 
 QCoro::Task<void> ArticleListPage::deleteSelection()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket || !hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const ConfirmAlertOptions question = confirmOptions("删除文章", "此操作无法撤销，是否确认删除选中文章？", "确定");
-  const bool confirmed = co_await Alerts::askConfirm(question);
-  if (!self || !confirmed)
+  const std::optional<BulkStart> start =
+      co_await beginBulk(self, confirmation("删除文章", "此操作无法撤销，是否确认删除选中文章？", "确定"));
+  if (!start)
     co_return;
-  const ArticleScope scope = m_state->scope();
-  const Json answer = co_await runBusy(deleteArticles(scope));
+  const Json answer = co_await runBusy(deleteArticles(start->scope));
   if (!self || !isSuccess(answer))
     co_return;
-  if (scope.selection.checkAll()) {
+  if (start->scope.selection.checkAll()) {
     // Everything the filters matched is gone, not only the rows loaded: page 1 anew.
     self->m_state->selection()->clear();
     co_await self->m_state->rows()->reloadQuietly();
     co_return;
   }
-  self->m_state->removeAfter(ArticleListState::Removal::Delete, scope.selection);
+  self->m_state->removeAfter(ArticleListState::Removal::Delete, start->scope.selection);
 }
 
 QCoro::Task<void> ArticleListPage::stopTasks()
 {
-  std::optional<ActionGate::Ticket> ticket = m_bulk.tryEnter();
-  if (!ticket)
-    co_return;
   if (m_state->rows()->isEmpty()) {
     showNoticeToast(QStringLiteral("暂无任务 不需要停止"));
     co_return;
   }
-  if (!hasSelection())
-    co_return;
   QPointer<ArticleListPage> self(this);
-  const ConfirmAlertOptions question = confirmOptions("停止任务", "是否停止所选任务？", "停止任务");
-  const bool confirmed = co_await Alerts::askConfirm(question);
-  if (!self || !confirmed)
+  const std::optional<BulkStart> start = co_await beginBulk(self, confirmation("停止任务", "是否停止所选任务？", "停止任务"));
+  if (!start)
     co_return;
   m_refresher->stop();
   m_pausedByTick = false;
-  const SelectionSnapshot chosen = m_state->selection()->snapshot();
+  const SelectionSnapshot chosen = start->scope.selection;
   const Json answer = co_await runBusy(stopArticleTasks(chosen), QStringLiteral("正在停止任务"), FailureToast::Notice);
   // After a failure the refresh stays stopped until the operator changes tab.
   if (!self || !isSuccess(answer))

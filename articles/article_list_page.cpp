@@ -8,6 +8,7 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -19,7 +20,6 @@
 #include "core/shell/paged_list.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -28,7 +28,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kSearchIcon = 0xE8B6;
 constexpr uint kImportIcon = 0xE2C6; // upload
 constexpr uint kWriteIcon = 0xE3C9;  // edit
 constexpr auto kRefreshInterval = std::chrono::seconds(2);
@@ -79,20 +78,8 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
 
 QList<QWidget *> ArticleListPage::buildActions()
 {
-  m_searchField = new TextInputField(QStringLiteral("搜索文章关键词..."));
-  m_searchField->setFontSize(13);
-  m_searchField->setContentPadding(QMargins(12, 12, 12, 12));
-  m_searchField->setFixedWidth(270);
+  m_searchField = pageSearchField(QStringLiteral("搜索文章关键词..."), QMargins(12, 12, 12, 12), 16, [this] { pressSearch(); });
   m_searchField->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
-  QWidget *search = iconButton(Icon{kSearchIcon, 16, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
-  search->setObjectName(QStringLiteral("searchButton"));
-  if (auto *edit = qobject_cast<QLineEdit *>(m_searchField->editor())) {
-    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
-    auto *inside = new QHBoxLayout(edit);
-    inside->setContentsMargins(0, 0, 6, 0);
-    inside->addStretch(1);
-    inside->addWidget(search, 0, Qt::AlignVCenter);
-  }
 
   QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
                                          plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
@@ -174,13 +161,8 @@ QWidget *ArticleListPage::buildBody()
 
 QWidget *ArticleListPage::buildBottomBar()
 {
-  auto *bar = new QWidget;
-  bar->setObjectName(QStringLiteral("articleListBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#articleListBar { background: white; border-top: 1px solid #E3E7EB; }"));
-  bar->setFixedHeight(kBottomBarHeight);
-  auto *row = new QHBoxLayout(bar);
-  row->setContentsMargins(20, 6, 20, 6);
+  QHBoxLayout *row = nullptr;
+  QWidget *bar = pageBottomBar(QStringLiteral("articleListBar"), &row);
   row->setSpacing(25);
 
   m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "articles/article_requests.h"
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -27,7 +30,6 @@ class TextLabel;
 class ArticleListPage : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kBottomBarHeight = 55;
 
   explicit ArticleListPage(Json args, QWidget *parent = nullptr);
 
@@ -74,8 +76,16 @@ private:
   void updateCount();
   void showFilters();
   QCoro::Task<void> start();
-  // The bulk operations' start: the selection, or the notice when nothing is ticked.
-  bool hasSelection() const;
+  // What every bulk operation starts with: one operation at a time, a selection (else the notice
+  // "请选择文章"), the options of its dialog (nothing when it was closed), and then the selection
+  // and filters it acts on. The ticket is held until the operation ends.
+  struct BulkStart {
+    ActionGate::Ticket ticket;
+    Json options;
+    ArticleScope scope;
+  };
+  using OptionsDialog = std::function<QCoro::Task<std::optional<Json>>()>;
+  static QCoro::Task<std::optional<BulkStart>> beginBulk(QPointer<ArticleListPage> self, OptionsDialog dialog);
   QCoro::Task<void> addTask(QString name, QString queuedText);
   QCoro::Task<void> refreshInsertedRows();
   void resumeRefresh();

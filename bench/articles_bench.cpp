@@ -7,6 +7,8 @@
 // warm-up), and the query plan of the list's page, so that a scan shows where an index should be.
 // The target: a page of 20 out of 100,000 in 5 ms or less.
 
+#include "articles/article_requests.h"
+#include "bench/bench_rounds.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "standin_backend/standin.h"
@@ -27,7 +29,6 @@ using tarvik::Json;
 
 namespace {
 
-constexpr int kWarmUp = 5;
 const char *const kWords[] = {"绿茶", "红茶", "乌龙", "普洱", "白茶", "花茶", "茶具", "茶园", "冲泡", "产地"};
 
 // Articles straight into the table in one transaction: a tenth published, one in 500 running.
@@ -59,49 +60,30 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-double timedMs(const std::function<void()> &run)
-{
-  QElapsedTimer clock;
-  clock.start();
-  run();
-  return clock.nsecsElapsed() / 1e6;
-}
 
 qint64 g_total = 0;
 size_t g_listed = 0;
 
 void report(const char *name, int rounds, const std::function<void()> &run)
 {
-  for (int i = 0; i < kWarmUp; ++i)
-    run();
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i)
-    times.push_back(timedMs(run));
-  std::sort(times.begin(), times.end());
-  std::printf("%-44s median %6.2f ms  slowest %6.2f ms  (total %lld, listed %zu)\n", name, times[times.size() / 2],
-              times.back(), static_cast<long long>(g_total), g_listed);
-  std::fflush(stdout);
+  bench::reportRounds(name, rounds, run, [] {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "(total %lld, listed %zu)", static_cast<long long>(g_total), g_listed);
+    return std::string(tail);
+  });
 }
 
-// "article.search" as the list sends it.
+// "article.search" as the list sends it (the page's own wrapper).
 Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64> ids = {}, qint64 limit = 20, qint64 cateId = 0)
 {
-  Json map = tarvik::apiRequest("article.search");
-  map["page"] = page;
-  map["limit"] = limit;
-  map["keyword_id"] = 0;
-  map["cate_id"] = cateId;
-  map["status"] = Json::array();
-  for (qint64 s : statuses)
-    map["status"].push_back(s);
-  map["keywords"] = Json::array();
-  if (!text.isEmpty())
-    for (const QString &word : text.split(u' '))
-      map["keywords"].push_back(word.toStdString());
-  map["ids"] = Json::array();
-  for (qint64 id : ids)
-    map["ids"].push_back(id);
-  const Json answer = QCoro::waitFor(tarvik::callApi(map));
+  tarvik::ArticleSearch request;
+  request.page = page;
+  request.limit = limit;
+  request.cateId = cateId;
+  request.statuses = statuses;
+  request.searchText = text;
+  request.ids = ids;
+  const Json answer = QCoro::waitFor(tarvik::searchArticles(request));
   if (!tarvik::isSuccess(answer)) {
     std::fprintf(stderr, "article.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
     std::exit(1);
@@ -136,7 +118,7 @@ int main(int argc, char *argv[])
   const quint16 port = backend.start();
   if (port == 0)
     return 1;
-  const double fillMs = timedMs([&] { fill(backend, count); });
+  const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d articles filled in %.0f ms\n", count, fillMs);
   tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
   QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get")));
@@ -152,7 +134,7 @@ int main(int argc, char *argv[])
     followed << id;
   report("refresh tick (100 followed ids)", rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
   report("article.task.search", rounds, [] {
-    const Json answer = QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("article.task.search")));
+    const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
     g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
     g_listed = tarvik::jsonAt(answer, "article_list").size();
   });

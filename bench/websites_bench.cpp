@@ -9,6 +9,7 @@
 // warm-up) with the CPU time each took (client and backend together), and
 // the query plan of each "web.search" shape, so that a scan shows where an index should be.
 
+#include "bench/bench_rounds.h"
 #include "core/base/answer_decoding.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -22,8 +23,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -35,7 +34,6 @@ using tarvik::SiteSearch;
 namespace {
 
 constexpr int kServers = 50;
-constexpr int kWarmUp = 5;
 
 const char *const kWords[] = {"绿野", "茶园", "机械", "博客", "商城", "资讯", "科技", "旅游", "美食", "教育"};
 
@@ -79,41 +77,19 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-double timedMs(const std::function<void()> &run)
-{
-  QElapsedTimer clock;
-  clock.start();
-  run();
-  return clock.nsecsElapsed() / 1e6;
-}
 
 // The total of the last answer, printed beside the figures so that a shape that lists nothing shows.
 qint64 g_total = 0;
 size_t g_listed = 0;
 
-// CPU time of the whole process (client and backend threads), which other work on a shared machine
-// does not inflate the way it inflates wall time.
-double cpuMs()
-{
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 void report(const char *name, int rounds, const std::function<void()> &run)
 {
-  for (int i = 0; i < kWarmUp; ++i)
-    run();
-  std::vector<double> times;
-  const double cpuBefore = cpuMs();
-  for (int i = 0; i < rounds; ++i)
-    times.push_back(timedMs(run));
-  const double cpuEach = (cpuMs() - cpuBefore) / rounds;
-  std::sort(times.begin(), times.end());
-  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)\n", name,
-              times[times.size() / 2], times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
-  std::fflush(stdout);
+  bench::reportRounds(name, rounds, run, [] {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "(total %lld, listed %zu)", static_cast<long long>(g_total), g_listed);
+    return std::string(tail);
+  });
 }
 
 Json search(const SiteSearch &s)
@@ -168,7 +144,7 @@ int main(int argc, char *argv[])
   const quint16 port = backend.start();
   if (port == 0)
     return 1;
-  const double fillMs = timedMs([&] { fill(backend, count); });
+  const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d websites on %d servers filled in %.0f ms\n", count, kServers, fillMs);
   tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
   QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures

@@ -3,10 +3,12 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +28,25 @@ QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row)
   layout->setSpacing(12);
   *row = layout;
   return bar;
+}
+
+TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch)
+{
+  auto *field = new TextInputField(hint);
+  field->setFontSize(13);
+  field->setContentPadding(padding);
+  field->setFixedWidth(270);
+  QWidget *search = iconButton(Icon{0xE8B6, iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
+  search->setObjectName(QStringLiteral("searchButton"));
+  // The text stops before the button.
+  if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
+    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
+    auto *inside = new QHBoxLayout(edit);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch(1);
+    inside->addWidget(search, 0, Qt::AlignVCenter);
+  }
+  return field;
 }
 
 QScrollArea *pageScrollArea(QWidget *content)
