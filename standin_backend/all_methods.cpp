@@ -16,6 +16,7 @@ namespace standin {
 //   40 websites: root folder and back-office account columns, filled from the installations
 //   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 //   50 ad code and link groups: the websites that carry them looked up by website
+//   60 media: sample albums and snippet groups for a new database
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
