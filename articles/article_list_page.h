@@ -33,6 +33,9 @@ public:
 
   explicit ArticleListPage(Json args, QWidget *parent = nullptr);
 
+  // A bulk operation's dialog: its options, or nothing when it was closed.
+  using OptionsDialog = std::function<QCoro::Task<std::optional<Json>>()>;
+
   ArticleListState *state() const { return m_state; }
   CardGridView *grid() const { return m_grid; }
   PageRefresher *refresher() const { return m_refresher; }
@@ -84,7 +87,6 @@ private:
     Json options;
     ArticleScope scope;
   };
-  using OptionsDialog = std::function<QCoro::Task<std::optional<Json>>()>;
   static QCoro::Task<std::optional<BulkStart>> beginBulk(QPointer<ArticleListPage> self, OptionsDialog dialog);
   QCoro::Task<void> addTask(QString name, QString queuedText);
   QCoro::Task<void> refreshInsertedRows();

@@ -192,6 +192,13 @@ private slots:
     QVERIFY(text(coded["content"]).size() > QStringLiteral("<p>正文</p>").size());
     QCOMPARE(f.call({{"method", "article.code.insert.all"}, {"check_ids", Json{std::to_string(ids[1])}}})["code"],
              standin::BadRequestCode);
+
+    // A publish setting that names no website queues nothing.
+    const Json publish = f.call({{"method", "article.publish.add"}, {"check_ids", Json{std::to_string(ids[1])}},
+                                 {"publish", R"({"gid":0,"title":"t","web":{"check_all":false}})"}});
+    QVERIFY(publish["code"] != 0);
+    QCOMPARE(f.call({{"method", "article.publish.add"}, {"check_ids", Json{std::to_string(ids[1])}}, {"publish", "[]"}})["code"],
+             standin::BadRequestCode);
   }
 
   // TXT: files and a folder (one level, non-text files skipped), refusals of anything else.
