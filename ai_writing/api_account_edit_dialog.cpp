@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -132,7 +133,8 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
     addField(QStringLiteral("APISecret"), QStringLiteral("请输入申请到的APISecret"), "api/APISecret",
              required(QStringLiteral("请输入APISecret")), true);
     addField(QStringLiteral("APIKey"), QStringLiteral("请输入申请到的APIKey"), "api/APIKey", required(QStringLiteral("请输入APIKey")), true);
-    addField(QStringLiteral("APIUrl"), QStringLiteral("请输入APIUrl"), "api/APIUrl", requiredAddress(QStringLiteral("请输入APIUrl")), false);
+    addPlainAddressWarning(addField(QStringLiteral("APIUrl"), QStringLiteral("请输入APIUrl"), "api/APIUrl",
+                                    requiredAddress(QStringLiteral("请输入APIUrl")), false));
     addField(QStringLiteral("别名"), kAliasHint, "alias", {}, false);
     break;
   case ProviderForm::TranslationKey:
@@ -148,8 +150,8 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
     addField(QStringLiteral("API_KEY"), kKeyHint, "api/API_KEY", required(QStringLiteral("请输入API_KEY")), true);
     addField(QStringLiteral("MODEL"), QStringLiteral("请输入模型"), "api/MODEL", required(QStringLiteral("请输入模型")), false);
     if (jsonAt(record(), "api").contains("BASE_URL"))
-      addField(QStringLiteral("POST_URL"), QStringLiteral("请输入POST_URL"), "api/BASE_URL",
-               requiredAddress(QStringLiteral("请输入POST_URL")), false);
+      addPlainAddressWarning(addField(QStringLiteral("POST_URL"), QStringLiteral("请输入POST_URL"), "api/BASE_URL",
+                                      requiredAddress(QStringLiteral("请输入POST_URL")), false));
     if (accountText(account, "type") == u"text")
       addField(QStringLiteral("MAX_TOKENS"), QStringLiteral("模型输出最大文本长度，单位kb，留空保持默认值"), "api/MAX_TOKENS", {}, false);
     addField(QStringLiteral("别名"), kAliasHint, "alias", {}, false);
@@ -163,10 +165,10 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
 TextInputField *ApiAccountEditDialog::addField(const QString &label, const QString &hint, const std::string &key,
                                                TextInputField::Validator check, bool secret)
 {
-  // Keys are taken exactly as pasted; every other text is stored without blanks around it (an
-  // emptied alias clears the alias).
-  auto *field = form().bindText(new TextInputField(hint), key, std::move(check), secret ? FormBinding::TextValue()
-                                                                                         : trimmedTextValue());
+  // Every text, keys included, is stored without blanks around it: a key pasted with a trailing
+  // blank would be stored and marked usable, then refused by the provider (an emptied alias clears
+  // the alias).
+  auto *field = form().bindText(new TextInputField(hint), key, std::move(check), trimmedTextValue());
   field->setObjectName(label);
   // A long address shows its beginning, where it can be checked.
   if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
@@ -176,6 +178,24 @@ TextInputField *ApiAccountEditDialog::addField(const QString &label, const QStri
   m_fields.insert(label, field);
   m_rows->addWidget(labeledRow(label, field, kLabelWidth));
   return field;
+}
+
+// A model run on this machine or the local network may be reached over http://: allowed, and
+// said plainly while such an address is in the field.
+void ApiAccountEditDialog::addPlainAddressWarning(TextInputField *address)
+{
+  TextLabel *warning = smallText(QStringLiteral("注意：http://不加密，密钥会以明文传输，仅限本机或局域网内自部署的模型使用"),
+                                 {.color = Colors::redAccent, .maxLines = 0, .onTap = {}});
+  m_plainAddressWarning = labeledRow(QString(), warning, kLabelWidth);
+  m_plainAddressWarning->setObjectName(QStringLiteral("plainAddressWarning"));
+  QPointer<QWidget> row = m_plainAddressWarning;
+  const auto follow = [row](const QString &text) {
+    if (row)
+      row->setVisible(isUnencryptedProviderAddress(text));
+  };
+  follow(address->text());
+  address->setOnChanged(follow);
+  m_rows->addWidget(m_plainAddressWarning);
 }
 
 void ApiAccountEditDialog::addModelSelect()

@@ -37,10 +37,13 @@ public:
   TextInputField *field(const QString &label) const { return m_fields.value(label); }
   DropdownSelect *modelSelect() const { return m_modelSelect; }
   TextLabel *keyPageLink() const { return m_link; }
+  // The warning under an address field (nullptr when the form has none).
+  QWidget *plainAddressWarning() const { return m_plainAddressWarning; }
 
 private:
   TextInputField *addField(const QString &label, const QString &hint, const std::string &key,
                            TextInputField::Validator check, bool secret);
+  void addPlainAddressWarning(TextInputField *address);
   void addModelSelect();
   void addButtons();
   static QCoro::Task<void> removeConfirmed(Action action, qint64 id, QString name);
@@ -52,6 +55,7 @@ private:
   QHash<QString, TextInputField *> m_fields;
   DropdownSelect *m_modelSelect = nullptr;
   TextLabel *m_link = nullptr;
+  QWidget *m_plainAddressWarning = nullptr;
 };
 
 // Opens the editor over the current page; see ApiAccountEditDialog for what it resolves to.

@@ -1,5 +1,6 @@
 #include "ai_writing/provider_table.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 namespace tarvik {
@@ -70,16 +71,44 @@ QString providerLinkText(const QString &name)
   return name == u"OpenApi" ? QStringLiteral("支持OpenAi协议接口，点击申请？") : QStringLiteral("没有API？去申请");
 }
 
+bool isLocalNetworkHost(const QString &host)
+{
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+    return true;
+  QHostAddress address(host);
+  if (address.isNull())
+    return false; // a name may resolve anywhere
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped)
+    address = QHostAddress(v4);
+  if (address.isLoopback())
+    return true;
+  static const char *const privateNets[] = {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16",
+                                            "fc00::/7", "fe80::/10"};
+  for (const char *net : privateNets)
+    if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
+      return true;
+  return false;
+}
+
 std::optional<QString> checkProviderAddress(const QString &text)
 {
   const QString address = text.trimmed();
   const QUrl url(address, QUrl::StrictMode);
-  if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
-    return QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出");
-  if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0 || url.host().isEmpty() ||
+  const bool plain = url.scheme().compare(u"http", Qt::CaseInsensitive) == 0;
+  if (!url.isValid() || (!plain && url.scheme().compare(u"https", Qt::CaseInsensitive) != 0) || url.host().isEmpty() ||
       address.contains(u' '))
     return QStringLiteral("请输入以https://开头的完整地址");
+  if (plain && !isLocalNetworkHost(url.host()))
+    return QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）");
   return std::nullopt;
+}
+
+bool isUnencryptedProviderAddress(const QString &text)
+{
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  return !checkProviderAddress(text) && url.scheme().compare(u"http", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace tarvik

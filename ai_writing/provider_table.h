@@ -39,7 +39,13 @@ QString providerLinkText(const QString &name);
 inline const QString unknownProviderNotice = QStringLiteral("请根据不同的平台自行申请，也可以对接自部署模型！");
 
 // A provider address typed by the operator (an OpenAI-protocol POST_URL, the Spark APIUrl) carries
-// the key to that host: only https:// with a host is accepted. The refusal, or nothing.
+// the key to that host: https:// with a host is accepted, http:// only for a model on this machine
+// or a private network (loopback, 10/8, 172.16/12, 192.168/16, link-local, IPv6 unique-local, or
+// "localhost"). The refusal, or nothing.
 std::optional<QString> checkProviderAddress(const QString &text);
+// An accepted address whose key goes out unencrypted (http://), which the editor warns about.
+bool isUnencryptedProviderAddress(const QString &text);
+// Whether `host` is loopback, "localhost" or a literal private-network address (names never are).
+bool isLocalNetworkHost(const QString &host);
 
 } // namespace tarvik

@@ -122,15 +122,5 @@ void removeCategoryFromChoice(Json &form, const QString &key)
   }
 }
 
-QString categoryChipLabel(const Json &entry)
-{
-  QStringList parts;
-  const Json &path = jsonAt(entry, "path");
-  if (path.is_array())
-    for (const Json &name : path)
-      parts << jsonText(name);
-  parts << jsonText(jsonAt(entry, "name"));
-  return parts.join(QStringLiteral(" > "));
-}
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/category_label.h"
 #include "core/base/json.h"
 
 #include <QList>
@@ -50,7 +51,5 @@ Json parentCategoryChoices(const Json &entries, const QString &editedKey);
 bool addCategoryToChoice(Json &form, const Json &entry);
 // Removes the entry with `key` from both lists.
 void removeCategoryFromChoice(Json &form, const QString &key);
-// "A > B > C": the names of the ancestors from `path`, then the entry's own name.
-QString categoryChipLabel(const Json &entry);
 
 } // namespace tarvik

@@ -46,7 +46,7 @@ BtAccountBindForm::BtAccountBindForm(qint64 hostId, Json account, std::shared_pt
   column->addWidget(m_phone);
 
   m_password = m_form.bindText(new TextInputField(QStringLiteral("密码")), "password",
-                               requiredText(QStringLiteral("请输入密码")));
+                               requiredText(QStringLiteral("请输入密码"), TextCheck::AsTyped));
   column->addWidget(withRevealButton(m_password));
 
   auto *footer = new QHBoxLayout;

@@ -118,7 +118,8 @@ QWidget *BtPanelLoginDialog::accountTab()
                                minimumLength(3, QStringLiteral("请输入账号"), QStringLiteral("账号长度不能小于3位")));
   m_username->setFixedWidth(170);
   m_password = form().bindText(new TextInputField(QStringLiteral("请输入密码")), "password",
-                               minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位")));
+                               minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位"),
+                                             TextCheck::AsTyped));
   m_password->setFixedWidth(170);
   // The show icon sits inside the field, clear of the 重置 button beside it.
   addRevealAction(m_password, m_passwordShown, [this](bool shown) { m_passwordShown = shown; });

@@ -22,11 +22,13 @@ QCoro::Task<Json> searchSeoPushTasks()
 
 QCoro::Task<Json> saveSeoPushTask(Json fields, qint64 id)
 {
-  Json request = apiRequest("seo.save");
+  // The form's keys as they stand, then `method` and `id`: the map is the form with those added.
+  Json request = Json::object();
   if (fields.is_object())
     for (auto it = fields.begin(); it != fields.end(); ++it)
-      if (it.key() != "method" && it.key() != "id")
+      if (it.key() != "method" && it.key() != "id" && it.key() != "access_token")
         request[it.key()] = it.value();
+  request["method"] = "seo.save";
   request["id"] = id;
   return callApi(std::move(request));
 }

@@ -11,7 +11,7 @@ namespace tarvik {
 
 // "seo.search": `seo_list`.
 QCoro::Task<Json> searchSeoPushTasks();
-// "seo.save": `fields` in their order, then `id` (0: a new task); answers the saved `seo`.
+// "seo.save": `fields` in their order, then `method` and `id` (0: a new task); answers the saved `seo`.
 QCoro::Task<Json> saveSeoPushTask(Json fields, qint64 id = 0);
 // "seo.delete"
 QCoro::Task<Json> deleteSeoPushTask(qint64 id);

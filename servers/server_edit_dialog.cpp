@@ -112,7 +112,7 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   // 密码: taken exactly as typed (a password may begin or end with a blank). Checked only while
   // it is shown (password login).
   m_password = form().bindText(new TextInputField(QStringLiteral("请输入SSH密码")), "password",
-                               requiredText(QStringLiteral("请输入SSH密码")));
+                               requiredText(QStringLiteral("请输入SSH密码"), TextCheck::AsTyped));
   m_passwordRow = labeledRow(QStringLiteral("密码"), withRevealButton(m_password));
   column->addWidget(m_passwordRow);
 

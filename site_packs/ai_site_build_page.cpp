@@ -323,16 +323,14 @@ QCoro::Task<void> AiSiteBuildPage::generateAiSites()
     co_return;
   }
   saveAiBuildSetup(GlobalState::settingsStore, m_setup);
-  // 其它 may stay empty: there is nothing to vet then.
+  // 其它 may stay empty; the backend is asked all the same and passes an empty prompt.
   const QString script = jsonText(jsonAt(m_setup, "script"));
-  if (!script.trimmed().isEmpty()) {
-    const Json checked = co_await runBusy(checkAiPrompt(script), {}, FailureToast::Notice);
-    if (!self || !isSuccess(checked))
-      co_return;
-    if (const std::optional<QString> refusal = stageRefusal()) {
-      showNoticeToast(*refusal);
-      co_return;
-    }
+  const Json checked = co_await runBusy(checkAiPrompt(script), {}, FailureToast::Notice);
+  if (!self || !isSuccess(checked))
+    co_return;
+  if (const std::optional<QString> refusal = stageRefusal()) {
+    showNoticeToast(*refusal);
+    co_return;
   }
   m_queue->startStage(AiBuildQueue::Stage::Sites);
   m_refresher->tickNow();

@@ -31,12 +31,17 @@ FormBinding::TextValue trimmedText()
   return [](const QString &text) { return Json(toStd(text.trimmed())); };
 }
 
+// The account and the address lose blanks around them; the password is kept exactly as typed, or
+// the websites would be created with a password other than the one the operator knows.
 void addField(QVBoxLayout *column, AccountAlert &alert, const QString &label, TextInputField *field,
-              const char *key, const QString &emptyMessage)
+              const char *key, const QString &emptyMessage, bool secret = false)
 {
   column->addWidget(plainText(label, Colors::black87, 14));
   column->addSpacing(5);
-  alert.binding.bindText(field, key, requiredText(emptyMessage), trimmedText());
+  if (secret)
+    alert.binding.bindText(field, key, requiredText(emptyMessage, TextCheck::AsTyped));
+  else
+    alert.binding.bindText(field, key, requiredText(emptyMessage), trimmedText());
   field->setObjectName(QString::fromLatin1(key));
   column->addWidget(field);
   column->addSpacing(10);
@@ -52,7 +57,7 @@ QWidget *buildAccountForm(const std::shared_ptr<AccountAlert> &alert, QWidget *f
            QStringLiteral("请输入管理员账号"));
   auto *password = new TextInputField(QStringLiteral("输入网站后台管理员密码"));
   password->setObscureText(true);
-  addField(column, *alert, QStringLiteral("密码"), password, "a_pwd", QStringLiteral("请输入管理员密码"));
+  addField(column, *alert, QStringLiteral("密码"), password, "a_pwd", QStringLiteral("请输入管理员密码"), true);
   addField(column, *alert, QStringLiteral("邮箱"), new TextInputField(QStringLiteral("管理员邮箱")), "a_email",
            QStringLiteral("请输入管理员邮箱"));
   auto *keep = new LabeledCheckbox(jsonBool(alert->binding.valueAt("a_cache"), true), 18, plainText(QStringLiteral("保留账号，下次自动填写。"), Colors::black87, 14));

@@ -44,6 +44,16 @@ OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
     return card;
   });
   m_grid->setSource(m_packs);
+  // The catalogue is held whole: each page that arrives asks for the next until the total is held
+  // (an empty page ends it; a failed one stops there), whether or not the grid's end is in view.
+  const auto pageOn = [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      if (m_packs->hasMore())
+        m_packs->loadMore();
+    }, Qt::QueuedConnection);
+  };
+  connect(m_packs, &PagedList::reloaded, this, pageOn);
+  connect(m_packs, &RecordList::rowsInserted, this, pageOn);
 
   m_panel->setObjectName(QStringLiteral("categoryPanel"));
   m_panel->setFixedWidth(180);

@@ -124,7 +124,8 @@ QWidget *SitePackInstallPage::buildBody()
     if (auto *tile = qobject_cast<InstallServerTile *>(card))
       tile->setTicked(m_selection->isTicked(serverId(server)));
   });
-  if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) <= 1)
+  // Only the first administrator adds servers here; nobody signed in (id 0) is not that one.
+  if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) == 1)
     m_serverGrid->setTrailingTiles({makeAddServerTile([this] { addInstallServer(); })});
   m_serverGrid->setSource(m_servers);
   column->addWidget(section(QStringLiteral("选择服务器"), m_serverGrid));

@@ -17,6 +17,7 @@ namespace standin {
 //   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
 //   50 ad code and link groups: the websites that carry them looked up by website
 //   60 media: sample albums and snippet groups for a new database
+//   90 products: sample products with categories and tags for a new database
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

@@ -5,6 +5,7 @@
 #include "standin_backend/standin.h"
 
 #include <QSet>
+#include <QHostAddress>
 #include <QUrl>
 
 namespace standin {
@@ -94,7 +95,29 @@ bool isUsable(const QString &name, const Json &api)
   return filled("API_KEY");
 }
 
-// Provider addresses carry the keys: only an encrypted connection to a named host is accepted.
+// Whether an unencrypted address stays on this machine or a private network: a literal address
+// there, or "localhost" (a name may resolve anywhere).
+bool isLocalNetworkHost(const QString &host)
+{
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+    return true;
+  QHostAddress address(host);
+  bool mapped = false;
+  const quint32 v4 = address.toIPv4Address(&mapped);
+  if (mapped)
+    address = QHostAddress(v4);
+  if (address.isNull())
+    return false;
+  if (address.isLoopback())
+    return true;
+  for (const char *net : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16", "fc00::/7", "fe80::/10"})
+    if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
+      return true;
+  return false;
+}
+
+// Provider addresses carry the keys: an encrypted connection to a named host, or plain http to a
+// self-deployed model on this machine or the local network.
 void checkAddress(const Json &api, const char *key)
 {
   if (!api.contains(key))
@@ -103,8 +126,10 @@ void checkAddress(const Json &api, const char *key)
   if (text.isEmpty())
     return;
   const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
-    reject(BadRequestCode, QStringLiteral("%1 必须是以https://开头的完整地址").arg(q(key)));
+  const bool secure = url.scheme() == u"https";
+  const bool local = url.scheme() == u"http" && isLocalNetworkHost(url.host());
+  if (!url.isValid() || url.host().isEmpty() || (!secure && !local))
+    reject(BadRequestCode, QStringLiteral("%1 必须是以https://开头的完整地址（本机或局域网地址可用http://）").arg(q(key)));
 }
 
 Json readApiMap(const Call &call)

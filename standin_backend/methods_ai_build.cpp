@@ -157,9 +157,8 @@ Json aiTitleMake(Call &call)
 
 Json aiCheck(Call &call)
 {
+  // An empty prompt (an optional instruction left blank) has nothing to refuse.
   const QString prompt = call.text("prompt");
-  if (prompt.trimmed().isEmpty())
-    return fail(BadRequestCode, QStringLiteral("指令不能为空，请填写后再试"));
   if (const QString refusal = promptRefusal(prompt); !refusal.isEmpty())
     return fail(BadRequestCode, refusal);
   return ok();

@@ -58,12 +58,16 @@ bool needFlag(const Call &call, const char *key, bool fallback)
   reject(BadRequestCode, QStringLiteral("参数格式错误: %1").arg(QLatin1String(key)));
 }
 
-// The search words: blank and repeated ones are left out.
+// The search words: blank and repeated ones are left out. The product dialogs send one search
+// text under the singular `keyword`, which counts word by word.
 QStringList searchWords(const Call &call)
 {
   QStringList words;
   QSet<QString> seen;
-  for (const QString &item : call.list("keywords")) {
+  QStringList items = call.list("keywords");
+  if (call.has("keyword"))
+    items += call.text("keyword").split(u' ', Qt::SkipEmptyParts);
+  for (const QString &item : items) {
     const QString word = item.trimmed();
     if (!word.isEmpty() && !seen.contains(word)) {
       seen.insert(word);
@@ -201,7 +205,9 @@ Json webGroupSearch(Call &call)
 
 Json webSearch(Call &call)
 {
-  const Paging page = call.paging(20, kMaxPageSize);
+  // A search without paging keys (the product dialogs' list of websites) gets as many as a page
+  // may hold.
+  const Paging page = call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
   settleWebsiteTasks(call);
 
   Filter filter = websiteFilter(call, true);

@@ -351,13 +351,41 @@ QCoro::Task<void> AdCodeDetailPage::regenerate()
   m_code->setText(m_lastGenerated);
 }
 
+// Leaving an ad type for typed code (自定义, 替换文件 or none): the ad's generated script must not stay
+// as the code, or a file replacement would overwrite a site file with it. Code typed under a
+// typed-code type stays; an edited ad script is dropped only when the operator agrees.
+QCoro::Task<void> AdCodeDetailPage::dropGeneratedCode(bool fromAdType)
+{
+  QPointer<AdCodeDetailPage> self(this);
+  const QString script = jsonText(jsonAt(m_item, "script"));
+  if (!fromAdType || script.isEmpty())
+    co_return;
+  if (script != m_lastGenerated) {
+    ConfirmAlertOptions options;
+    options.title = QStringLiteral("更新代码");
+    options.description = QStringLiteral("代码已手动修改，是否清空根据广告设置生成的代码？");
+    options.confirmText = QStringLiteral("清空");
+    options.cancelText = QStringLiteral("保留修改");
+    const bool drop = co_await Alerts::askConfirm(options);
+    if (!self || !drop)
+      co_return;
+  }
+  m_lastGenerated.clear();
+  m_item["script"] = std::string();
+  m_code->setText(QString());
+}
+
 QCoro::Task<void> AdCodeDetailPage::setType(QString name, bool ticked)
 {
   QPointer<AdCodeDetailPage> self(this);
+  const bool fromAdType = isGeneratedAdType(base());
   m_item["base"] = ticked ? toStd(name) : std::string();
   m_keepHandEdits = false;
   renderForm();
-  co_await regenerate();
+  if (isGeneratedAdType(base()))
+    co_await regenerate();
+  else
+    co_await dropGeneratedCode(fromAdType);
   if (self)
     renderForm();
 }

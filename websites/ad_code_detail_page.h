@@ -48,6 +48,7 @@ protected:
 private:
   QCoro::Task<void> start();
   QCoro::Task<void> regenerate();
+  QCoro::Task<void> dropGeneratedCode(bool fromAdType);
   QCoro::Task<void> saveConfirmed(AlertBox *alert);
   QCoro::Task<void> deleteConfirmed(AlertBox *alert, bool backToWebsites);
   void applySaved(const Json &item);

@@ -86,8 +86,7 @@ QString fill(const QString &templ, const QHash<QString, QString> &values)
 
 QString linkValue(const Json &setup, const char *key, int index)
 {
-  const QString value = setupValue(setup, key, index).trimmed();
-  return isWebLink(value) ? jsStringContent(value) : QString();
+  return jsStringContent(encodedWebLink(setupValue(setup, key, index)));
 }
 
 } // namespace
@@ -128,9 +127,9 @@ QString jsStringContent(const QString &value)
     case '\r': out += QStringLiteral("\\r"); break;
     case 0x2028: out += QStringLiteral("\\u2028"); break;
     case 0x2029: out += QStringLiteral("\\u2029"); break;
-    case '/':
-      out += (i > 0 && value[i - 1] == u'<') ? QStringLiteral("\\/") : QStringLiteral("/");
-      break;
+    // Every "<": no value may open an HTML comment ("<!--" keeps a later "</script>" from closing
+    // the element) nor open or close a script element.
+    case '<': out += QStringLiteral("\\x3C"); break;
     default:
       if (c.unicode() < 0x20 || c.unicode() == 0x7F)
         out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -141,10 +140,35 @@ QString jsStringContent(const QString &value)
   return out;
 }
 
-bool isWebLink(const QString &value)
+namespace {
+
+bool hasWebScheme(const QUrl &url) { return url.scheme() == u"http" || url.scheme() == u"https"; }
+
+} // namespace
+
+QString encodedWebLink(const QString &value)
 {
-  const QUrl url(value, QUrl::StrictMode);
-  return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+  // Read leniently so that what an address can't hold as typed (a blank, "|") is percent-encoded,
+  // then the encoded address must stand a strict reading.
+  const QUrl typed(value.trimmed(), QUrl::TolerantMode);
+  if (!typed.isValid() || !hasWebScheme(typed) || typed.host().isEmpty())
+    return {};
+  const QString encoded = typed.toString(QUrl::FullyEncoded);
+  const QUrl strict(encoded, QUrl::StrictMode);
+  if (!strict.isValid() || !hasWebScheme(strict) || strict.host().isEmpty())
+    return {};
+  return encoded;
+}
+
+bool isWebLink(const QString &value) { return !encodedWebLink(value).isEmpty(); }
+
+std::optional<QString> webLinkError(const QString &value)
+{
+  if (isWebLink(value))
+    return std::nullopt;
+  if (!hasWebScheme(QUrl(value.trimmed(), QUrl::TolerantMode)))
+    return QStringLiteral("须以http://或https://开头");
+  return QStringLiteral("不是有效的网址");
 }
 
 QString generateAdScript(const QString &base, const Json &setup, const std::function<int()> &randomId)
@@ -193,12 +217,12 @@ std::optional<QString> adCodeSaveError(const Json &item)
   const auto adError = [&](int i, const QString &side) -> std::optional<QString> {
     if (setupValue(setup, "image", i).isEmpty())
       return QStringLiteral("请上传%1广告图").arg(side);
-    if (!isWebLink(setupValue(setup, "image", i).trimmed()))
-      return QStringLiteral("%1广告图地址须以http://或https://开头").arg(side);
+    if (const std::optional<QString> wrong = webLinkError(setupValue(setup, "image", i)))
+      return QStringLiteral("%1广告图地址").arg(side) + *wrong;
     if (setupValue(setup, "link", i).isEmpty())
       return QStringLiteral("请输入%1跳转链接").arg(side);
-    if (!isWebLink(setupValue(setup, "link", i).trimmed()))
-      return QStringLiteral("%1跳转链接须以http://或https://开头").arg(side);
+    if (const std::optional<QString> wrong = webLinkError(setupValue(setup, "link", i)))
+      return QStringLiteral("%1跳转链接").arg(side) + *wrong;
     return std::nullopt;
   };
   if (base.contains(QStringLiteral("侧栏广告")))

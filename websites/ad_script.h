@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The ad-code item's rules without widgets: the types, the JavaScript made for the three ad types,
 // and the checks of what an item may hold.
@@ -16,12 +17,16 @@ bool isGeneratedAdType(const QString &base);
 Json newAdCodeItem();
 
 // A value as the inside of a single- or double-quoted JavaScript string: backslash, both quotes,
-// line breaks, U+2028/U+2029 and other control characters escaped, and "</" written "<\/" so that
-// no value can close the page's script element.
+// line breaks, U+2028/U+2029 and other control characters escaped, and every "<" written "\x3C" so
+// that no value can open a comment or open or close a script element in the page.
 QString jsStringContent(const QString &value);
 
-// An http or https address with a host.
+// An http or https address with a host, blanks around it dropped and what an address can't hold
+// as typed percent-encoded; empty when it is none.
+QString encodedWebLink(const QString &value);
 bool isWebLink(const QString &value);
+// Why `value` is not such an address ("须以http://或https://开头" or "不是有效的网址"), or nothing.
+std::optional<QString> webLinkError(const QString &value);
 
 // The script of an ad type from its setup (`text`, `image`, `link`: two values each). Every value
 // is escaped as a string literal and the placeholders are replaced in one pass, so a value that

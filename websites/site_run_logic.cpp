@@ -2,6 +2,7 @@
 
 #include "core/base/answer_decoding.h"
 #include "core/base/api_client.h"
+#include "websites/site_tool_checks.h"
 
 #include <QRegularExpression>
 
@@ -27,16 +28,25 @@ QStringList sqlScriptBlocks(const QString &script, bool allSame)
     return {text};
   QStringList blocks;
   QStringList current;
+  QStringList blanks; // blank lines not yet known to be a separator or part of a statement
   const auto close = [&] {
     if (!current.isEmpty())
       blocks.append(current.join(u'\n'));
     current.clear();
   };
   for (const QString &line : text.split(u'\n')) {
-    if (line.trimmed().isEmpty())
+    if (line.trimmed().isEmpty()) {
+      blanks.append(line);
+      continue;
+    }
+    // Only a website's domain opens a new block: an empty line inside a statement (a text value
+    // spanning lines) keeps the statement whole.
+    if (!blanks.isEmpty() && isSiteDomain(line.trimmed()))
       close();
-    else
-      current.append(line);
+    else if (!current.isEmpty())
+      current.append(blanks);
+    blanks.clear();
+    current.append(line);
   }
   close();
   return blocks;

@@ -16,8 +16,9 @@ namespace tarvik {
 
 // The requests of an SQL script. One script for all websites goes whole, in one request (an empty
 // line between statements means nothing); a script per website is cut only between website blocks,
-// that is at every run of blank lines, and each block loses the blank lines around it. Windows
-// line ends count as line breaks. A script of blanks gives no block.
+// that is at a run of blank lines followed by a line that is a domain, and each block loses the
+// blank lines around it (blank lines inside a statement stay). Windows line ends count as line
+// breaks. A script of blanks gives no block.
 QStringList sqlScriptBlocks(const QString &script, bool allSame);
 
 // Whether a dropped file's name (after its last slash or backslash) ends in ".xlsx", in any case.

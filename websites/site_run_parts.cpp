@@ -59,7 +59,7 @@ TextInputField *runnerEditor(const QString &hint, int lines, std::function<void(
   editor->editor()->setMinimumHeight(6 * kLineHeight);
   editor->editor()->setMaximumHeight(QWIDGETSIZE_MAX);
   editor->setValidator([](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
       return QStringLiteral("请输入执行脚本");
     return std::nullopt;
   });

@@ -202,6 +202,12 @@ QCoro::Task<void> SiteRunSqlPage::runSqlScript()
   QPointer<SiteRunSqlPage> self(this);
   m_running = true;
   const QStringList blocks = sqlScriptBlocks(m_script, m_allSame);
+  if (blocks.isEmpty()) {
+    // Nothing would be sent: never report that as a finished run.
+    m_running = false;
+    showNoticeToast(QStringLiteral("请输入执行脚本"));
+    co_return;
+  }
   const Json args = m_args;
   BusyScope busy(QStringLiteral("提交并执行SQL脚本"));
   const RunOutcome outcome = co_await runInOrder(int(blocks.size()), blockSender(m_target, blocks, m_allSame));

@@ -42,7 +42,7 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
 
   m_password->setObscureText(true);
   form().bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
-  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
+  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入密码"), TextCheck::AsTyped));
 
   QVBoxLayout *content = contentLayout();
   content->setSpacing(10);

@@ -50,7 +50,7 @@ FirstAdminAlert::FirstAdminAlert(QWidget *parent)
 
   // Checked top to bottom: the password is in the form before the repetition is compared.
   m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
-  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
+  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码"), TextCheck::AsTyped));
   m_repeat->setValidator([this](const QString &text) -> std::optional<QString> {
     if (text.isEmpty())
       return QStringLiteral("请再输入一次密码");

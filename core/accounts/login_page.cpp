@@ -55,7 +55,7 @@ LoginPage::LoginPage(QWidget *parent)
   m_password->setObjectName(QStringLiteral("loginPassword"));
   m_password->setObscureText(true);
   m_form.bindText(m_username, "username", requiredText(QStringLiteral("请输入用户名")));
-  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码")));
+  m_form.bindText(m_password, "password", requiredText(QStringLiteral("请输入密码"), TextCheck::AsTyped));
 
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);

@@ -53,7 +53,7 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   m_username->setOnChanged([this](const QString &text) { record()["username"] = toStd(text); });
   form().bindText(m_code, "code", requiredText(QStringLiteral("请输入验证码")));
   m_password->setObscureText(true);
-  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入新密码")));
+  form().bindText(m_password, "password", requiredText(QStringLiteral("请输入新密码"), TextCheck::AsTyped));
 
   m_codeLink->setObjectName(QStringLiteral("sendCodeLink"));
   m_codeLink->setCursor(Qt::PointingHandCursor);

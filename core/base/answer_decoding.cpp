@@ -9,6 +9,25 @@ Json formatFailure()
   return localAnswer(-1, QStringLiteral("返回数据格式错误"));
 }
 
+// Byte-order marks at the start of an answer mean nothing: every one of them is dropped before
+// decoding, on the bytes and on the text alike, so both roads read the same thing.
+QByteArray withoutByteOrderMarks(const QByteArray &body)
+{
+  static const QByteArray mark("\xEF\xBB\xBF", 3);
+  qsizetype from = 0;
+  while (body.mid(from, 3) == mark)
+    from += 3;
+  return from == 0 ? body : body.mid(from);
+}
+
+QString withoutByteOrderMarks(const QString &text)
+{
+  qsizetype from = 0;
+  while (from < text.size() && text[from] == QChar(0xFEFF))
+    ++from;
+  return from == 0 ? text : text.mid(from);
+}
+
 // The same map as decoding the body's text form, without making that text.
 Json decodeBytes(const QByteArray &raw)
 {
@@ -20,8 +39,9 @@ Json decodeBytes(const QByteArray &raw)
 
 } // namespace
 
-DecodedAnswer decodeAnswerBody(const QByteArray &body, const QString &contentType)
+DecodedAnswer decodeAnswerBody(const QByteArray &received, const QString &contentType)
 {
+  const QByteArray body = withoutByteOrderMarks(received);
   if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
     Json decoded = parseJson(body);
     if (decoded.is_object())
@@ -39,7 +59,7 @@ QString answerText(const DecodedAnswer &decoded)
 
 Json decodeAnswer(const QString &text)
 {
-  Json answer = parseJson(text.toUtf8());
+  Json answer = parseJson(withoutByteOrderMarks(text).toUtf8());
   return answer.is_object() ? answer : formatFailure();
 }
 

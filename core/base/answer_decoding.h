@@ -17,7 +17,8 @@ struct DecodedAnswer {
 
 // A body marked as JSON by its content type becomes the map it holds, and its text is that map's
 // compact form. Any other body, or one that does not decode as a JSON object, is taken as it came
-// and its map is what decodeAnswer makes of that text.
+// and its map is what decodeAnswer makes of that text. Byte-order marks at the very start (any
+// number of them) are dropped first, here and in decodeAnswer.
 DecodedAnswer decodeAnswerBody(const QByteArray &body, const QString &contentType);
 // The answer text: what sendApiRequest hands back.
 QString answerText(const DecodedAnswer &decoded);

@@ -8,16 +8,19 @@ Json::json_pointer pointer(const std::string &key) { return Json::json_pointer("
 
 } // namespace
 
-TextInputField::Validator requiredText(const QString &message)
+TextInputField::Validator requiredText(const QString &message, TextCheck read)
 {
-  return [message](const QString &text) -> std::optional<QString> {
+  return [message, read](const QString &typed) -> std::optional<QString> {
+    const QString text = read == TextCheck::Trimmed ? typed.trimmed() : typed;
     return text.isEmpty() ? std::optional<QString>(message) : std::nullopt;
   };
 }
 
-TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage)
+TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage,
+                                        TextCheck read)
 {
-  return [=](const QString &text) -> std::optional<QString> {
+  return [=](const QString &typed) -> std::optional<QString> {
+    const QString text = read == TextCheck::Trimmed ? typed.trimmed() : typed;
     if (text.isEmpty())
       return emptyMessage;
     if (text.size() < minimum)

@@ -11,11 +11,14 @@
 
 namespace tarvik {
 
-// The checks most text fields use. Both judge the text as typed (no trimming).
+// How the checks most text fields use read the text: without blanks around it, or, for a password,
+// as typed (its blanks are part of it).
+enum class TextCheck { Trimmed, AsTyped };
 // Fails with `message` when the text is empty.
-TextInputField::Validator requiredText(const QString &message);
+TextInputField::Validator requiredText(const QString &message, TextCheck read = TextCheck::Trimmed);
 // Fails with `emptyMessage` when empty, with `shortMessage` when shorter than `minimum`.
-TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage);
+TextInputField::Validator minimumLength(int minimum, const QString &emptyMessage, const QString &shortMessage,
+                                        TextCheck read = TextCheck::Trimmed);
 
 // A form's fields bound to keys of a working copy of the record it edits.
 //

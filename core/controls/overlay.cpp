@@ -66,7 +66,7 @@ public:
     m_text = text;
     if (kind == OverlayKind::SuccessToast)
       m_selfClose.start(successMs);
-    guardKeys(kind == OverlayKind::Busy);
+    guardKeys(true);
     if (OverlayWidget *w = widget()) {
       if (kind == OverlayKind::Busy)
         w->showBusy(text);
@@ -182,6 +182,7 @@ public:
     }
     if (!m_widget && host) {
       m_widget = new OverlayWidget(host);
+      m_widget->setUncovered(m_uncovered);
       connect(m_widget, &OverlayWidget::tapped, this, [this] { tap(); });
       connect(m_widget, &OverlayWidget::cancelPressed, this, [this] { pressCancel(); });
     }
@@ -198,8 +199,9 @@ public:
     }
   }
 
-  // While the spinner shows, keys reach nothing: a focused button would otherwise take Space,
-  // Tab would wander to the rail, and shortcuts would fire beneath the mask.
+  // While the overlay shows anything, keys reach nothing beneath it: a focused button would
+  // otherwise take Space, Tab would wander to the rail, shortcuts would fire and a field would take
+  // what an input method commits (how Chinese is typed). A toast goes with a tap.
   void guardKeys(bool on)
   {
     if (on == m_guarding || !qApp)
@@ -224,6 +226,7 @@ public:
       return true;
     case QEvent::KeyRelease:
     case QEvent::Shortcut:
+    case QEvent::InputMethod:
       return true;
     default:
       return false;
@@ -241,6 +244,7 @@ public:
   qint64 m_cancelBaseline = 0;
   QVariantAnimation m_fade;
   QPointer<OverlayWidget> m_widget;
+  QList<QPointer<QWidget>> m_uncovered; // the window's own controls
   QList<SpinnerOwner> m_owners; // oldest first; the newest one's status is shown
   quint64 m_nextOwner = 1;
 };
@@ -273,6 +277,15 @@ QWidget *overlayWidget() { return slot().widget(); }
 bool isCancelOffered() { return slot().m_cancelOffered; }
 void tapOverlay() { slot().tap(); }
 void pressOverlayCancel() { slot().pressCancel(); }
+
+void keepAboveOverlay(QWidget *controls)
+{
+  OverlaySlot &overlay = slot();
+  overlay.m_uncovered.removeAll(nullptr);
+  overlay.m_uncovered.append(controls);
+  if (overlay.m_widget)
+    overlay.m_widget->setUncovered(overlay.m_uncovered);
+}
 
 void raiseOverlay()
 {

@@ -11,8 +11,8 @@ namespace tarvik {
 
 // The one window-wide overlay slot. It lies above every page and every dialog layer; a new call
 // replaces whatever it shows at once and cancels a pending self-close. While it shows anything
-// its mask takes the pointer; while it shows the spinner nothing beneath it takes keys either
-// (no Space on a focused button, no Tab, no shortcut).
+// its mask takes the pointer and nothing beneath it takes keys or input-method text either (no
+// Space on a focused button, no Tab, no shortcut), except the window's own controls.
 void showLoading(const QString &status = {});
 void hideLoading();                          // closes spinner or toast, with the fade
 void showErrorToast(const QString &text);   // stays until tapped
@@ -53,5 +53,8 @@ void tapOverlay();
 void pressOverlayCancel();
 // Keeps the mask above layers opened after it (dialog layers call it).
 void raiseOverlay();
+// The window's own controls (minimise, maximise, close) that stay uncovered and usable whatever the
+// overlay shows, so that a window whose work never ends can still be closed.
+void keepAboveOverlay(QWidget *controls);
 
 } // namespace tarvik

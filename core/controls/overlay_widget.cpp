@@ -54,6 +54,33 @@ void OverlayWidget::followWindow()
   if (parentWidget())
     setGeometry(parentWidget()->rect());
   placeCancel();
+  updateMask();
+}
+
+void OverlayWidget::setUncovered(const QList<QPointer<QWidget>> &widgets)
+{
+  for (const QPointer<QWidget> &widget : widgets) {
+    if (widget && !m_uncovered.contains(widget))
+      widget->installEventFilter(this); // follows where they are and whether they show
+  }
+  m_uncovered = widgets;
+  updateMask();
+}
+
+void OverlayWidget::updateMask()
+{
+  QWidget *host = parentWidget();
+  if (!host)
+    return;
+  QRegion region(rect());
+  for (const QPointer<QWidget> &widget : std::as_const(m_uncovered)) {
+    if (widget && widget->isVisible() && host->isAncestorOf(widget))
+      region -= QRect(widget->mapTo(host, QPoint(0, 0)) - pos(), widget->size());
+  }
+  if (region == QRegion(rect()))
+    clearMask();
+  else
+    setMask(region);
 }
 
 void OverlayWidget::setCancelVisible(bool visible)
@@ -76,8 +103,21 @@ void OverlayWidget::placeCancel()
 
 bool OverlayWidget::eventFilter(QObject *watched, QEvent *event)
 {
-  if (watched == parentWidget() && event->type() == QEvent::Resize)
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
     followWindow();
+  } else if (watched != parentWidget()) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+      updateMask();
+      break;
+    default:
+      break;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +22,8 @@ public:
   void setCancelVisible(bool visible);
   QPushButton *cancelButton() const { return m_cancel; }
   void followWindow();
+  // Widgets of the window left out of the mask (they take the pointer as if it were not there).
+  void setUncovered(const QList<QPointer<QWidget>> &widgets);
 
   static void setStyle(int indicatorSize, int radius);
 
@@ -37,6 +41,7 @@ protected:
 private:
   void present();
   void placeCancel();
+  void updateMask();
   QRect boxRect() const;
   bool m_busy = false;
   uint m_icon = 0;
@@ -45,6 +50,7 @@ private:
   int m_step = 0;
   QTimer m_spin;
   QPushButton *m_cancel;
+  QList<QPointer<QWidget>> m_uncovered;
 };
 
 } // namespace tarvik

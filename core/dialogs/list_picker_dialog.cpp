@@ -28,6 +28,10 @@ QIcon nodeIcon()
 
 bool isZeroId(const Json &id) { return id.is_number() && id.get<double>() == 0.0; }
 
+// Rows carry their item's position: many lists have no id at all (link groups), and a key that is
+// empty for every row would always pick the first one.
+constexpr int kItemIndexRole = Qt::UserRole + 1;
+
 QString itemLabel(const Json &item)
 {
   const Json &name = jsonAt(item, "name");
@@ -41,7 +45,7 @@ ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlacehold
     : FormDialog(title, Json::object(), parent), m_items(items.is_array() ? items : Json::array()), m_options(std::move(options))
 {
   m_tapTimer.setSingleShot(true);
-  connect(&m_tapTimer, &QTimer::timeout, this, [this] { onItemTap(m_pendingTap); });
+  connect(&m_tapTimer, &QTimer::timeout, this, [this] { tapRow(m_pendingTap); });
 
   const bool hasItems = !m_items.empty();
   if (hasItems && m_options.onDelete) {
@@ -68,19 +72,20 @@ ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlacehold
                               .arg(colorCss(Colors::black87), Colors::primary.name()));
     const QIcon icon = nodeIcon();
     const QString selected = m_options.value ? jsonText(*m_options.value) : QString();
-    for (const Json &item : m_items) {
+    for (size_t index = 0; index < m_items.size(); ++index) {
+      const Json &item = m_items[index];
       const Json &id = jsonAt(item, "id");
       if (isZeroId(id))
         continue;
       auto *node = new QListWidgetItem(icon, itemLabel(item), m_list);
       node->setData(Qt::UserRole, jsonText(id));
+      node->setData(kItemIndexRole, qint64(index));
       if (m_options.value && jsonText(id) == selected)
         m_list->setCurrentItem(node);
     }
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *node) {
-      const QString key = node->data(Qt::UserRole).toString();
       if (!m_options.onDelete) {
-        onItemTap(key);
+        tapRow(m_list->row(node));
         return;
       }
       if (m_deleting)
@@ -88,7 +93,7 @@ ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlacehold
       if (m_sinceDoubleTap.isValid() && m_sinceDoubleTap.elapsed() < QApplication::doubleClickInterval())
         return;
       // A second tap may follow: the pick waits until it can no longer become a double tap.
-      m_pendingTap = key;
+      m_pendingTap = m_list->row(node);
       m_tapTimer.start(QApplication::doubleClickInterval());
     });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *node) {
@@ -121,14 +126,17 @@ QString ListPickerDialog::selectedKey() const
 
 void ListPickerDialog::onItemTap(const QString &key)
 {
-  if (isDone())
+  const QStringList listed = keys();
+  tapRow(listed.indexOf(key));
+}
+
+void ListPickerDialog::tapRow(int row)
+{
+  if (isDone() || !m_list || row < 0 || row >= m_list->count())
     return;
-  for (const Json &item : m_items) {
-    if (jsonText(jsonAt(item, "id")) == key) {
-      done(item);
-      return;
-    }
-  }
+  const qint64 index = m_list->item(row)->data(kItemIndexRole).toLongLong();
+  if (index >= 0 && size_t(index) < m_items.size())
+    done(m_items[size_t(index)]);
 }
 
 QCoro::Task<void> ListPickerDialog::onItemDoubleTap(QString key)

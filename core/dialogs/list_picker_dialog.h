@@ -23,7 +23,8 @@ public:
   QListWidget *listView() const { return m_list; }
   bool showsHint() const { return m_hint != nullptr; }
 
-  void onItemTap(const QString &key);
+  void onItemTap(const QString &key); // the first row listed with that key
+  void tapRow(int row);
   QCoro::Task<void> onItemDoubleTap(QString key);
 
 private:
@@ -32,7 +33,7 @@ private:
   QListWidget *m_list = nullptr;
   QWidget *m_hint = nullptr;
   QTimer m_tapTimer;
-  QString m_pendingTap;
+  int m_pendingTap = -1;
   bool m_deleting = false;
   QElapsedTimer m_sinceDoubleTap; // the release that ends a double tap also reports a click
 };

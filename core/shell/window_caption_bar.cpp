@@ -1,5 +1,6 @@
 #include "core/shell/window_caption_bar.h"
 
+#include "core/controls/overlay.h"
 #include "core/controls/theme.h"
 #include "core/shell/main_window.h"
 #include "core/shell/window_drag_area.h"
@@ -78,6 +79,9 @@ WindowCaptionBar::WindowCaptionBar(QWidget *parent) : QWidget(parent)
   buttons->addWidget(m_maximizeButton);
   buttons->addWidget(closeButton);
   row->addWidget(box);
+  // Minimise and close stay usable whatever the overlay shows (a start-up that never ends).
+  box->setObjectName(QStringLiteral("captionButtons"));
+  keepAboveOverlay(box);
 
   connect(minimizeButton, &QToolButton::clicked, this, &WindowCaptionBar::minimize);
   connect(m_maximizeButton, &QToolButton::clicked, this, &WindowCaptionBar::toggleMaximize);

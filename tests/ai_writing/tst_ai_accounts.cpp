@@ -206,7 +206,7 @@ private slots:
     QVERIFY(saved);
     QVERIFY(idOf(*saved) > idOf(template_));
     QCOMPARE((*saved)["alias"], "备用");
-    QCOMPARE((*saved)["api"]["API_KEY"], " sk-second-key "); // keys are kept exactly as typed
+    QCOMPARE((*saved)["api"]["API_KEY"], "sk-second-key"); // a pasted key loses the blanks around it
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0]["id"], "0");
     QCOMPARE(log[0]["name"], "DeepSeek");
@@ -214,7 +214,8 @@ private slots:
     QCOMPARE(f.account("DeepSeek", "text"), template_);
   }
 
-  // Required fields refuse blanks alone; addresses must be https; nothing is sent meanwhile.
+  // Required fields refuse blanks alone; addresses must be https (http only on the local network);
+  // nothing is sent meanwhile.
   void fieldChecks_data()
   {
     QTest::addColumn<QString>("field");
@@ -223,7 +224,7 @@ private slots:
     QTest::newRow("blank key") << "API_KEY" << "   " << "请输入API_KEY";
     QTest::newRow("blank model") << "MODEL" << " \t" << "请输入模型";
     QTest::newRow("http address") << "POST_URL" << "http://api.example.com/v1"
-                                  << "请使用https://开头的地址：http://不加密，密钥会以明文传出";
+                                  << "请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）";
     QTest::newRow("no address") << "POST_URL" << "  " << "请输入POST_URL";
     QTest::newRow("not an address") << "POST_URL" << "api.example.com" << "请输入以https://开头的完整地址";
   }
@@ -248,6 +249,35 @@ private slots:
     settleOverlay();
     closeTopDialog();
     QVERIFY(!QCoro::waitFor(std::move(task)));
+  }
+
+  // A self-deployed model on the local network is reached over http: accepted by the editor and
+  // the backend, with the warning shown while such an address is in the field.
+  void plainAddressOnLocalNetwork_data()
+  {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("private network") << "http://192.168.1.5:8000/v1/chat/completions" << true;
+    QTest::newRow("loopback") << "http://127.0.0.1:11434/v1/chat/completions" << true;
+    QTest::newRow("https") << "https://api.example.com/v1/chat/completions" << false;
+  }
+  void plainAddressOnLocalNetwork()
+  {
+    QFETCH(QString, address);
+    QFETCH(bool, warned);
+    auto task = showApiAccountEditDialog(f.account("OpenApi", "text"), false);
+    ApiAccountEditDialog *dialog = waitForEditor();
+    QVERIFY(dialog);
+    QVERIFY(dialog->plainAddressWarning());
+    QVERIFY(!dialog->plainAddressWarning()->isVisibleTo(dialog)); // the stored address is https
+    dialog->field(QStringLiteral("API_KEY"))->setText(QStringLiteral("sk-valid"));
+    dialog->field(QStringLiteral("MODEL"))->setText(QStringLiteral("local-model"));
+    testing::type(dialog->field(QStringLiteral("POST_URL")), address);
+    QCOMPARE(dialog->plainAddressWarning()->isVisibleTo(dialog), warned);
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    const std::optional<Json> saved = QCoro::waitFor(std::move(task));
+    QVERIFY(saved);
+    QCOMPARE(QString::fromStdString((*saved)["api"]["BASE_URL"].get<std::string>()), address);
   }
 
   // Which rows each form shows, what the buttons are and what the save sends.

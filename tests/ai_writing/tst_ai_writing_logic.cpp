@@ -164,7 +164,7 @@ private slots:
 
   void providerAddress_data()
   {
-    const QString plain = QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出");
+    const QString plain = QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）");
     const QString whole = QStringLiteral("请输入以https://开头的完整地址");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("refusal");
@@ -172,6 +172,16 @@ private slots:
     QTest::newRow("blanks around") << "  https://api.example.com  " << "";
     QTest::newRow("port") << "https://10.0.0.5:8443/v1" << "";
     QTest::newRow("http") << "http://api.example.com/v1" << plain;
+    QTest::newRow("http, private network") << "http://192.168.1.5:8000/v1/chat/completions" << "";
+    QTest::newRow("http, 10/8") << "http://10.20.30.40/v1" << "";
+    QTest::newRow("http, 172.16/12") << "http://172.31.0.9/v1" << "";
+    QTest::newRow("http, just past 172.16/12") << "http://172.32.0.9/v1" << plain;
+    QTest::newRow("http, loopback") << "http://127.0.0.1:11434/v1" << "";
+    QTest::newRow("http, localhost") << "http://localhost:11434/v1" << "";
+    QTest::newRow("http, IPv6 loopback") << "http://[::1]:8000/v1" << "";
+    QTest::newRow("http, IPv6 unique local") << "http://[fd00::5]/v1" << "";
+    QTest::newRow("http, a name on the network") << "http://llm.lan/v1" << plain;
+    QTest::newRow("http, public address") << "http://8.8.8.8/v1" << plain;
     QTest::newRow("HTTP") << "HTTP://api.example.com" << plain;
     QTest::newRow("no host") << "https://" << whole;
     QTest::newRow("no scheme") << "api.example.com/v1" << whole;
@@ -185,6 +195,8 @@ private slots:
     QFETCH(QString, address);
     QFETCH(QString, refusal);
     QCOMPARE(checkProviderAddress(address).value_or(QString()), refusal);
+    // An accepted http:// address is flagged for the editor's warning; https never is.
+    QCOMPARE(isUnencryptedProviderAddress(address), refusal.isEmpty() && address.trimmed().startsWith(u"http:"));
   }
 
   void mapDisplayText_data()

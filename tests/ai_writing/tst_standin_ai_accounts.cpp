@@ -84,6 +84,10 @@ private slots:
     QTest::newRow("api a list") << "api=[1]" << 400;
     QTest::newRow("api value a number") << R"(api={"API_KEY":5})" << 400;
     QTest::newRow("http address") << R"(api={"API_KEY":"k","BASE_URL":"http://api.example.com"})" << 400;
+    QTest::newRow("http, public IP") << R"(api={"API_KEY":"k","BASE_URL":"http://8.8.8.8/v1"})" << 400;
+    QTest::newRow("http, private network") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://192.168.1.5:8000/v1"})" << 0;
+    QTest::newRow("http, loopback") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://127.0.0.1:11434/v1"})" << 0;
+    QTest::newRow("http, IPv6 loopback") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://[::1]:8000/v1"})" << 0;
     QTest::newRow("address without host") << R"(api={"API_KEY":"k","BASE_URL":"https://"})" << 400;
     QTest::newRow("unknown type") << "type=video" << 400;
     QTest::newRow("id not a number") << "id=abc" << 400;

@@ -1,3 +1,4 @@
+#include "core/base/answer_decoding.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
@@ -353,6 +354,34 @@ private slots:
     QCOMPARE(jsonInt(decoded["code"]), -1);
     QVERIFY(!answerMessage(decoded).isEmpty());
     QCOMPARE(jsonInt(decodeAnswer(QStringLiteral("[1,2]"))["code"]), -1);
+  }
+
+  // Byte-order marks at the start of an answer are dropped, however many, on the map road and the
+  // text road alike, so both give the same map whatever the content type says (two marks before
+  // "{}" once made the roads disagree).
+  void byteOrderMarks_data()
+  {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("isMap"); // decodes to the body's own map, not the format failure
+    const QByteArray mark("\xEF\xBB\xBF", 3);
+    QTest::newRow("two marks, empty map") << mark + mark + "{}" << true;
+    QTest::newRow("one mark") << mark + "{\"code\":0}" << true;
+    QTest::newRow("three marks") << mark + mark + mark + "{\"code\":0}" << true;
+    QTest::newRow("a mark alone") << mark << false;
+    QTest::newRow("a mark after a blank") << " " + mark + "{}" << false;
+    QTest::newRow("a cut mark") << QByteArray("\xEF\xBB{}", 4) << false;
+    QTest::newRow("a mark inside a text") << "{\"a\":\"" + mark + "\"}" << true;
+  }
+  void byteOrderMarks()
+  {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, isMap);
+    for (const char *type : {"application/json; charset=utf-8", "text/html"}) {
+      const DecodedAnswer decoded = decodeAnswerBody(body, QString::fromLatin1(type));
+      QVERIFY(decoded.answer.is_object());
+      QCOMPARE(decodeAnswer(answerText(decoded)).dump(), decoded.answer.dump());
+      QCOMPARE(answerMessage(decoded.answer) == QStringLiteral("返回数据格式错误"), !isMap);
+    }
   }
 
   // Answers nested deeper than the bound become the local format failure on both roads; nothing

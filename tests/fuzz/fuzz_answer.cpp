@@ -1,7 +1,8 @@
 // Answer decoding with the decryption of its fields: any body, marked as JSON or not, decodes to
 // an answer map without crashing, the map road and the text road agree, and every text in it (and
 // the body itself, as hostile Base64) goes through decryptText with both keys.
-//   build/tests/fuzz/fuzz_answer -max_total_time=600 -rss_limit_mb=4096
+// Inputs that once broke a check stay in tests/fuzz/corpus/fuzz_answer; start from that folder:
+//   build/tests/fuzz/fuzz_answer tests/fuzz/corpus/fuzz_answer -max_total_time=600 -rss_limit_mb=4096
 
 #include "core/base/answer_decoding.h"
 #include "core/base/app_state.h"

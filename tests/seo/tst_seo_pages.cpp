@@ -60,7 +60,7 @@ private slots:
     QTest::addColumn<QString>("method");
     QTest::addColumn<QStringList>("keys");
     QTest::newRow("seo.search") << "seo.search" << QStringList{"method"};
-    QTest::newRow("seo.save") << "seo.save" << QStringList{"method", "name", "id"};
+    QTest::newRow("seo.save") << "seo.save" << QStringList{"name", "remark", "method", "id"};
     QTest::newRow("seo.delete") << "seo.delete" << QStringList{"method", "id"};
     QTest::newRow("seo.account.get") << "seo.account.get" << QStringList{"method", "id"};
     QTest::newRow("seo.log.search") << "seo.log.search" << QStringList{"method", "seo_id", "base", "page"};
@@ -74,7 +74,7 @@ private slots:
     if (method == u"seo.search")
       (void)QCoro::waitFor(searchSeoPushTasks());
     else if (method == u"seo.save")
-      (void)QCoro::waitFor(saveSeoPushTask(Json{{"name", "任务"}}));
+      (void)QCoro::waitFor(saveSeoPushTask(Json{{"name", "任务"}, {"method", "x"}, {"remark", ""}, {"id", 9}}));
     else if (method == u"seo.delete")
       (void)QCoro::waitFor(deleteSeoPushTask(1));
     else if (method == u"seo.account.get")

@@ -1,10 +1,20 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
 #include "core/controls/overlay.h"
+#include "core/controls/busy.h"
+#include "core/shell/window_caption_bar.h"
 
 #include "support/page_support.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 using namespace tarvik;
 
@@ -81,6 +91,110 @@ private slots:
     QCOMPARE(overlayKind(), OverlayKind::None);
     QVERIFY(isOverlayShown());
     QTRY_VERIFY(!isOverlayShown());
+  }
+
+  // Whatever the overlay shows, nothing beneath it takes keys or input-method text: no typing
+  // into the focused field, no Space on a button, no Tab; once it is gone the keys work again.
+  void keysStayOutUnderEveryOverlay_data()
+  {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("error toast") << int(OverlayKind::ErrorToast);
+    QTest::newRow("notice toast") << int(OverlayKind::NoticeToast);
+    QTest::newRow("success toast") << int(OverlayKind::SuccessToast);
+    QTest::newRow("sticky notice") << int(OverlayKind::StickyNotice);
+    QTest::newRow("spinner") << int(OverlayKind::Busy);
+    QTest::newRow("toast over running work") << -1;
+  }
+  void keysStayOutUnderEveryOverlay()
+  {
+    QFETCH(int, kind);
+    auto page = std::make_unique<QWidget>(MainWindow::current());
+    page->setGeometry(0, 0, 400, 300);
+    auto *column = new QVBoxLayout(page.get());
+    auto *field = new QLineEdit(QStringLiteral("admin"));
+    auto *button = new QPushButton(QStringLiteral("保存"));
+    column->addWidget(field);
+    column->addWidget(button);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    page->show();
+    MainWindow::current()->activateWindow();
+
+    std::optional<BusyScope> work;
+    switch (kind) {
+    case int(OverlayKind::ErrorToast): showErrorToast(QStringLiteral("失败")); break;
+    case int(OverlayKind::NoticeToast): showNoticeToast(QStringLiteral("请输入")); break;
+    case int(OverlayKind::SuccessToast): showSuccessToast(QStringLiteral("已保存")); break;
+    case int(OverlayKind::StickyNotice): showStickyNotice(0xE88E, QStringLiteral("正在启动")); break;
+    case int(OverlayKind::Busy): showLoading(); break;
+    default:
+      work.emplace(QStringLiteral("正在保存"));
+      showNoticeToast(QStringLiteral("请输入")); // took the spinner's place; the work runs on
+      break;
+    }
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClicks(field, QStringLiteral(" x"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("管理员"));
+    QApplication::sendEvent(field, &composed);
+    QCOMPARE(field->text(), QStringLiteral("admin"));
+    QVERIFY(field->hasFocus());
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicks, 0);
+
+    work.reset();
+    hideLoading();
+    QTRY_COMPARE(overlayKind(), OverlayKind::None);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicks, 1);
+    field->setFocus();
+    QApplication::sendEvent(field, &composed);
+    QCOMPARE(field->text(), QStringLiteral("admin管理员"));
+  }
+
+  // The window's own caption buttons stay uncovered above whatever the overlay shows, so a
+  // start-up that never ends can still be minimised or closed; the rest stays masked.
+  void windowControlsStayReachable_data()
+  {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("spinner") << true;
+    QTest::newRow("toast") << false;
+  }
+  void windowControlsStayReachable()
+  {
+    QFETCH(bool, busy);
+    QWidget *window = MainWindow::current();
+    auto page = std::make_unique<QWidget>(window);
+    page->setGeometry(window->rect());
+    auto *column = new QVBoxLayout(page.get());
+    column->addWidget(new WindowCaptionBar);
+    column->addStretch(1);
+    page->show();
+    QTRY_VERIFY(page->isVisible());
+    if (busy)
+      showLoading();
+    else
+      showStickyNotice(0xE88E, QStringLiteral("正在启动"));
+    QWidget *overlay = overlayWidget();
+    QTRY_VERIFY(overlay->isVisible());
+    const auto buttons = page->findChild<QWidget *>(QStringLiteral("captionButtons"))->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 3);
+    for (QToolButton *button : buttons) {
+      const QPoint at = button->mapTo(window, button->rect().center());
+      QCOMPARE(window->childAt(at), static_cast<QWidget *>(button));
+    }
+    QCOMPARE(window->childAt(window->rect().center()), overlay);
+    // A press lands on the button under the pointer, as the window system would deliver it.
+    QToolButton *minimise = buttons.first();
+    QCOMPARE(minimise->toolTip(), QStringLiteral("最小化"));
+    QWidget *hit = window->childAt(minimise->mapTo(window, minimise->rect().center()));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->rect().center());
+    QTRY_VERIFY(window->isMinimized());
+    window->showNormal();
+    QTRY_VERIFY(!window->isMinimized());
   }
 
   void overlayLiesAboveDialogLayers()

@@ -191,8 +191,13 @@ private slots:
     QStringList messagesSeen;
     connect(page->queue()->rows(), &RecordList::rowChanged, this,
             [&messagesSeen, page](int index) { messagesSeen << jsonText(page->queue()->rowAt(index)["msg"]); });
+    QList<Json> checks;
+    f.record(QStringLiteral("ai.check"), &checks);
     page->form()->buildButton()->click();
     QTRY_COMPARE(page->queue()->stage(), AiBuildQueue::Stage::Sites);
+    // 其它 is empty and still vetted.
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(jsonText(jsonAt(checks[0], "prompt")), QString());
     QTRY_VERIFY_WITH_TIMEOUT(page->queue()->allGenerated(), 20000);
     QCOMPARE(page->queue()->stage(), AiBuildQueue::Stage::Idle);
     const QStringList buildsSeen = seen->copy();
@@ -360,6 +365,7 @@ private slots:
     QVERIFY(code({{"method", "ai.title.make"}, {"api_id", m_accounts[0]}, {"ask", ""}}) != 0);
     QVERIFY(code({{"method", "ai.check"}, {"prompt", "赌博网站"}}) != 0);
     QCOMPARE(code({{"method", "ai.check"}, {"prompt", "户外用品"}}), 0);
+    QCOMPARE(code({{"method", "ai.check"}, {"prompt", ""}}), 0); // 其它 left empty is sent too
 
     const auto build = [&](qint64 account, qint64 server, const char *title) {
       return Json{{"method", "web.ai.build"}, {"gid", 1}, {"host_id", server}, {"domain", "x.com"}, {"title", title},

@@ -100,9 +100,11 @@ private slots:
     f.backend->registry().replace(QStringLiteral("app.agent.search"), catalogue(total, emptyFrom, false, &asked));
     auto *page = open<OnlineSitePackPage>(QStringLiteral("/app_list"));
     QVERIFY(page);
-    // As the trailing row would ask, more times than there are pages.
-    for (int i = 0; i < 5; ++i)
-      QCoro::waitFor(page->packs()->loadMore());
+    // Page after page without any scrolling, until the total (or an empty page) ends it.
+    QTRY_VERIFY(!page->packs()->hasMore());
+    QVERIFY(testing::settled());
+    // The trailing row asking again changes nothing.
+    QVERIFY(!QCoro::waitFor(page->packs()->loadMore()));
     QList<qint64> askedPages;
     for (const auto &request : asked)
       askedPages << request.first;
@@ -124,8 +126,10 @@ private slots:
     page->toggleCategory(page->categories()[0], true);
     QVERIFY(testing::settled());
     QTest::qWait(500); // the unfiltered answer has come meanwhile
-    QCOMPARE(page->packs()->size(), 50);
-    QCOMPARE(jsonText(page->packs()->at(0)["name"]), QStringLiteral("cat-0"));
+    QTRY_COMPARE(page->packs()->size(), 80);
+    QVERIFY(testing::settled());
+    for (int i = 0; i < page->packs()->size(); ++i)
+      QCOMPARE(jsonText(page->packs()->at(i)["name"]), QStringLiteral("cat-%1").arg(i));
     QCOMPARE(asked.last().second, (QList<qint64>{jsonInt(page->categories()[0]["id"])}));
   }
 

@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "support/task_outcome.h"
 #include "support/wire_order.h"
 
 #include "core/base/app_state.h"
@@ -15,6 +16,7 @@
 #include "site_packs/bulk_site_input_dialog.h"
 #include "servers/cloudflare_picker.h"
 #include "site_packs/https_choice.h"
+#include "site_packs/install_admin_alert.h"
 #include "site_packs/install_confirm_dialog.h"
 #include "site_packs/install_server_tile.h"
 #include "site_packs/install_settings.h"
@@ -217,6 +219,72 @@ private slots:
     QCOMPARE(readWebInstallSsl(f.store.get()).value_or(0), qint64(-2));
     QVERIFY(readInstallTipShown(f.store.get()));
     QVERIFY(!f.store->readText(QString::fromLatin1(installAdminKey))->contains(QStringLiteral("Strong")));
+  }
+
+  // The add-server tile is the first administrator's alone: nobody signed in sees none either.
+  void addServerTileForFirstAdminOnly_data()
+  {
+    QTest::addColumn<int>("adminId");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("nobody signed in") << 0 << false;
+    QTest::newRow("first administrator") << 1 << true;
+    QTest::newRow("another administrator") << 2 << false;
+  }
+  void addServerTileForFirstAdminOnly()
+  {
+    QFETCH(int, adminId);
+    QFETCH(bool, shown);
+    const tarvik::Json signedIn = GlobalState::currentAdmin;
+    GlobalState::currentAdmin = tarvik::Json{{"id", adminId}};
+    SitePackInstallPage *page = openInstall(m_pack);
+    GlobalState::currentAdmin = signedIn;
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QWidget *>(QStringLiteral("addServerTile")) != nullptr, shown);
+  }
+
+  // The site administrator alert: blanks alone never pass as an account or an address, blanks
+  // around them go, and the password is kept exactly as typed.
+  void adminAccountFields_data()
+  {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<QString>("storedUser");
+    QTest::addColumn<QString>("storedPassword");
+    QTest::addColumn<QString>("storedEmail");
+    QTest::newRow("blank account") << "   " << "Strong#Pass1" << "a@b.cn" << "请输入管理员账号" << "" << "" << "";
+    QTest::newRow("blank address") << "siteadmin" << "Strong#Pass1" << " \t " << "请输入管理员邮箱" << "" << "" << "";
+    QTest::newRow("blank password") << "siteadmin" << "" << "a@b.cn" << "请输入管理员密码" << "" << "" << "";
+    QTest::newRow("blanks around") << " siteadmin " << "  Strong#Pass1  " << " a@b.cn " << ""
+                                   << "siteadmin" << "  Strong#Pass1  " << "a@b.cn";
+  }
+  void adminAccountFields()
+  {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, email);
+    QFETCH(QString, refusal);
+    Outcome<tarvik::Json> result;
+    keep(showInstallAdminAccountAlert(), &result);
+    auto *alert = testing::topDialog<AlertBox>();
+    QVERIFY(alert);
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), user);
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_pwd")), password);
+    testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_email")), email);
+    QVERIFY(pressDialogButton(QStringLiteral("保存")));
+    if (!refusal.isEmpty()) {
+      QVERIFY(testing::waitForToast(refusal));
+      QVERIFY(!result.done);
+      return;
+    }
+    QTRY_VERIFY(result.done);
+    QFETCH(QString, storedUser);
+    QFETCH(QString, storedPassword);
+    QFETCH(QString, storedEmail);
+    QCOMPARE(jsonText(jsonAt(result.value, "a_user")), storedUser);
+    QCOMPARE(jsonText(jsonAt(result.value, "a_pwd")), storedPassword);
+    QCOMPARE(jsonText(jsonAt(result.value, "a_email")), storedEmail);
   }
 
   // One website fails: the others are created once, and a second press sends only the failed row.

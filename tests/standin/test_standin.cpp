@@ -200,7 +200,6 @@ void StandinTest::refusals_data()
   QTest::newRow("unknown account") << "{\"method\":\"ai.title.make\",\"api_id\":\"999\",\"ask\":\"茶叶\"}"
                                    << int(standin::NotFoundCode) << "AI账号不存在";
   QTest::newRow("missing record") << "{\"method\":\"web.get\",\"web_id\":\"42\"}" << int(standin::NotFoundCode) << "网站不存在";
-  QTest::newRow("empty prompt") << "{\"method\":\"ai.check\",\"prompt\":\"  \"}" << int(standin::BadRequestCode) << "指令不能为空";
 }
 
 void StandinTest::refusals()

@@ -48,8 +48,8 @@ private slots:
   void init() { f.start(); }
   void cleanup() { f.stop(); }
 
-  // A hostile value never leaves its string literal: every quote, backslash, line break and
-  // "</script>" is escaped, placeholders inside values stay text, and only http(s) addresses are
+  // A hostile value never leaves its string literal: every quote, backslash, line break and "<"
+  // is escaped, placeholders inside values stay text, and only http(s) addresses are
   // used as image and link.
   void scripts_data()
   {
@@ -68,8 +68,14 @@ private slots:
     QTest::newRow("quotes and backslash") << "左侧栏广告" << "it's \"x\" \\" << "https://i.cn/a.png" << "https://a.cn/"
                                           << QStringList{"'it\\'s \\\"x\\\" \\\\'"} << QStringList{"it's"};
     QTest::newRow("closing the script") << "左侧栏广告" << "</script><script>alert(1)</script>" << "" << ""
-                                        << QStringList{"<\\/script><script>alert(1)<\\/script>"}
-                                        << QStringList{"</script><script>alert"};
+                                        << QStringList{"\\x3C/script>\\x3Cscript>alert(1)\\x3C/script>"}
+                                        << QStringList{"</script><script>alert", "<\\/script>"};
+    QTest::newRow("opening a comment") << "左侧栏广告" << "<!--<script>" << "" << ""
+                                       << QStringList{"img.title = '\\x3C!--\\x3Cscript>'"} << QStringList{"<!--"};
+    QTest::newRow("address with a blank and a bar") << "左侧栏广告" << "t" << "https://i.cn/a b.png" << "https://a.cn/a|b"
+                                                    << QStringList{"img.src = 'https://i.cn/a%20b.png'",
+                                                                   "window.open('https://a.cn/a%7Cb', '_blank')"}
+                                                    << QStringList{"a b.png", "a|b"};
     QTest::newRow("line breaks") << "左侧栏广告" << QStringLiteral("a\nb\rc") + QChar(0x2028) + QStringLiteral("d") << "" << ""
                                  << QStringList{"a\\nb\\rc\\u2028d"} << QStringList{};
     QTest::newRow("placeholders in values") << "左侧栏广告" << "__link__" << "https://i.cn/__text__.png" << "https://a.cn/"
@@ -137,6 +143,17 @@ private slots:
     QTest::newRow("no link") << left << "请输入跳转链接";
     left["setup"]["link"][0] = "javascript:alert(1)";
     QTest::newRow("script link") << left << "跳转链接须以http://或https://开头";
+    left["setup"]["link"][0] = "https://";
+    QTest::newRow("link without a host") << left << "跳转链接不是有效的网址";
+    left["setup"]["link"][0] = "http://a b.cn/";
+    QTest::newRow("link with a blank in its host") << left << "跳转链接不是有效的网址";
+    left["setup"]["link"][0] = "https://a.cn/a|b";
+    QTest::newRow("link with a bar") << left << "";
+    left["setup"]["image"][0] = " https://i.cn/a b.png ";
+    QTest::newRow("image with a blank") << left << "";
+    left["setup"]["image"][0] = "ftp://i.cn/a.png";
+    QTest::newRow("image not on the web") << left << "广告图地址须以http://或https://开头";
+    left["setup"]["image"][0] = "https://i.cn/a.png";
     left["setup"]["link"][0] = "https://a.cn/";
     QTest::newRow("complete ad") << left << "";
     Json couplet = left;
@@ -174,8 +191,7 @@ private slots:
     QCOMPARE(page->frame()->title(), QStringLiteral("增加代码"));
     QVERIFY(page->codeField()->text().contains(QStringLiteral("left-ad-")));
     QCoro::waitFor(page->setType(QStringLiteral("自定义"), true));
-    // Typed code stays when the type changes.
-    QVERIFY(page->codeField()->text().contains(QStringLiteral("left-ad-")));
+    QCOMPARE(page->codeField()->text(), QString()); // the ad's script does not become typed code
     page->editCode(QStringLiteral("console.log(1);"));
     QCoro::waitFor(page->save());
     QVERIFY(page->codeId() > 0);
@@ -253,6 +269,48 @@ private slots:
     QVERIFY(page->codeField()->text().contains(QStringLiteral("img.src = '") + url + u'\''));
   }
 
+  // Leaving an ad type for typed code drops the ad's script (a file replacement must never write
+  // it into a site file); an edited script goes only when the operator agrees, and code typed
+  // under a typed-code type stays.
+  void typeSwitchDropsGeneratedCode_data()
+  {
+    QTest::addColumn<QStringList>("types"); // ticked in turn; "-" unticks the current one
+    QTest::addColumn<QString>("edit");      // typed into the code before the last switch
+    QTest::addColumn<QString>("answer");    // pressed when asked
+    QTest::addColumn<QString>("code");
+    QTest::newRow("ad to file") << QStringList{"替换文件"} << "" << "" << "";
+    QTest::newRow("ad to custom") << QStringList{"自定义"} << "" << "" << "";
+    QTest::newRow("ad to none") << QStringList{"-"} << "" << "" << "";
+    QTest::newRow("edited ad to file, dropped") << QStringList{"替换文件"} << "<script>x</script>" << "清空" << "";
+    QTest::newRow("edited ad to file, kept") << QStringList{"替换文件"} << "<script>x</script>" << "保留修改"
+                                             << "<script>x</script>";
+    QTest::newRow("typed custom to file") << QStringList{"自定义", "替换文件"} << "<?php echo 1;" << "" << "<?php echo 1;";
+  }
+  void typeSwitchDropsGeneratedCode()
+  {
+    QFETCH(QStringList, types);
+    QFETCH(QString, edit);
+    QFETCH(QString, answer);
+    QFETCH(QString, code);
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/web_detail"));
+    auto *page = current<AdCodeDetailPage>();
+    QVERIFY(page);
+    QVERIFY(page->codeField()->text().contains(QStringLiteral("<script")));
+    for (int i = 0; i < types.size(); ++i) {
+      if (i == types.size() - 1) {
+        if (!edit.isEmpty())
+          page->editCode(edit);
+        if (!answer.isEmpty())
+          pressWhenAsked(answer);
+      }
+      const QString type = types[i] == u"-" ? jsonText(jsonAt(page->item(), "base")) : types[i];
+      QCoro::waitFor(page->setType(type, types[i] != u"-"));
+    }
+    QCOMPARE(page->codeField()->text(), code);
+    QCOMPARE(jsonText(jsonAt(page->item(), "script")), code);
+    QVERIFY(!topDialogLayer());
+  }
+
   // The code follows the ad's fields until it is edited by hand; then the page asks first.
   void handEditsAreKept()
   {
@@ -267,7 +325,8 @@ private slots:
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
     QCoro::waitFor(page->setField(QStringLiteral("text"), 0, QStringLiteral("tt")));
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
-    // Unticking the type keeps the code.
+    // Unticking the type asks before the edited code goes.
+    pressWhenAsked(QStringLiteral("保留修改"));
     QCoro::waitFor(page->setType(QStringLiteral("左侧栏广告"), false));
     QCOMPARE(page->codeField()->text(), QStringLiteral("// mine"));
     // Back without saving hands back nothing.

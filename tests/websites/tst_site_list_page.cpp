@@ -270,6 +270,69 @@ private slots:
              qint64(0));
   }
 
+  // Each bulk operation that goes through a picker or a confirmation: the row tapped (or the button
+  // pressed) decides the value sent, and the list reopens on the operation's tab. The link groups
+  // have no id, so a picker keyed by id would send the first group whatever was tapped.
+  void bulkPickSendsTappedItem_data()
+  {
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("广告代码") << 0 << "code.web.insert" << 1 << "" << "code_id" << "42" << "task";
+    QTest::newRow("内链外链, second group") << 1 << "code.link.insert" << 1 << "" << "link_gid" << "222" << "task";
+    QTest::newRow("内链外链, third group") << 1 << "code.link.insert" << 2 << "" << "link_gid" << "333" << "task";
+    QTest::newRow("分组") << 2 << "web.update" << 2 << "" << "value" << "3" << "installed";
+    QTest::newRow("清除消息") << 3 << "web.tip.clear" << -1 << "清除" << "check_all" << "true" << "tip";
+    QTest::newRow("SSL证书") << 4 << "web.ssl.apply" << -1 << "使用ZeroSSL" << "ssl_auto" << "-2" << "task";
+  }
+  void bulkPickSendsTappedItem()
+  {
+    QFETCH(int, flow);
+    QFETCH(QString, method);
+    QFETCH(int, row);
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, tab);
+    f.sql(QStringLiteral("DELETE FROM code_web"));
+    f.sql(QStringLiteral("INSERT INTO code_web (id, base, name) VALUES (41, '自定义', '甲'), (42, '自定义', '乙')"));
+    f.sql(QStringLiteral("DELETE FROM code_link"));
+    f.sql(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (111, 'a', 'https://a.cn/'), "
+                         "(222, 'b', 'https://b.cn/'), (333, 'c', 'https://c.cn/')"));
+    f.addSites({"one.com", "two.com"});
+    SiteListPage *page = openPage();
+    QVERIFY(page);
+    page->selectAllBox()->tapBox();
+    QList<standin::Json> log;
+    f.record(method, &log);
+    switch (flow) {
+    case 0: page->insertAdCodeIntoSelection(); break;
+    case 1: page->insertLinkGroupIntoSelection(); break;
+    case 2: page->groupSelection(); break;
+    case 3: page->clearTipsOfSelection(); break;
+    default: page->applySslToSelection(); break;
+    }
+    if (row >= 0) {
+      ListPickerDialog *picker = nullptr;
+      QTRY_VERIFY((picker = topDialog<ListPickerDialog>()) && picker->listView());
+      QVERIFY(row < picker->listView()->count());
+      emit picker->listView()->itemClicked(picker->listView()->item(row));
+    } else {
+      QTRY_VERIFY(topDialog<DialogBase>());
+      QVERIFY2(pressDialogButton(button), qPrintable(button));
+    }
+    SiteListPage *reopened = reopenedPage(page);
+    QVERIFY(reopened);
+    QCOMPARE(log.size(), 1);
+    const standin::Json &sent = log.first()[key.toStdString()];
+    QCOMPARE(QString::fromStdString(sent.is_string() ? sent.get<std::string>() : sent.dump()), value);
+    QCOMPARE(jsonText(jsonAt(reopened->state()->args(), "tap")), tab);
+  }
+
   // The alerts' road decides the two flags; the list reopens on the task tab only after success.
   void deletionRoad_data()
   {

@@ -30,7 +30,14 @@ private slots:
                                                  << QStringList{"a.com\nx;", "b.com\ny;"};
     QTest::newRow("Windows line ends") << QStringLiteral("a.com\r\nx;\r\n\r\nb.com\r\ny;") << false
                                         << QStringList{"a.com\nx;", "b.com\ny;"};
-    QTest::newRow("three blocks") << QStringLiteral("a\n1\n\nb\n2\n\nc\n3") << false << QStringList{"a\n1", "b\n2", "c\n3"};
+    QTest::newRow("three blocks") << QStringLiteral("a.cn\n1\n\nb.cn\n2\n\nc.cn\n3") << false
+                                  << QStringList{"a.cn\n1", "b.cn\n2", "c.cn\n3"};
+    QTest::newRow("per website, blanks only") << QStringLiteral(" \n\t\n\n") << false << QStringList{};
+    QTest::newRow("empty line inside a statement") << QStringLiteral("a.com\ninsert into t values ('x\n\ny');\n\nb.com\ny;")
+                                                   << false
+                                                   << QStringList{"a.com\ninsert into t values ('x\n\ny');", "b.com\ny;"};
+    QTest::newRow("blank lines before a statement stay") << QStringLiteral("a.com\nx;\n\n\ny;") << false
+                                                         << QStringList{"a.com\nx;\n\n\ny;"};
   }
   void sqlBlocks()
   {

@@ -145,6 +145,31 @@ private slots:
     QVERIFY(overlayText().contains(QStringLiteral("前1段已执行，第2段执行失败")));
   }
 
+  // A script of blanks alone is refused like an empty one: nothing is sent and the page stays.
+  void sqlBlankScriptRefused_data()
+  {
+    QTest::addColumn<bool>("allSame");
+    QTest::newRow("one script for all") << true;
+    QTest::newRow("a script per website") << false;
+  }
+  void sqlBlankScriptRefused()
+  {
+    QFETCH(bool, allSame);
+    QList<standin::Json> log;
+    f.record(QStringLiteral("web.sql.run"), &log);
+    auto *page = openPage<SiteRunSqlPage>(QStringLiteral("/site/web_run_sql"));
+    QVERIFY(page);
+    page->setAllSame(allSame);
+    QTRY_COMPARE(busyCount(), 0);
+    page->editor()->setText(QString());
+    type(page->editor(), QStringLiteral("  \n\t\n\n "));
+    page->startRun();
+    QVERIFY(testing::waitForToast(QStringLiteral("请输入执行脚本")));
+    QVERIFY(!topDialogLayer()); // no confirmation either
+    QVERIFY(log.isEmpty());
+    QCOMPARE(Navigator::instance()->currentPage(), page);
+  }
+
   void excelDrop()
   {
     auto *page = openPage<SiteRunSqlPage>(QStringLiteral("/site/web_run_sql"));

@@ -1,0 +1,165 @@
+// The product list's requests against a stand-in holding 100,000 products in 20 categories with
+// 10 tags, end to end through the application's request client (multipart post, loopback HTTP, the
+// handler, the JSON answer decoded into a map), and straight into the handler without HTTP.
+//
+//   build/bench/products_bench [products] [rounds]
+//
+// Prints, per request shape, the median and the slowest wall time of `rounds` runs after a
+// warm-up, and the query plan of the filtered page. The target: a page of 10 in at most 5 ms.
+
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "products/product_requests.h"
+#include "standin_backend/standin.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using tarvik::Json;
+
+namespace {
+
+constexpr int kCategories = 20;
+constexpr int kTags = 10;
+constexpr int kWarmUp = 5;
+
+// Products straight into the tables in one transaction: each in one category, most with two tags.
+void fill(standin::Backend &backend, int count)
+{
+  QSqlDatabase db = backend.database();
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("BEGIN"));
+  for (int c = 1; c <= kCategories; ++c)
+    q.exec(QStringLiteral("INSERT INTO product_cates (uni_key, parent_key, name) VALUES ('%1', '', '分类%2')")
+             .arg(c, 6, 10, QLatin1Char('0'))
+             .arg(c));
+  for (int t = 1; t <= kTags; ++t)
+    q.exec(QStringLiteral("INSERT INTO product_tags (name) VALUES ('标签%1')").arg(t));
+  QSqlQuery product(db), cate(db), tag(db);
+  product.prepare(QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, sku) "
+                                 "VALUES (?, '/static/products/p1.png', '¥', ?, ?, ?, ?)"));
+  cate.prepare(QStringLiteral("INSERT INTO product_cate_links (cate_id, product_id) VALUES (?, ?)"));
+  tag.prepare(QStringLiteral("INSERT INTO product_tag_links (tag_id, product_id) VALUES (?, ?)"));
+  for (int i = 1; i <= count; ++i) {
+    product.addBindValue(QStringLiteral("商品 %1").arg(i));
+    product.addBindValue(10 + i % 90);
+    product.addBindValue(20 + i % 90);
+    product.addBindValue(i % 500);
+    product.addBindValue(QStringLiteral("SKU-%1").arg(i));
+    product.exec();
+    const qint64 id = product.lastInsertId().toLongLong();
+    cate.addBindValue(i % kCategories + 1);
+    cate.addBindValue(id);
+    cate.exec();
+    for (const int t : {i % kTags + 1, (i / 3) % kTags + 1}) {
+      tag.addBindValue(t);
+      tag.addBindValue(id);
+      tag.exec();
+    }
+  }
+  q.exec(QStringLiteral("COMMIT"));
+  q.exec(QStringLiteral("ANALYZE"));
+}
+
+double timedMs(const std::function<void()> &run)
+{
+  QElapsedTimer clock;
+  clock.start();
+  run();
+  return clock.nsecsElapsed() / 1e6;
+}
+
+qint64 g_total = 0;
+size_t g_listed = 0;
+
+double report(const char *name, int rounds, const std::function<void()> &run)
+{
+  for (int i = 0; i < kWarmUp; ++i)
+    run();
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i)
+    times.push_back(timedMs(run));
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  std::printf("%-44s median %6.2f ms  slowest %6.2f ms  (total %lld, listed %zu)\n", name, median, times.back(),
+              static_cast<long long>(g_total), g_listed);
+  std::fflush(stdout);
+  return median;
+}
+
+void check(const Json &answer)
+{
+  if (!tarvik::isSuccess(answer)) {
+    std::fprintf(stderr, "product.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
+    std::exit(1);
+  }
+  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  g_listed = tarvik::jsonAt(answer, "product_list").size();
+}
+
+void viaClient(qint64 cate, qint64 page, qint64 tagId)
+{
+  check(QCoro::waitFor(tarvik::searchProducts(cate, page, tagId)));
+}
+
+void direct(standin::Backend &backend, qint64 cate, qint64 page, qint64 tagId)
+{
+  check(backend.handle({{"method", "product.search"}, {"page", page}, {"limit", 10}, {"cate_id", cate}, {"tag_id", tagId}}));
+}
+
+void explain(standin::Backend &backend, const char *name, const QString &sql)
+{
+  QSqlQuery q(backend.database());
+  q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+  std::printf("  plan %-16s", name);
+  while (q.next())
+    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
+  std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  QCoreApplication app(argc, argv);
+  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+
+  standin::Options options;
+  options.port = 0;
+  options.databasePath = QStringLiteral(":memory:");
+  standin::Backend backend(options);
+  const quint16 port = backend.start();
+  if (port == 0)
+    return 1;
+  const double fillMs = timedMs([&] { fill(backend, count); });
+  std::printf("%d products in %d categories with %d tags filled in %.0f ms\n", count, kCategories, kTags, fillMs);
+  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
+
+  std::vector<double> medians;
+  medians.push_back(report("product.search page 1, no filter", rounds, [] { viaClient(0, 1, 0); }));
+  medians.push_back(report("product.search page 1, category", rounds, [] { viaClient(7, 1, 0); }));
+  medians.push_back(report("product.search page 1, tag", rounds, [] { viaClient(0, 1, 3); }));
+  medians.push_back(report("product.search page 1, category and tag", rounds, [] { viaClient(7, 1, 3); }));
+  medians.push_back(report("product.search page 300 of a category", rounds, [] { viaClient(7, 300, 0); }));
+  medians.push_back(report("product.search page 5000, no filter", rounds, [] { viaClient(0, 5000, 0); }));
+  report("handler only: page 1, no filter", rounds, [&] { direct(backend, 0, 1, 0); });
+  report("handler only: page 1, category and tag", rounds, [&] { direct(backend, 7, 1, 3); });
+
+  explain(backend, "category page", QStringLiteral("SELECT c.product_id FROM product_cate_links c WHERE c.cate_id = 7 "
+                                                    "ORDER BY c.product_id DESC LIMIT 10"));
+  explain(backend, "tag count", QStringLiteral("SELECT COUNT(*) FROM product_tag_links t WHERE t.tag_id = 3"));
+  const double worst = *std::max_element(medians.begin(), medians.end());
+  std::printf("slowest median of a page of 10 through the client: %.2f ms (target 5 ms: %s)\n", worst,
+              worst <= 5.0 ? "met" : "MISSED");
+  return 0;
+}

@@ -1,0 +1,195 @@
+#include "products/product_list_page.h"
+
+#include "core/base/api_client.h"
+#include "core/controls/busy.h"
+#include "core/controls/button_builders.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
+#include "products/product_card.h"
+#include "products/product_import_dialog.h"
+#include "products/product_publish_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace tarvik {
+
+namespace {
+constexpr uint ImportIcon = 0xE2C4; // file download
+constexpr uint DeleteIcon = 0xE872;
+
+QString titleOf(const Json &args)
+{
+  const Json &title = jsonAt(args, "title");
+  return title.is_string() ? jsonText(title) : QStringLiteral("全部商品");
+}
+} // namespace
+
+ProductListPage::ProductListPage(Json args, QWidget *parent)
+    : CardListPage(PagedList::Options{"product_list", 10},
+                   [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
+                   // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
+                   CardGridView::Geometry{800, 0, ProductCard::Height, 10, QMargins(0, 0, 10, pageBottomBarHeight + 10)},
+                   parent),
+      m_args(std::move(args)), m_selection(new SelectionModel(this))
+{
+  list()->attachSelection(m_selection, false);
+  connect(m_selection, &SelectionModel::changed, this, &ProductListPage::showSelection);
+  connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteControl->setEnabled(!deleting); });
+
+  frame()->setTitle(titleOf(m_args));
+  frame()->setHideBackButton(jsonBool(jsonAt(m_args, "hide_back_button")));
+  QWidget *import = iconTextButton(iconLabel(Icon{ImportIcon, 20, {}}), [this] { openImport(); },
+                                   plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
+                                   QStringLiteral("导入商品"), 4);
+  frame()->setActions({import});
+  frame()->setBottomBar(buildBottomBar());
+
+  grid()->setEmptyPlaceholder(QStringLiteral("暂无商品，点击右上角按钮导入商品。"));
+  grid()->setCountText([](const RecordList &rows) {
+    return QStringLiteral("共发现 %1/%2 个商品").arg(rows.size()).arg(rows.total());
+  });
+  grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeCard(record, parent); });
+  showSelection();
+}
+
+qint64 ProductListPage::cateId() const
+{
+  return jsonInt(jsonAt(m_args, "cate_id"));
+}
+
+qint64 ProductListPage::tagId() const
+{
+  return jsonInt(jsonAt(m_args, "tag_id"));
+}
+
+QWidget *ProductListPage::buildBottomBar()
+{
+  QHBoxLayout *row = nullptr;
+  QWidget *bar = pageBottomBar(QStringLiteral("productListBar"), &row);
+  row->setSpacing(16);
+  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
+  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  m_selectAll->setOnChanged([this](bool value) { setAllTicked(value); });
+  m_publishButton = actionButton(QStringLiteral("发布到网站"), [this] { publishSelected(); });
+  m_deleteControl = iconTextButton(iconLabel(Icon{DeleteIcon, 20, Colors::red}), [this] { deleteSelected(); },
+                                   plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4);
+  row->addWidget(m_selectAll);
+  row->addWidget(m_publishButton);
+  row->addWidget(m_deleteControl);
+  row->addStretch();
+  return bar;
+}
+
+QWidget *ProductListPage::makeCard(const Json &record, QWidget *parent)
+{
+  auto *card = new ProductCard(record, m_selection->isTicked(jsonInt(jsonAt(record, "id"))), parent);
+  connect(card, &ProductCard::tickChanged, m_selection, &SelectionModel::setTicked);
+  connect(card, &ProductCard::categoryTapped, this,
+          [this](qint64 id, const QString &name) { openFiltered("cate_id", id, QStringLiteral("分类：") + name); });
+  connect(card, &ProductCard::tagTapped, this,
+          [this](qint64 id, const QString &name) { openFiltered("tag_id", id, QStringLiteral("标签：") + name); });
+  return card;
+}
+
+ProductCard *ProductListPage::cardFor(qint64 id) const
+{
+  return qobject_cast<ProductCard *>(grid()->cardFor(Json(id)));
+}
+
+void ProductListPage::showSelection()
+{
+  grid()->forEachCard([this](QWidget *card, const Json &record) {
+    static_cast<ProductCard *>(card)->setTicked(m_selection->isTicked(jsonInt(jsonAt(record, "id"))));
+  });
+  m_selectAll->setValue(m_selection->allTicked());
+  m_deleteControl->setVisible(!m_selection->isEmpty());
+}
+
+void ProductListPage::setAllTicked(bool ticked)
+{
+  m_selection->selectAll(ticked);
+  m_selectAll->setValue(m_selection->allTicked());
+}
+
+void ProductListPage::openFiltered(const char *key, qint64 id, const QString &title)
+{
+  // The new list carries that one filter, whatever this one is filtered by.
+  Navigator::instance()->push(QStringLiteral("/product"), Json{{"title", toStd(title)}, {key, id}});
+}
+
+ProductTarget ProductListPage::target() const
+{
+  return ProductTarget{cateId(), tagId(), m_selection->snapshot()};
+}
+
+QCoro::Task<void> ProductListPage::deleteSelected()
+{
+  if (m_selection->isEmpty()) {
+    showErrorToast(QStringLiteral("请选择商品"));
+    co_return;
+  }
+  QPointer<ProductListPage> self(this);
+  std::optional<ActionGate::Ticket> deleting;
+  if (m_selection->checkAll()) {
+    // Everything of the filter: the operator types the confirmation, told how many go.
+    const qint64 count = m_selection->count(list()->total());
+    deleting = co_await confirmDeletion(deletionGate(), QStringLiteral("所选的 %1 个商品").arg(count));
+  } else {
+    deleting = deletionGate().tryEnter();
+    if (!deleting)
+      co_return;
+    ConfirmAlertOptions options;
+    options.title = QStringLiteral("删除商品");
+    options.description = QStringLiteral("此操作无法撤销，是否确认删除选中商品？");
+    const bool confirmed = co_await Alerts::askConfirm(options);
+    if (!confirmed)
+      co_return;
+  }
+  if (!deleting || !self)
+    co_return;
+  // What is ticked now that the operator confirmed.
+  const ProductTarget chosen = self->target();
+  if (chosen.namesNothing()) {
+    showErrorToast(QStringLiteral("请选择商品"));
+    co_return;
+  }
+  emit deletingChanged(true);
+  co_await deleteTarget(chosen);
+  if (self)
+    emit self->deletingChanged(false);
+}
+
+QCoro::Task<void> ProductListPage::deleteTarget(ProductTarget chosen)
+{
+  QPointer<ProductListPage> self(this);
+  const std::optional<Json> deleted = co_await runAction(deleteProducts(chosen));
+  if (!self || !deleted)
+    co_return;
+  // The list as the backend now has it, with nothing ticked.
+  m_selection->clear();
+  co_await list()->reload();
+}
+
+QCoro::Task<void> ProductListPage::publishSelected()
+{
+  const ProductTarget chosen = target();
+  if (chosen.namesNothing()) {
+    showErrorToast(QStringLiteral("请选择商品"));
+    co_return;
+  }
+  co_await showProductPublishDialog(chosen);
+}
+
+QCoro::Task<void> ProductListPage::openImport()
+{
+  co_await showProductImportDialog();
+}
+
+} // namespace tarvik

@@ -1,0 +1,91 @@
+#include "products/product_tag_page.h"
+
+#include "core/base/api_client.h"
+#include "core/controls/busy.h"
+#include "core/controls/chip.h"
+#include "core/controls/empty_placeholder.h"
+#include "core/controls/flow_layout.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/theme.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
+#include "products/product_requests.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+constexpr uint TagIcon = 0xE54E; // local offer
+} // namespace
+
+ProductTagPage::ProductTagPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+{
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_frame);
+  m_frame->setTitle(QStringLiteral("商品标签"));
+
+  auto *body = new QWidget;
+  auto *column = columnOf(body, 0);
+  m_placeholder = new EmptyPlaceholder(QStringLiteral("暂无标签"));
+  column->addWidget(m_placeholder);
+  auto *content = new QWidget;
+  auto *contentColumn = pageColumn(content);
+  auto *chips = new QWidget;
+  m_flow = new FlowLayout(10, 10, chips);
+  m_flow->setContentsMargins(0, 0, 0, 0);
+  contentColumn->addWidget(chips);
+  contentColumn->addStretch();
+  m_scroll = pageScrollArea(content);
+  column->addWidget(m_scroll);
+  m_frame->setBody(body);
+  rebuild();
+}
+
+void ProductTagPage::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (m_started)
+    return;
+  m_started = true;
+  load();
+}
+
+QCoro::Task<void> ProductTagPage::load()
+{
+  QPointer<ProductTagPage> self(this);
+  const Json answer = co_await runBusy(searchProductTags());
+  if (!self || !isSuccess(answer))
+    co_return;
+  const Json &tags = jsonAt(answer, "tag_list");
+  m_tags = tags.is_array() ? tags : Json::array();
+  rebuild();
+}
+
+void ProductTagPage::rebuild()
+{
+  m_flow->clearItems();
+  m_chips.clear();
+  for (const Json &tag : m_tags) {
+    const QString name = jsonText(jsonAt(tag, "name"));
+    const qint64 id = jsonInt(jsonAt(tag, "id"));
+    QWidget *item = chip(Icon{TagIcon, 14, Colors::grey}, name, [name, id] {
+      Navigator::instance()->push(QStringLiteral("/product"), Json{{"title", toStd(QStringLiteral("标签：") + name)}, {"tag_id", id}});
+    });
+    m_chips.append(item);
+    m_flow->addWidget(item);
+  }
+  m_placeholder->setVisible(m_tags.empty());
+  m_scroll->setVisible(!m_tags.empty());
+}
+
+bool ProductTagPage::showsPlaceholder() const
+{
+  return !m_placeholder->isHidden();
+}
+
+} // namespace tarvik

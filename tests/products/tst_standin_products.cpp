@@ -1,0 +1,295 @@
+#include "products_fixture.h"
+#include "standin_backend/product_csv.h"
+
+#include <QTest>
+
+using standin::Json;
+
+namespace {
+int codeOf(const Json &answer)
+{
+  return answer.value("code", -99);
+}
+} // namespace
+
+class StandinProductsTest : public QObject {
+  Q_OBJECT
+private:
+  ProductsFixture f;
+
+  qint64 cateIdOf(const QString &name)
+  {
+    return f.sqlInt(QStringLiteral("SELECT id FROM product_cates WHERE name = '%1'").arg(name));
+  }
+  qint64 tagIdOf(const QString &name)
+  {
+    return f.sqlInt(QStringLiteral("SELECT id FROM product_tags WHERE name = '%1'").arg(name));
+  }
+
+private slots:
+  void init()
+  {
+    f.startSignedIn();
+  }
+  void cleanup()
+  {
+    f.stop();
+  }
+
+  void csvRecords_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("records"); // fields joined by "|", records by "/"
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("plain") << "a,b\nc,d\n" << "a|b/c|d" << "1,2";
+    QTest::newRow("CRLF and no last line end") << "a,b\r\nc,d" << "a|b/c|d" << "1,2";
+    QTest::newRow("quoted comma and quote") << "\"a,1\",\"say \"\"hi\"\"\"\n" << "a,1|say \"hi\"" << "1";
+    QTest::newRow("line break inside quotes") << "\"x\ny\",z\nnext,1\n" << "x\ny|z/next|1" << "1,3";
+    QTest::newRow("blank lines skipped") << "a\n\n\nb\n" << "a/b" << "1,4";
+    QTest::newRow("empty fields") << ",,\n" << "||" << "1";
+    QTest::newRow("empty quoted field") << "\"\",x\n" << "|x" << "1";
+  }
+  void csvRecords()
+  {
+    QFETCH(QString, text);
+    QFETCH(QString, records);
+    QFETCH(QString, lines);
+    const standin::CsvRecords csv = standin::splitCsv(text, 100);
+    QVERIFY(csv.error.isEmpty());
+    QStringList joined, starts;
+    for (int i = 0; i < csv.records.size(); ++i) {
+      joined << csv.records.at(i).join(u'|');
+      starts << QString::number(csv.lines.at(i));
+    }
+    QCOMPARE(joined.join(u'/'), records);
+    QCOMPARE(starts.join(u','), lines);
+  }
+
+  void csvFiles_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("message"); // the start of the error or the first problem
+    QTest::newRow("with BOM") << sampleCsv() << 12 << QString();
+    QTest::newRow("without BOM, English header") << QByteArray("title,price\nA,1\n") << 1 << QString();
+    QTest::newRow("bad price") << sampleCsv(true) << 0 << QStringLiteral("第4行：价格不是有效的数字");
+    QTest::newRow("unclosed quote") << QByteArray("title,price\n\"A,1\n") << 0 << QStringLiteral("第2行：引号未闭合");
+    QTest::newRow("no price column") << QByteArray("title,sku\nA,1\n") << 0 << QStringLiteral("缺少标题或价格列");
+    QTest::newRow("not UTF-8") << QByteArray("title,price\n\xB1\xEA\xCC\xE2,1\n") << 0 << QStringLiteral("文件不是UTF-8编码");
+    QTest::newRow("header only") << QByteArray("title,price\n") << 0 << QStringLiteral("文件中没有商品");
+    QTest::newRow("picture from a file") << QByteArray("title,price,image\nA,1,file:///etc/passwd\n") << 0
+                                         << QStringLiteral("第2行：图片地址必须以http://或https://开头");
+    QTest::newRow("negative stock") << QByteArray("title,price,stock\nA,1,-3\n") << 0 << QStringLiteral("第2行：库存");
+    QTest::newRow("top price below price") << QByteArray("title,price,max_price\nA,5,3\n") << 0 << QStringLiteral("第2行：最高价");
+  }
+  void csvFiles()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    const standin::ProductCsv csv = standin::readProductCsv(bytes);
+    QCOMPARE(csv.rows.size(), rows);
+    const QString said = csv.error.isEmpty() ? csv.problems.value(0) : csv.error;
+    QVERIFY2(said.startsWith(message), qPrintable(said));
+    if (rows == 12) {
+      QCOMPARE(csv.rows.first().title, QStringLiteral("商品 1, 特价"));
+      QCOMPARE(csv.rows.first().category, (QStringList{"服装", "衬衫"}));
+      QCOMPARE(csv.rows.first().tags, (QStringList{"新品", "包邮"}));
+      QCOMPARE(csv.rows.at(1).maxPrice, 12.0); // no top price: the price itself
+    }
+  }
+
+  // A file with one bad row imports nothing and says which row; the fixed file imports all.
+  void importCsvWholeOrNothing()
+  {
+    Json answer = f.importCsv(sampleCsv(true));
+    QCOMPARE(codeOf(answer), 1);
+    QVERIFY(QString::fromStdString(answer.value("msg", "")).contains(QStringLiteral("第4行")));
+    QCOMPARE(f.sqlInt("SELECT COUNT(*) FROM products"), 0);
+
+    answer = f.importCsv(sampleCsv());
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(QString::fromStdString(answer.value("msg", "")), QStringLiteral("成功导入 12 个商品"));
+    const Json all = f.search();
+    QCOMPARE(all.value("total", 0), 12);
+    QCOMPARE(all["product_list"].size(), size_t(10));
+    const Json newest = all["product_list"][0];
+    QCOMPARE(newest.value("title", ""), std::string("商品 12, 特价"));
+    QCOMPARE(newest["cate_list"][0].value("name", ""), std::string("外套"));
+    QCOMPARE(newest["tag_list"].size(), size_t(1));
+    QCOMPARE(f.search(0, 0, 2)["product_list"].size(), size_t(2));
+    const Json first = f.search(0, 0, 2)["product_list"][1];
+    QCOMPARE(first.value("image", ""), std::string("https://img.example.com/1.png"));
+  }
+
+  void searchByCategoryAndTag()
+  {
+    QCOMPARE(codeOf(f.importCsv(sampleCsv())), 0);
+    const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
+    const qint64 fresh = tagIdOf(QStringLiteral("新品"));
+    QCOMPARE(f.search(shirts).value("total", 0), 7);
+    QCOMPARE(f.search(0, fresh).value("total", 0), 8); // i % 3 != 0 of 1..12
+    QCOMPARE(f.search(shirts, fresh).value("total", 0), 5); // 1, 2, 4, 5, 7
+    QCOMPARE(f.productIds(f.search(shirts, fresh)).size(), 5);
+
+    // The tree: one top level, two below it with the path of names above them.
+    const Json top = f.call({{"method", "product.cate.search"}, {"parent_key", ""}});
+    QCOMPARE(top["cate_list"].size(), size_t(1));
+    QVERIFY(!top["cate_list"][0].contains("path"));
+    const std::string key = top["cate_list"][0].value("uni_key", "");
+    QCOMPARE(key.size(), size_t(6));
+    const Json below = f.call({{"method", "product.cate.search"}, {"parent_key", key}});
+    QCOMPARE(below["cate_list"].size(), size_t(2));
+    QCOMPARE(below["cate_list"][0]["path"], Json::array({"服装"}));
+    QCOMPARE(below["cate_list"][0].value("uni_key", "").size(), size_t(12));
+    QCOMPARE(codeOf(f.call({{"method", "product.cate.search"}, {"parent_key", "12345"}})), 400);
+
+    const Json tags = f.call({{"method", "product.tag.search"}});
+    QCOMPARE(tags["tag_list"].size(), size_t(2));
+  }
+
+  // The selection's wire form: ticked ids within the filter, or all of the filter but the
+  // unticked ones.
+  void deleteSelection()
+  {
+    QCOMPARE(codeOf(f.importCsv(sampleCsv())), 0);
+    const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
+    const QList<qint64> ids = f.productIds(f.search(shirts));
+    QCOMPARE(ids.size(), 7);
+
+    Json answer = f.call({{"method", "product.delete"}, {"product_cate", shirts}, {"product_tag", 0},
+                          {"product_check", Json::array({ids[0], ids[1]})}});
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(f.search(shirts).value("total", 0), 5);
+    QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM product_cate_links WHERE product_id = %1").arg(ids[0])), 0);
+
+    answer = f.call({{"method", "product.delete"}, {"product_cate", shirts}, {"product_tag", 0},
+                     {"product_un_check", Json::array({ids[2]})}});
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(f.productIds(f.search(shirts)), QList<qint64>{ids[2]});
+    QCOMPARE(f.search().value("total", 0), 6); // the coats are untouched
+    QCOMPARE(codeOf(f.call({{"method", "product.delete"}, {"product_check", Json::array({"x"})}})), 400);
+  }
+
+  // An import runs as a timed task: the log shows it while it runs, its products arrive when it
+  // ends (once, whoever reads first), and a stopped import brings nothing.
+  void importTask()
+  {
+    const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
+    const qint64 other = f.addSite(QStringLiteral("b.example.com"), QStringLiteral("第二商城"));
+    const Json add{{"method", "product.cron.add"}, {"type", "import"}, {"web_list", Json::array({site})},
+                   {"product_cate", 0}, {"product_tag", 0}};
+    QCOMPARE(codeOf(f.call(add)), 0);
+    QCOMPARE(codeOf(f.call(add)), 1); // already importing
+    Json log = f.call({{"method", "product.cron.log.search"}, {"type", "import"}});
+    const std::string key = std::to_string(site);
+    QVERIFY(log["log_list"].contains(key));
+    QVERIFY(!log["log_list"][key].value("msg", "").empty());
+
+    f.passTime(60000);
+    log = f.call({{"method", "product.cron.log.search"}, {"type", "import"}});
+    QVERIFY(log["log_list"].empty());
+    const qint64 imported = f.search().value("total", qint64(0));
+    QVERIFY(imported > 0);
+    QCOMPARE(f.search().value("total", qint64(0)), imported);
+
+    Json second = add;
+    second["web_list"] = Json::array({other});
+    QCOMPARE(codeOf(f.call(second)), 0);
+    log = f.call({{"method", "product.cron.log.search"}, {"type", "import"}});
+    const qint64 cron = log["log_list"][std::to_string(other)].value("id", qint64(0));
+    QCOMPARE(codeOf(f.call({{"method", "product.cron.close"}, {"cron_id", cron}})), 0);
+    QCOMPARE(codeOf(f.call({{"method", "product.cron.close"}, {"cron_id", cron}})), 410);
+    f.passTime(60000);
+    QCOMPARE(f.search().value("total", qint64(0)), imported);
+
+    Json missing = add;
+    missing["web_list"] = Json::array({9999});
+    QCOMPARE(codeOf(f.call(missing)), 410);
+  }
+
+  void publishPriceEntries_data()
+  {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("diff");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("plain") << "%1-0-1" << 0 << "0" << "1";
+    QTest::newRow("negative amount") << "%1--1-1.2" << 0 << "-1" << "1.2";
+    QTest::newRow("empty parts") << "%1--" << 0 << "0" << "1";
+    QTest::newRow("rate zero") << "%1-0-0" << 400 << "" << "";
+    QTest::newRow("extra field") << "%1-1-2-3" << 400 << "" << "";
+    QTest::newRow("words") << "%1-a-1" << 400 << "" << "";
+    QTest::newRow("another website") << "99999-0-1" << 400 << "" << "";
+  }
+  void publishPriceEntries()
+  {
+    QFETCH(QString, entry);
+    QFETCH(int, code);
+    QFETCH(QString, diff);
+    QFETCH(QString, rate);
+    QCOMPARE(codeOf(f.importCsv(sampleCsv())), 0);
+    const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
+    const Json answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({site})},
+                                {"price_list", Json::array({entry.contains(u'%') ? entry.arg(site).toStdString() : entry.toStdString()})},
+                                {"product_cate", 0}, {"product_tag", 0}});
+    QCOMPARE(codeOf(answer), code);
+    const Json tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
+    QCOMPARE(tasks["web_list"].size(), size_t(code == 0 ? 1 : 0));
+    if (code == 0) {
+      QCOMPARE(QString::fromStdString(tasks["web_list"][0].value("diff_price", "")), diff);
+      QCOMPARE(QString::fromStdString(tasks["web_list"][0].value("rate_price", "")), rate);
+    }
+  }
+
+  // One task per website; it counts the products of the selection, shows its progress, ends with
+  // its count and stays listed until it is closed.
+  void publishTask()
+  {
+    QCOMPARE(codeOf(f.importCsv(sampleCsv())), 0);
+    const qint64 a = f.addSite(QStringLiteral("a.example.com"), QStringLiteral("甲站"));
+    const qint64 b = f.addSite(QStringLiteral("b.example.com"), QStringLiteral("乙站"));
+    const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
+    const QList<qint64> ids = f.productIds(f.search(shirts));
+    Json answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({a, b})},
+                          {"price_list", Json::array({QStringLiteral("%1-5-1").arg(a).toStdString(),
+                                                      QStringLiteral("%1-0-1.5").arg(b).toStdString()})},
+                          {"product_cate", shirts}, {"product_tag", 0}, {"product_un_check", Json::array({ids[0]})}});
+    QCOMPARE(codeOf(answer), 0);
+    Json tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
+    QCOMPARE(tasks["web_list"].size(), size_t(2));
+    QCOMPARE(tasks["web_list"][0].value("type", ""), std::string("publish"));
+    QVERIFY(QString::fromStdString(tasks["web_list"][0].value("msg", "")).endsWith(QStringLiteral("/6")));
+    f.passTime(60000);
+    tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
+    QCOMPARE(QString::fromStdString(tasks["web_list"][1].value("msg", "")), QStringLiteral("发布完成，共发布 6 个商品"));
+    QCOMPARE(codeOf(f.call({{"method", "product.cron.close"}, {"cron_id", tasks["web_list"][1].value("id", 0)}})), 0);
+    QCOMPARE(f.call({{"method", "product.cron.search"}, {"type", "publish"}})["web_list"].size(), size_t(1));
+
+    // A selection that names nothing of the filter, and no website.
+    answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({a})},
+                     {"product_cate", shirts}, {"product_check", Json::array({999999})}});
+    QCOMPARE(codeOf(answer), 1);
+    answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"product_cate", 0}});
+    QCOMPARE(codeOf(answer), 1);
+    QCOMPARE(codeOf(f.call({{"method", "product.cron.add"}, {"type", "other"}, {"web_list", Json::array({a})}})), 400);
+  }
+
+  // The product dialogs' site search: a status filter, the singular search text, no paging keys.
+  void siteSearchByStatus()
+  {
+    for (int i = 0; i < 25; ++i)
+      f.addSite(QStringLiteral("s%1.example.com").arg(i), QStringLiteral("站点%1").arg(i));
+    const qint64 hidden = f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
+    Json answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(answer["web_list"].size(), size_t(25));
+    for (const Json &site : answer["web_list"])
+      QVERIFY(site.value("id", 0) != hidden);
+    answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"keyword", "站点1"}});
+    QCOMPARE(answer.value("total", 0), 11); // 站点1 and 站点10..19
+  }
+};
+
+QTEST_GUILESS_MAIN(StandinProductsTest)
+#include "tst_standin_products.moc"
