@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -50,11 +51,14 @@ void fill(standin::Backend &backend, int count)
     insert.addBindValue(QStringLiteral("[\"%1\",\"%2\"]").arg(word, QString::fromUtf8(kWords[(i / 10) % 10])));
     insert.addBindValue(QStringLiteral("[%1]").arg(i % 6 + 1));
     insert.addBindValue(i % 10 == 0 ? 2 : 1);
-    insert.addBindValue(i % 500 == 0 ? QStringLiteral("正在改写") : QString());
+    insert.addBindValue(i % 500 == 0 ? QStringLiteral("正在改写") : QStringLiteral(""));
     insert.addBindValue(i % 20);
     insert.addBindValue(now - count + i);
     insert.addBindValue(now - count + i);
-    insert.exec();
+    if (!insert.exec()) {
+      std::fprintf(stderr, "filling failed: %s\n", insert.lastError().text().toUtf8().constData());
+      std::exit(1);
+    }
   }
   q.exec(QStringLiteral("COMMIT"));
   q.exec(QStringLiteral("ANALYZE"));
