@@ -2,6 +2,8 @@
 
 #include "core/base/api_client.h"
 
+#include <QRegularExpression>
+
 namespace tarvik {
 
 namespace {
@@ -16,6 +18,26 @@ Json optionOr(const Json &options, const char *key, Json fallback)
 Json listOr(const Json &value)
 {
   return value.is_array() ? value : Json::array();
+}
+
+Json idList(const QList<qint64> &ids)
+{
+  Json list = Json::array();
+  for (qint64 id : ids)
+    list.push_back(id);
+  return list;
+}
+
+// `cate_id`, `keyword_id` and `keywords` of a bulk request: the same words as the list load, and
+// one empty word for an empty search text.
+void writeFilters(Json &map, const ArticleScope &scope)
+{
+  map["cate_id"] = scope.cateId;
+  map["keyword_id"] = scope.keywordId;
+  Json words = articleSearchWords(scope.searchText);
+  if (words.empty())
+    words.push_back("");
+  map["keywords"] = words;
 }
 
 } // namespace
@@ -68,12 +90,139 @@ QCoro::Task<Json> exportArticles(Json options, ArticleScope scope)
   map["prefix"] = jsonBool(jsonAt(options, "prefix"), true);
   map["status"] = scope.status;
   scope.selection.writeTo(map);
-  map["cate_id"] = scope.cateId;
-  map["keyword_id"] = scope.keywordId;
+  writeFilters(map, scope);
+  co_return co_await callApi(std::move(map));
+}
+
+Json articleSearchWords(const QString &text)
+{
   Json words = Json::array();
-  for (const QString &word : scope.searchText.split(u' '))
+  if (text.isEmpty())
+    return words;
+  for (const QString &word : text.split(u' '))
     words.push_back(toStd(word));
-  map["keywords"] = words;
+  return words;
+}
+
+QCoro::Task<Json> searchArticles(ArticleSearch search)
+{
+  Json map = apiRequest("article.search");
+  map["page"] = search.page;
+  map["limit"] = search.limit;
+  map["keyword_id"] = search.keywordId;
+  map["cate_id"] = search.cateId;
+  map["status"] = idList(search.statuses);
+  map["keywords"] = articleSearchWords(search.searchText);
+  map["ids"] = idList(search.ids);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> searchArticleTasks()
+{
+  co_return co_await callApi(apiRequest("article.task.search"));
+}
+
+QCoro::Task<Json> insertSnippetsIntoArticles(Json options, ArticleScope scope)
+{
+  Json map = apiRequest("article.code.insert.all");
+  map["status"] = scope.status;
+  scope.selection.writeTo(map);
+  map["keyword_id"] = scope.keywordId;
+  map["cate_id"] = scope.cateId;
+  if (!scope.searchText.isEmpty())
+    map["keywords"] = articleSearchWords(scope.searchText);
+  map["gid_list"] = listOr(jsonAt(options, "group_ids"));
+  map["every"] = jsonInt(jsonAt(options, "every"), 100);
+  map["max"] = jsonInt(jsonAt(options, "max"), 1);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> addArticleTask(QString name, QString arg, ArticleScope scope)
+{
+  Json map = apiRequest("article.task.add");
+  map["name"] = toStd(name);
+  map["arg"] = toStd(arg);
+  map["status"] = scope.status;
+  scope.selection.writeTo(map);
+  writeFilters(map, scope);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> setArticlesCategory(bool reset, Json cateKeys, ArticleScope scope)
+{
+  Json map = apiRequest("article.cate.set");
+  map["reset"] = reset;
+  map["cate_keys"] = listOr(cateKeys);
+  map["status"] = scope.status;
+  scope.selection.writeTo(map);
+  writeFilters(map, scope);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> addArticlePublishTask(QString publish, ArticleScope scope)
+{
+  Json map = apiRequest("article.publish.add");
+  scope.selection.writeTo(map);
+  map["status"] = scope.status;
+  writeFilters(map, scope);
+  map["publish"] = toStd(publish);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> deleteArticles(ArticleScope scope)
+{
+  Json map = apiRequest("article.delete");
+  map["status"] = scope.status;
+  scope.selection.writeTo(map);
+  writeFilters(map, scope);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> stopArticleTasks(SelectionSnapshot selection)
+{
+  Json map = apiRequest("article.task.stop");
+  selection.writeTo(map);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> uploadFile(QString path)
+{
+  Json map = apiRequest("file.upload");
+  map["is_cache"] = true;
+  // Named by the part after the last separator of either kind: paths may come in Windows form.
+  const QString name = path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  map["file"] = makeFileValue(path, name);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> getExcelHeader(QString file)
+{
+  Json map = apiRequest("file.excel.head");
+  map["file"] = toStd(file);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> importArticlesFromExcel(QString file, QList<qint64> marks)
+{
+  Json map = apiRequest("article.import.excel");
+  map["file"] = toStd(file);
+  map["mark"] = idList(marks);
+  co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> getArticleExcelTemplate()
+{
+  co_return co_await callApi(apiRequest("article.excel.demo"));
+}
+
+QCoro::Task<Json> importArticlesFromText(QStringList paths, Json cateKeys)
+{
+  Json map = apiRequest("article.import.txt");
+  Json list = Json::array();
+  for (const QString &path : paths)
+    list.push_back(toStd(path));
+  map["txt_list"] = list;
+  map["cate_keys"] = listOr(cateKeys);
   co_return co_await callApi(std::move(map));
 }
 

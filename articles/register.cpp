@@ -3,6 +3,7 @@
 #include "ai_writing/ai_writing_links.h"
 #include "articles/article_edit_page.h"
 #include "articles/category_choice_view.h"
+#include "articles/article_list_page.h"
 #include "articles/category_page.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
@@ -42,9 +43,9 @@ void registerArticlePages()
                 [](const std::optional<Json> &arguments) { return new ArticleEditPage(arguments.value_or(Json::object())); });
   registerRoute({QStringLiteral("/article/cate"), QStringLiteral("分类")},
                 [](const std::optional<Json> &) { return new ArticleCategoryPage; });
-  // The article list comes later; its argument rule stands already.
-  registerPlaceholderRoute({QStringLiteral("/article"), QStringLiteral("全部文章"), RouteArgs::MapDefault,
-                            Json{{"cid", 0}, {"host_id", 0}, {"title", ""}, {"hide_back_button", false}}});
+  registerRoute({QStringLiteral("/article"), QStringLiteral("全部文章"), RouteArgs::MapDefault,
+                 Json{{"cid", 0}, {"host_id", 0}, {"title", ""}, {"hide_back_button", false}}},
+                [](const std::optional<Json> &arguments) { return new ArticleListPage(arguments.value_or(Json::object())); });
 }
 
 } // namespace tarvik

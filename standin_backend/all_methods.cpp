@@ -41,6 +41,7 @@ void registerAllMethods(Registry &r)
   registerArticleMethods(r);
   registerArticleToolMethods(r);
   registerAiWritingMethods(r);
+  registerArticleListMethods(r);
   registerMediaMethods(r);
   registerMediaLibraryMethods(r);
   registerProductMethods(r);

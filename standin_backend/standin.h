@@ -363,6 +363,9 @@ void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/
 // from; the media pages will own those tables.
 void registerArticleToolMethods(Registry &r);
 void registerAiWritingMethods(Registry &r); // article.write.add, article.publish.start
+// The article list: article.search, article.task.*, article.code.insert.all, article.cate.set,
+// article.publish.add, the imports (file.upload, file.excel.head, article.import.*, article.excel.demo).
+void registerArticleListMethods(Registry &r);
 void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
 // The snippet and image libraries: code.group.save/delete, code.search/update/delete/add,
 // image.album.save/delete, image.search, image.keyword.set, image.delete, image.upload, and the

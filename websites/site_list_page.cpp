@@ -11,6 +11,7 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -22,7 +23,6 @@
 #include "websites/site_list_state.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +31,8 @@ namespace tarvik {
 
 namespace {
 
+constexpr uint kAddIcon = 0xE145;
+constexpr uint kImportIcon = 0xE2C6; // upload
 constexpr auto kRefreshInterval = std::chrono::seconds(1);
 
 struct Tab {
@@ -83,22 +85,8 @@ SiteListPage::SiteListPage(Json args, QWidget *parent)
 
 QList<QWidget *> SiteListPage::buildActions()
 {
-  m_searchField = new TextInputField(QStringLiteral("搜索网站域名、标题..."));
-  m_searchField->setFontSize(13);
-  m_searchField->setContentPadding(QMargins(12, 10, 12, 10));
-  m_searchField->setFixedWidth(270);
+  m_searchField = pageSearchField(QStringLiteral("搜索网站域名、标题..."), QMargins(12, 10, 12, 10), 22, [this] { pressSearch(); });
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  m_searchField->setOnSubmitted([this] { pressSearch(); });
-  // The search button sits inside the field, at its right end; the text stops before it.
-  QWidget *search = iconButton(Icon{Icons::search, 22, {}}, [this] { pressSearch(); }, std::nullopt, QStringLiteral("搜索"));
-  search->setObjectName(QStringLiteral("searchButton"));
-  if (auto *edit = qobject_cast<QLineEdit *>(m_searchField->editor())) {
-    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
-    auto *inside = new QHBoxLayout(edit);
-    inside->setContentsMargins(0, 0, 6, 0);
-    inside->addStretch(1);
-    inside->addWidget(search, 0, Qt::AlignVCenter);
-  }
   QWidget *box = m_searchField;
 
   QList<QWidget *> actions{box};

@@ -113,6 +113,22 @@ void RecordList::prepend(const Json &record)
     emit rowsInserted(0, 1);
 }
 
+void RecordList::insert(int index, const Json &record)
+{
+  if (!record.is_object())
+    return;
+  const int listed = indexOf(jsonAt(record, m_idKey.c_str()));
+  if (listed >= 0)
+    m_rows.erase(m_rows.begin() + listed);
+  const int at = std::clamp(index, 0, int(m_rows.size()));
+  m_rows.insert(m_rows.begin() + at, record);
+  rebuildIndex();
+  if (listed >= 0)
+    emit rowsReset();
+  else
+    emit rowsInserted(at, 1);
+}
+
 void RecordList::append(const Json &record)
 {
   if (!record.is_object())

@@ -47,6 +47,8 @@ public:
   // One record on top; a listed record with its id leaves its old place.
   void prepend(const Json &record);
   void append(const Json &record);
+  // `record` at `index` (clamped to the list); a listed record with its id leaves its old place.
+  void insert(int index, const Json &record);
   // The listed record with the same id takes `record`; false when none is listed.
   bool replace(const Json &record);
   bool remove(const Json &id);

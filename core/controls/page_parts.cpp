@@ -6,6 +6,7 @@
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_builders.h"
+#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
 #include <QEasingCurve>
@@ -30,6 +31,26 @@ QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row)
   layout->setSpacing(12);
   *row = layout;
   return bar;
+}
+
+TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch)
+{
+  auto *field = new TextInputField(hint);
+  field->setFontSize(13);
+  field->setContentPadding(padding);
+  field->setFixedWidth(270);
+  field->setOnSubmitted(onSearch); // Enter searches too
+  QWidget *search = iconButton(Icon{0xE8B6, iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
+  search->setObjectName(QStringLiteral("searchButton"));
+  // The text stops before the button.
+  if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
+    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
+    auto *inside = new QHBoxLayout(edit);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch(1);
+    inside->addWidget(search, 0, Qt::AlignVCenter);
+  }
+  return field;
 }
 
 QScrollArea *pageScrollArea(QWidget *content)

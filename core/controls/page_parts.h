@@ -8,6 +8,7 @@ class QScrollArea;
 class QScrollBar;
 class QVBoxLayout;
 class QWidget;
+class QMargins;
 
 namespace tarvik {
 
@@ -20,6 +21,10 @@ inline constexpr int pageBottomBarHeight = 55;
 // The white bar at the page's foot (thin top border), lying over the body's last 55 px; its items
 // go into `row`.
 QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row);
+// The search box of a list page's header: a one-line field 270 px wide (font 13, `padding`) with
+// the search button inside at its right end, which runs `onSearch`. The button is named
+// "searchButton".
+TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch);
 // A vertical scroll area with a transparent background around `content`.
 QScrollArea *pageScrollArea(QWidget *content);
 // A column for a page's scrolling content.

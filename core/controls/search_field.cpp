@@ -28,7 +28,7 @@ TextInputField *searchField(const QString &hint, int width, std::function<void(c
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch(1);
     inside->addWidget(search, 0, Qt::AlignVCenter);
-    QObject::connect(edit, &QLineEdit::returnPressed, field, [onSearch] { onSearch(); });
+    field->setOnSubmitted(onSearch);
   }
   return field;
 }

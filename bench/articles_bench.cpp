@@ -1,0 +1,151 @@
+// The article list's requests against a stand-in holding 100,000 articles, end to end through the
+// application's request client (multipart post, loopback HTTP, the handler, the answer decoded).
+//
+//   build/bench/articles_bench [articles] [rounds]
+//
+// Prints, per request shape, the median and the slowest wall time of `rounds` runs (after a
+// warm-up), and the query plan of the list's page, so that a scan shows where an index should be.
+// The target: a page of 20 out of 100,000 in 5 ms or less.
+
+#include "articles/article_requests.h"
+#include "bench/bench_rounds.h"
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "standin_backend/standin.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using tarvik::Json;
+
+namespace {
+
+const char *const kWords[] = {"绿茶", "红茶", "乌龙", "普洱", "白茶", "花茶", "茶具", "茶园", "冲泡", "产地"};
+
+// Articles straight into the table in one transaction: a tenth published, one in 500 running.
+void fill(standin::Backend &backend, int count)
+{
+  QSqlDatabase db = backend.database();
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("DELETE FROM articles"));
+  q.exec(QStringLiteral("BEGIN"));
+  QSqlQuery insert(db);
+  insert.prepare(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, msg, keyword_id,"
+                                " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (int i = 1; i <= count; ++i) {
+    const QString word = QString::fromUtf8(kWords[i % 10]);
+    insert.addBindValue(QStringLiteral("%1的故事 第%2篇").arg(word).arg(i));
+    insert.addBindValue(QStringLiteral("<p>%1</p>").arg(QString(word).repeated(200)));
+    insert.addBindValue(QStringLiteral("关于%1的一篇文章").arg(word));
+    insert.addBindValue(QStringLiteral("[\"%1\",\"%2\"]").arg(word, QString::fromUtf8(kWords[(i / 10) % 10])));
+    insert.addBindValue(QStringLiteral("[%1]").arg(i % 6 + 1));
+    insert.addBindValue(i % 10 == 0 ? 2 : 1);
+    insert.addBindValue(i % 500 == 0 ? QStringLiteral("正在改写") : QStringLiteral(""));
+    insert.addBindValue(i % 20);
+    insert.addBindValue(now - count + i);
+    insert.addBindValue(now - count + i);
+    if (!insert.exec()) {
+      std::fprintf(stderr, "filling failed: %s\n", insert.lastError().text().toUtf8().constData());
+      std::exit(1);
+    }
+  }
+  q.exec(QStringLiteral("COMMIT"));
+  q.exec(QStringLiteral("ANALYZE"));
+}
+
+
+qint64 g_total = 0;
+size_t g_listed = 0;
+
+void report(const char *name, int rounds, const std::function<void()> &run)
+{
+  bench::reportRounds(name, rounds, run, [] {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "(total %lld, listed %zu)", static_cast<long long>(g_total), g_listed);
+    return std::string(tail);
+  });
+}
+
+// "article.search" as the list sends it (the page's own wrapper).
+Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64> ids = {}, qint64 limit = 20, qint64 cateId = 0)
+{
+  tarvik::ArticleSearch request;
+  request.page = page;
+  request.limit = limit;
+  request.cateId = cateId;
+  request.statuses = statuses;
+  request.searchText = text;
+  request.ids = ids;
+  const Json answer = QCoro::waitFor(tarvik::searchArticles(request));
+  if (!tarvik::isSuccess(answer)) {
+    std::fprintf(stderr, "article.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
+    std::exit(1);
+  }
+  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  g_listed = tarvik::jsonAt(answer, "article_list").size();
+  return answer;
+}
+
+void explain(standin::Backend &backend, const char *name, const QString &where)
+{
+  QSqlQuery q(backend.database());
+  q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT a.id FROM articles a WHERE ") + where + QStringLiteral(" ORDER BY a.id DESC LIMIT 20"));
+  std::printf("  plan %-16s", name);
+  while (q.next())
+    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
+  std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  QCoreApplication app(argc, argv);
+  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+
+  standin::Options options;
+  options.port = 0;
+  options.databasePath = QStringLiteral(":memory:");
+  standin::Backend backend(options);
+  const quint16 port = backend.start();
+  if (port == 0)
+    return 1;
+  const double fillMs = bench::timedMs([&] { fill(backend, count); });
+  std::printf("%d articles filled in %.0f ms\n", count, fillMs);
+  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get")));
+
+  report("article.search page 1, 草稿", rounds, [] { search(1, {0, 1}); });
+  report("article.search page 1, 已发布", rounds, [] { search(1, {2}); });
+  report("article.search page 50, 草稿", rounds, [] { search(50, {0, 1}); });
+  report("article.search page 1, running (任务)", rounds, [] { search(1, {3}); });
+  report("article.search page 1, keyword", rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
+  report("article.search page 1, category", rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
+  QList<qint64> followed;
+  for (qint64 id = count; id > 0 && followed.size() < 100; id -= 7)
+    followed << id;
+  report("refresh tick (100 followed ids)", rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
+  report("article.task.search", rounds, [] {
+    const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
+    g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    g_listed = tarvik::jsonAt(answer, "article_list").size();
+  });
+
+  std::printf("query plans:\n");
+  explain(backend, "草稿", QStringLiteral("a.status IN (SELECT value FROM json_each('[0,1]'))"));
+  explain(backend, "running", QStringLiteral("(a.status = 0 OR a.msg <> '')"));
+  explain(backend, "followed ids", QStringLiteral("a.id IN (SELECT value FROM json_each('[1,2,3]'))"));
+  return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Timing of a request shape over many rounds, shared by the list benches.
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline constexpr int kWarmUp = 5;
+
+inline double timedMs(const std::function<void()> &run)
+{
+  QElapsedTimer clock;
+  clock.start();
+  run();
+  return clock.nsecsElapsed() / 1e6;
+}
+
+// CPU time of the whole process (client and backend threads), which other work on a shared machine
+// does not inflate the way it inflates wall time.
+inline double cpuMs()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs `run` kWarmUp times, then `rounds` times timed, and prints the median and slowest wall time
+// and the CPU time of one run, followed by `tail()` (what the last run listed).
+inline void reportRounds(const char *name, int rounds, const std::function<void()> &run, const std::function<std::string()> &tail)
+{
+  for (int i = 0; i < kWarmUp; ++i)
+    run();
+  std::vector<double> times;
+  const double cpuBefore = cpuMs();
+  for (int i = 0; i < rounds; ++i)
+    times.push_back(timedMs(run));
+  const double cpuEach = (cpuMs() - cpuBefore) / rounds;
+  std::sort(times.begin(), times.end());
+  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  %s\n", name, times[times.size() / 2], times.back(),
+              cpuEach, tail().c_str());
+  std::fflush(stdout);
+}
+
+} // namespace bench
