@@ -21,10 +21,10 @@ using namespace tarvik;
 namespace {
 
 // Rows written as "id:status:msg" separated by spaces ("3:1:" is a draft without a message).
-Json rowsOf(const QString &spec)
+Json rowsOf(const QString &text)
 {
   Json rows = Json::array();
-  for (const QString &row : spec.split(u' ', Qt::SkipEmptyParts)) {
+  for (const QString &row : text.split(u' ', Qt::SkipEmptyParts)) {
     const QStringList parts = row.split(u':');
     rows.push_back(Json{{"id", parts.value(0).toLongLong()},
                         {"title", parts.value(0).toStdString()},
