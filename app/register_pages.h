@@ -1,7 +1,6 @@
 #pragma once
 
 namespace tarvik {
-// Fills the route table: every area linked into the application registers its own routes and
-// pages; the routes of areas not built yet stand as placeholder pages.
+// Fills the route table: every area registers its own routes and pages.
 void registerAllPages();
 }
