@@ -17,11 +17,6 @@ Json textList(const QStringList &texts)
 
 } // namespace
 
-QCoro::Task<Json> searchSnippetGroups()
-{
-  return callApi(apiRequest("code.group.search"));
-}
-
 QCoro::Task<Json> saveSnippetGroup(QString name, qint64 id)
 {
   return callApi(Json{{"method", "code.group.save"}, {"id", id}, {"name", toStd(name)}});
@@ -50,11 +45,6 @@ QCoro::Task<Json> deleteSnippet(qint64 id)
 QCoro::Task<Json> addSnippets(qint64 groupId, QStringList contents)
 {
   return callApi(Json{{"method", "code.add"}, {"gid", groupId}, {"content_list", textList(contents)}});
-}
-
-QCoro::Task<Json> searchImageAlbums()
-{
-  return callApi(apiRequest("image.album.search"));
 }
 
 QCoro::Task<Json> saveImageAlbum(QString name, qint64 albumId)

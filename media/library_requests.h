@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "media/media_requests.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -10,8 +11,7 @@ namespace tarvik {
 
 // The snippet and image libraries' requests. Each returns the answer map; callers act on `code`.
 
-// Snippet groups {id, name}.
-QCoro::Task<Json> searchSnippetGroups();
+// The group and album lists (searchSnippetGroups, searchImageAlbums) are in media_requests.h.
 // id 0 creates a group; otherwise renames it. Answer: `group`.
 QCoro::Task<Json> saveSnippetGroup(QString name, qint64 id);
 // The group goes with all its snippets.
@@ -25,8 +25,6 @@ QCoro::Task<Json> deleteSnippet(qint64 id);
 // Answer: `code_list`, the new snippets.
 QCoro::Task<Json> addSnippets(qint64 groupId, QStringList contents);
 
-// Albums {id, name, thumbnail}.
-QCoro::Task<Json> searchImageAlbums();
 // albumId 0 creates an album. Answer: `album`.
 QCoro::Task<Json> saveImageAlbum(QString name, qint64 albumId);
 QCoro::Task<Json> deleteImageAlbum(qint64 albumId);

@@ -634,6 +634,8 @@ Json requestedArticleKeywords(const Call &call)
 Json requestedArticleCategoryIds(const Call &call)
 {
   return categoryIds(call);
+}
+
 QList<qint64> selectedArticles(const Call &call)
 {
   return selectedArticleIds(call);
