@@ -383,8 +383,18 @@ std::optional<QPair<QByteArray, QByteArray>> servedImage(Backend &backend, const
 
 void registerMediaLibraryMethods(Registry &r)
 {
-  r.addMigration(80, QStringLiteral("ALTER TABLE album_images ADD COLUMN keywords TEXT NOT NULL DEFAULT '[]'"));
-  r.addMigration(81, QStringLiteral("ALTER TABLE code_snippets ADD COLUMN sort INTEGER NOT NULL DEFAULT 0"));
+  // A database brought up from an earlier version runs every migration again: add only what is missing.
+  const auto addColumn = [](const char *table, const char *column, const char *type) {
+    return [=](Call &call) {
+      QSqlQuery q = call.query(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = ?").arg(QLatin1String(table)),
+                               {QString::fromLatin1(column)});
+      if (!q.next())
+        call.query(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+    };
+  };
+  r.addMigration(80, addColumn("album_images", "keywords", "TEXT NOT NULL DEFAULT '[]'"));
+  r.addMigration(81, addColumn("code_snippets", "sort", "INTEGER NOT NULL DEFAULT 0"));
   r.addMigration(82, [](Call &call) {
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS album_images_album ON album_images (album_id, id)"));
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_snippets_group ON code_snippets (gid, id)"));

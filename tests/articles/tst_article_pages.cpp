@@ -2,6 +2,7 @@
 // picker, driven as a user would against the stand-in backend.
 
 #include "articles_fixture.h"
+#include "core/shell/page_frame.h"
 
 #include "ai_writing/account_choice.h"
 #include "articles/article_requests.h"
@@ -171,7 +172,9 @@ private slots:
     page->tree()->tapKey(keyOf("公司新闻"));
     page->openArticles();
     QTRY_VERIFY(Navigator::instance()->currentPage() != page);
-    QVERIFY(Navigator::instance()->currentPage()->inherits("tarvik::PlaceholderPage"));
+    QWidget *list = Navigator::instance()->currentPage();
+    QVERIFY(list->inherits("tarvik::ArticleListPage"));
+    QTRY_COMPARE(list->findChild<PageFrame *>()->title(), QStringLiteral("分类：公司新闻"));
   }
 
   // The picker: a single entry is a tree; a search keeps the ancestors; a tap returns the entry.

@@ -145,16 +145,14 @@ private slots:
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 37);
   }
 
-  // Each area registers its own pages; the areas not built yet stand as placeholders.
+  // Each area registers its own pages: no route of the table is left as a placeholder.
   void areasRegisterTheirOwnPages()
   {
     QStringList real = m_realPages;
     real.sort();
-    QCOMPARE(real, (QStringList{"/", "/ai_build", "/api", "/app_group", "/app_list", "/article/cate", "/article/edit",
-                                "/code/link", "/code/link_detail", "/code/web", "/code/web_detail", "/install", "/login",
-                                "/setting/admin", "/site/cdn", "/site/host", "/site/rsa", "/site/seo", "/site/seo_detail",
-                                "/site/web", "/site/web_detail", "/site/web_group", "/site/web_run_sql",
-                                "/site/web_run_tdk"}));
+    QStringList names = routeNames();
+    names.sort();
+    QCOMPARE(real, names);
   }
 
   void everyRailDestinationIsRegistered()
