@@ -49,7 +49,8 @@ QList<Running> dueTasks(const Call &call, qint64 now)
     "SELECT p.id, p.title, p.article_id, p.web_domain, p.send_time,"
     " (p.web_id > 0 AND NOT EXISTS (SELECT 1 FROM websites w WHERE w.id = p.web_id)),"
     " COALESCE((SELECT length(a.content) FROM articles a WHERE a.id = p.article_id), 0) = 0"
-    " FROM article_publish p WHERE p.status = 0 ORDER BY p.send_time, p.id LIMIT %1").arg(kCaughtUpPerRead));
+    " FROM article_publish p WHERE p.status = 0 AND p.send_time <= ? ORDER BY p.send_time, p.id LIMIT %1").arg(kCaughtUpPerRead),
+    {QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODate)});
   QList<Running> due;
   while (q.next()) {
     const qint64 dueMs = sendMs(q.value(4).toString());
@@ -136,7 +137,8 @@ Filter taskFilter(const Call &call)
       marks << QStringLiteral("?");
       values << status;
     }
-    filter.add(QStringLiteral("p.status IN (") + marks.join(u',') + u')', values);
+    // "+" keeps the planner on the id order of the list, which finds a page without sorting the tab.
+    filter.add(QStringLiteral("+p.status IN (") + marks.join(u',') + u')', values);
   }
   filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")}, searchWords(call));
   return filter;
@@ -149,7 +151,9 @@ Json publishSearch(Call &call)
   const Paging paging = call.paging(20, 200);
   catchUpPublishing(call);
   const Filter filter = taskFilter(call);
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + fromTasks + filter.where(), filter.values());
+  // The article's title is only needed to match search words; without them the count skips it.
+  const QString countFrom = searchWords(call).isEmpty() ? QStringLiteral(" FROM article_publish p") : fromTasks;
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + countFrom + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery q = call.query(
     QStringLiteral("SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
@@ -237,6 +241,8 @@ Json publishDelete(Call &call)
 
 void registerPublishTaskMethods(Registry &r)
 {
+  // The waiting tasks in the order they fall due, so that catching up reads only the due ones.
+  r.addSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_due ON article_publish (status, send_time, id)"));
   r.add(QStringLiteral("article.publish.search"), publishSearch);
   r.add(QStringLiteral("article.publish.log"), publishLog);
   r.add(QStringLiteral("article.publish.retry"), publishRetry);
