@@ -110,14 +110,8 @@ QCoro::Task<void> KeywordLibraryListPage::pollTasks()
   const Json answer = co_await getKeywordGroupTasks();
   if (!self)
     co_return;
-  if (!isSuccess(answer)) {
-    // One lasting notice for a failing poll, not one every five seconds.
-    if (!self->m_pollFailing)
-      showErrorToast(answerMessage(answer));
-    self->m_pollFailing = true;
+  if (!self->m_refresher->takeAnswer(answer)) // a failing poll says so once
     co_return;
-  }
-  self->m_pollFailing = false;
   const Json &tasks = jsonAt(answer, "task_list");
   if (!tasks.is_object())
     co_return;

@@ -48,7 +48,6 @@ private:
   PageRefresher *m_refresher;
   TextInputField *m_searchField = nullptr;
   QString m_searchText;
-  bool m_pollFailing = false;
 };
 
 } // namespace tarvik

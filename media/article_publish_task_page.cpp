@@ -200,15 +200,9 @@ QCoro::Task<void> ArticlePublishTaskPage::pollProgress()
   const Json answer = co_await getArticlePublishLog();
   if (!self)
     co_return;
-  // A failing poll says so once, not every two seconds; the rows keep their last progress.
-  if (!isSuccess(answer)) {
-    if (!self->m_pollFailing)
-      showErrorToast(answerMessage(answer));
-    self->m_pollFailing = true;
-    co_return;
-  }
-  self->m_pollFailing = false;
-  self->applyProgress(answer);
+  // A failing poll says so once; the rows keep their last progress.
+  if (self->m_refresher->takeAnswer(answer))
+    self->applyProgress(answer);
 }
 
 QCoro::Task<void> ArticlePublishTaskPage::reloadFromStart()

@@ -68,7 +68,6 @@ private:
   QString m_searchText;    // as typed
   QString m_appliedSearch; // what the rows shown were loaded with
   Json m_progress = Json::object();
-  bool m_pollFailing = false;
   SelectionModel *m_selection;
   PageRefresher *m_refresher;
   TextInputField *m_searchField = nullptr;

@@ -5,6 +5,7 @@
 
 #include "standin_backend/clock.h"
 #include "standin_backend/publish_tasks.h"
+#include "standin_backend/website_selection.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -357,27 +358,12 @@ Json groupDelete(Call &call)
 
 // ---- keywords --------------------------------------------------------------------------------
 
-// The search words of `keywords`: trimmed, blank and repeated ones left out.
-QStringList searchWords(const Call &call)
-{
-  QStringList words;
-  QSet<QString> seen;
-  for (const QString &w : call.list("keywords")) {
-    const QString word = w.trimmed();
-    if (!word.isEmpty() && !seen.contains(word)) {
-      seen.insert(word);
-      words.append(word);
-    }
-  }
-  return words;
-}
-
 Filter keywordFilter(const Call &call)
 {
   Filter filter;
   if (const qint64 gid = requestId(call, "gid"); gid > 0)
     filter.add(QStringLiteral("gid = ?"), {gid});
-  filter.likeAll({QStringLiteral("name")}, searchWords(call));
+  filter.likeAll({QStringLiteral("name")}, requestWords(call));
   return filter;
 }
 
@@ -417,7 +403,7 @@ Json keywordSearch(Call &call)
 {
   const Paging paging = call.paging(100, 500);
   const qint64 gid = requestId(call, "gid");
-  const QStringList words = searchWords(call);
+  const QStringList words = requestWords(call);
   const Filter filter = keywordFilter(call);
   qint64 total = 0;
   if (words.isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include "standin_backend/clock.h"
 #include "standin_backend/publish_tasks.h"
+#include "standin_backend/website_selection.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -108,20 +109,6 @@ qint64 jobId(const Call &call)
   return gid;
 }
 
-QStringList searchWords(const Call &call)
-{
-  QStringList words;
-  QSet<QString> seen;
-  for (const QString &w : call.list("keywords")) {
-    const QString word = w.trimmed();
-    if (!word.isEmpty() && !seen.contains(word)) {
-      seen.insert(word);
-      words.append(word);
-    }
-  }
-  return words;
-}
-
 // The list's filters: the job, the statuses of the tab, and the words (in the article's title, the
 // website's domain or the job's name).
 Filter taskFilter(const Call &call)
@@ -140,7 +127,7 @@ Filter taskFilter(const Call &call)
     // "+" keeps the planner on the id order of the list, which finds a page without sorting the tab.
     filter.add(QStringLiteral("+p.status IN (") + marks.join(u',') + u')', values);
   }
-  filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")}, searchWords(call));
+  filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")}, requestWords(call));
   return filter;
 }
 
@@ -152,7 +139,7 @@ Json publishSearch(Call &call)
   catchUpPublishing(call);
   const Filter filter = taskFilter(call);
   // The article's title is only needed to match search words; without them the count skips it.
-  const QString countFrom = searchWords(call).isEmpty() ? QStringLiteral(" FROM article_publish p") : fromTasks;
+  const QString countFrom = requestWords(call).isEmpty() ? QStringLiteral(" FROM article_publish p") : fromTasks;
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + countFrom + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery q = call.query(

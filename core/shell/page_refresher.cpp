@@ -1,5 +1,7 @@
 #include "core/shell/page_refresher.h"
 
+#include "core/base/api_client.h"
+#include "core/controls/overlay.h"
 #include "core/shell/navigator.h"
 
 #include <QEvent>
@@ -38,6 +40,18 @@ bool PageRefresher::isPageShown() const
     if (stacked == m_page || stacked->isAncestorOf(m_page))
       return stacked == navigator->currentPage();
   return true; // not on the page stack (a page inside a dialog, say): visible is enough
+}
+
+bool PageRefresher::takeAnswer(const Json &answer)
+{
+  if (isSuccess(answer)) {
+    m_failing = false;
+    return true;
+  }
+  if (!m_failing)
+    showErrorToast(answerMessage(answer));
+  m_failing = true;
+  return false;
 }
 
 bool PageRefresher::tickNow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/json.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +37,9 @@ public:
 
   // Ticks now unless a tick is running or the page is hidden; true when one started.
   bool tickNow();
+  // Reads a tick's answer: true on success. A failure is shown once as an error toast, not on every
+  // tick, until a tick succeeds again.
+  bool takeAnswer(const Json &answer);
   // Whether showing the page again ticks at once (on by default).
   void setTickOnShow(bool on) { m_tickOnShow = on; }
 
@@ -49,6 +54,7 @@ private:
   QTimer m_timer;
   bool m_running = false;
   bool m_tickOnShow = true;
+  bool m_failing = false;      // the last tick failed and said so
   bool m_tickWhenDone = false; // shown again while a tick ran: tick again once it ends
 };
 
