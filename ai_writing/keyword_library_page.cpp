@@ -246,16 +246,25 @@ QCoro::Task<void> KeywordLibraryListPage::editWriteSettings(qint64 id)
     showSuccessToast(QStringLiteral("写作设置成功"));
 }
 
+std::optional<Json> KeywordLibraryListPage::libraryWithScript(qint64 id) const
+{
+  const Json library = list()->recordFor(Json(id));
+  if (!library.is_object())
+    return std::nullopt;
+  if (!hasSetting(library, "script")) {
+    showNoticeToast(QStringLiteral("请先配置写作设置"));
+    return std::nullopt;
+  }
+  return library;
+}
+
 QCoro::Task<void> KeywordLibraryListPage::editPublishSettings(qint64 id)
 {
   QPointer<KeywordLibraryListPage> self(this);
-  Json library = list()->recordFor(Json(id));
-  if (!library.is_object())
+  std::optional<Json> listed = libraryWithScript(id);
+  if (!listed)
     co_return;
-  if (!hasSetting(library, "script")) {
-    showNoticeToast(QStringLiteral("请先配置写作设置"));
-    co_return;
-  }
+  Json library = std::move(*listed);
   const std::optional<Json> setting = co_await keywordPageDialogs().publishToSites(parsedSetting(library, "publish"), true);
   if (!setting || !self)
     co_return;
@@ -289,13 +298,10 @@ QCoro::Task<void> KeywordLibraryListPage::editPublishSettings(qint64 id)
 QCoro::Task<void> KeywordLibraryListPage::toggleScheduledWriting(qint64 id)
 {
   QPointer<KeywordLibraryListPage> self(this);
-  Json library = list()->recordFor(Json(id));
-  if (!library.is_object())
+  std::optional<Json> listed = libraryWithScript(id);
+  if (!listed)
     co_return;
-  if (!hasSetting(library, "script")) {
-    showNoticeToast(QStringLiteral("请先配置写作设置"));
-    co_return;
-  }
+  Json library = std::move(*listed);
   if (!hasSetting(library, "publish")) {
     showNoticeToast(QStringLiteral("请先配置发布设置"));
     co_return;

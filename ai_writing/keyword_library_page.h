@@ -42,6 +42,9 @@ private:
   QWidget *buildCard(const Json &library, QWidget *parent);
   QCoro::Task<void> start();
   QCoro::Task<void> pollTasks();
+  // The listed library when it has write settings; otherwise nothing, after the notice asking for
+  // them.
+  std::optional<Json> libraryWithScript(qint64 id) const;
   // Saves a copy of `library` as changed; true and the list updated from the answer on success.
   QCoro::Task<std::optional<Json>> save(Json library, QString status);
 

@@ -40,15 +40,6 @@ QString text(const Json &value)
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-void press(QWidget *widget)
-{
-  QVERIFY(widget);
-  if (auto *button = qobject_cast<QAbstractButton *>(widget))
-    button->click();
-  else
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
-
 } // namespace
 
 class KeywordPagesTest : public QObject {
