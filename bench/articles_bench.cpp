@@ -99,12 +99,8 @@ Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64
 
 void explain(standin::Backend &backend, const char *name, const QString &where)
 {
-  QSqlQuery q(backend.database());
-  q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT a.id FROM articles a WHERE ") + where + QStringLiteral(" ORDER BY a.id DESC LIMIT 20"));
-  std::printf("  plan %-16s", name);
-  while (q.next())
-    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
-  std::printf("\n");
+  bench::printQueryPlan(backend.database(), name,
+                        QStringLiteral("SELECT a.id FROM articles a WHERE ") + where + QStringLiteral(" ORDER BY a.id DESC LIMIT 20"));
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // Timing of a request shape over many rounds, shared by the list benches.
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
 
 #include <sys/resource.h>
 
@@ -49,6 +53,21 @@ inline void reportRounds(const char *name, int rounds, const std::function<void(
   std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  %s\n", name, times[times.size() / 2], times.back(),
               cpuEach, tail().c_str());
   std::fflush(stdout);
+}
+
+// The query plan of `sql` (with `values` bound), one line under `name`, so that a scan shows where
+// an index should be.
+inline void printQueryPlan(const QSqlDatabase &db, const char *name, const QString &sql, const QVariantList &values = {})
+{
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+  for (const QVariant &value : values)
+    q.addBindValue(value);
+  q.exec();
+  std::printf("  plan %-22s", name);
+  while (q.next())
+    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
+  std::printf("\n");
 }
 
 } // namespace bench

@@ -11,6 +11,7 @@
 #include "core/base/app_state.h"
 #include "products/product_requests.h"
 #include "standin_backend/standin.h"
+#include "bench/bench_rounds.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -69,14 +70,6 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-double timedMs(const std::function<void()> &run)
-{
-  QElapsedTimer clock;
-  clock.start();
-  run();
-  return clock.nsecsElapsed() / 1e6;
-}
-
 qint64 g_total = 0;
 size_t g_listed = 0;
 
@@ -86,7 +79,7 @@ double report(const char *name, int rounds, const std::function<void()> &run)
     run();
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i)
-    times.push_back(timedMs(run));
+    times.push_back(bench::timedMs(run));
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
   std::printf("%-44s median %6.2f ms  slowest %6.2f ms  (total %lld, listed %zu)\n", name, median, times.back(),
@@ -117,12 +110,7 @@ void direct(standin::Backend &backend, qint64 cate, qint64 page, qint64 tagId)
 
 void explain(standin::Backend &backend, const char *name, const QString &sql)
 {
-  QSqlQuery q(backend.database());
-  q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-  std::printf("  plan %-16s", name);
-  while (q.next())
-    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
-  std::printf("\n");
+  bench::printQueryPlan(backend.database(), name, sql);
 }
 
 } // namespace
@@ -140,7 +128,7 @@ int main(int argc, char *argv[])
   const quint16 port = backend.start();
   if (port == 0)
     return 1;
-  const double fillMs = timedMs([&] { fill(backend, count); });
+  const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d products in %d categories with %d tags filled in %.0f ms\n", count, kCategories, kTags, fillMs);
   tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
   QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures

@@ -14,6 +14,7 @@
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
 #include "standin_backend/standin.h"
+#include "bench/bench_rounds.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -101,27 +102,9 @@ void addServers(standin::Backend &backend, int count)
   q.exec(QStringLiteral("COMMIT"));
 }
 
-double timedMs(const std::function<void()> &run)
-{
-  QElapsedTimer clock;
-  clock.start();
-  run();
-  return clock.nsecsElapsed() / 1e6;
-}
-
 // The total of the last answer, printed beside the figures so that a shape that lists nothing shows.
 qint64 g_total = 0;
 size_t g_listed = 0;
-
-// CPU time of the whole process (client and backend threads), which other work on a shared machine
-// does not inflate the way it inflates wall time.
-double cpuMs()
-{
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // The figure and, where there is one, its goal (the median must stay at or under it).
 void report(const char *name, int rounds, const std::function<void()> &run, double goalMs = 0)
@@ -129,10 +112,10 @@ void report(const char *name, int rounds, const std::function<void()> &run, doub
   for (int i = 0; i < kWarmUp; ++i)
     run();
   std::vector<double> times;
-  const double cpuBefore = cpuMs();
+  const double cpuBefore = bench::cpuMs();
   for (int i = 0; i < rounds; ++i)
-    times.push_back(timedMs(run));
-  const double cpuEach = (cpuMs() - cpuBefore) / rounds;
+    times.push_back(bench::timedMs(run));
+  const double cpuEach = (bench::cpuMs() - cpuBefore) / rounds;
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
   std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)", name, median,
@@ -167,16 +150,10 @@ SiteSearch pageLoad()
 
 void explain(standin::Backend &backend, const char *name, const QString &where, const QVariantList &values)
 {
-  QSqlQuery q(backend.database());
-  q.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT w.id FROM websites w WHERE ") + where +
-            QStringLiteral(" ORDER BY w.up_time DESC, w.id DESC LIMIT 20"));
-  for (const QVariant &v : values)
-    q.addBindValue(v);
-  q.exec();
-  std::printf("  plan %-22s", name);
-  while (q.next())
-    std::printf(" | %s", q.value(3).toString().toUtf8().constData());
-  std::printf("\n");
+  bench::printQueryPlan(backend.database(), name,
+                        QStringLiteral("SELECT w.id FROM websites w WHERE ") + where +
+                          QStringLiteral(" ORDER BY w.up_time DESC, w.id DESC LIMIT 20"),
+                        values);
 }
 
 } // namespace
@@ -195,7 +172,7 @@ int main(int argc, char *argv[])
   const quint16 port = backend.start();
   if (port == 0)
     return 1;
-  const double fillMs = timedMs([&] { fill(backend, count); });
+  const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d websites on %d servers filled in %.0f ms\n", count, kServers, fillMs);
   tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
   QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
