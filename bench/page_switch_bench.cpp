@@ -113,11 +113,19 @@ double switchTo(const QString &name)
   app->expect(page);
   QElapsedTimer waited;
   waited.start();
-  while (!app->done() && waited.elapsed() < 10000)
+  qint64 answered = -1; // when the page's loads were done (spinner gone)
+  bool loading = tarvik::busyCount() > 0;
+  while (!app->done() && waited.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (tarvik::busyCount() > 0)
+      loading = true;
+    else if (loading && answered < 0)
+      answered = app->clock.nsecsElapsed();
+  }
   const double ms = app->done() ? (app->doneAtNs() - start) / 1e6 : -1;
   if (qEnvironmentVariableIsSet("TARVIK_BENCH_DETAIL"))
-    std::fprintf(stderr, "%s: page built %.1f ms, content painted %.1f ms\n", qPrintable(name), (built - start) / 1e6, ms);
+    std::fprintf(stderr, "%s: page built %.1f ms, loaded %.1f ms, content painted %.1f ms\n", qPrintable(name),
+                 (built - start) / 1e6, answered < 0 ? -1.0 : (answered - start) / 1e6, ms);
   settle();
   return ms;
 }
