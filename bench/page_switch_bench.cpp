@@ -10,6 +10,7 @@
 
 #include "app/register_pages.h"
 #include "core/base/app_state.h"
+#include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
 #include "core/shell/main_window.h"
@@ -80,7 +81,7 @@ void settle()
   t.start();
   while (tarvik::busyCount() > 0 && t.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  QTest::qWait(150);
+  QTest::qWait(300); // past the overlay's fade
 }
 
 QWidget *menuItem(const QString &name)
@@ -178,6 +179,8 @@ int main(int argc, char *argv[])
     return 1;
   }
   setServers(*standin.backend, 2);
+  // The agreement was accepted on an earlier start: the start page opens no dialog.
+  standin.store->writeText(QStringLiteral("agree"), tarvik::currentVersion);
 
   tarvik::MainWindow window;
   tarvik::prepareWindow(&window, [&window] { tarvik::showAndFocusWindow(&window); });
@@ -209,6 +212,18 @@ int main(int argc, char *argv[])
     std::printf("%-16s median %6.1f ms\n", qPrintable(name), median(byItem.value(name)));
 
   setServers(*standin.backend, 1000);
+  // The list's request by itself, for scale.
+  std::vector<double> alone;
+  for (int round = -1; round < rounds; ++round) {
+    const qint64 start = app.clock.nsecsElapsed();
+    const tarvik::Json answer = QCoro::waitFor(tarvik::searchServers(QString()));
+    if (tarvik::jsonAt(answer, "host_list").size() != 1000) {
+      std::fprintf(stderr, "the server list did not come back whole\n");
+      return 1;
+    }
+    if (round >= 0)
+      alone.push_back((app.clock.nsecsElapsed() - start) / 1e6);
+  }
   std::vector<double> many;
   for (int round = -1; round < rounds; ++round) {
     const double ms = switchTo(QStringLiteral("entry:服务器"));
@@ -217,6 +232,7 @@ int main(int argc, char *argv[])
     if (round >= 0)
       many.push_back(ms);
   }
+  std::printf("server list request alone, 1000 servers: median %.1f ms\n", median(alone));
   std::printf("server list, 1000 servers: median %.1f ms, slowest %.1f ms\n", median(many),
               *std::max_element(many.begin(), many.end()));
   std::printf("page switch: median %.0f ms, 1000 servers %.0f ms\n", median(all), median(many));

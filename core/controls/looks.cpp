@@ -50,6 +50,8 @@ void setTextColor(QWidget *widget, const QColor &color)
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
   widget->setPalette(palette);
+  // Inside a button a label would draw with the button's text role instead.
+  widget->setForegroundRole(QPalette::WindowText);
 }
 
 } // namespace tarvik

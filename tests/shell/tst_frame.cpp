@@ -33,8 +33,12 @@ namespace {
 
 PageFrame *currentFrame() { return Navigator::instance()->currentPage()->findChild<PageFrame *>(); }
 
-// The text colour of a rail destination or sub-menu row (that of its name).
-QColor rowColor(QWidget *row) { return row->findChildren<QLabel *>().constLast()->palette().color(QPalette::WindowText); }
+// The colour a rail destination or sub-menu row draws its name in.
+QColor rowColor(QWidget *row)
+{
+  const QLabel *name = row->findChildren<QLabel *>().constLast();
+  return name->palette().color(name->foregroundRole());
+}
 
 QWidget *pageWithBottomBar()
 {
