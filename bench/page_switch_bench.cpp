@@ -18,6 +18,7 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/side_menu.h"
 #include "support/standin_client.h"
+#include "bench/bench_servers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,26 +138,11 @@ double median(std::vector<double> values)
   return values.empty() ? -1 : values[values.size() / 2];
 }
 
-// Servers straight into the table: `count` of them after removing every other.
+// Exactly `count` servers.
 void setServers(standin::Backend &backend, int count)
 {
-  QSqlDatabase db = backend.database();
-  QSqlQuery q(db);
-  q.exec(QStringLiteral("BEGIN"));
-  q.exec(QStringLiteral("DELETE FROM host"));
-  QSqlQuery host(db);
-  host.prepare(QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
-                              "VALUES (?, ?, 22, 'root', ?, 'bt', 'Debian GNU/Linux 12', ?, ?, 0)"));
-  for (int i = 0; i < count; ++i) {
-    const QString name = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
-    host.addBindValue(name);
-    host.addBindValue(QStringLiteral("机房-%1").arg(i));
-    host.addBindValue(backend.seal(QStringLiteral("server-password-%1").arg(i)));
-    host.addBindValue(QStringLiteral("https://%1:8888/abcdefgh").arg(name));
-    host.addBindValue(QStringLiteral(R"({"fail2Ban":{"status":false,"maxretry":5,"findtime":300,"bantime":600}})"));
-    host.exec();
-  }
-  q.exec(QStringLiteral("COMMIT"));
+  QSqlQuery(backend.database()).exec(QStringLiteral("DELETE FROM host"));
+  bench::addServers(backend, count);
 }
 
 } // namespace
