@@ -21,6 +21,7 @@
 #include "site_packs/install_sites_dialog.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/remote_picture.h"
+#include "site_packs/site_creation.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QHBoxLayout>
@@ -313,10 +314,7 @@ QCoro::Task<void> SitePackInstallPage::createAndFinish(QPointer<SitePackInstallP
   forgetInstallChoices(GlobalState::settingsStore, cacheKey);
   if (!self)
     co_return;
-  selectedMenuSection = 1;
-  selectedMenuEntry = 0;
-  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"),
-                                            Json{{"title", "全部网站"}, {"hide_back_button", true}, {"tap", "task"}});
+  openCreatedSiteTasks();
 }
 
 } // namespace tarvik

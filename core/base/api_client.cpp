@@ -1,7 +1,7 @@
 #include "core/base/api_client.h"
 
 #include "core/base/app_state.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -103,10 +103,9 @@ bool asksForInit(const Json &answer)
 
 void addAccessToken(Json &request)
 {
-  SettingsStore *store = GlobalState::settingsStore;
-  if (!store || !request.is_object())
+  if (!request.is_object())
     return;
-  if (const auto token = store->readText(QStringLiteral("access_token")))
+  if (const auto token = Session::instance()->token())
     request["access_token"] = toStd(*token);
 }
 
