@@ -48,7 +48,7 @@ struct StandinClient {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), m_key}}).toJson());
     file.close();
-    standin::Options options{wanted, QStringLiteral(":memory:"), keyFile};
+    standin::Options options{.port = wanted, .databasePath = QStringLiteral(":memory:"), .sharedKeyFile = keyFile};
     options.articleWritingDelayMs = articleWritingDelayMs;
     backend = std::make_unique<standin::Backend>(options);
     port = backend->start();
