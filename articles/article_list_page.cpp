@@ -9,6 +9,7 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -78,7 +79,8 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
 
 QList<QWidget *> ArticleListPage::buildActions()
 {
-  m_searchField = pageSearchField(QStringLiteral("搜索文章关键词..."), QMargins(12, 12, 12, 12), 16, [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索文章关键词...")), [this] { pressSearch(); },
+                              {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
   m_searchField->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
 
   QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },

@@ -12,6 +12,7 @@
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -85,7 +86,7 @@ SiteListPage::SiteListPage(Json args, QWidget *parent)
 
 QList<QWidget *> SiteListPage::buildActions()
 {
-  m_searchField = pageSearchField(QStringLiteral("搜索网站域名、标题..."), QMargins(12, 10, 12, 10), 22, [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索网站域名、标题...")), [this] { pressSearch(); });
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   QWidget *box = m_searchField;
 

@@ -4,14 +4,11 @@
 #include "core/controls/icons.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
-#include "core/controls/text_input_field.h"
 #include "core/controls/text_builders.h"
-#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,26 +28,6 @@ QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row)
   layout->setSpacing(12);
   *row = layout;
   return bar;
-}
-
-TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch)
-{
-  auto *field = new TextInputField(hint);
-  field->setFontSize(13);
-  field->setContentPadding(padding);
-  field->setFixedWidth(270);
-  field->setOnSubmitted(onSearch); // Enter searches too
-  QWidget *search = iconButton(Icon{0xE8B6, iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
-  search->setObjectName(QStringLiteral("searchButton"));
-  // The text stops before the button.
-  if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
-    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
-    auto *inside = new QHBoxLayout(edit);
-    inside->setContentsMargins(0, 0, 6, 0);
-    inside->addStretch(1);
-    inside->addWidget(search, 0, Qt::AlignVCenter);
-  }
-  return field;
 }
 
 QScrollArea *pageScrollArea(QWidget *content)
@@ -93,29 +70,6 @@ QWidget *addTile(const QString &label, std::function<void()> onTapped)
       onTapped();
   });
   return card;
-}
-
-QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch)
-{
-  constexpr uint searchIcon = 0xE8B6;
-  field->setFixedWidth(width);
-  field->setFontSize(13);
-  field->setContentPadding(QMargins(10, 6, 10, 6));
-  addFieldAction(field, searchIcon, QStringLiteral("搜索"), onSearch);
-  if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
-    QObject::connect(line, &QLineEdit::returnPressed, field, [onSearch] { onSearch(); });
-  return field;
-}
-
-QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed)
-{
-  constexpr uint addIcon = 0xE145;
-  QWidget *button = iconTextButton(iconLabel(Icon{addIcon, 18, Qt::white}), std::move(onPressed),
-                                   plainText(label, Qt::white, 14, QFont::Bold), QMargins(10, 6, 12, 6), tooltip, 4);
-  button->setObjectName(QStringLiteral("addActionButton"));
-  button->setStyleSheet(QStringLiteral("#addActionButton { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
-  button->setAttribute(Qt::WA_StyledBackground, true);
-  return button;
 }
 
 QWidget *counterLine(QWidget *label)
