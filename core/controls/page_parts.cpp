@@ -1,7 +1,11 @@
 #include "core/controls/page_parts.h"
 
+#include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
@@ -9,6 +13,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,6 +85,56 @@ QWidget *counterLine(QWidget *label)
   row->setContentsMargins(2, 0, 0, 0);
   row->addWidget(label, 1, Qt::AlignVCenter);
   return line;
+}
+
+QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count)
+{
+  auto *header = new QWidget;
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 10, 0);
+  row->setSpacing(0);
+  row->addWidget(left);
+  row->addStretch(1);
+  *count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
+  (*count)->setObjectName(countName);
+  row->addWidget(*count);
+  return header;
+}
+
+QWidget *listBody(QWidget *header, CardGridView *grid)
+{
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(header);
+  column->addWidget(cardScrollArea(grid), 1);
+  return body;
+}
+
+LabeledCheckbox *selectAllBox(SelectionModel *selection)
+{
+  auto *box = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
+  box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  box->setOnChangedAsync([selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
+    if (!selection)
+      co_return Json(true);
+    if (const std::optional<QString> refusal = selection->selectAll(value)) {
+      showNoticeToast(*refusal);
+      co_return Json(true);
+    }
+    co_return std::nullopt;
+  });
+  return box;
+}
+
+QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap)
+{
+  QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, Colors::accent}), std::move(onTap), plainText(label, Colors::accent, 14),
+                                   QMargins(3, 4, 3, 4), tooltip, 2);
+  button->setObjectName(label);
+  button->setMinimumWidth(button->sizeHint().width());
+  return button;
 }
 
 void animateScroll(QScrollBar *bar, int target)

@@ -16,7 +16,8 @@ TextInputField *searchField(TextInputField *field, std::function<void()> onSearc
 {
   field->setFontSize(13);
   field->setContentPadding(look.padding);
-  field->setFixedWidth(look.width);
+  if (look.width > 0)
+    field->setFixedWidth(look.width);
   field->setOnSubmitted(onSearch);
   QWidget *search = iconButton(Icon{kSearchIcon, look.iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
   search->setObjectName(QStringLiteral("searchButton"));

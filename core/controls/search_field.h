@@ -12,7 +12,7 @@ class TextInputField;
 
 // How a search box sits in its title row; the defaults are the list pages' own.
 struct SearchFieldLook {
-  int width = 270;
+  int width = 270; // 0: as wide as its layout makes it
   QMargins padding = QMargins(12, 10, 12, 10);
   int iconSize = 22;
 };
