@@ -8,6 +8,7 @@
 // The target: a page of 20 out of 100,000 in 5 ms or less.
 
 #include "articles/article_requests.h"
+#include "bench/bench_backend.h"
 #include "bench/bench_rounds.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -108,20 +109,12 @@ void explain(standin::Backend &backend, const char *name, const QString &where)
 int main(int argc, char *argv[])
 {
   QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
-
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
-  if (port == 0)
-    return 1;
+  const auto [count, rounds] = bench::listBenchArgs(argc, argv);
+  standin::Backend backend(bench::backendOptions());
+  const quint16 port = bench::startBackend(backend);
   const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d articles filled in %.0f ms\n", count, fillMs);
-  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get")));
+  bench::connectClient(port);
 
   report("article.search page 1, 草稿", rounds, [] { search(1, {0, 1}); });
   report("article.search page 1, 已发布", rounds, [] { search(1, {2}); });

@@ -14,6 +14,7 @@
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
 #include "standin_backend/standin.h"
+#include "bench/bench_backend.h"
 #include "bench/bench_rounds.h"
 
 #include <QCoreApplication>
@@ -161,21 +162,12 @@ void explain(standin::Backend &backend, const char *name, const QString &where, 
 int main(int argc, char *argv[])
 {
   QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
-
-  standin::Options options;
-  options.port = 0;
-  // TARVIK_BENCH_DB keeps the filled database at that path (to look at its plans by hand).
-  options.databasePath = qEnvironmentVariable("TARVIK_BENCH_DB", QStringLiteral(":memory:"));
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
-  if (port == 0)
-    return 1;
+  const auto [count, rounds] = bench::listBenchArgs(argc, argv);
+  standin::Backend backend(bench::backendOptions());
+  const quint16 port = bench::startBackend(backend);
   const double fillMs = bench::timedMs([&] { fill(backend, count); });
   std::printf("%d websites on %d servers filled in %.0f ms\n", count, kServers, fillMs);
-  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
+  bench::connectClient(port);
 
   report("web.search page 1, no filter", rounds, [] { search(pageLoad()); });
   report("web.search page 1, keyword (one site)", rounds, [] {
