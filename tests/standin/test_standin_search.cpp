@@ -10,9 +10,7 @@ class StandinSearchTest : public QObject {
 private slots:
   void initTestCase()
   {
-    m_backend = startedBackend();
-    QVERIFY(m_backend);
-    initialised(*m_backend, {{"method", "api.pid.get"}});
+    startInitialised(m_backend);
     const Json none = Json::object();
     standin::Call call{*m_backend, none, m_backend->database()};
     // id: domain, title, status, up_time, created_at
