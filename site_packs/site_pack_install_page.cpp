@@ -12,6 +12,7 @@
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
+#include "core/shell/site_task_list.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "servers/server_edit_dialog.h"
@@ -313,10 +314,7 @@ QCoro::Task<void> SitePackInstallPage::createAndFinish(QPointer<SitePackInstallP
   forgetInstallChoices(GlobalState::settingsStore, cacheKey);
   if (!self)
     co_return;
-  selectedMenuSection = 1;
-  selectedMenuEntry = 0;
-  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"),
-                                            Json{{"title", "全部网站"}, {"hide_back_button", true}, {"tap", "task"}});
+  showSiteTaskList();
 }
 
 } // namespace tarvik

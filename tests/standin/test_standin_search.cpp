@@ -11,6 +11,7 @@ private slots:
   void initTestCase()
   {
     startInitialised(m_backend);
+    QVERIFY(m_backend);
     const Json none = Json::object();
     standin::Call call{*m_backend, none, m_backend->database()};
     // id: domain, title, status, up_time, created_at
