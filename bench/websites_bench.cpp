@@ -149,6 +149,14 @@ SiteSearch pageLoad()
   return s;
 }
 
+// The page's first load changed by `change`, timed.
+void reportSearch(const char *name, int rounds, const std::function<void(SiteSearch &)> &change, double goalMs = 0)
+{
+  SiteSearch s = pageLoad();
+  change(s);
+  report(name, rounds, [s] { search(s); }, goalMs);
+}
+
 void explain(standin::Backend &backend, const char *name, const QString &where, const QVariantList &values)
 {
   bench::printQueryPlan(backend.database(), name,
@@ -165,52 +173,19 @@ int main(int argc, char *argv[])
   run.start(fill, QStringLiteral("%1 websites on %2 servers").arg(run.count).arg(kServers));
 
   report("web.search page 1, no filter", run.rounds, [] { search(pageLoad()); });
-  report("web.search page 1, keyword (one site)", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("site54321.example");
-    search(s);
-  });
-  report("web.search page 1, keyword (2,000 sites)", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("example7.com");
-    search(s);
-  }, 5);
-  report("web.search page 1, two-character keyword", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("茶园");
-    search(s);
-  }, 5);
-  report("web.search page 50, two-character keyword", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("茶园");
-    s.page = 50;
-    search(s);
-  }, 5);
-  report("web.search page 1, group", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.gid = 2;
-    search(s);
-  });
-  report("web.search page 1, server", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.hostId = 17;
-    search(s);
-  });
-  report("web.search page 1, tip tab", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.tap = QStringLiteral("tip");
-    search(s);
-  });
-  report("web.search page 1000 (deep page)", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.page = 1000;
-    search(s);
-  }, 5);
-  report("web.search page 5000 (last page)", run.rounds, [] {
-    SiteSearch s = pageLoad();
-    s.page = 5000;
-    search(s);
-  }, 5);
+  reportSearch("web.search page 1, keyword (one site)", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("site54321.example"); });
+  reportSearch("web.search page 1, keyword (2,000 sites)", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("example7.com"); }, 5);
+  reportSearch("web.search page 1, two-character keyword", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("茶园"); }, 5);
+  reportSearch("web.search page 50, two-character keyword", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("茶园"); s.page = 50; }, 5);
+  reportSearch("web.search page 1, group", run.rounds, [](SiteSearch &s) { s.gid = 2; });
+  reportSearch("web.search page 1, server", run.rounds, [](SiteSearch &s) { s.hostId = 17; });
+  reportSearch("web.search page 1, tip tab", run.rounds, [](SiteSearch &s) { s.tap = QStringLiteral("tip"); });
+  reportSearch("web.search page 1000 (deep page)", run.rounds, [](SiteSearch &s) { s.page = 1000; }, 5);
+  reportSearch("web.search page 5000 (last page)", run.rounds, [](SiteSearch &s) { s.page = 5000; }, 5);
   report("web.search after a change (copy made again)", std::max(3, run.rounds / 10), [&] {
     QSqlQuery touch(run.backend().database());
     touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
