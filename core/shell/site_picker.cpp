@@ -104,7 +104,7 @@ QWidget *SitePicker::buildSiteColumn()
   m_search->setObjectName(QStringLiteral("siteSearch"));
   m_search->setKeepUserText(false);
   m_search->setInitialValue(m_keyword);
-  searchField(m_search, [this] { runSiteSearch(); }, {.width = 0});
+  tarvik::searchField(m_search, [this] { runSiteSearch(); }, {.width = 0});
   header->addWidget(m_search, 1);
   header->addWidget(titleText(QStringLiteral("全选")));
   m_selectAll->setObjectName(QStringLiteral("selectAll"));
