@@ -151,7 +151,7 @@ QWidget *ArticleListPage::buildBottomBar()
   QWidget *bar = pageBottomBar(QStringLiteral("articleListBar"), &row);
   row->setSpacing(25);
 
-  m_selectAll = selectAllBox(m_state->selection());
+  m_selectAll = tarvik::selectAllBox(m_state->selection());
   row->addWidget(m_selectAll);
 
   const auto addButton = [this](QHBoxLayout *into, uint icon, const QString &label, std::function<void()> onTap) {

@@ -161,7 +161,7 @@ QWidget *SiteListPage::buildSelectionBar()
   row->setContentsMargins(0, 0, 0, 0);
   // Tight enough that all nine entries keep their whole labels at a 1024 px window.
   row->setSpacing(6);
-  m_selectAll = selectAllBox(m_state->selection());
+  m_selectAll = tarvik::selectAllBox(m_state->selection());
   row->addWidget(m_selectAll);
 
   const auto button = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
