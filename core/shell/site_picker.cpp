@@ -108,16 +108,7 @@ QWidget *SitePicker::buildSiteColumn()
   header->addWidget(m_search, 1);
   header->addWidget(titleText(QStringLiteral("全选")));
   m_selectAll->setObjectName(QStringLiteral("selectAll"));
-  m_selectAll->setOnChangedAsync([this](bool ticked) -> QCoro::Task<std::optional<Json>> {
-    QPointer<SitePicker> self(this);
-    if (m_options.selectAllCheck) {
-      const std::optional<Json> refusal = co_await m_options.selectAllCheck(ticked);
-      if (!self || refusal)
-        co_return refusal ? refusal : Json(false);
-    }
-    m_selection->selectAll(ticked);
-    co_return std::nullopt;
-  });
+  m_selectAll->setOnChangedAsync([this](bool ticked) { return changeSelectAll(this, ticked); });
   header->addWidget(m_selectAll);
   column->addWidget(m_siteHeader);
 
@@ -206,6 +197,20 @@ QCoro::Task<void> SitePicker::runSiteSearch()
   m_siteGrid->setEmptyPlaceholder(QStringLiteral("没有找到匹配的网站"), QStringLiteral("请换个关键词或选择分组"));
   refresh();
   emit changed();
+}
+
+// Static, with a guarded pointer: the picker may be gone when the check answers.
+QCoro::Task<std::optional<Json>> SitePicker::changeSelectAll(QPointer<SitePicker> self, bool ticked)
+{
+  if (self->m_options.selectAllCheck) {
+    const std::optional<Json> refusal = co_await self->m_options.selectAllCheck(ticked);
+    if (refusal)
+      co_return refusal;
+    if (!self)
+      co_return Json(false);
+  }
+  self->m_selection->selectAll(ticked);
+  co_return std::nullopt;
 }
 
 void SitePicker::toggleSiteRow(qint64 id)

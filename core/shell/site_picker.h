@@ -5,6 +5,7 @@
 #include "core/controls/labeled_checkbox.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -63,6 +64,7 @@ private:
   QWidget *buildSiteCard(const Json &site, QWidget *parent);
   QWidget *buildSiteColumn();
   void refresh();
+  static QCoro::Task<std::optional<Json>> changeSelectAll(QPointer<SitePicker> self, bool ticked);
 
   Options m_options;
   qint64 m_gid = 0;
