@@ -80,7 +80,7 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
 QList<QWidget *> ArticleListPage::buildActions()
 {
   m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索文章关键词...")), [this] { pressSearch(); },
-                              {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
+                                      {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
   m_searchField->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
 
   QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
