@@ -61,11 +61,12 @@ private slots:
     Ticks ticks;
     PageRefresher refresher(&page, 1h, ticks.tick());
     const Json failure = parseJson(QByteArray(R"({"code":500,"msg":"后端出错"})"));
+    // Whether the answer was taken as a success, and whether its failure was shown.
     const auto told = [&](const Json &answer) {
-      hideLoading();
-      QTRY_COMPARE(overlayKind(), OverlayKind::None);
       const bool success = refresher.takeAnswer(answer);
-      return std::pair(success, overlayKind() == OverlayKind::ErrorToast && overlayText() == u"后端出错");
+      const bool shown = overlayKind() == OverlayKind::ErrorToast && overlayText() == u"后端出错";
+      hideLoading();
+      return std::pair(success, shown);
     };
     QCOMPARE(told(failure), std::pair(false, true));
     QCOMPARE(told(failure), std::pair(false, false));

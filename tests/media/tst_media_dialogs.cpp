@@ -336,14 +336,14 @@ private slots:
     keep(showInsertCodeOptionsDialog(), &out);
     auto *dialog = openedDialog<InsertCodeOptionsDialog>();
     QVERIFY(dialog);
-    QVERIFY(dialog->picker()->groups()->size() >= 1);
+    QVERIFY(dialog->groups()->size() >= 1);
     QCOMPARE(dialog->options().dump(), std::string(R"({"group_ids":[],"every":100,"max":1})"));
     dialog->insert();
     QVERIFY(waitForToast(QStringLiteral("请选择代码分组")));
     tapOverlay();
 
-    const qint64 first = jsonInt(dialog->picker()->groups()->at(0)["id"]);
-    QWidget *tile = cardOf(dialog->picker()->groupGrid(), first);
+    const qint64 first = jsonInt(dialog->groups()->at(0)["id"]);
+    QWidget *tile = cardOf(dialog->groupGrid(), first);
     QVERIFY(tile);
     QTest::mouseClick(tile, Qt::LeftButton);
     QTest::mouseClick(tile, Qt::LeftButton);
