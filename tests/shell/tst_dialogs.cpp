@@ -136,6 +136,10 @@ private slots:
     QVERIFY(alertLayer != dialogLayer);
     const auto backdrop = [](QWidget *layer) { return layer->grab(QRect(0, 0, 4, 4)).toImage().pixel(1, 1); };
     QCOMPARE(backdrop(alertLayer), backdrop(dialogLayer));
+    QVERIFY(pressDialogButton("取消"));
+    QTRY_VERIFY(asked.done);
+    QVERIFY(pressDialogButton("取消"));
+    QTRY_VERIFY(named.done);
   }
 
   void aiNoticeAnswers_data()
