@@ -47,7 +47,7 @@ Json groupRows(const Json &groups)
 SitePicker::SitePicker(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_gid(m_options.gid), m_keyword(m_options.keyword),
       m_selection(new SelectionModel(this)),
-      m_sites(new PagedList(this, PagedList::Options{"web_list", kPageSize, "id", false, {}},
+      m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
                             [this](qint64 page, qint64 limit) {
                               SiteSearch search;
                               search.page = page;
