@@ -623,7 +623,7 @@ void registerProductMethods(Registry &r)
   for (const char *sql : kSchema)
     r.addSchema(QString::fromLatin1(sql));
   addPictures(r);
-  r.addMigration(90, addSampleProducts);
+  r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
   r.add(QStringLiteral("product.search"), productSearch);
   r.add(QStringLiteral("product.delete"), productDelete);
   r.add(QStringLiteral("product.cate.search"), cateSearch);

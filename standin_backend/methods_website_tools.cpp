@@ -592,8 +592,8 @@ void registerWebsiteToolMethods(Registry &r)
 {
   for (const char *statement : toolSchema)
     r.addSchema(QString::fromUtf8(statement));
-  r.addMigration(40, addWebsiteColumns);
-  r.addMigration(41, addSampleTools);
+  r.addMigration(11, QStringLiteral("website_tools_columns"), addWebsiteColumns);
+  r.addMigration(12, QStringLiteral("website_tools_samples"), addSampleTools);
 
   r.add(QStringLiteral("web.edit"), webEdit);
   r.add(QStringLiteral("web.admin.reset"), webAdminReset);
