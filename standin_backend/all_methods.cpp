@@ -33,7 +33,11 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
-  registerWebsiteToolMethods(r);
+  registerWebsiteEditMethods(r);
+  registerWebsiteImportMethods(r);
+  registerWebsiteFileMethods(r);
+  registerWebsiteExportMethods(r);
+  registerWebsiteGroupMethods(r);
   registerCodeMethods(r);
   registerWebRunMethods(r);
   registerAiBuildMethods(r);
