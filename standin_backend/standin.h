@@ -361,8 +361,11 @@ void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
 void registerInstallMethods(Registry &r);   // web.add, ad.search
 void registerWebsiteMethods(Registry &r);   // web.* of the website list
-void registerWebsiteToolMethods(Registry &r); // web.edit, web.admin.reset, web.import, web.export,
-                                              // web.group.*, host.web.search, host.file.search, image.base64.get
+void registerWebsiteEditMethods(Registry &r);   // web.edit, web.admin.reset
+void registerWebsiteImportMethods(Registry &r); // host.web.search, web.import
+void registerWebsiteFileMethods(Registry &r);   // host.file.search
+void registerWebsiteExportMethods(Registry &r); // image.base64.get, web.export
+void registerWebsiteGroupMethods(Registry &r);  // web.group.*
 void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.url.get
 void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
 void registerAiBuildMethods(Registry &r);   // web.ai.build, ai.title.make, ai.check, script.history.*
@@ -422,8 +425,6 @@ struct Options {
   int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
   int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
   int loginDelayCapMs = 5000;    // the longest delay
-  int articleWritingDelayMs = 3000; // an article queued with "article.write.add" is written this
-                                    // long after (judged when articles are read)
   bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
                                  // link groups, so that a fresh start is not empty
 };
