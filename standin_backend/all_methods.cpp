@@ -2,27 +2,27 @@
 
 namespace standin {
 
-// Migration numbers in use (take the next free one; never reuse a number):
-//   1  accounts: secrets re-sealed under the own key
-//   2  servers: passwords re-sealed under the own key
-//   3  key pairs and Cloudflare accounts: secrets re-sealed under the own key
-//   4  accounts: the table of failed logins dropped
-//   5  websites: indexes of the list's filters and orders, the trigram index of domains and titles
-//   6  websites: tasks that end with HTTPS on or off, or with the website removed
-//   7  websites: sample servers, websites, ad codes and link groups for a new database
-//   8  AI provider accounts: settings maps sealed, unused samples dropped, every provider present
-//   20 articles: sample articles
-//   21 article tools: a sample image album and snippet group
-//   40 websites: root folder and back-office account columns, filled from the installations
-//   41 website tools: the sample servers' panel websites and the sample websites' back-office accounts
-//   50 ad code and link groups: the websites that carry them looked up by website
-//   60 media: sample albums and snippet groups for a new database
-//   61 media: publish tasks indexed by website (the website list's waiting articles)
-//   80 media library: keywords of album images
-//   81 media library: the insert-first mark of code snippets
-//   82 media library: indexes of images by album and snippets by group
-//   90 products: sample products with categories and tags for a new database
-//   100 websites: a counter of changes to the websites table, which the list's search copy follows
+// Migrations, in the order they run (the next one takes the highest number plus one):
+//   1  accounts_reseal: secrets re-sealed under the own key
+//   2  servers_reseal: passwords re-sealed under the own key
+//   3  keys_cdn_reseal: key pairs' and Cloudflare accounts' secrets re-sealed under the own key
+//   4  accounts_drop_login_failures: the table of failed logins dropped
+//   5  websites_search_indexes: indexes of the list's filters and orders, the trigram index
+//   6  websites_task_endings: tasks that end with HTTPS on or off, or with the website removed
+//   7  websites_samples: sample servers, websites, ad codes and link groups for a new database
+//   8  ai_accounts_seal: AI provider settings sealed, unused samples dropped, every provider present
+//   9  articles_samples: sample articles
+//   10 article_tools_samples: a sample image album and snippet group
+//   11 website_tools_columns: root folder and back-office account columns, from the installations
+//   12 website_tools_samples: the sample servers' panel websites, the samples' back-office accounts
+//   13 code_website_indexes: the websites that carry ad code and link groups looked up by website
+//   14 media_samples: sample albums and snippet groups for a new database
+//   15 media_publish_index: publish tasks indexed by website (the website list's waiting articles)
+//   16 media_library_image_keywords: keywords of album images
+//   17 media_library_snippet_sort: the insert-first mark of code snippets
+//   18 media_library_indexes: indexes of images by album and snippets by group
+//   19 products_samples: sample products with categories and tags for a new database
+//   20 websites_change_counter: a counter of changes to the websites table, for the search copy
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
@@ -33,7 +33,11 @@ void registerAllMethods(Registry &r)
   registerAiAccountMethods(r);
   registerInstallMethods(r);
   registerWebsiteMethods(r);
-  registerWebsiteToolMethods(r);
+  registerWebsiteEditMethods(r);
+  registerWebsiteImportMethods(r);
+  registerWebsiteFileMethods(r);
+  registerWebsiteExportMethods(r);
+  registerWebsiteGroupMethods(r);
   registerCodeMethods(r);
   registerWebRunMethods(r);
   registerAiBuildMethods(r);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standin_backend/clock.h"
 #include "standin_backend/standin.h"
 
 namespace standin {
@@ -9,10 +10,9 @@ namespace standin {
 // match but the unticked ones (`uncheck_ids`). Refuses an empty tick list and more than 100,000.
 QList<qint64> selectedArticles(const Call &call);
 
-// Timed article tasks (配图, 改写) end when the clock passes their end; the clock is the wall clock
-// moved on by what tests add, so a test makes a task end at once instead of waiting for it.
-qint64 articleTaskNow();
-void advanceArticleTaskClock(qint64 ms);
+// Timed article tasks (配图, 改写) end, and an article queued for AI writing is written, when the
+// stand-in's clock (clock.h) passes their time; a test moves that clock instead of waiting.
 constexpr qint64 kArticleTaskMs = 3000;
+constexpr qint64 kArticleWritingDelayMs = 3000;
 
 } // namespace standin

@@ -105,4 +105,8 @@ bool worksBeforeInit(const QString &method);
 // Methods that need no access token, whatever the guard says.
 bool skipsGuard(const QString &method);
 
+// Brings the database up to `migrations` (migrations.cpp); false, with the reason logged, when
+// the numbers or the database's record do not allow it.
+bool runMigrations(Backend &backend, QSqlDatabase db, const std::map<int, Registry::Migration> &migrations);
+
 } // namespace standin

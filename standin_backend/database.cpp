@@ -63,12 +63,6 @@ bool exec(QSqlDatabase db, const QString &sql)
   return false;
 }
 
-int userVersion(QSqlDatabase db)
-{
-  QSqlQuery query(db);
-  return query.exec(QStringLiteral("PRAGMA user_version")) && query.next() ? query.value(0).toInt() : 0;
-}
-
 } // namespace
 
 bool makePrivateFolder(const QString &path)
@@ -133,26 +127,8 @@ bool Backend::Impl::openDatabase(Backend &backend)
     if (!exec(db, statement))
       return false;
 
-  int version = userVersion(db);
-  const Json noRequest = Json::object();
-  for (const auto &[number, step] : registry.migrations()) {
-    if (number <= version)
-      continue;
-    Call call{backend, noRequest, db};
-    try {
-      call.transaction([&] {
-        step(call);
-        call.query(QStringLiteral("PRAGMA user_version = %1").arg(number));
-      });
-    } catch (const Rejection &rejection) {
-      qWarning("standin: migration %d failed: %s", number, qPrintable(rejection.msg));
-      return false;
-    } catch (...) {
-      qWarning("standin: migration %d failed", number);
-      return false;
-    }
-    version = number;
-  }
+  if (!runMigrations(backend, db, registry.migrations()))
+    return false;
   databaseReady = true;
   return true;
 }

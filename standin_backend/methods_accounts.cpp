@@ -506,11 +506,11 @@ void registerAccountMethods(Registry &r)
 
   // Secrets of earlier versions were encrypted with the shared key; failed logins are counted in
   // memory now.
-  r.addMigration(1, [](Call &call) {
+  r.addMigration(1, QStringLiteral("accounts_reseal"), [](Call &call) {
     resealLegacyColumn(call, QStringLiteral("admin"), QStringLiteral("password_enc"), LegacySecret::ClientCipher);
     resealLegacyColumn(call, QStringLiteral("admin_token"), QStringLiteral("session_key_enc"), LegacySecret::ClientCipher);
   });
-  r.addMigration(4, QStringLiteral("DROP TABLE IF EXISTS admin_login_failure"));
+  r.addMigration(4, QStringLiteral("accounts_drop_login_failures"), QStringLiteral("DROP TABLE IF EXISTS admin_login_failure"));
 
   r.add(QStringLiteral("admin.auth"), authenticate);
   r.add(QStringLiteral("admin.login"), login, Cost::Slow);

@@ -339,7 +339,7 @@ void registerAiAccountMethods(Registry &r)
     " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type TEXT NOT NULL,"
     " api TEXT NOT NULL DEFAULT '{}', alias TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0,"
     " sort INTEGER NOT NULL DEFAULT 0)"));
-  r.addMigration(8, sealAndCompleteAccounts);
+  r.addMigration(8, QStringLiteral("ai_accounts_seal"), sealAndCompleteAccounts);
 
   r.add(QStringLiteral("api.account.search"), accountSearch);
   r.add(QStringLiteral("api.account.save"), accountSave);

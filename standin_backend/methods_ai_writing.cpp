@@ -1,3 +1,5 @@
+#include "standin_backend/article_selection.h"
+#include "standin_backend/clock.h"
 #include "standin_backend/publish_tasks.h"
 #include "standin_backend/standin.h"
 
@@ -65,7 +67,7 @@ Json writeAdd(Call &call)
   if (!script.is_object())
     reject(BadRequestCode, QStringLiteral("写作设置格式错误: script"));
 
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   qint64 id = 0;
   call.transaction([&] {
     const Json cateIds = requestedArticleCategoryIds(call);
@@ -76,7 +78,7 @@ Json writeAdd(Call &call)
        QStringLiteral("排队等待GPT辅写文章"), language, now / 1000, now / 1000});
     id = insert.lastInsertId().toLongLong();
     call.query(QStringLiteral("INSERT INTO article_write_jobs (article_id, api_id, script, due_ms) VALUES (?, ?, ?, ?)"),
-               {id, apiId, QString::fromStdString(script.dump()), now + call.backend.options().articleWritingDelayMs});
+               {id, apiId, QString::fromStdString(script.dump()), now + kArticleWritingDelayMs});
   });
   return ok({{"article", queuedRecord(call, id)}});
 }
@@ -116,7 +118,7 @@ Json publishStart(Call &call)
 
 void settleArticleWriting(const Call &call)
 {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   struct Job {
     qint64 articleId;
     qint64 apiId;

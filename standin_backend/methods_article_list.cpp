@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <atomic>
 
 namespace standin {
 
@@ -32,8 +31,6 @@ constexpr qint64 kMaxWorkbookBytes = 20 * 1024 * 1024;
 constexpr int kMaxWorkbookColumns = 32;
 constexpr int kMaxWorkbookRows = 20000;
 constexpr qint64 kMaxField = 4 * 1024 * 1024;
-
-std::atomic<qint64> clockOffset{0};
 
 const char *const taskSchema =
   "CREATE TABLE IF NOT EXISTS article_tasks ("
@@ -58,7 +55,7 @@ QString workingText(const QString &name)
 void settleArticleTasks(const Call &call)
 {
   settleArticleWriting(call); // articles queued for AI writing are written when they are due
-  const qint64 now = articleTaskNow();
+  const qint64 now = nowMs();
   QSqlQuery due = call.query(QStringLiteral("SELECT article_id FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now});
   if (!due.next())
     return;
@@ -169,7 +166,7 @@ Json articleTaskAdd(Call &call)
   const QList<qint64> ids = selectionOrRefuse(call);
   Filter filter;
   filter.idIn(QStringLiteral("id"), ids);
-  const qint64 endsAt = articleTaskNow() + kArticleTaskMs;
+  const qint64 endsAt = nowMs() + kArticleTaskMs;
   call.transaction([&] {
     call.query(QStringLiteral("INSERT OR REPLACE INTO article_tasks (article_id, name, arg, ends_at)"
                               " SELECT id, ?, ?, ? FROM articles") + filter.where(),
@@ -608,16 +605,6 @@ Json articleImportTxt(Call &call)
 }
 
 } // namespace
-
-qint64 articleTaskNow()
-{
-  return QDateTime::currentMSecsSinceEpoch() + clockOffset.load();
-}
-
-void advanceArticleTaskClock(qint64 ms)
-{
-  clockOffset += ms;
-}
 
 void registerArticleListMethods(Registry &r)
 {

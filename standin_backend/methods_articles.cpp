@@ -646,7 +646,7 @@ void registerArticleMethods(Registry &r)
   for (const char *statement : categorySchema)
     r.addSchema(QString::fromUtf8(statement));
   r.addSchema(QString::fromUtf8(articleSchema));
-  r.addMigration(20, seedArticles);
+  r.addMigration(9, QStringLiteral("articles_samples"), seedArticles);
 
   r.add(QStringLiteral("article.cate.search"), articleCateSearch);
   r.add(QStringLiteral("article.cate.save"), articleCateSave);

@@ -440,7 +440,7 @@ void registerCodeMethods(Registry &r)
   for (const char *statement : codeSchema)
     r.addSchema(QString::fromUtf8(statement));
   // Taking an item or group off a website it carries, and deleting websites, look up by website.
-  r.addMigration(50, [](Call &call) {
+  r.addMigration(13, QStringLiteral("code_website_indexes"), [](Call &call) {
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_web_relation_web ON code_web_relation (web_id)"));
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_link_relation_web ON code_link_relation (web_id)"));
   });

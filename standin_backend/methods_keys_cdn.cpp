@@ -312,7 +312,7 @@ void registerKeyCdnMethods(Registry &r)
                              "api_key TEXT NOT NULL, create_time TEXT NOT NULL)"));
 
   // Keys of earlier versions were sealed under a key derived from the shared key.
-  r.addMigration(3, [](Call &call) {
+  r.addMigration(3, QStringLiteral("keys_cdn_reseal"), [](Call &call) {
     resealLegacyColumn(call, QStringLiteral("ssh"), QStringLiteral("private_key"), LegacySecret::SharedSeal);
     resealLegacyColumn(call, QStringLiteral("cdn_account"), QStringLiteral("api_key"), LegacySecret::SharedSeal);
   });

@@ -350,9 +350,9 @@ void registerMediaMethods(Registry &r)
 {
   for (const char *statement : mediaSchema)
     r.addSchema(QString::fromUtf8(statement));
-  r.addMigration(60, seedMediaSamples);
+  r.addMigration(14, QStringLiteral("media_samples"), seedMediaSamples);
   // Each website's waiting tasks, counted for every listed website.
-  r.addMigration(61, QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
+  r.addMigration(15, QStringLiteral("media_publish_index"), QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
   for (const auto &picture : albumPictures)
     r.addStatic(QString::fromUtf8(picture.path), drawPackCover(picture.hue, picture.layout), QByteArrayLiteral("image/png"));
 

@@ -393,9 +393,9 @@ void registerMediaLibraryMethods(Registry &r)
                      .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
     };
   };
-  r.addMigration(80, addColumn("album_images", "keywords", "TEXT NOT NULL DEFAULT '[]'"));
-  r.addMigration(81, addColumn("code_snippets", "sort", "INTEGER NOT NULL DEFAULT 0"));
-  r.addMigration(82, [](Call &call) {
+  r.addMigration(16, QStringLiteral("media_library_image_keywords"), addColumn("album_images", "keywords", "TEXT NOT NULL DEFAULT '[]'"));
+  r.addMigration(17, QStringLiteral("media_library_snippet_sort"), addColumn("code_snippets", "sort", "INTEGER NOT NULL DEFAULT 0"));
+  r.addMigration(18, QStringLiteral("media_library_indexes"), [](Call &call) {
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS album_images_album ON album_images (album_id, id)"));
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_snippets_group ON code_snippets (gid, id)"));
   });

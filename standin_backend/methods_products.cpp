@@ -1,3 +1,4 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/product_csv.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
@@ -48,11 +49,6 @@ constexpr qint64 kMaxProductPage = 100;
 constexpr qint64 kImportStepMs = 1000;
 constexpr int kImportSteps = 3;
 constexpr int kSamplePictures = 6;
-
-qint64 nowMs()
-{
-  return QDateTime::currentMSecsSinceEpoch();
-}
 
 // Pictures kept as paths of the stand-in's own files are answered as full addresses, as pictures
 // from anywhere else are.
@@ -623,7 +619,7 @@ void registerProductMethods(Registry &r)
   for (const char *sql : kSchema)
     r.addSchema(QString::fromLatin1(sql));
   addPictures(r);
-  r.addMigration(90, addSampleProducts);
+  r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
   r.add(QStringLiteral("product.search"), productSearch);
   r.add(QStringLiteral("product.delete"), productDelete);
   r.add(QStringLiteral("product.cate.search"), cateSearch);

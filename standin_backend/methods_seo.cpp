@@ -4,6 +4,7 @@
 // nothing runs in the background and nothing reaches Bing: the rounds only write what they would
 // have pushed.
 
+#include "standin_backend/clock.h"
 #include "standin_backend/standin.h"
 
 #include <QDateTime>
@@ -261,7 +262,7 @@ void trimLogs(const Call &call, qint64 taskId)
 // Brings the rounds of every running task up to now (the first round comes at the start).
 void settleRuns(const Call &call)
 {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   QList<Run> runs;
   QSqlQuery q = call.query(QStringLiteral(
     "SELECT id, web_filter, bing_id, bing_web, bing_article, link_prefix, run_started_ms, rounds_done, pushed_day,"
@@ -387,7 +388,7 @@ void savePushState(Call &call, const Json &task)
   const qint64 id = task["id"].get<qint64>();
   if (start == task["auto_push"].get<bool>())
     return;
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   if (!start) {
     call.query(QStringLiteral("UPDATE seo_tasks SET auto_push = 0 WHERE id = ?"), {id});
     logInfo(call, id, now, QStringLiteral("推送任务已停止"));

@@ -511,7 +511,7 @@ void registerServerMethods(Registry &r)
   r.addSchema(QString::fromLatin1(HostSchema));
   r.addSchema(QString::fromLatin1(BtAccountSchema));
   // Passwords of earlier versions were encrypted with the shared key.
-  r.addMigration(2, [](Call &call) {
+  r.addMigration(2, QStringLiteral("servers_reseal"), [](Call &call) {
     for (const char *column : {"password", "bt_password", "panel_password"})
       resealLegacyColumn(call, QStringLiteral("host"), QString::fromLatin1(column), LegacySecret::ClientCipher);
     resealLegacyColumn(call, QStringLiteral("bt_account"), QStringLiteral("password"), LegacySecret::ClientCipher);

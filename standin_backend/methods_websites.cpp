@@ -484,11 +484,11 @@ void registerWebsiteMethods(Registry &r)
 {
   addPictures(r);
 
-  r.addMigration(5, [](Call &call) {
+  r.addMigration(5, QStringLiteral("websites_search_indexes"), [](Call &call) {
     for (const char *statement : searchIndexes)
       call.query(QString::fromUtf8(statement));
   });
-  r.addMigration(6, [](Call &call) {
+  r.addMigration(6, QStringLiteral("websites_task_endings"), [](Call &call) {
     QSet<QString> columns;
     QSqlQuery q = call.query(QStringLiteral("SELECT name FROM pragma_table_info('web_tasks')"));
     while (q.next())
@@ -498,8 +498,8 @@ void registerWebsiteMethods(Registry &r)
     if (!columns.contains(QStringLiteral("remove_when_done")))
       call.query(QStringLiteral("ALTER TABLE web_tasks ADD COLUMN remove_when_done INTEGER NOT NULL DEFAULT 0"));
   });
-  r.addMigration(7, addSampleData);
-  r.addMigration(100, addWebsiteChangeCounter);
+  r.addMigration(7, QStringLiteral("websites_samples"), addSampleData);
+  r.addMigration(20, QStringLiteral("websites_change_counter"), addWebsiteChangeCounter);
 
   r.add(QStringLiteral("web.group.search"), webGroupSearch);
   r.add(QStringLiteral("web.search"), webSearch);

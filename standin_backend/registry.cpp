@@ -2,6 +2,7 @@
 
 #include <QReadLocker>
 #include <QWriteLocker>
+#include <algorithm>
 #include <stdexcept>
 
 namespace standin {
@@ -72,20 +73,23 @@ QStringList Registry::schema() const
   return m_schema;
 }
 
-void Registry::addMigration(int version, MigrationStep step)
+void Registry::addMigration(int number, const QString &name, MigrationStep step)
 {
   QWriteLocker lock(&m_lock);
-  if (version < 1 || m_migrations.count(version))
-    throw std::logic_error("standin: migration number taken or invalid: " + std::to_string(version));
-  m_migrations.emplace(version, std::move(step));
+  const bool nameTaken = std::any_of(m_migrations.cbegin(), m_migrations.cend(),
+                                     [&](const auto &entry) { return entry.second.name == name; });
+  if (number < 1 || name.isEmpty() || m_migrations.count(number) || nameTaken)
+    throw std::logic_error("standin: migration number or name taken or invalid: " + std::to_string(number) + " " +
+                           name.toStdString());
+  m_migrations.emplace(number, Migration{name, std::move(step)});
 }
 
-void Registry::addMigration(int version, const QString &sql)
+void Registry::addMigration(int number, const QString &name, const QString &sql)
 {
-  addMigration(version, [sql](Call &call) { call.query(sql); });
+  addMigration(number, name, [sql](Call &call) { call.query(sql); });
 }
 
-std::map<int, Registry::MigrationStep> Registry::migrations() const
+std::map<int, Registry::Migration> Registry::migrations() const
 {
   QReadLocker lock(&m_lock);
   return m_migrations;

@@ -30,10 +30,13 @@
 // - Tables: `r.addSchema("CREATE TABLE IF NOT EXISTS ...")` states a table as it was first
 //   created; that statement never changes afterwards, since databases of earlier runs persist.
 //   Every later change (a new column, an index, a data fix, a dropped table) is a migration:
-//   `r.addMigration(N, "ALTER TABLE ...")` or `r.addMigration(N, [](Call &call) { ... })`, where N is
-//   the next free number over all areas (see the list in all_methods.cpp); numbers are never reused.
-//   Migrations run once, in order, each in its own transaction, and `PRAGMA user_version` records
-//   the last one applied. A new table may simply be a new addSchema statement.
+//   `r.addMigration(N, "area_what", "ALTER TABLE ...")` or `r.addMigration(N, "area_what",
+//   [](Call &call) { ... })`, where N is the highest number in the list in all_methods.cpp plus one
+//   and the name is new; numbers and names are never reused or moved. Migrations run once, in
+//   order, each in its own transaction; `PRAGMA user_version` holds the last one applied and the
+//   table `standin_migration` the name of each. A gap in the numbers, or a migration numbered at or
+//   below one the database already has, stops the start. Steps stay safe to run twice (tests
+//   rewind `user_version`). A new table may simply be a new addSchema statement.
 // - Refusals: `reject(code, "中文说明")` or return `fail(code, "中文说明")`; codes of the
 //   stand-in's own failures are in `FailCode`.
 
@@ -293,11 +296,18 @@ public:
   void addSchema(const QString &sql);
   QStringList schema() const;
 
-  // Migration number `version` (from 1; throws std::logic_error when the number is taken).
+  // Migration `number` (1, 2, 3, ... over all areas without a gap) under a `name` that never
+  // changes: the database records both, so a migration slipped in below one already applied is
+  // caught at start. Throws std::logic_error when the number or the name is taken.
   using MigrationStep = std::function<void(Call &)>;
-  void addMigration(int version, MigrationStep step);
-  void addMigration(int version, const QString &sql);
-  std::map<int, MigrationStep> migrations() const;
+  struct Migration
+  {
+    QString name;
+    MigrationStep step;
+  };
+  void addMigration(int number, const QString &name, MigrationStep step);
+  void addMigration(int number, const QString &name, const QString &sql);
+  std::map<int, Migration> migrations() const;
 
   // Files served over GET at `path` (pictures of sample site packs and similar).
   void addStatic(const QString &path, QByteArray data, QByteArray contentType);
@@ -337,7 +347,7 @@ private:
   mutable QReadWriteLock m_lock;
   QHash<QString, std::shared_ptr<const Method>> m_methods;
   QStringList m_schema;
-  std::map<int, MigrationStep> m_migrations;
+  std::map<int, Migration> m_migrations;
   StatusProvider m_status;
   QHash<QString, QPair<QByteArray, QByteArray>> m_statics;
   QHash<QString, QPair<QByteArray, QByteArray>> m_uploads;
@@ -357,8 +367,11 @@ void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
 void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
 void registerInstallMethods(Registry &r);   // web.add, ad.search
 void registerWebsiteMethods(Registry &r);   // web.* of the website list
-void registerWebsiteToolMethods(Registry &r); // web.edit, web.admin.reset, web.import, web.export,
-                                              // web.group.*, host.web.search, host.file.search, image.base64.get
+void registerWebsiteEditMethods(Registry &r);   // web.edit, web.admin.reset
+void registerWebsiteImportMethods(Registry &r); // host.web.search, web.import
+void registerWebsiteFileMethods(Registry &r);   // host.file.search
+void registerWebsiteExportMethods(Registry &r); // image.base64.get, web.export
+void registerWebsiteGroupMethods(Registry &r);  // web.group.*
 void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.url.get
 void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
 void registerAiBuildMethods(Registry &r);   // web.ai.build, ai.title.make, ai.check, script.history.*
@@ -418,8 +431,6 @@ struct Options {
   int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
   int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
   int loginDelayCapMs = 5000;    // the longest delay
-  int articleWritingDelayMs = 3000; // an article queued with "article.write.add" is written this
-                                    // long after (judged when articles are read)
   bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
                                  // link groups, so that a fresh start is not empty
 };

@@ -1,3 +1,4 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/site_file_tree.h"
 #include "standin_backend/standin.h"
 
@@ -195,7 +196,7 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
   Json stepList = Json::array();
   for (const QString &step : steps)
     stepList.push_back(step.toStdString());
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   call.transaction([&] {
     call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
                               "final_status, final_ssl, remove_when_done) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -223,7 +224,7 @@ void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds)
 
 void settleWebsiteTasks(const Call &call)
 {
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = nowMs();
   struct Running {
     qint64 webId;
     qint64 startedMs;

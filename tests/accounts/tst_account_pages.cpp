@@ -111,8 +111,7 @@ private slots:
     type(page->usernameField(), username);
     type(page->passwordField(), password);
     QTest::mouseClick(page->loginButton(), Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(overlayKind(), OverlayKind::NoticeToast);
+    QTRY_COMPARE(overlayKind(), OverlayKind::NoticeToast);
     QCOMPARE(overlayText(), toast);
     QCOMPARE(page->usernameField()->isInvalid(), usernameRed);
     QCOMPARE(page->passwordField()->isInvalid(), !usernameRed);
@@ -294,8 +293,7 @@ private slots:
     for (int i = 0; i < 4; ++i)
       type(fields[i], entries[i]);
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
-    QTest::qWait(50);
-    QCOMPARE(overlayText(), toast);
+    QTRY_COMPARE(overlayText(), toast);
     for (int i = 0; i < 4; ++i)
       QCOMPARE(fields[i]->isInvalid(), i == redField);
     QVERIFY(sent.isEmpty());
@@ -467,8 +465,7 @@ private slots:
     QCOMPARE(dialog->passwordField()->text(), shownPassword);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     if (!keyMatches) {
-      QTest::qWait(50);
-      QCOMPARE(overlayText(), QStringLiteral("请输入密码"));
+      QTRY_COMPARE(overlayText(), QStringLiteral("请输入密码"));
       QVERIFY(sent.isEmpty());
       return;
     }

@@ -13,23 +13,6 @@ struct AiWritingFixture : StandinClient {
 
   AiWritingFixture() : StandinClient(sharedKey) {}
 
-  // The first account of provider `name` and `type` as the backend lists it.
-  standin::Json account(const char *name, const char *type)
-  {
-    const standin::Json answer = handle({{"method", "api.account.search"}, {"type", type}});
-    for (const standin::Json &entry : answer["account_list"])
-      if (entry["name"] == name)
-        return entry;
-    return nullptr;
-  }
-
-  // Saves `api` (and `alias`) into the account `id` directly.
-  standin::Json saveDirect(qint64 id, const char *name, const char *type, const standin::Json &api, const char *alias = "")
-  {
-    return handle({{"method", "api.account.save"}, {"id", std::to_string(id)}, {"name", name}, {"type", type},
-                   {"alias", alias}, {"sort", ""}, {"api", api.dump()}});
-  }
-
   // The whole text of the settings file (empty while nothing was written).
   QString settingsFileText()
   {

@@ -114,15 +114,11 @@ class AiAccountsTest : public QObject {
   // Sets up one account of each kind the page shows, directly with the backend.
   void fillOneOfEach()
   {
-    f.saveDirect(idOf(f.account("DeepSeek", "text")), "DeepSeek", "text",
-                 {{"API_KEY", "sk-text-1234567890abcd"}, {"MODEL", "deepseek-chat"}}, "写作");
-    f.saveDirect(idOf(f.account("讯飞星火", "text")), "讯飞星火", "text",
-                 {{"APPID", "5f2a9c"}, {"APISecret", "spark-secret-000001"}, {"APIKey", "spark-key-000001"},
-                  {"APIUrl", "https://spark-api-open.xf-yun.com/v1/chat/completions"}});
-    f.saveDirect(idOf(f.account("智谱清言", "image")), "智谱清言", "image",
-                 {{"API_KEY", "zp-image-9876543210wxyz"}, {"MODEL", "cogview-3-flash"}});
-    f.saveDirect(idOf(f.account("百度翻译", "trans")), "百度翻译", "trans",
-                 {{"APPID", "20240101000001"}, {"APISecret", "bd-secret-5555aaaa"}});
+    f.setUpAiAccount("DeepSeek", "text", {{"API_KEY", "sk-text-1234567890abcd"}, {"MODEL", "deepseek-chat"}}, "写作");
+    f.setUpAiAccount("讯飞星火", "text", {{"APPID", "5f2a9c"}, {"APISecret", "spark-secret-000001"}, {"APIKey", "spark-key-000001"},
+                                       {"APIUrl", "https://spark-api-open.xf-yun.com/v1/chat/completions"}});
+    f.setUpAiAccount("智谱清言", "image", {{"API_KEY", "zp-image-9876543210wxyz"}, {"MODEL", "cogview-3-flash"}});
+    f.setUpAiAccount("百度翻译", "trans", {{"APPID", "20240101000001"}, {"APISecret", "bd-secret-5555aaaa"}});
   }
 
 private slots:
@@ -203,7 +199,7 @@ private slots:
     fillOneOfEach();
     QList<standin::Json> log;
     f.record(QStringLiteral("api.account.save"), &log);
-    const Json template_ = f.account("DeepSeek", "text");
+    const Json template_ = f.aiAccount("DeepSeek", "text");
     auto task = showApiAccountEditDialog(template_, true);
     ApiAccountEditDialog *dialog = waitForEditor();
     QVERIFY(dialog);
@@ -226,7 +222,7 @@ private slots:
     QCOMPARE(log[0]["id"], "0");
     QCOMPARE(log[0]["name"], "DeepSeek");
     QCOMPARE(log[0]["type"], "text");
-    QCOMPARE(f.account("DeepSeek", "text"), template_);
+    QCOMPARE(f.aiAccount("DeepSeek", "text"), template_);
   }
 
   // Required fields refuse blanks alone; addresses must be https (http only on the local network);
@@ -250,7 +246,7 @@ private slots:
     QFETCH(QString, notice);
     QList<standin::Json> log;
     f.record(QStringLiteral("api.account.save"), &log);
-    auto task = showApiAccountEditDialog(f.account("OpenApi", "text"), false);
+    auto task = showApiAccountEditDialog(f.aiAccount("OpenApi", "text"), false);
     ApiAccountEditDialog *dialog = waitForEditor();
     QVERIFY(dialog);
     dialog->field(QStringLiteral("API_KEY"))->setText(QStringLiteral("sk-valid"));
@@ -280,7 +276,7 @@ private slots:
   {
     QFETCH(QString, address);
     QFETCH(bool, warned);
-    auto task = showApiAccountEditDialog(f.account("OpenApi", "text"), false);
+    auto task = showApiAccountEditDialog(f.aiAccount("OpenApi", "text"), false);
     ApiAccountEditDialog *dialog = waitForEditor();
     QVERIFY(dialog);
     QVERIFY(dialog->plainAddressWarning());
@@ -320,13 +316,13 @@ private slots:
     QFETCH(QString, rows);
     QFETCH(QString, leftButton);
     const QByteArray n = name.toUtf8(), t = type.toUtf8();
-    standin::Json account = f.account(n.constData(), t.constData());
+    standin::Json account = f.aiAccount(n.constData(), t.constData());
     if (filled) {
       standin::Json api = account["api"];
       for (const char *key : {"API_KEY", "MODEL", "APPID", "APISecret", "APIKey"})
         if (api.contains(key))
           api[key] = std::string("v-") + key;
-      account = f.saveDirect(idOf(account), n.constData(), t.constData(), api, "旧别名")["account"];
+      account = f.saveAiAccount(idOf(account), n.constData(), t.constData(), api, "旧别名")["account"];
       QCOMPARE(account["status"], 1);
     }
     QList<standin::Json> log;
@@ -369,7 +365,7 @@ private slots:
       opened << url;
       return true;
     });
-    auto known = showApiAccountEditDialog(f.account("Kimi", "text"), false);
+    auto known = showApiAccountEditDialog(f.aiAccount("Kimi", "text"), false);
     ApiAccountEditDialog *dialog = waitForEditor();
     QVERIFY(dialog);
     QCOMPARE(dialog->keyPageLink()->text().remove(QChar(0x200B)), QStringLiteral("没有API？去申请"));
@@ -397,23 +393,23 @@ private slots:
   void pageSections()
   {
     fillOneOfEach();
-    f.saveDirect(0, "豆包", "text", {{"API_KEY", "db-key"}, {"MODEL", "doubao-seed-1-6"}});
+    f.saveAiAccount(0, "豆包", "text", {{"API_KEY", "db-key"}, {"MODEL", "doubao-seed-1-6"}});
     ApiSettingsPage *page = openPage();
     QVERIFY(page);
     QCOMPARE(page->sectionGrid(AccountSection::Text)->source()->size(), 6);
     QCOMPARE(page->sectionGrid(AccountSection::Image)->source()->size(), 2);
     QCOMPARE(page->sectionGrid(AccountSection::Translation)->source()->size(), 1);
 
-    ApiAccountCard *deepseek = cardOf(page, AccountSection::Text, idOf(f.account("DeepSeek", "text")));
+    ApiAccountCard *deepseek = cardOf(page, AccountSection::Text, idOf(f.aiAccount("DeepSeek", "text")));
     QVERIFY(deepseek);
     QCOMPARE(deepseek->titleLine(), QStringLiteral("DeepSeek - 写作"));
     QCOMPARE(deepseek->lines(), (QStringList{QStringLiteral("API_KEY: ******abcd"), QStringLiteral("MODEL: deepseek-chat")}));
     QVERIFY(deepseek->addButton() && deepseek->editButton() && !deepseek->veil());
-    ApiAccountCard *spark = cardOf(page, AccountSection::Text, idOf(f.account("讯飞星火", "text")));
+    ApiAccountCard *spark = cardOf(page, AccountSection::Text, idOf(f.aiAccount("讯飞星火", "text")));
     QVERIFY(spark && !spark->addButton() && spark->editButton());
-    ApiAccountCard *kimi = cardOf(page, AccountSection::Text, idOf(f.account("Kimi", "text")));
+    ApiAccountCard *kimi = cardOf(page, AccountSection::Text, idOf(f.aiAccount("Kimi", "text")));
     QVERIFY(kimi && kimi->veil() && !kimi->editButton());
-    ApiAccountCard *baidu = cardOf(page, AccountSection::Translation, idOf(f.account("百度翻译", "trans")));
+    ApiAccountCard *baidu = cardOf(page, AccountSection::Translation, idOf(f.aiAccount("百度翻译", "trans")));
     QVERIFY(baidu && !baidu->addButton() && baidu->editButton());
     QCOMPARE(baidu->lines().last(), QStringLiteral("密钥: ******aaaa"));
     saveShot(QStringLiteral("api_settings_page.png"));
@@ -432,7 +428,7 @@ private slots:
   {
     QFETCH(QString, ending);
     fillOneOfEach();
-    const qint64 id = idOf(f.account("DeepSeek", "text"));
+    const qint64 id = idOf(f.aiAccount("DeepSeek", "text"));
     ApiSettingsPage *page = openPage();
     QVERIFY(page);
     cardOf(page, AccountSection::Text, id)->editButton()->click();
@@ -466,7 +462,7 @@ private slots:
     QCOMPARE(row["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
     ApiAccountCard *card = cardOf(page, AccountSection::Text, id);
     QCOMPARE(card->lines().first(), saved ? QStringLiteral("API_KEY: ******0002") : QStringLiteral("API_KEY: ******abcd"));
-    QCOMPARE(f.account("DeepSeek", "text")["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
+    QCOMPARE(f.aiAccount("DeepSeek", "text")["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
   }
 
   // Adding from a card puts the new account last in its section; deleting it through its editor
@@ -476,7 +472,7 @@ private slots:
     fillOneOfEach();
     ApiSettingsPage *page = openPage();
     QVERIFY(page);
-    const qint64 templateId = idOf(f.account("智谱清言", "image"));
+    const qint64 templateId = idOf(f.aiAccount("智谱清言", "image"));
     cardOf(page, AccountSection::Image, templateId)->addButton()->click();
     ApiAccountEditDialog *dialog = waitForEditor();
     QVERIFY(dialog && dialog->isNew());
@@ -515,7 +511,7 @@ private slots:
   {
     ApiSettingsPage *page = openPage();
     QVERIFY(page);
-    const qint64 id = idOf(f.account("Kimi", "text"));
+    const qint64 id = idOf(f.aiAccount("Kimi", "text"));
     ApiAccountCard *kimi = cardOf(page, AccountSection::Text, id);
     QVERIFY(kimi && kimi->veil());
     kimi->veil()->click();
@@ -592,7 +588,7 @@ private slots:
   void languagesFollowTheAccount()
   {
     fillOneOfEach();
-    const Json other = f.saveDirect(0, "另一翻译", "trans", {{"API_KEY", ""}})["account"];
+    const Json other = f.saveAiAccount(0, "另一翻译", "trans", {{"API_KEY", ""}})["account"];
     QCOMPARE(other["status"], 0);
     f.backend->registry().replace(QStringLiteral("ai.trans.lan"), [](standin::Call &call) {
       const bool baidu = call.text("name") == u"百度翻译";
@@ -650,7 +646,7 @@ private slots:
                               QStringLiteral("sk-journey-web-000003"), QStringLiteral("journey-trans-secret-4"),
                               QStringLiteral("sk-journey-extra-00005"), QStringLiteral("sk-journey-changed-06")};
     const auto setUp = [&](const char *name, const char *type, bool isNew, const QString &field, const QString &value) {
-      auto task = showApiAccountEditDialog(f.account(name, type), isNew);
+      auto task = showApiAccountEditDialog(f.aiAccount(name, type), isNew);
       ApiAccountEditDialog *dialog = waitForEditor();
       if (!dialog)
         return std::optional<Json>();
@@ -671,7 +667,7 @@ private slots:
     QCOMPARE(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(idOf(*extra))}})["code"], 0);
 
     rememberAccountChoice(textAccountChoiceKey, *text);
-    rememberAccountChoice(imageAccountChoiceKey, f.account("智谱清言", "image"));
+    rememberAccountChoice(imageAccountChoiceKey, f.aiAccount("智谱清言", "image"));
     auto choose = showTranslationSettingsDialog();
     QTRY_VERIFY(topDialog<TranslationSettingsDialog>());
     auto *dialog = topDialog<TranslationSettingsDialog>();

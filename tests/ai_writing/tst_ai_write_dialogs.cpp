@@ -21,6 +21,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
+#include "standin_backend/article_selection.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -81,8 +82,8 @@ class AiWriteDialogsTest : public QObject {
   // A usable text account, remembered as the last choice.
   void setUpWriter()
   {
-    m_writer = f.account("DeepSeek", "text")["id"].get<qint64>();
-    const auto saved = f.saveDirect(m_writer, "DeepSeek", "text", {{"API_KEY", "sk-writer-000000001"}, {"MODEL", "deepseek-chat"}});
+    m_writer = f.aiAccount("DeepSeek", "text")["id"].get<qint64>();
+    const auto saved = f.saveAiAccount(m_writer, "DeepSeek", "text", {{"API_KEY", "sk-writer-000000001"}, {"MODEL", "deepseek-chat"}});
     QCOMPARE(saved["code"], 0);
     rememberAccountChoice(textAccountChoiceKey, Json{{"id", m_writer}, {"name", "DeepSeek"}});
   }
@@ -102,7 +103,6 @@ private slots:
   {
     // Every case starts from a new user's settings.
     QFile::remove(f.dir.filePath(QStringLiteral("settings.json")));
-    f.articleWritingDelayMs = 150;
     f.start();
   }
 
@@ -223,8 +223,8 @@ private slots:
   void optionsOfKeywordLibrary()
   {
     setUpWriter();
-    const qint64 other = f.account("通义千问", "text")["id"].get<qint64>();
-    f.saveDirect(other, "通义千问", "text", {{"API_KEY", "sk-other-000000002"}, {"MODEL", "qwen-turbo"}}, "库");
+    const qint64 other = f.aiAccount("通义千问", "text")["id"].get<qint64>();
+    f.saveAiAccount(other, "通义千问", "text", {{"API_KEY", "sk-other-000000002"}, {"MODEL", "qwen-turbo"}}, "库");
     const Json categories = f.call({{"method", "article.cate.search"}})["cate_list"];
     QVERIFY(categories.size() >= 2);
     const Json keys = {categories[1]["uni_key"], "999999", categories[0]["uni_key"]};
@@ -334,7 +334,8 @@ private slots:
     QCOMPARE(starts[0]["min_id"], std::to_string(first));
     QCOMPARE(starts[0]["max_id"], std::to_string(second));
 
-    // The backend writes what was queued.
+    // The backend writes what was queued once its time has come.
+    standin::advanceClockForTests(standin::kArticleWritingDelayMs);
     for (const qint64 id : {first, second}) {
       QTRY_COMPARE(f.call({{"method", "article.get"}, {"article_id", id}})["article"]["status"], 1);
       const standin::Json article = f.call({{"method", "article.get"}, {"article_id", id}})["article"];

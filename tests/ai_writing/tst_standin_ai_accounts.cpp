@@ -62,8 +62,8 @@ private slots:
   void keysSealedAtRest()
   {
     const QString key = QStringLiteral("sk-sealed-at-rest-7f3a9c");
-    const Json deepseek = f.account("DeepSeek", "text");
-    const Json saved = f.saveDirect(deepseek["id"].get<qint64>(), "DeepSeek", "text", {{"API_KEY", key.toStdString()}, {"MODEL", "deepseek-chat"}});
+    const Json deepseek = f.aiAccount("DeepSeek", "text");
+    const Json saved = f.saveAiAccount(deepseek["id"].get<qint64>(), "DeepSeek", "text", {{"API_KEY", key.toStdString()}, {"MODEL", "deepseek-chat"}});
     QVERIFY2(codeOf(saved) == 0, saved.dump().c_str());
     QCOMPARE(saved["account"]["api"]["API_KEY"].get<std::string>(), key.toStdString());
     QCOMPARE(saved["account"]["status"].get<int>(), 1);
@@ -118,13 +118,13 @@ private slots:
   // and type stay those of the stored account.
   void furtherAccountsAndAlias()
   {
-    const Json kimi = f.account("Kimi", "text");
-    const Json added = f.saveDirect(0, "Kimi", "text", {{"API_KEY", "k2"}, {"MODEL", "moonshot-v1-8k"}}, "备用")["account"];
+    const Json kimi = f.aiAccount("Kimi", "text");
+    const Json added = f.saveAiAccount(0, "Kimi", "text", {{"API_KEY", "k2"}, {"MODEL", "moonshot-v1-8k"}}, "备用")["account"];
     QCOMPARE(added["alias"].get<std::string>(), std::string("备用"));
     const Json texts = f.handle({{"method", "api.account.search"}, {"type", "text"}})["account_list"];
     QCOMPARE(namesOf(texts), QStringLiteral("讯飞星火/text,通义千问/text,智谱清言/text,DeepSeek/text,Kimi/text,Kimi/text,OpenApi/text"));
     QCOMPARE(texts[5]["id"], added["id"]);
-    const Json renamed = f.saveDirect(added["id"], "OpenApi", "image", {{"API_KEY", "k2"}}, "")["account"];
+    const Json renamed = f.saveAiAccount(added["id"], "OpenApi", "image", {{"API_KEY", "k2"}}, "")["account"];
     QCOMPARE(renamed["alias"].get<std::string>(), std::string());
     QCOMPARE(renamed["name"].get<std::string>(), std::string("Kimi"));
     QCOMPARE(renamed["type"].get<std::string>(), std::string("text"));
@@ -135,13 +135,13 @@ private slots:
   // provider can be set up again.
   void deletion()
   {
-    const Json first = f.account("DeepSeek", "text");
-    f.saveDirect(first["id"], "DeepSeek", "text", {{"API_KEY", "sk-first"}, {"MODEL", "deepseek-chat"}}, "主");
-    const Json second = f.saveDirect(0, "DeepSeek", "text", {{"API_KEY", "sk-second"}, {"MODEL", "deepseek-chat"}})["account"];
+    const Json first = f.aiAccount("DeepSeek", "text");
+    f.saveAiAccount(first["id"], "DeepSeek", "text", {{"API_KEY", "sk-first"}, {"MODEL", "deepseek-chat"}}, "主");
+    const Json second = f.saveAiAccount(0, "DeepSeek", "text", {{"API_KEY", "sk-second"}, {"MODEL", "deepseek-chat"}})["account"];
     QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})), 0);
     QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})), 410);
     QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(first["id"].get<qint64>())}})), 0);
-    const Json emptied = f.account("DeepSeek", "text");
+    const Json emptied = f.aiAccount("DeepSeek", "text");
     QCOMPARE(emptied["id"], first["id"]);
     QCOMPARE(emptied["status"].get<int>(), 0);
     QCOMPARE(emptied["alias"].get<std::string>(), std::string());

@@ -22,33 +22,15 @@ struct ArticlesFixture : PageFixture {
     tarvik::registerArticlePages();
   }
 
-  // The first account of provider `name` and `type` as the backend lists it.
-  standin::Json account(const char *name, const char *type)
-  {
-    // Named: a loop over a member of a temporary answer would read freed memory.
-    const standin::Json found = call({{"method", "api.account.search"}, {"type", type}});
-    for (const standin::Json &entry : found["account_list"])
-      if (entry["name"] == name)
-        return entry;
-    return nullptr;
-  }
-
   // The DeepSeek text account with a key (ready to use); its id.
   qint64 readyTextAccount(const char *alias = "")
   {
-    const standin::Json stored = account("DeepSeek", "text");
-    const standin::Json api = {{"API_KEY", "sk-articles-0001"}, {"MODEL", "deepseek-chat"}};
-    call({{"method", "api.account.save"}, {"id", std::to_string(stored["id"].get<qint64>())}, {"name", "DeepSeek"},
-            {"type", "text"}, {"alias", alias}, {"api", api.dump()}});
-    return stored["id"].get<qint64>();
+    return setUpAiAccount("DeepSeek", "text", {{"API_KEY", "sk-articles-0001"}, {"MODEL", "deepseek-chat"}}, alias);
   }
 
   void readyTranslation()
   {
-    const standin::Json stored = account("百度翻译", "trans");
-    const standin::Json api = {{"APPID", "20240101000001"}, {"APISecret", "bd-secret-0001"}};
-    call({{"method", "api.account.save"}, {"id", std::to_string(stored["id"].get<qint64>())}, {"name", "百度翻译"},
-            {"type", "trans"}, {"api", api.dump()}});
+    setUpAiAccount("百度翻译", "trans", {{"APPID", "20240101000001"}, {"APISecret", "bd-secret-0001"}});
   }
 
   // The category entry named `name`; null when there is none.

@@ -76,8 +76,8 @@ class ArticleListTest : public QObject {
   // Tasks end a few seconds after they were queued; the tests hold the task clock back so that
   // none ends before they say so, and let it run on to end them.
   static constexpr qint64 kHeldBack = 600000;
-  void holdTaskClock() { standin::advanceArticleTaskClock(-kHeldBack); }
-  void endTasks() { standin::advanceArticleTaskClock(kHeldBack + standin::kArticleTaskMs); }
+  void holdTaskClock() { standin::advanceClockForTests(-kHeldBack); }
+  void endTasks() { standin::advanceClockForTests(kHeldBack + standin::kArticleTaskMs); }
 
   tarvik::ArticleListPage *openList(Json args = Json::object())
   {

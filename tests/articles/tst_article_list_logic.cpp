@@ -93,34 +93,30 @@ private slots:
   // parts; an empty list travels as no part, so the tables say which keys each case sends.
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
+    keyOrderColumns();
     const QStringList selection{"check_all", "check_ids", "uncheck_ids"};
-    QTest::newRow("article.search") << "search" << QStringList{"page", "limit", "keyword_id", "cate_id", "status", "keywords", "ids"};
-    QTest::newRow("article.search, no text") << "search plain" << QStringList{"page", "limit", "keyword_id", "cate_id", "status"};
-    QTest::newRow("article.task.search") << "tasks" << QStringList{};
-    QTest::newRow("article.code.insert.all") << "code"
-                                             << QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id",
-                                                            "cate_id", "keywords", "gid_list", "every", "max"};
-    QTest::newRow("article.code.insert.all, no text")
-        << "code plain" << QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id", "cate_id", "gid_list", "every", "max"};
-    QTest::newRow("article.task.add") << "task" << QStringList{"name", "arg", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"};
-    QTest::newRow("article.cate.set") << "cate" << QStringList{"reset", "cate_keys", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"};
-    QTest::newRow("article.export.excel") << "export" << QStringList{"field", "clear_html", "prefix", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"};
-    QTest::newRow("article.publish.add") << "publish" << selection + QStringList{"status", "cate_id", "keyword_id", "keywords", "publish"};
-    QTest::newRow("article.delete") << "delete" << QStringList{"status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"};
-    QTest::newRow("article.task.stop") << "stop" << selection;
+    keyOrderRow("article.search", QStringList{"page", "limit", "keyword_id", "cate_id", "status", "keywords", "ids"});
+    keyOrderRow("article.search, no text", QStringList{"page", "limit", "keyword_id", "cate_id", "status"});
+    keyOrderRow("article.task.search", QStringList{});
+    keyOrderRow("article.code.insert.all",
+                QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id", "cate_id", "keywords", "gid_list", "every", "max"});
+    keyOrderRow("article.code.insert.all, no text",
+                QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id", "cate_id", "gid_list", "every", "max"});
+    keyOrderRow("article.task.add", QStringList{"name", "arg", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.cate.set", QStringList{"reset", "cate_keys", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.export.excel", QStringList{"field", "clear_html", "prefix", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.publish.add", selection + QStringList{"status", "cate_id", "keyword_id", "keywords", "publish"});
+    keyOrderRow("article.delete", QStringList{"status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.task.stop", selection);
     // File parts follow every text part, the client's token included.
-    QTest::newRow("file.upload") << "upload" << QStringList{"is_cache", "access_token", "file"};
-    QTest::newRow("file.excel.head") << "head" << QStringList{"file"};
-    QTest::newRow("article.import.excel") << "excel" << QStringList{"file", "mark"};
-    QTest::newRow("article.excel.demo") << "demo" << QStringList{};
-    QTest::newRow("article.import.txt") << "txt" << QStringList{"txt_list", "cate_keys"};
+    keyOrderRow("file.upload", QStringList{"is_cache", "access_token", "file"});
+    keyOrderRow("file.excel.head", QStringList{"file"});
+    keyOrderRow("article.import.excel", QStringList{"file", "mark"});
+    keyOrderRow("article.excel.demo", QStringList{});
+    keyOrderRow("article.import.txt", QStringList{"txt_list", "cate_keys"});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, name);
-    QFETCH(QStringList, keys);
     QTemporaryDir dir;
     const QString workbook = dir.filePath(QStringLiteral("a.xlsx"));
     QFile file(workbook);
@@ -138,27 +134,25 @@ private slots:
     search.searchText = QStringLiteral("绿茶");
     search.ids = {1, 2};
     const Json code{{"group_ids", Json{1}}, {"every", 50}, {"max", 2}};
-    const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
-        {"search", [=] { return searchArticles(search); }},
-        {"search plain", [] { return searchArticles(ArticleSearch{}); }},
-        {"tasks", [] { return searchArticleTasks(); }},
-        {"code", [=] { return insertSnippetsIntoArticles(code, scope); }},
-        {"code plain", [=] { return insertSnippetsIntoArticles(code, plain); }},
-        {"task", [=] { return addArticleTask(QStringLiteral("改写"), QStringLiteral("{}"), scope); }},
-        {"cate", [=] { return setArticlesCategory(true, Json{"abcdef"}, scope); }},
-        {"export", [=] { return exportArticles(Json{{"ext", "excel"}}, scope); }},
-        {"publish", [=] { return addArticlePublishTask(QStringLiteral("{}"), plain); }},
-        {"delete", [=] { return deleteArticles(plain); }},
-        {"stop", [=] { return stopArticleTasks(scope.selection); }},
-        {"upload", [=] { return uploadFile(workbook); }},
-        {"head", [] { return getExcelHeader(QStringLiteral("x.xlsx")); }},
-        {"excel", [] { return importArticlesFromExcel(QStringLiteral("x.xlsx"), {0, -1, 2}); }},
-        {"demo", [] { return getArticleExcelTemplate(); }},
-        {"txt", [] { return importArticlesFromText({QStringLiteral("/tmp/a.txt")}, Json{"abcdef"}); }},
+    const QHash<QString, WireSender> senders{
+        {"article.search", [=] { return searchArticles(search); }},
+        {"article.search, no text", [] { return searchArticles(ArticleSearch{}); }},
+        {"article.task.search", [] { return searchArticleTasks(); }},
+        {"article.code.insert.all", [=] { return insertSnippetsIntoArticles(code, scope); }},
+        {"article.code.insert.all, no text", [=] { return insertSnippetsIntoArticles(code, plain); }},
+        {"article.task.add", [=] { return addArticleTask(QStringLiteral("改写"), QStringLiteral("{}"), scope); }},
+        {"article.cate.set", [=] { return setArticlesCategory(true, Json{"abcdef"}, scope); }},
+        {"article.export.excel", [=] { return exportArticles(Json{{"ext", "excel"}}, scope); }},
+        {"article.publish.add", [=] { return addArticlePublishTask(QStringLiteral("{}"), plain); }},
+        {"article.delete", [=] { return deleteArticles(plain); }},
+        {"article.task.stop", [=] { return stopArticleTasks(scope.selection); }},
+        {"file.upload", [=] { return uploadFile(workbook); }},
+        {"file.excel.head", [] { return getExcelHeader(QStringLiteral("x.xlsx")); }},
+        {"article.import.excel", [] { return importArticlesFromExcel(QStringLiteral("x.xlsx"), {0, -1, 2}); }},
+        {"article.excel.demo", [] { return getArticleExcelTemplate(); }},
+        {"article.import.txt", [] { return importArticlesFromText({QStringLiteral("/tmp/a.txt")}, Json{"abcdef"}); }},
     };
-    WireRecorder recorder;
-    const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
-    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + token);
+    checkKeyOrder(senders);
   }
 
   // Rows that come in with work in progress lead their page and are followed, once each.

@@ -259,8 +259,7 @@ private slots:
     QList<QWidget *> removes = view->findChildren<QWidget *>(QStringLiteral("chipRemove"));
     QCOMPARE(removes.size(), 2);
     qobject_cast<QAbstractButton *>(removes.first())->click();
-    QTest::qWait(20);
-    QCOMPARE(view->chipLabels(), QStringList{"技术文章"});
+    QTRY_COMPARE(view->chipLabels(), QStringList{"技术文章"});
     QCOMPARE(view->choice()["cate_list"].size(), size_t(1));
     delete view;
   }
@@ -395,8 +394,7 @@ private slots:
     QCOMPARE(QCoro::waitFor(std::move(again)), std::nullopt);
 
     // Once its key is gone the account is not preselected.
-    f.call({{"method", "api.account.save"}, {"id", std::to_string(ready)}, {"name", "DeepSeek"}, {"type", "text"},
-              {"alias", "主力"}, {"api", R"({"API_KEY":"","MODEL":"deepseek-chat"})"}});
+    f.saveAiAccount(ready, "DeepSeek", "text", {{"API_KEY", ""}, {"MODEL", "deepseek-chat"}}, "主力");
     auto third = showGptAccountPickerDialog();
     dialog = waitForDialog<GptAccountPickerDialog>();
     QVERIFY(dialog);

@@ -339,7 +339,7 @@ private slots:
     QFETCH(int, code);
     QFETCH(QString, msg);
     request.replace(QStringLiteral("$gpt"), QString::number(f.readyTextAccount()));
-    request.replace(QStringLiteral("$blank"), QString::number(f.account("Kimi", "text")["id"].get<qint64>()));
+    request.replace(QStringLiteral("$blank"), QString::number(f.aiAccount("Kimi", "text")["id"].get<qint64>()));
     Json map = Json::parse(request.toStdString());
     if (map["trans_name"] == "百度翻译" && map["to"] == "xx")
       f.readyTranslation();

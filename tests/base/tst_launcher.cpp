@@ -48,11 +48,7 @@ BackendLaunchOptions launchFrom(const QString &folder, std::function<QCoro::Task
 
 bool waitForFile(const QString &path, int ms)
 {
-  QElapsedTimer t;
-  t.start();
-  while (!QFile::exists(path) && t.elapsed() < ms)
-    QTest::qWait(20);
-  return QFile::exists(path);
+  return QTest::qWaitFor([&path] { return QFile::exists(path); }, ms);
 }
 
 } // namespace

@@ -13,12 +13,10 @@ using namespace tarvik;
 
 namespace {
 
-using Send = std::function<QCoro::Task<Json>()>;
-
 // One call per wrapper, with every optional value given, so that each key shows on the wire.
-const QHash<QString, Send> &senders()
+const QHash<QString, WireSender> &senders()
 {
-  static const QHash<QString, Send> table{
+  static const QHash<QString, WireSender> table{
       {"api.account.search", [] { return searchApiAccounts(QStringLiteral("text")); }},
       {"article.cate.search", [] { return searchArticleCategories(QStringLiteral("a b")); }},
       {"web.group.search", [] { return searchSiteGroups(); }},
@@ -66,45 +64,39 @@ class WireOrderTest : public QObject {
 private slots:
   void keyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
-    const auto row = [](const char *method, QStringList keys) { QTest::newRow(method) << QString(method) << keys; };
-    row("api.account.search", {"type"});
-    row("article.cate.search", {"keywords"});
-    row("web.group.search", {});
-    row("web.search", {"page", "limit", "tap", "ids", "status", "gid", "host_id", "keywords", "order_by"});
-    row("lan.search", {"g_name"});
-    row("host.search", {"keyword"});
-    row("web.get", {"web_id", "host_id", "domain"});
-    row("api.exit", {});
-    row("ai.title.make", {"api_id", "ask"});
-    row("cdn.account.search", {"base"});
-    row("script.history.add", {"name", "script"});
-    row("ai.check", {"prompt"});
-    row("script.history.search", {"name"});
-    row("script.history.delete", {"id"});
-    row("article.keywords.take", {"api_id", "content"});
-    row("cdn.account.save", {"id", "base", "name", "api"});
-    row("host.get", {"host_id"});
-    row("api.pid.get", {});
-    row("admin.auth", {"version"});
-    row("admin.login", {"username", "password", "version"});
-    row("admin.role.get", {});
-    row("admin.get", {});
-    row("captcha.forget.send", {"username"});
-    row("admin.forget", {"username", "password", "code"});
-    row("admin.add", {"username", "password", "email"});
-    row("admin.search", {});
-    row("admin.update", {"admin_id", "username", "password", "email"});
+    keyOrderColumns();
+    keyOrderRow("api.account.search", {"type"});
+    keyOrderRow("article.cate.search", {"keywords"});
+    keyOrderRow("web.group.search", {});
+    keyOrderRow("web.search", {"page", "limit", "tap", "ids", "status", "gid", "host_id", "keywords", "order_by"});
+    keyOrderRow("lan.search", {"g_name"});
+    keyOrderRow("host.search", {"keyword"});
+    keyOrderRow("web.get", {"web_id", "host_id", "domain"});
+    keyOrderRow("api.exit", {});
+    keyOrderRow("ai.title.make", {"api_id", "ask"});
+    keyOrderRow("cdn.account.search", {"base"});
+    keyOrderRow("script.history.add", {"name", "script"});
+    keyOrderRow("ai.check", {"prompt"});
+    keyOrderRow("script.history.search", {"name"});
+    keyOrderRow("script.history.delete", {"id"});
+    keyOrderRow("article.keywords.take", {"api_id", "content"});
+    keyOrderRow("cdn.account.save", {"id", "base", "name", "api"});
+    keyOrderRow("host.get", {"host_id"});
+    keyOrderRow("api.pid.get", {});
+    keyOrderRow("admin.auth", {"version"});
+    keyOrderRow("admin.login", {"username", "password", "version"});
+    keyOrderRow("admin.role.get", {});
+    keyOrderRow("admin.get", {});
+    keyOrderRow("captcha.forget.send", {"username"});
+    keyOrderRow("admin.forget", {"username", "password", "code"});
+    keyOrderRow("admin.add", {"username", "password", "email"});
+    keyOrderRow("admin.search", {});
+    keyOrderRow("admin.update", {"admin_id", "username", "password", "email"});
   }
 
   void keyOrder()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QVERIFY2(senders().contains(method), "every row names a wrapper of the table");
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders().value(method)), QStringList{"method"} + keys + QStringList{"access_token"});
+    checkKeyOrder(senders());
   }
 
 };

@@ -114,30 +114,26 @@ private slots:
 
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("wrapper");
-    QTest::addColumn<QStringList>("keys");
-    const auto row = [](const char *name, QStringList keys) { QTest::newRow(name) << QString::fromLatin1(name) << keys; };
-    row("article.keyword.group.search", {"method"});
-    row("article.keyword.group.task", {"method"});
-    row("article.keyword.group.save", {"id", "name", "auto_write", "method"});
-    row("article.keyword.group.delete", {"method", "id"});
-    row("article.keyword.search", {"method", "gid", "page", "limit", "keywords"});
-    row("article.keyword.add", {"method", "gid", "keywords"});
+    keyOrderColumns();
+    keyOrderRowMethodPlaced("article.keyword.group.search", {"method"});
+    keyOrderRowMethodPlaced("article.keyword.group.task", {"method"});
+    keyOrderRowMethodPlaced("article.keyword.group.save", {"id", "name", "auto_write", "method"});
+    keyOrderRowMethodPlaced("article.keyword.group.delete", {"method", "id"});
+    keyOrderRowMethodPlaced("article.keyword.search", {"method", "gid", "page", "limit", "keywords"});
+    keyOrderRowMethodPlaced("article.keyword.add", {"method", "gid", "keywords"});
     // An empty list sends no part: the ticks go as check_ids, the unticks (none) not at all.
-    row("article.keyword.delete", {"method", "check_all", "check_ids", "gid", "keywords"});
-    row("article.keyword.articles", {"method", "check_all", "check_ids", "gid", "keywords"});
-    row("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid", "keywords", "cate_keys", "publish"});
-    row("article.publish.search", {"method", "limit", "page", "gid", "status", "keywords"});
-    row("article.publish.log", {"method"});
-    row("article.publish.retry", {"method", "publish_id"});
-    row("article.publish.delete", {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
+    keyOrderRowMethodPlaced("article.keyword.delete", {"method", "check_all", "check_ids", "gid", "keywords"});
+    keyOrderRowMethodPlaced("article.keyword.articles", {"method", "check_all", "check_ids", "gid", "keywords"});
+    keyOrderRowMethodPlaced("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid", "keywords", "cate_keys", "publish"});
+    keyOrderRowMethodPlaced("article.publish.search", {"method", "limit", "page", "gid", "status", "keywords"});
+    keyOrderRowMethodPlaced("article.publish.log", {"method"});
+    keyOrderRowMethodPlaced("article.publish.retry", {"method", "publish_id"});
+    keyOrderRowMethodPlaced("article.publish.delete", {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, wrapper);
-    QFETCH(QStringList, keys);
     const SelectionSnapshot some(false, {3, 4}, {});
-    const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+    const QHash<QString, WireSender> senders{
         {"article.keyword.group.search", [] { return searchKeywordGroups(); }},
         {"article.keyword.group.task", [] { return getKeywordGroupTasks(); }},
         {"article.keyword.group.save", [] { return saveKeywordGroup(Json{{"id", 2}, {"name", "a"}, {"auto_write", true}}); }},
@@ -156,9 +152,7 @@ private slots:
         {"article.publish.retry", [] { return retryArticlePublish(0); }},
         {"article.publish.delete", [some] { return deleteArticlePublishTasks(some, {1}, 0, QString(), true); }},
     };
-    QVERIFY(senders.contains(wrapper));
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(wrapper)), keys + QStringList{"access_token"});
+    checkKeyOrder(senders);
   }
 
   void keywordTextRules()

@@ -94,15 +94,7 @@ class MediaDialogsTest : public QObject {
   // The 智谱清言 image account with a key; its id.
   qint64 readyImageAccount()
   {
-    const standin::Json found = f.call({{"method", "api.account.search"}, {"type", "image"}});
-    for (const standin::Json &account : found["account_list"])
-      if (account["name"] == "智谱清言") {
-        const standin::Json api = {{"API_KEY", "zp-image-0001"}, {"MODEL", "cogview-3-flash"}};
-        f.call({{"method", "api.account.save"}, {"id", std::to_string(account["id"].get<qint64>())}, {"name", "智谱清言"},
-                {"type", "image"}, {"alias", "绘图"}, {"api", api.dump()}});
-        return account["id"].get<qint64>();
-      }
-    return 0;
+    return f.setUpAiAccount("智谱清言", "image", {{"API_KEY", "zp-image-0001"}, {"MODEL", "cogview-3-flash"}}, "绘图");
   }
 
   template<typename T>

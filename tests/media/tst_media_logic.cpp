@@ -233,19 +233,17 @@ private slots:
 
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::newRow("code.group.search") << "code.group.search";
-    QTest::newRow("image.album.search") << "image.album.search";
+    keyOrderColumns();
+    keyOrderRow("code.group.search", {});
+    keyOrderRow("image.album.search", {});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, method);
-    static const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+    static const QHash<QString, WireSender> senders{
         {"code.group.search", [] { return searchSnippetGroups(); }},
         {"image.album.search", [] { return searchImageAlbums(); }},
     };
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(method)), (QStringList{"method", "access_token"}));
+    checkKeyOrder(senders);
   }
 };
 

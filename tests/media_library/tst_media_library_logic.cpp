@@ -78,30 +78,27 @@ class MediaLibraryLogicTest : public QObject {
 private slots:
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("code.group.search") << "code.group.search" << QStringList{};
-    QTest::newRow("code.group.save") << "code.group.save" << QStringList{"id", "name"};
-    QTest::newRow("code.group.delete") << "code.group.delete" << QStringList{"id"};
-    QTest::newRow("code.search") << "code.search" << QStringList{"gid", "page", "keyword"};
-    QTest::newRow("code.update") << "code.update" << QStringList{"id", "content", "sort"};
-    QTest::newRow("code.delete") << "code.delete" << QStringList{"id"};
-    QTest::newRow("code.add") << "code.add" << QStringList{"gid", "content_list"};
-    QTest::newRow("image.album.search") << "image.album.search" << QStringList{};
-    QTest::newRow("image.album.save") << "image.album.save" << QStringList{"name", "album_id"};
-    QTest::newRow("image.album.delete") << "image.album.delete" << QStringList{"album_id"};
-    QTest::newRow("image.search") << "image.search" << QStringList{"page", "album_id", "keywords"};
-    QTest::newRow("image.keyword.set") << "image.keyword.set" << QStringList{"image_id", "keywords"};
-    QTest::newRow("image.delete") << "image.delete" << QStringList{"image_id"};
+    keyOrderColumns();
+    keyOrderRow("code.group.search", {});
+    keyOrderRow("code.group.save", {"id", "name"});
+    keyOrderRow("code.group.delete", {"id"});
+    keyOrderRow("code.search", {"gid", "page", "keyword"});
+    keyOrderRow("code.update", {"id", "content", "sort"});
+    keyOrderRow("code.delete", {"id"});
+    keyOrderRow("code.add", {"gid", "content_list"});
+    keyOrderRow("image.album.search", {});
+    keyOrderRow("image.album.save", {"name", "album_id"});
+    keyOrderRow("image.album.delete", {"album_id"});
+    keyOrderRow("image.search", {"page", "album_id", "keywords"});
+    keyOrderRow("image.keyword.set", {"image_id", "keywords"});
+    keyOrderRow("image.delete", {"image_id"});
     // The encoder sends text parts first: the token comes before the file.
-    QTest::newRow("image.upload") << "image.upload" << QStringList{"album_id", "access_token", "file"};
+    keyOrderRow("image.upload", {"album_id", "access_token", "file"});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
     const QString picture = writePicture(m_dir.path(), 4, 3);
-    const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+    const QHash<QString, WireSender> senders{
         {"code.group.search", [] { return searchSnippetGroups(); }},
         {"code.group.save", [] { return saveSnippetGroup(QStringLiteral("推广"), 3); }},
         {"code.group.delete", [] { return deleteSnippetGroup(3); }},
@@ -117,9 +114,7 @@ private slots:
         {"image.delete", [] { return deleteImage(9); }},
         {"image.upload", [picture] { return uploadImage(4, picture); }},
     };
-    WireRecorder recorder;
-    const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
-    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + token);
+    checkKeyOrder(senders);
   }
 
   // What a drop lets through: the content decides, and it must agree with the name.

@@ -175,37 +175,29 @@ private slots:
 
   void keyOrder_data()
   {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("keys"); // after "method"
-    QTest::addColumn<QStringList>("tail"); // the token the client adds, and file parts after it
-    const auto row = [](const char *name, QStringList keys, QStringList tail = {"access_token"}) {
-      QTest::newRow(name) << QString(name) << keys << tail;
-    };
-    row("product.search", {"page", "limit", "cate_id", "tag_id"});
-    row("product.delete", {"product_cate", "product_tag", "product_check"});
-    row("product.cate.search", {"parent_key"});
-    row("product.tag.search", {});
-    row("product.cron.search", {"type"});
-    row("product.cron.close", {"cron_id"});
-    row("web.search", {"status", "gid", "host_id", "keyword"});
-    row("product.cron.log.search", {"type"});
-    row("product.import.csv", {}, {"access_token", "file"});
+    keyOrderColumns();
+    keyOrderRow("product.search", {"page", "limit", "cate_id", "tag_id"});
+    keyOrderRow("product.delete", {"product_cate", "product_tag", "product_check"});
+    keyOrderRow("product.cate.search", {"parent_key"});
+    keyOrderRow("product.tag.search", {});
+    keyOrderRow("product.cron.search", {"type"});
+    keyOrderRow("product.cron.close", {"cron_id"});
+    keyOrderRow("web.search", {"status", "gid", "host_id", "keyword"});
+    keyOrderRow("product.cron.log.search", {"type"});
+    keyOrderRow("product.import.csv", {"access_token", "file"});
     // The import's empty price list and selection send no fields.
-    row("product.cron.add import", {"type", "web_list", "product_cate", "product_tag"});
-    row("product.cron.add publish", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
-    row("product.cron.add publish all but", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_un_check"});
+    keyOrderRow("product.cron.add import", {"type", "web_list", "product_cate", "product_tag"});
+    keyOrderRow("product.cron.add publish", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
+    keyOrderRow("product.cron.add publish all but", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_un_check"});
   }
   void keyOrder()
   {
-    QFETCH(QString, name);
-    QFETCH(QStringList, keys);
-    QFETCH(QStringList, tail);
     QTemporaryFile csv;
     QVERIFY(csv.open());
     csv.write("title,price\nA,1\n");
     csv.flush();
     const QString csvPath = csv.fileName();
-    const QHash<QString, std::function<QCoro::Task<Json>()>> senders = {
+    const QHash<QString, WireSender> senders = {
       {"product.search", [] { return searchProducts(2, 1, 3); }},
       {"product.delete", [] { return deleteProducts(ProductTarget{1, 2, SelectionSnapshot(false, {5}, {})}); }},
       {"product.cate.search", [] { return searchProductCategories(QStringLiteral("000001")); }},
@@ -221,8 +213,7 @@ private slots:
       {"product.cron.add publish all but",
        [] { return addProductPublish({7}, {"7-0-1"}, ProductTarget{3, 0, SelectionSnapshot(true, {}, {9})}); }},
     };
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(name)), QStringList{"method"} + keys + tail);
+    checkKeyOrder(senders);
   }
 };
 

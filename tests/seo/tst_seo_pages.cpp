@@ -58,32 +58,22 @@ private slots:
 
   void wrapperKeyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("seo.search") << "seo.search" << QStringList{"method"};
-    QTest::newRow("seo.save") << "seo.save" << QStringList{"name", "remark", "method", "id"};
-    QTest::newRow("seo.delete") << "seo.delete" << QStringList{"method", "id"};
-    QTest::newRow("seo.account.get") << "seo.account.get" << QStringList{"method", "id"};
-    QTest::newRow("seo.log.search") << "seo.log.search" << QStringList{"method", "seo_id", "base", "page"};
+    keyOrderColumns();
+    keyOrderRowMethodPlaced("seo.search", {"method"});
+    keyOrderRowMethodPlaced("seo.save", {"name", "remark", "method", "id"});
+    keyOrderRowMethodPlaced("seo.delete", {"method", "id"});
+    keyOrderRowMethodPlaced("seo.account.get", {"method", "id"});
+    keyOrderRowMethodPlaced("seo.log.search", {"method", "seo_id", "base", "page"});
   }
   void wrapperKeyOrder()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QList<Json> sent;
-    f.record(method, &sent);
-    if (method == u"seo.search")
-      (void)QCoro::waitFor(searchSeoPushTasks());
-    else if (method == u"seo.save")
-      (void)QCoro::waitFor(saveSeoPushTask(Json{{"name", "任务"}, {"method", "x"}, {"remark", ""}, {"id", 9}}));
-    else if (method == u"seo.delete")
-      (void)QCoro::waitFor(deleteSeoPushTask(1));
-    else if (method == u"seo.account.get")
-      (void)QCoro::waitFor(getSeoAccount(1));
-    else
-      (void)QCoro::waitFor(searchSeoPushLogs(1, QStringLiteral("日志"), 1));
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sentKeys(sent[0]), keys);
+    checkKeyOrder({
+        {"seo.search", [] { return searchSeoPushTasks(); }},
+        {"seo.save", [] { return saveSeoPushTask(Json{{"name", "任务"}, {"method", "x"}, {"remark", ""}, {"id", 9}}); }},
+        {"seo.delete", [] { return deleteSeoPushTask(1); }},
+        {"seo.account.get", [] { return getSeoAccount(1); }},
+        {"seo.log.search", [] { return searchSeoPushLogs(1, QStringLiteral("日志"), 1); }},
+    });
   }
 
   // 全选 with text typed but never searched: the result covers the listed, counted sites, not
@@ -242,8 +232,7 @@ private slots:
     QCOMPARE(bing->field(QStringLiteral("Cookies"))->text(), QString());
     QCOMPARE(bing->field(QStringLiteral("账号"))->text(), QStringLiteral("ops@example.com"));
     bing->submitBingConfig();
-    QTest::qWait(50);
-    QCOMPARE(saves.size(), 4);
+    QTRY_COMPARE(saves.size(), 4);
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QTRY_VERIFY(!topDialogLayer());
 

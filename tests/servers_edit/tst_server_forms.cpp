@@ -230,31 +230,27 @@ private slots:
   // server and key-pair forms go with `method` after their own keys.
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("wrapper");
-    QTest::addColumn<QStringList>("keys"); // before "access_token"
-    const auto row = [](const char *wrapper, QStringList keys) { QTest::newRow(wrapper) << QString(wrapper) << keys; };
-    row("host.add", {"name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username", "method",
-                     "fail2ban_status"});
-    row("host.update", {"id", "name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username",
-                        "fail2ban_status", "method"});
-    row("host.delete", {"method", "host_id"});
-    row("host.config.set", {"method", "host_id", "fail2ban"});
-    row("ssh.search", {"method"});
-    row("ssh.delete", {"method", "ssh_id"});
-    row("rsa.make", {"method"});
-    row("ssh.add", {"name", "private_key", "public_key", "method"});
-    row("ssh.update", {"id", "name", "create_time", "private_key", "public_key", "method", "ssh_id"});
-    row("cdn.account.delete", {"method", "id"});
-    row("bt.account.check", {"method", "username", "password"});
-    row("host.bt.bind", {"method", "host_id", "username", "password"});
-    row("bt.account.save", {"method", "username", "password"});
-    row("host.bt.default.get", {"method", "host_id", "type"});
-    row("host.bt.default.set", {"method", "host_id", "panel_url", "username", "password"});
+    keyOrderColumns();
+    keyOrderRowMethodPlaced("host.add", {"name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username",
+                                         "method", "fail2ban_status"});
+    keyOrderRowMethodPlaced("host.update", {"id", "name", "port", "user", "password", "ssh_id", "alias", "panel_name",
+                                            "bt_username", "fail2ban_status", "method"});
+    keyOrderRowMethodPlaced("host.delete", {"method", "host_id"});
+    keyOrderRowMethodPlaced("host.config.set", {"method", "host_id", "fail2ban"});
+    keyOrderRowMethodPlaced("ssh.search", {"method"});
+    keyOrderRowMethodPlaced("ssh.delete", {"method", "ssh_id"});
+    keyOrderRowMethodPlaced("rsa.make", {"method"});
+    keyOrderRowMethodPlaced("ssh.add", {"name", "private_key", "public_key", "method"});
+    keyOrderRowMethodPlaced("ssh.update", {"id", "name", "create_time", "private_key", "public_key", "method", "ssh_id"});
+    keyOrderRowMethodPlaced("cdn.account.delete", {"method", "id"});
+    keyOrderRowMethodPlaced("bt.account.check", {"method", "username", "password"});
+    keyOrderRowMethodPlaced("host.bt.bind", {"method", "host_id", "username", "password"});
+    keyOrderRowMethodPlaced("bt.account.save", {"method", "username", "password"});
+    keyOrderRowMethodPlaced("host.bt.default.get", {"method", "host_id", "type"});
+    keyOrderRowMethodPlaced("host.bt.default.set", {"method", "host_id", "panel_url", "username", "password"});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, wrapper);
-    QFETCH(QStringList, keys);
     const Json newServer{{"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"}, {"password", "pw"}, {"ssh_id", 0},
                          {"alias", ""}, {"panel_name", "bt"}, {"bt_username", ""}};
     // A record as the backend lists it, handed back after an edit (a second save included).
@@ -265,7 +261,7 @@ private slots:
     server["method"] = "host.update";
     const Json keyPair{{"id", 3}, {"name", "k"}, {"create_time", "2026"}, {"private_key", "enc"}, {"public_key", "pub"},
                        {"method", "ssh.update"}, {"ssh_id", 3}};
-    const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+    const QHash<QString, WireSender> senders{
         {"host.add", [newServer] { return saveServer(newServer); }},
         {"host.update", [server] { return saveServer(server); }},
         {"host.delete", [] { return deleteServer(3); }},
@@ -283,9 +279,7 @@ private slots:
         {"host.bt.default.set",
          [] { return setBtPanelLogin(3, QStringLiteral("https://a"), QStringLiteral("u"), QStringLiteral("p")); }},
     };
-    QVERIFY(senders.contains(wrapper));
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(wrapper)), keys + QStringList{"access_token"});
+    checkKeyOrder(senders);
   }
 
   void generatedKeyPairRoundTrip()

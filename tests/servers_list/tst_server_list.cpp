@@ -325,13 +325,12 @@ void ServerListTest::deletionsSendOnceWhileRunning()
   page->deleteSelected();
   page->deleteOneServer(first);
   page->deleteOneServer(second);
-  QTest::qWait(50);
+  QTest::qWait(50); // time for a second confirmation to come up, were there one
   QVERIFY(!topDialogLayer()); // no second confirmation
   QVERIFY(page->isDeleting() && !page->deleteButton()->isEnabled());
   QCoro::waitFor(std::move(deleting));
-  QTest::qWait(50);
+  QTRY_COMPARE(listedIds(page), QList<qint64>{second});
   QCOMPARE(deletes(), QList<qint64>{first});
-  QCOMPARE(listedIds(page), QList<qint64>{second});
   QVERIFY(page->deleteButton()->isEnabled());
 }
 
@@ -430,7 +429,8 @@ void ServerListTest::thisMachineShowsLiveFigures()
   QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(unbound)->liveStatus()->showsBanner(), 5000);
   QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(installing)->liveStatus()->showsLog(), 5000);
   QCOMPARE(page->cardFor(installing)->liveStatus()->view().logTitle, QStringLiteral("正在安装宝塔面板"));
-  QTest::qWait(1200);
+  if (!qEnvironmentVariableIsEmpty("TARVIK_SHOT_DIR"))
+    QTest::qWait(1200); // the gauges' first figures, for the picture only
   testing::saveShot(QStringLiteral("server_list.png"));
 }
 

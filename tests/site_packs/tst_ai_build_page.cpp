@@ -53,9 +53,8 @@ class AiBuildPageTest : public QObject {
   // The listed site-building account `listed` given a key and an alias.
   qint64 setUpAccount(const Json &listed, const char *alias, const char *key)
   {
-    const Json saved = f.handle({{"method", "api.account.save"}, {"id", listed["id"]}, {"name", listed["name"]}, {"type", "web"},
-                                 {"alias", alias}, {"sort", ""}, {"api", Json{{"API_KEY", key}, {"MODEL", "m-1"}}.dump()}});
-    return saved["code"] == 0 ? listed["id"].get<qint64>() : 0;
+    const std::string name = listed["name"].get<std::string>();
+    return f.setUpAiAccount(name.c_str(), "web", {{"API_KEY", key}, {"MODEL", "m-1"}}, alias);
   }
 
   AiSiteBuildPage *openPage(const Json &webMap)
@@ -316,8 +315,7 @@ private slots:
   // without a key is veiled; 提交 needs one ticked account.
   void accountPicker()
   {
-    const Json keyless = f.handle({{"method", "api.account.save"}, {"id", 0}, {"name", "DeepSeek"}, {"type", "web"},
-                                   {"alias", ""}, {"sort", ""}, {"api", R"({"API_KEY":"","MODEL":"deepseek-chat"})"}});
+    const Json keyless = f.saveAiAccount(0, "DeepSeek", "web", {{"API_KEY", ""}, {"MODEL", "deepseek-chat"}});
     QCOMPARE(keyless["code"].get<int>(), 0);
     Outcome<std::optional<Json>> outcome;
     keep(showApiAccountPickerDialog(m_accounts), &outcome);

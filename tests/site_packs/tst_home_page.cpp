@@ -395,6 +395,7 @@ private slots:
     QVERIFY(page);
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     if (!scrolls) {
+      // Longer than the scroll would wait, to show that it never comes.
       QTest::qWait(2300);
       QVERIFY(bar->maximum() > 0); // there was room to scroll
       QCOMPARE(bar->value(), 0);
@@ -407,9 +408,8 @@ private slots:
     sinceLoaded.start();
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
     QVERIFY2(sinceLoaded.elapsed() >= 950, qPrintable(QString::number(sinceLoaded.elapsed())));
-    QTest::qWait(1200);
-    const int sectionTop = page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
-    QVERIFY2(bar->value() == bar->maximum() || sectionTop <= 0, qPrintable(QString::number(sectionTop)));
+    const auto sectionTop = [page] { return page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(bar->value() == bar->maximum() || sectionTop() <= 0, qPrintable(QString::number(sectionTop())), 3000);
   }
 
   void updateCheck_data()

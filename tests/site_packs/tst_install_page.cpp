@@ -116,29 +116,23 @@ private slots:
 
   void wrapperKeyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("app.group.search") << "app.group.search" << QStringList{"method"};
-    QTest::newRow("app.group.get") << "app.group.get" << QStringList{"method", "id"};
-    QTest::newRow("app.group.save") << "app.group.save" << QStringList{"method", "name", "md5s", "id"};
-    QTest::newRow("app.group.delete") << "app.group.delete" << QStringList{"method", "id"};
-    QTest::newRow("app.group.pack.search") << "app.group.pack.search" << QStringList{"method", "g_ids"};
-    QTest::newRow("app.pack.path.get") << "app.pack.path.get" << QStringList{"method", "md5", "is_basic", "is_agent"};
-    QTest::newRow("ad.search") << "ad.search" << QStringList{"method", "position"};
-    QTest::newRow("cdn.account.get") << "cdn.account.get" << QStringList{"method", "id"};
-    QTest::newRow("web.add") << "web.add"
-                             << QStringList{"method", "gid", "host_id", "domain", "app_base", "app_pack", "title", "image",
-                                            "a_user", "a_pwd", "a_email", "ssl", "ssl_auto"};
+    keyOrderColumns();
+    keyOrderRowMethodPlaced("app.group.search", {"method"});
+    keyOrderRowMethodPlaced("app.group.get", {"method", "id"});
+    keyOrderRowMethodPlaced("app.group.save", {"method", "name", "md5s", "id"});
+    keyOrderRowMethodPlaced("app.group.delete", {"method", "id"});
+    keyOrderRowMethodPlaced("app.group.pack.search", {"method", "g_ids"});
+    keyOrderRowMethodPlaced("app.pack.path.get", {"method", "md5", "is_basic", "is_agent"});
+    keyOrderRowMethodPlaced("ad.search", {"method", "position"});
+    keyOrderRowMethodPlaced("cdn.account.get", {"method", "id"});
+    keyOrderRowMethodPlaced("web.add", {"method", "gid", "host_id", "domain", "app_base", "app_pack", "title", "image",
+                                            "a_user", "a_pwd", "a_email", "ssl", "ssl_auto"});
   }
   void wrapperKeyOrder()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QList<Json> sent;
-    f.record(method, &sent);
     SiteAddition site;
     site.domain = QStringLiteral("a.com");
-    const QHash<QString, std::function<QCoro::Task<Json>()>> calls = {
+    const QHash<QString, WireSender> senders = {
         {"app.group.search", [] { return searchSitePackGroups(); }},
         {"app.group.get", [] { return getSitePackGroup(1); }},
         {"app.group.save", [] { return saveSitePackGroup(QStringLiteral("组"), {QStringLiteral("m1")}, 0); }},
@@ -149,9 +143,7 @@ private slots:
         {"cdn.account.get", [] { return getCdnAccount(3); }},
         {"web.add", [site] { return addSite(site); }},
     };
-    QCoro::waitFor(calls.value(method)());
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sentKeys(sent.first()), keys);
+    checkKeyOrder(senders);
   }
 
   // A new user installs a sample pack on two servers with three websites and ends on the list.

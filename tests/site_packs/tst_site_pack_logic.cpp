@@ -75,20 +75,17 @@ private slots:
   // The key order of every request wrapper of the area, as the backend reads the parts.
   void wireKeyOrder_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys"); // after "method", before "access_token"
-    QTest::newRow("app.basic.search") << "app.basic.search" << QStringList{};
-    QTest::newRow("app.agent.search") << "app.agent.search" << QStringList{"page", "page_size", "re_index", "cid_list"};
-    QTest::newRow("app.agent.cate.search") << "app.agent.cate.search" << QStringList{};
-    QTest::newRow("app.pack.search") << "app.pack.search" << QStringList{};
-    QTest::newRow("app.pack.add") << "app.pack.add" << QStringList{"pack_path"};
-    QTest::newRow("app.pack.delete") << "app.pack.delete" << QStringList{"md5"};
+    keyOrderColumns();
+    keyOrderRow("app.basic.search", {});
+    keyOrderRow("app.agent.search", {"page", "page_size", "re_index", "cid_list"});
+    keyOrderRow("app.agent.cate.search", {});
+    keyOrderRow("app.pack.search", {});
+    keyOrderRow("app.pack.add", {"pack_path"});
+    keyOrderRow("app.pack.delete", {"md5"});
   }
   void wireKeyOrder()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    static const QHash<QString, std::function<QCoro::Task<Json>()>> senders{
+    static const QHash<QString, WireSender> senders{
         {"app.basic.search", [] { return searchBasicSitePacks(); }},
         {"app.agent.search", [] { return searchOnlineSitePacks(2, true, {4, 7}); }},
         {"app.agent.cate.search", [] { return searchOnlineSitePackCategories(); }},
@@ -96,8 +93,7 @@ private slots:
         {"app.pack.add", [] { return addLocalSitePack(QStringLiteral("/tmp/a.hpk.gz")); }},
         {"app.pack.delete", [] { return deleteLocalSitePack(QStringLiteral("abc")); }},
     };
-    WireRecorder recorder;
-    QCOMPARE(recorder.keysOf(senders.value(method)), QStringList{"method"} + keys + QStringList{"access_token"});
+    checkKeyOrder(senders);
   }
 
   void onlinePacksRequest()

@@ -1,4 +1,5 @@
 #include "site_packs_fixture.h"
+#include "standin_backend/clock.h"
 
 #include <QThread>
 
@@ -155,7 +156,7 @@ private slots:
     QVERIFY(QString::fromStdString(twice["msg"].get<std::string>()).contains(QStringLiteral("shop.com")));
 
     // A few seconds later both installations have ended and the websites count as installed.
-    QThread::msleep(4100);
+    standin::advanceClockForTests(4100);
     QCOMPARE(call({{"method", "web.search"}, {"tap", "installed"}, {"limit", 20}})["total"].get<int>(), 2);
     QCOMPARE(call({{"method", "web.search"}, {"tap", "task"}, {"limit", 20}})["total"].get<int>(), 0);
   }
@@ -186,17 +187,11 @@ private slots:
   void aiBuiltWebsitesNameTheirGeneratedSite()
   {
     const qint64 host = addServer("10.0.0.4");
-    Json account;
-    const Json accounts = call({{"method", "api.account.search"}, {"type", "web"}})["account_list"];
-    for (const Json &listed : accounts)
-      if (listed["name"] == "DeepSeek")
-        account = listed;
-    const Json saved = call({{"method", "api.account.save"}, {"id", account["id"]}, {"name", "DeepSeek"}, {"type", "web"},
-                        {"alias", "主"}, {"sort", ""}, {"api", R"({"API_KEY":"sk-test-0123456789","MODEL":"deepseek-chat"})"}});
-    QCOMPARE(code(saved), 0);
+    const qint64 accountId = f.setUpAiAccount("DeepSeek", "web", {{"API_KEY", "sk-test-0123456789"}, {"MODEL", "deepseek-chat"}}, "主");
+    QVERIFY(accountId > 0);
     const Json built = call({{"method", "web.ai.build"}, {"gid", 1}, {"host_id", host}, {"domain", "ai.com"}, {"title", "AI站"},
                              {"lang", "英文"}, {"style", ""}, {"color", ""}, {"layout", ""}, {"script", ""},
-                             {"script_link", ""}, {"account_id", account["id"]}, {"rebuild", false}});
+                             {"script_link", ""}, {"account_id", accountId}, {"rebuild", false}});
     QCOMPARE(code(built), 0);
     const Json noAdmin{{"app_base", "AiBuild"}, {"a_user", ""}, {"a_pwd", ""}, {"a_email", ""}};
     for (const char *unknown : {"", "999999"}) {

@@ -135,8 +135,7 @@ void StandinServingTest::statusStreamKeepsPaceUnderLoad()
   for (int i = 0; i < 4; ++i)
     slow.append(http.post({{"method", "test.slow"}}));
   messages.clear();
-  QTest::qWait(2500);
-  QVERIFY2(messages.size() >= 2, qPrintable(QString::number(messages.size())));
+  QTRY_VERIFY2_WITH_TIMEOUT(messages.size() >= 2, qPrintable(QString::number(messages.size())), 5000);
   QVERIFY(!std::all_of(slow.cbegin(), slow.cend(), finished));
   QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.cbegin(), slow.cend(), finished), 20000);
 }

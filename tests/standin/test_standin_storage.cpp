@@ -53,6 +53,24 @@ QString freshPrivateKey(Backend &backend, const QString &token, const QString &s
   return Backend::decryptFromClient(QString::fromStdString(made.value("private_key", "")), sessionKey).value_or(QString());
 }
 
+// How many migrations the areas register; a test's own come after them.
+int areaMigrationCount()
+{
+  standin::Registry areas;
+  standin::registerAllMethods(areas);
+  return int(areas.migrations().size());
+}
+
+// A backend on the database at `path`, not yet started.
+std::unique_ptr<Backend> backendAt(const QString &path)
+{
+  standin::Options options;
+  options.port = 0;
+  options.databasePath = path;
+  options.sharedKeyFile = sharedKeyFile();
+  return std::make_unique<Backend>(options);
+}
+
 } // namespace
 
 class StandinStorageTest : public QObject {
@@ -64,6 +82,9 @@ private slots:
   void legacySecretsAreResealed();
   void unreadableKeyFileStopsStart();
   void schemaVersionAndMigrations();
+  void misplacedMigrationStopsStart();
+  void earlierNumberedDatabaseStarts_data();
+  void earlierNumberedDatabaseStarts();
   void registryRefusesTakenNames();
   void deletingServerDeletesItsWebsites();
   void forgottenPasswordRoad_data();
@@ -176,7 +197,7 @@ void StandinStorageTest::legacySecretsAreResealed()
   }
   auto backend = startedBackend(setPath);
   QVERIFY(backend);
-  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), backend->registry().migrations().rbegin()->first);
+  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), areaMigrationCount());
   QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(), 0);
   const QByteArray key = ownKey(backend->dataFolder());
   const QList<QPair<QString, QString>> secrets = {
@@ -216,23 +237,17 @@ void StandinStorageTest::schemaVersionAndMigrations()
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
   int runs = 0;
-  // The test's own migrations come after every area's.
-  standin::Registry areas;
-  standin::registerAllMethods(areas);
-  const int first = areas.migrations().rbegin()->first + 1;
+  const int first = areaMigrationCount() + 1;
   auto start = [&](bool withFailing) {
-    standin::Options options;
-    options.port = 0;
-    options.databasePath = path;
-    options.sharedKeyFile = sharedKeyFile();
-    auto backend = std::make_unique<Backend>(options);
-    backend->registry().addMigration(first, [&runs](standin::Call &call) {
+    auto backend = backendAt(path);
+    backend->registry().addMigration(first, QStringLiteral("test_notes"), [&runs](standin::Call &call) {
       ++runs;
       call.query(QStringLiteral("CREATE TABLE test_notes (id INTEGER PRIMARY KEY, note TEXT NOT NULL)"));
     });
-    backend->registry().addMigration(first + 1, QStringLiteral("ALTER TABLE test_notes ADD COLUMN tag TEXT NOT NULL DEFAULT ''"));
+    backend->registry().addMigration(first + 1, QStringLiteral("test_notes_tag"),
+                                     QStringLiteral("ALTER TABLE test_notes ADD COLUMN tag TEXT NOT NULL DEFAULT ''"));
     if (withFailing)
-      backend->registry().addMigration(first + 2, [](standin::Call &call) {
+      backend->registry().addMigration(first + 2, QStringLiteral("test_failing"), [](standin::Call &call) {
         call.query(QStringLiteral("INSERT INTO test_notes (note) VALUES ('kept?')"));
         standin::reject(standin::InternalErrorCode, QStringLiteral("迁移失败"));
       });
@@ -241,7 +256,7 @@ void StandinStorageTest::schemaVersionAndMigrations()
   {
     auto fresh = startedBackend();
     QVERIFY(fresh);
-    QCOMPARE(stored(*fresh, QStringLiteral("PRAGMA user_version")).toInt(), fresh->registry().migrations().rbegin()->first);
+    QCOMPARE(stored(*fresh, QStringLiteral("PRAGMA user_version")).toInt(), areaMigrationCount());
   }
   {
     auto backend = start(false);
@@ -255,10 +270,101 @@ void StandinStorageTest::schemaVersionAndMigrations()
     QVERIFY(QSqlQuery(backend->database()).exec(QStringLiteral("INSERT INTO test_notes (note, tag) VALUES ('a', 'b')")));
   }
   auto failing = start(true);
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("migration %1 failed").arg(first + 2)));
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库迁移第 %1 号（test_failing）失败：迁移失败").arg(first + 2)));
   QCOMPARE(failing->start(), quint16(0));
   QCOMPARE(stored(*failing, QStringLiteral("PRAGMA user_version")).toInt(), first + 1);
   QCOMPARE(stored(*failing, QStringLiteral("SELECT count(*) FROM test_notes")).toInt(), 1);
+}
+
+// Numbers without a gap, and a new migration only after those a database has: one slipped in
+// below would never run there, so the start stops with the reason instead.
+void StandinStorageTest::misplacedMigrationStopsStart()
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
+  const int first = areaMigrationCount() + 1;
+  int runs = 0;
+  const auto counted = [&runs](standin::Call &) { ++runs; };
+  {
+    auto gap = backendAt(path);
+    gap->registry().addMigration(first + 1, QStringLiteral("test_after_gap"), counted);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库迁移的编号不连续：缺少第 %1 号").arg(first)));
+    QCOMPARE(gap->start(), quint16(0));
+    QCOMPARE(runs, 0);
+  }
+  {
+    auto backend = backendAt(path);
+    backend->registry().addMigration(first, QStringLiteral("test_a"), counted);
+    backend->registry().addMigration(first + 1, QStringLiteral("test_b"), counted);
+    QVERIFY(backend->start() != 0);
+    QCOMPARE(runs, 2);
+  }
+  {
+    // A later build put its new migration at `first`, moving the others up.
+    auto slipped = backendAt(path);
+    slipped->registry().addMigration(first, QStringLiteral("test_new"), counted);
+    slipped->registry().addMigration(first + 1, QStringLiteral("test_a"), counted);
+    slipped->registry().addMigration(first + 2, QStringLiteral("test_b"), counted);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+      QStringLiteral("数据库迁移第 %1 号（test_new）从未执行，而数据库已在第 %2 号").arg(first).arg(first + 1)));
+    QCOMPARE(slipped->start(), quint16(0));
+    QCOMPARE(runs, 2);
+  }
+  {
+    // The same build again, with its next migration after the last: it runs, once.
+    auto next = backendAt(path);
+    next->registry().addMigration(first, QStringLiteral("test_a"), counted);
+    next->registry().addMigration(first + 1, QStringLiteral("test_b"), counted);
+    next->registry().addMigration(first + 2, QStringLiteral("test_c"), counted);
+    QVERIFY(next->start() != 0);
+    QCOMPARE(runs, 3);
+    QCOMPARE(stored(*next, QStringLiteral("SELECT name FROM standin_migration WHERE number = %1").arg(first + 2)),
+             QStringLiteral("test_c"));
+  }
+}
+
+// A database of the builds that numbered migrations with gaps (user_version up to 100, no names)
+// starts with its data: its number is translated once, and only what it lacked runs.
+void StandinStorageTest::earlierNumberedDatabaseStarts_data()
+{
+  QTest::addColumn<int>("earlierVersion");
+  QTest::addColumn<int>("applied");
+  // Migration 4 drops this table: it stays where the earlier number says 4 already ran.
+  QTest::addColumn<bool>("failureTableKept");
+  QTest::newRow("the last of them") << 100 << 20 << true;
+  QTest::newRow("before the media library") << 61 << 15 << true;
+  QTest::newRow("before the failed logins went") << 3 << 3 << false;
+}
+
+void StandinStorageTest::earlierNumberedDatabaseStarts()
+{
+  QFETCH(int, earlierVersion);
+  QFETCH(int, applied);
+  QFETCH(bool, failureTableKept);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
+  {
+    auto backend = backendAt(path);
+    QVERIFY(backend->start() != 0);
+    JSON_COMPARE(initialised(*backend, {{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
+                                        {"password", "pw"}, {"panel_name", "installed"}})["code"], 0);
+    initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "kept-pw"}});
+    QSqlQuery q(backend->database());
+    QVERIFY(q.exec(QStringLiteral("DROP TABLE standin_migration")));
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE admin_login_failure (username TEXT, at INTEGER)")));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(earlierVersion)));
+  }
+  auto backend = backendAt(path);
+  QVERIFY(backend->start() != 0);
+  QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), areaMigrationCount());
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM standin_migration")).toInt(), areaMigrationCount());
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT name FROM standin_migration WHERE number = %1").arg(applied)),
+           backend->registry().migrations().at(applied).name);
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(),
+           failureTableKept ? 1 : 0);
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT name FROM host")), QStringLiteral("1.2.3.4"));
+  initialised(*backend, {{"method", "api.pid.get"}});
+  QVERIFY(!signIn(*backend, "kept-pw").first.isEmpty());
 }
 
 void StandinStorageTest::registryRefusesTakenNames()
@@ -266,9 +372,10 @@ void StandinStorageTest::registryRefusesTakenNames()
   standin::Registry registry;
   registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); });
   QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); }));
-  registry.addMigration(7, QStringLiteral("SELECT 1"));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(7, QStringLiteral("SELECT 2")));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(0, QStringLiteral("SELECT 2")));
+  registry.addMigration(7, QStringLiteral("seven"), QStringLiteral("SELECT 1"));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(7, QStringLiteral("other"), QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(8, QStringLiteral("seven"), QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(0, QStringLiteral("zero"), QStringLiteral("SELECT 2")));
   // The areas themselves claim each name once.
   standin::Registry all;
   standin::registerAllMethods(all);

@@ -38,8 +38,6 @@ struct StandinClient {
   std::unique_ptr<standin::Backend> backend;
   std::unique_ptr<tarvik::SettingsStore> store;
   quint16 port = 0;
-  // How long the stand-in takes to write an article queued for AI writing.
-  int articleWritingDelayMs = 3000;
 
   void startBackend(quint16 wanted = 0)
   {
@@ -50,7 +48,6 @@ struct StandinClient {
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), m_key}}).toJson());
     file.close();
     standin::Options options{.port = wanted, .databasePath = QStringLiteral(":memory:"), .sharedKeyFile = keyFile};
-    options.articleWritingDelayMs = articleWritingDelayMs;
     backend = std::make_unique<standin::Backend>(options);
     port = backend->start();
     QVERIFY(port != 0);
@@ -118,6 +115,37 @@ struct StandinClient {
     if (!m_token.isEmpty() && !request.contains("access_token"))
       request["access_token"] = m_token.toStdString();
     return backend->handle(request);
+  }
+
+  // ---- AI provider accounts ----
+
+  // The listed account of provider `name` and `type`; null when there is none.
+  standin::Json aiAccount(const char *name, const char *type)
+  {
+    // Named: a loop over a member of a temporary answer would read freed memory.
+    const standin::Json found = call({{"method", "api.account.search"}, {"type", type}});
+    for (const standin::Json &entry : found["account_list"])
+      if (entry["name"] == name)
+        return entry;
+    return nullptr;
+  }
+
+  // Saves the account `id` (0: a new one) with the settings `api` and `alias`; the answer.
+  standin::Json saveAiAccount(qint64 id, const char *name, const char *type, const standin::Json &api, const char *alias = "")
+  {
+    return call({{"method", "api.account.save"}, {"id", std::to_string(id)}, {"name", name}, {"type", type},
+                 {"alias", alias}, {"sort", ""}, {"api", api.dump()}});
+  }
+
+  // The listed account of provider `name` and `type` saved with `api` (a key makes it ready to
+  // use) and `alias`; its id, or 0 when there is no such account or the save was refused.
+  qint64 setUpAiAccount(const char *name, const char *type, const standin::Json &api, const char *alias = "")
+  {
+    const standin::Json listed = aiAccount(name, type);
+    if (!listed.is_object())
+      return 0;
+    const qint64 id = listed["id"].get<qint64>();
+    return saveAiAccount(id, name, type, api, alias).value("code", -1) == 0 ? id : 0;
   }
 
   // ---- administrators ----

@@ -6,6 +6,7 @@
 #include "support/fake_backend.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 using tarvik::Json;
 
@@ -42,6 +43,10 @@ struct WireRecorder::State {
   FakeBackend backend{[](const QString &, int) { return FakeAnswer{R"({"code":0,"msg":""})"}; }};
   QTemporaryDir folder;
   std::unique_ptr<tarvik::SettingsStore> store;
+  // What the client pointed at before, put back afterwards for a test that goes on with it.
+  QString earlierUrl = tarvik::backendBaseUrl;
+  Json earlierConfig = tarvik::GlobalState::backendConfig;
+  tarvik::SettingsStore *earlierStore = tarvik::GlobalState::settingsStore;
 };
 
 WireRecorder::WireRecorder() : d(std::make_unique<State>())
@@ -58,8 +63,11 @@ WireRecorder::WireRecorder() : d(std::make_unique<State>())
 
 WireRecorder::~WireRecorder()
 {
-  if (tarvik::GlobalState::settingsStore == d->store.get())
-    tarvik::GlobalState::settingsStore = nullptr;
+  if (tarvik::GlobalState::settingsStore == d->store.get()) {
+    tarvik::GlobalState::settingsStore = d->earlierStore;
+    tarvik::GlobalState::backendConfig = d->earlierConfig;
+    tarvik::backendBaseUrl = d->earlierUrl;
+  }
 }
 
 QStringList WireRecorder::keysOf(const std::function<QCoro::Task<Json>()> &send)
@@ -70,4 +78,30 @@ QStringList WireRecorder::keysOf(const std::function<QCoro::Task<Json>()> &send)
   if (after != before + 1)
     return {};
   return wireKeys(d->backend.requests().last());
+}
+
+void keyOrderColumns()
+{
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QStringList>("wire");
+}
+
+void keyOrderRow(const char *name, const QStringList &keys)
+{
+  const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
+  QTest::newRow(name) << QString::fromUtf8(name) << QStringList{"method"} + keys + token;
+}
+
+void keyOrderRowMethodPlaced(const char *name, const QStringList &keys)
+{
+  QTest::newRow(name) << QString::fromUtf8(name) << keys + QStringList{"access_token"};
+}
+
+void checkKeyOrder(const QHash<QString, WireSender> &senders)
+{
+  QFETCH(QString, name);
+  QFETCH(QStringList, wire);
+  QVERIFY2(senders.contains(name), "every row names a wrapper of the table");
+  WireRecorder recorder;
+  QCOMPARE(recorder.keysOf(senders.value(name)), wire);
 }

@@ -8,6 +8,7 @@
 #include "support/form_reader.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -41,3 +42,18 @@ private:
   struct State;
   std::unique_ptr<State> d;
 };
+
+// One wrapper's request, sent with every optional value given so that each key shows on the wire.
+using WireSender = std::function<QCoro::Task<tarvik::Json>()>;
+
+// The table that pins the key order of an area's wrappers. In the `_data` slot call
+// `keyOrderColumns()` and one row function per wrapper; in the test slot `checkKeyOrder(senders)`
+// with the wrappers by row name. Each row states the keys as the backend reads them.
+void keyOrderColumns();
+// A request that leads with "method": `keys` are those after it. The token the client adds
+// comes last unless `keys` place it (file parts go after every text part).
+void keyOrderRow(const char *name, const QStringList &keys);
+// A form that sends "method" among its own keys: `keys` hold it where it goes; the token follows.
+void keyOrderRowMethodPlaced(const char *name, const QStringList &keys);
+// Sends the row's wrapper once through a WireRecorder and compares the keys read.
+void checkKeyOrder(const QHash<QString, WireSender> &senders);

@@ -99,39 +99,34 @@ private slots:
 
   void requestKeys_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::newRow("web.edit") << "web.edit" << QStringList{"method", "web_id", "title", "domain", "gid"};
-    QTest::newRow("web.admin.reset") << "web.admin.reset" << QStringList{"method", "web_id", "a_user", "a_pwd"};
-    QTest::newRow("host.web.search") << "host.web.search" << QStringList{"method", "host_id", "page", "keyword"};
-    QTest::newRow("web.import") << "web.import" << QStringList{"method", "host_id", "bt_sid", "bt_web_name", "path"};
-    QTest::newRow("web.export") << "web.export"
-                                << QStringList{"web_id", "name", "version", "desc", "image_path", "dep_name", "dep_site", "method"};
-    QTest::newRow("image.base64.get") << "image.base64.get" << QStringList{"method", "image_path"};
-    QTest::newRow("host.file.search") << "host.file.search" << QStringList{"method", "host_id", "path", "refresh"};
-    QTest::newRow("web.group.add") << "web.group.add" << QStringList{"method", "name"};
-    QTest::newRow("web.group.update") << "web.group.update" << QStringList{"method", "name", "gid"};
-    QTest::newRow("web.group.delete") << "web.group.delete" << QStringList{"method", "gid"};
+    keyOrderColumns();
+    keyOrderRowMethodPlaced("web.edit", {"method", "web_id", "title", "domain", "gid"});
+    keyOrderRowMethodPlaced("web.admin.reset", {"method", "web_id", "a_user", "a_pwd"});
+    keyOrderRowMethodPlaced("host.web.search", {"method", "host_id", "page", "keyword"});
+    keyOrderRowMethodPlaced("web.import", {"method", "host_id", "bt_sid", "bt_web_name", "path"});
+    keyOrderRowMethodPlaced("web.export", {"web_id", "name", "version", "desc", "image_path", "dep_name", "dep_site", "method"});
+    keyOrderRowMethodPlaced("image.base64.get", {"method", "image_path"});
+    keyOrderRowMethodPlaced("host.file.search", {"method", "host_id", "path", "refresh"});
+    keyOrderRowMethodPlaced("web.group.add", {"method", "name"});
+    keyOrderRowMethodPlaced("web.group.update", {"method", "name", "gid"});
+    keyOrderRowMethodPlaced("web.group.delete", {"method", "gid"});
   }
   void requestKeys()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QList<standin::Json> log;
-    f.record(method, &log);
-    if (method == u"web.edit") QCoro::waitFor(editSite(1, QStringLiteral("t"), QStringLiteral("a.com"), 2));
-    else if (method == u"web.admin.reset") QCoro::waitFor(resetSiteAdmin(1, QStringLiteral("admin"), QStringLiteral("secret12")));
-    else if (method == u"host.web.search") QCoro::waitFor(searchServerSites(m_host, 1, {}));
-    else if (method == u"web.import") QCoro::waitFor(importSite(m_host, 1, QStringLiteral("a.com"), QStringLiteral("/www/wwwroot/a.com")));
-    // The form map may come in any order: the wrapper puts the keys in theirs.
-    else if (method == u"web.export") QCoro::waitFor(exportSite(Json{{"dep_site", ""}, {"name", "n"}, {"web_id", 1}}));
-    else if (method == u"image.base64.get") QCoro::waitFor(getImageBase64(QStringLiteral("/nothing.png")));
-    else if (method == u"host.file.search") QCoro::waitFor(searchServerFiles(m_host, QStringLiteral("/www"), true));
-    else if (method == u"web.group.add") QCoro::waitFor(saveSiteGroup(QStringLiteral("g")));
-    else if (method == u"web.group.update") QCoro::waitFor(saveSiteGroup(QStringLiteral("g"), 2));
-    else if (method == u"web.group.delete") QCoro::waitFor(deleteSiteGroup(2));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(sentKeys(log.first()), keys);
+    const qint64 host = m_host;
+    checkKeyOrder({
+        {"web.edit", [] { return editSite(1, QStringLiteral("t"), QStringLiteral("a.com"), 2); }},
+        {"web.admin.reset", [] { return resetSiteAdmin(1, QStringLiteral("admin"), QStringLiteral("secret12")); }},
+        {"host.web.search", [host] { return searchServerSites(host, 1, {}); }},
+        {"web.import", [host] { return importSite(host, 1, QStringLiteral("a.com"), QStringLiteral("/www/wwwroot/a.com")); }},
+        // The form map may come in any order: the wrapper puts the keys in theirs.
+        {"web.export", [] { return exportSite(Json{{"dep_site", ""}, {"name", "n"}, {"web_id", 1}}); }},
+        {"image.base64.get", [] { return getImageBase64(QStringLiteral("/nothing.png")); }},
+        {"host.file.search", [host] { return searchServerFiles(host, QStringLiteral("/www"), true); }},
+        {"web.group.add", [] { return saveSiteGroup(QStringLiteral("g")); }},
+        {"web.group.update", [] { return saveSiteGroup(QStringLiteral("g"), 2); }},
+        {"web.group.delete", [] { return deleteSiteGroup(2); }},
+    });
   }
 
   // 编辑 on a row: the dialog loads the website, keeps what was typed when the group changes, and
