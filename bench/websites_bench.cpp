@@ -261,6 +261,10 @@ int main(int argc, char *argv[])
     g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
   report("  of which the handler alone", rounds, [&] { backend.handle({{"method", "host.search"}}); });
+  const QByteArray serversBytes = standin::answerText(backend.handle({{"method", "host.search"}}));
+  std::printf("  (the answer of 1,000 servers is %lld bytes)\n", static_cast<long long>(serversBytes.size()));
+  report("  of which encoding the answer", rounds, [&] { standin::answerText(backend.handle({{"method", "host.search"}})); });
+  report("  of which decoding it in the client", rounds, [&] { tarvik::decodeAnswerBody(serversBytes, QStringLiteral("application/json")); });
   const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
   report("web.tdk.make, every website (handler)", std::max(3, rounds / 10), [&] {
     g_listed = backend.handle(allSites)["tdk_list"].size();

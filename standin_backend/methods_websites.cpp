@@ -250,7 +250,7 @@ Json webSearch(Call &call)
       if (auto it = records.find(id); it != records.end())
         list.push_back(std::move(*it));
   }
-  return ok({{"total", found.total}, {"web_list", list}});
+  return ok({{"total", found.total}, {"web_list", std::move(list)}});
 }
 
 Json webGet(Call &call)

@@ -22,6 +22,18 @@ constexpr int tagBytes = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+// Looked up once: OpenSSL 3 looks a cipher named by its old getter up again on every use, under a
+// lock, which costs more than sealing a short secret.
+const EVP_CIPHER *aesGcm()
+{
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const EVP_CIPHER *const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+#else
+  static const EVP_CIPHER *const cipher = EVP_aes_256_gcm();
+#endif
+  return cipher;
+}
+
 const unsigned char *bytes(const QByteArray &data)
 {
   return reinterpret_cast<const unsigned char *>(data.constData());
@@ -42,7 +54,7 @@ QString sealWith(const QByteArray &key, const QString &plain)
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
       || EVP_EncryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
       || EVP_EncryptFinal_ex(ctx.get(), o + len, &fin) != 1
       || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
@@ -62,7 +74,7 @@ std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
       || EVP_DecryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
       || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1
       || EVP_DecryptFinal_ex(ctx.get(), o + len, &fin) != 1)
