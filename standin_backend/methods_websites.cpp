@@ -500,6 +500,7 @@ void registerWebsiteMethods(Registry &r)
   });
   r.addMigration(7, addSampleData);
   r.addMigration(100, addWebsiteChangeCounter);
+  r.addMigration(110, addWebsiteChangeLog);
 
   r.add(QStringLiteral("web.group.search"), webGroupSearch);
   r.add(QStringLiteral("web.search"), webSearch);
