@@ -63,12 +63,32 @@ QString sealWith(const QByteArray &key, const QString &plain)
   return QString::fromLatin1((nonce + tag + out).toBase64());
 }
 
+namespace {
+
+// The bytes of a sealed text (always padded base64). OpenSSL's decoder: Qt's costs as much as the
+// deciphering, which counts in a list of a thousand servers.
+std::optional<QByteArray> sealedBytes(const QString &sealed)
+{
+  const QByteArray text = sealed.toLatin1();
+  if (text.isEmpty() || text.size() % 4 != 0)
+    return std::nullopt;
+  QByteArray raw(text.size() / 4 * 3, Qt::Uninitialized);
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(raw.data()), bytes(text), int(text.size()));
+  const int padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+  if (length < padding)
+    return std::nullopt;
+  raw.truncate(length - padding);
+  return raw;
+}
+
+} // namespace
+
 std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
 {
-  const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (key.size() != keyBytes || !decoded || decoded.decoded.size() < nonceBytes + tagBytes)
+  const auto decoded = sealedBytes(sealed);
+  if (key.size() != keyBytes || !decoded || decoded->size() < nonceBytes + tagBytes)
     return std::nullopt;
-  const QByteArray &raw = decoded.decoded;
+  const QByteArray &raw = *decoded;
   const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes), in = raw.mid(nonceBytes + tagBytes);
   QByteArray out(in.size() + tagBytes, Qt::Uninitialized);
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
