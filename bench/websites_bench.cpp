@@ -224,7 +224,7 @@ int main(int argc, char *argv[])
     s.page = 5000;
     search(s);
   }, 5);
-  report("web.search after a change (copy made again)", std::max(3, rounds / 10), [&] {
+  report("web.search after a change (one row read again)", std::max(3, rounds / 10), [&] {
     QSqlQuery touch(backend.database());
     touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
     search(pageLoad());

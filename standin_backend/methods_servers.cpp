@@ -87,9 +87,13 @@ Json defaultFail2ban()
               {"web_old", false}, {"web_new", false}};
 }
 
-// The columns a record reads, for the queries that make many records.
-constexpr auto RecordColumns = "id, name, alias, port, user, password, ssh_id, panel_name, bt_username, install_done, cpu, mem, "
-                               "os, config, add_time";
+// The columns a record reads, for the queries that make many records. Texts come as their stored
+// UTF-8 bytes, which the record holds as they are (as text they would be turned into UTF-16 and
+// back, which costs more than the rest of reading a row).
+constexpr auto RecordColumns = "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
+                               "password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
+                               "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
+                               "CAST(config AS BLOB) AS config, add_time";
 
 // Where each column the record reads stands in a query's rows, found once per query (reading a
 // value by name looks the whole record up each time).
@@ -109,11 +113,11 @@ struct HostColumns {
 // list decodes each distinct text once.
 class HostSettings {
 public:
-  Json operator()(const QString &text)
+  Json operator()(const QByteArray &text)
   {
     if (const auto known = m_decoded.constFind(text); known != m_decoded.cend())
       return *known;
-    Json config = Json::parse(text.toStdString(), nullptr, false);
+    Json config = Json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (!config.is_object())
       config = Json::object();
     if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
@@ -125,7 +129,7 @@ public:
 
 private:
   static constexpr qsizetype MaxKept = 64;
-  QHash<QString, Json> m_decoded;
+  QHash<QByteArray, Json> m_decoded;
 };
 
 // The record as the client reads it. Its keys are written straight in their order (each is
@@ -137,7 +141,8 @@ Json hostRecord(Call &call, const QSqlQuery &q, const HostColumns &at, HostSetti
   auto &fields = record.get_ref<Json::object_t &>();
   fields.reserve(15);
   const auto put = [&](const char *key, Json value) { fields.emplace_back(key, std::move(value)); };
-  const auto text = [&](int column) { return Json(q.value(column).toString().toStdString()); };
+  // A text column read as text or as its bytes (see RecordColumns) gives the same UTF-8.
+  const auto text = [&](int column) { return Json(q.value(column).toByteArray().toStdString()); };
   put("id", q.value(at.id).toLongLong());
   put("name", text(at.name));
   put("alias", text(at.alias));
@@ -151,7 +156,7 @@ Json hostRecord(Call &call, const QSqlQuery &q, const HostColumns &at, HostSetti
   put("cpu", q.value(at.cpu).toLongLong());
   put("mem", q.value(at.mem).toLongLong());
   put("os", text(at.os));
-  put("config", settings(q.value(at.config).toString()));
+  put("config", settings(q.value(at.config).toByteArray()));
   put("add_time", q.value(at.addTime).toLongLong());
   return record;
 }
