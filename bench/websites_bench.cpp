@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
   reportSearch("web.search page 1, tip tab", run.rounds, [](SiteSearch &s) { s.tap = QStringLiteral("tip"); });
   reportSearch("web.search page 1000 (deep page)", run.rounds, [](SiteSearch &s) { s.page = 1000; }, 5);
   reportSearch("web.search page 5000 (last page)", run.rounds, [](SiteSearch &s) { s.page = 5000; }, 5);
-  report("web.search after a change (copy made again)", std::max(3, run.rounds / 10), [&] {
+  report("web.search after a change (one row read again)", std::max(3, run.rounds / 10), [&] {
     QSqlQuery touch(run.backend().database());
     touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
     search(pageLoad());
@@ -203,6 +203,10 @@ int main(int argc, char *argv[])
     g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
   report("  of which the handler alone", run.rounds, [&] { run.backend().handle({{"method", "host.search"}}); });
+  const QByteArray serversBytes = standin::answerText(run.backend().handle({{"method", "host.search"}}));
+  std::printf("  (the answer of 1,000 servers is %lld bytes)\n", static_cast<long long>(serversBytes.size()));
+  report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle({{"method", "host.search"}})); });
+  report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(serversBytes, QStringLiteral("application/json")); });
   const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
   report("web.tdk.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
     g_listed = run.backend().handle(allSites)["tdk_list"].size();

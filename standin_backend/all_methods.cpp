@@ -23,6 +23,7 @@ namespace standin {
 //   18 media_library_indexes: indexes of images by album and snippets by group
 //   19 products_samples: sample products with categories and tags for a new database
 //   20 websites_change_counter: a counter of changes to the websites table, for the search copy
+//   21 websites_change_log: the ids of changed websites, so the search copy reads only those again
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

@@ -84,7 +84,7 @@ struct Backend::Impl {
   void dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder);
   void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
   // On the backend's thread: writes the answer of job `id`, if its client is still there.
-  void deliver(Backend &backend, quint64 id, const Json &answer);
+  void deliver(Backend &backend, quint64 id, const QByteArray &answer);
   // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
   void noteExit(Backend &backend);
 

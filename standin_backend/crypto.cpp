@@ -7,12 +7,24 @@ namespace standin {
 
 namespace {
 
+// Each cipher is looked up once: OpenSSL 3 looks one named by its old getter up again on every
+// use, under a lock, which costs more than enciphering a short text (a list of a thousand servers
+// enciphers a thousand passwords).
 const EVP_CIPHER *cipherFor(qsizetype keyBytes)
 {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const EVP_CIPHER *const aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+  static const EVP_CIPHER *const aes192 = EVP_CIPHER_fetch(nullptr, "AES-192-CBC", nullptr);
+  static const EVP_CIPHER *const aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+#else
+  static const EVP_CIPHER *const aes128 = EVP_aes_128_cbc();
+  static const EVP_CIPHER *const aes192 = EVP_aes_192_cbc();
+  static const EVP_CIPHER *const aes256 = EVP_aes_256_cbc();
+#endif
   switch (keyBytes) {
-  case 16: return EVP_aes_128_cbc();
-  case 24: return EVP_aes_192_cbc();
-  case 32: return EVP_aes_256_cbc();
+  case 16: return aes128;
+  case 24: return aes192;
+  case 32: return aes256;
   default: return nullptr;
   }
 }

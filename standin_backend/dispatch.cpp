@@ -100,8 +100,10 @@ void Backend::Impl::dispatchHttp(Backend &backend, const QHttpServerRequest &req
 
 void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
 {
+  // Encoded here on the worker, so that the backend's thread only writes the bytes (and a large
+  // answer is not copied to cross threads).
   const auto answer = [&](const Json &reply) {
-    QMetaObject::invokeMethod(&backend, [this, &backend, id = job->id, reply] { deliver(backend, id, reply); },
+    QMetaObject::invokeMethod(&backend, [this, &backend, id = job->id, text = answerText(reply)] { deliver(backend, id, text); },
                               Qt::QueuedConnection);
   };
   if (!job->parsed) {
@@ -158,7 +160,7 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   answer(std::get<Json>(outcome));
 }
 
-void Backend::Impl::deliver(Backend &, quint64 id, const Json &answer)
+void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
 {
   const auto it = pending.find(id);
   if (it == pending.end())
@@ -167,7 +169,7 @@ void Backend::Impl::deliver(Backend &, quint64 id, const Json &answer)
   pending.erase(it);
   // The client may have gone while the worker ran; its socket is then gone too.
   if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState) {
-    waiting.responder->write(answerText(answer), QByteArrayLiteral("application/json"));
+    waiting.responder->write(answer, QByteArrayLiteral("application/json"));
     waiting.socket->flush(); // at once: the server may be going down right after
   }
 }

@@ -2,6 +2,7 @@
 #include "standin_backend/standin.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -86,34 +87,77 @@ Json defaultFail2ban()
               {"web_old", false}, {"web_new", false}};
 }
 
-// The record as the client reads it. Columns are found by name once per row (reading a value by
-// name makes the query's whole record each time).
-Json hostRecord(Call &call, const QSqlQuery &q)
+// The columns a record reads, for the queries that make many records. Texts come as their stored
+// UTF-8 bytes, which the record holds as they are (as text they would be turned into UTF-16 and
+// back, which costs more than the rest of reading a row).
+constexpr auto RecordColumns = "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
+                               "password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
+                               "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
+                               "CAST(config AS BLOB) AS config, add_time";
+
+// Where each column the record reads stands in a query's rows, found once per query (reading a
+// value by name looks the whole record up each time).
+struct HostColumns {
+  explicit HostColumns(const QSqlQuery &q)
+  {
+    const QSqlRecord columns = q.record();
+    const auto at = [&](const char *name) { return columns.indexOf(QLatin1String(name)); };
+    id = at("id"), name = at("name"), alias = at("alias"), port = at("port"), user = at("user"), password = at("password");
+    sshId = at("ssh_id"), panelName = at("panel_name"), btUsername = at("bt_username"), installDone = at("install_done");
+    cpu = at("cpu"), mem = at("mem"), os = at("os"), config = at("config"), addTime = at("add_time");
+  }
+  int id, name, alias, port, user, password, sshId, panelName, btUsername, installDone, cpu, mem, os, config, addTime;
+};
+
+// A server's settings as the client reads them. Servers mostly hold the same settings text, so a
+// list decodes each distinct text once.
+class HostSettings {
+public:
+  Json operator()(const QByteArray &text)
+  {
+    if (const auto known = m_decoded.constFind(text); known != m_decoded.cend())
+      return *known;
+    Json config = Json::parse(text.cbegin(), text.cend(), nullptr, false);
+    if (!config.is_object())
+      config = Json::object();
+    if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
+      config["fail2Ban"] = defaultFail2ban();
+    if (m_decoded.size() < MaxKept)
+      m_decoded.insert(text, config);
+    return config;
+  }
+
+private:
+  static constexpr qsizetype MaxKept = 64;
+  QHash<QByteArray, Json> m_decoded;
+};
+
+// The record as the client reads it. Its keys are written straight in their order (each is
+// written once, so none is looked for first).
+Json hostRecord(Call &call, const QSqlQuery &q, const HostColumns &at, HostSettings &settings)
 {
-  const QSqlRecord columns = q.record();
-  auto value = [&](const char *name) { return q.value(columns.indexOf(QLatin1String(name))); };
-  Json config = Json::parse(value("config").toString().toStdString(), nullptr, false);
-  if (!config.is_object())
-    config = Json::object();
-  if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
-    config["fail2Ban"] = defaultFail2ban();
-  const QString plain = fromRest(call, value("password").toString());
-  Json record = Json::object();
-  record["id"] = value("id").toLongLong();
-  record["name"] = value("name").toString().toStdString();
-  record["alias"] = value("alias").toString().toStdString();
-  record["port"] = value("port").toLongLong();
-  record["user"] = value("user").toString().toStdString();
-  record["password"] = plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, call.sessionKey()).toStdString();
-  record["ssh_id"] = value("ssh_id").toLongLong();
-  record["panel_name"] = value("panel_name").toString().toStdString();
-  record["bt_username"] = value("bt_username").toString().toStdString();
-  record["bt_status"] = now() < value("install_done").toLongLong() ? 0 : 1;
-  record["cpu"] = value("cpu").toLongLong();
-  record["mem"] = value("mem").toLongLong();
-  record["os"] = value("os").toString().toStdString();
-  record["config"] = std::move(config);
-  record["add_time"] = value("add_time").toLongLong();
+  const QString plain = fromRest(call, q.value(at.password).toString());
+  Json record(Json::value_t::object);
+  auto &fields = record.get_ref<Json::object_t &>();
+  fields.reserve(15);
+  const auto put = [&](const char *key, Json value) { fields.emplace_back(key, std::move(value)); };
+  // A text column read as text or as its bytes (see RecordColumns) gives the same UTF-8.
+  const auto text = [&](int column) { return Json(q.value(column).toByteArray().toStdString()); };
+  put("id", q.value(at.id).toLongLong());
+  put("name", text(at.name));
+  put("alias", text(at.alias));
+  put("port", q.value(at.port).toLongLong());
+  put("user", text(at.user));
+  put("password", plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, call.sessionKey()).toStdString());
+  put("ssh_id", q.value(at.sshId).toLongLong());
+  put("panel_name", text(at.panelName));
+  put("bt_username", text(at.btUsername));
+  put("bt_status", now() < q.value(at.installDone).toLongLong() ? 0 : 1);
+  put("cpu", q.value(at.cpu).toLongLong());
+  put("mem", q.value(at.mem).toLongLong());
+  put("os", text(at.os));
+  put("config", settings(q.value(at.config).toByteArray()));
+  put("add_time", q.value(at.addTime).toLongLong());
   return record;
 }
 
@@ -127,7 +171,9 @@ QSqlQuery findHost(Call &call, qint64 id)
 
 Json hostAnswer(Call &call, qint64 id)
 {
-  return ok(Json{{"host", hostRecord(call, findHost(call, id))}});
+  const QSqlQuery q = findHost(call, id);
+  HostSettings settings;
+  return ok(Json{{"host", hostRecord(call, q, HostColumns(q), settings)}});
 }
 
 qint64 needPort(Call &call)
@@ -275,13 +321,21 @@ Json hostSearch(Call &call)
   Filter filter;
   if (!keyword.isEmpty())
     filter.likeAny({QStringLiteral("name"), QStringLiteral("alias")}, {keyword});
-  QSqlQuery q = call.query(QStringLiteral("SELECT * FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"),
+  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM host").arg(QLatin1String(RecordColumns)) + filter.where()
+                             + QStringLiteral(" ORDER BY id DESC"),
                            filter.values());
   Json list = Json::array();
+  const HostColumns columns(q);
+  HostSettings settings;
   while (q.next())
-    list.push_back(hostRecord(call, q));
+    list.push_back(hostRecord(call, q, columns, settings));
   const auto total = qint64(list.size());
-  return ok(Json{{"host_list", std::move(list)}, {"total", total}});
+  // Filled key by key: an object made from a list of pairs copies the first value whole when its
+  // room grows for the second.
+  Json answer = ok();
+  answer["host_list"] = std::move(list);
+  answer["total"] = total;
+  return answer;
 }
 
 // What adding and editing a server both send: its address, SSH port, account and password or key

@@ -250,7 +250,7 @@ Json webSearch(Call &call)
       if (auto it = records.find(id); it != records.end())
         list.push_back(std::move(*it));
   }
-  return ok({{"total", found.total}, {"web_list", list}});
+  return ok({{"total", found.total}, {"web_list", std::move(list)}});
 }
 
 Json webGet(Call &call)
@@ -500,6 +500,7 @@ void registerWebsiteMethods(Registry &r)
   });
   r.addMigration(7, QStringLiteral("websites_samples"), addSampleData);
   r.addMigration(20, QStringLiteral("websites_change_counter"), addWebsiteChangeCounter);
+  r.addMigration(21, QStringLiteral("websites_change_log"), addWebsiteChangeLog);
 
   r.add(QStringLiteral("web.group.search"), webGroupSearch);
   r.add(QStringLiteral("web.search"), webSearch);

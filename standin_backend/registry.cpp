@@ -17,7 +17,7 @@ Json ok(Json fields)
   Json answer{{"code", 0}, {"msg", "操作成功"}};
   if (fields.is_object())
     for (auto &[key, value] : fields.items())
-      answer[key] = value;
+      answer[key] = std::move(value); // a list of thousands of records is not copied
   return answer;
 }
 

@@ -22,6 +22,18 @@ constexpr int tagBytes = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+// Looked up once: OpenSSL 3 looks a cipher named by its old getter up again on every use, under a
+// lock, which costs more than sealing a short secret.
+const EVP_CIPHER *aesGcm()
+{
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const EVP_CIPHER *const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+#else
+  static const EVP_CIPHER *const cipher = EVP_aes_256_gcm();
+#endif
+  return cipher;
+}
+
 const unsigned char *bytes(const QByteArray &data)
 {
   return reinterpret_cast<const unsigned char *>(data.constData());
@@ -42,7 +54,7 @@ QString sealWith(const QByteArray &key, const QString &plain)
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
       || EVP_EncryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
       || EVP_EncryptFinal_ex(ctx.get(), o + len, &fin) != 1
       || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
@@ -51,18 +63,38 @@ QString sealWith(const QByteArray &key, const QString &plain)
   return QString::fromLatin1((nonce + tag + out).toBase64());
 }
 
+namespace {
+
+// The bytes of a sealed text (always padded base64). OpenSSL's decoder: Qt's costs as much as the
+// deciphering, which counts in a list of a thousand servers.
+std::optional<QByteArray> sealedBytes(const QString &sealed)
+{
+  const QByteArray text = sealed.toLatin1();
+  if (text.isEmpty() || text.size() % 4 != 0)
+    return std::nullopt;
+  QByteArray raw(text.size() / 4 * 3, Qt::Uninitialized);
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(raw.data()), bytes(text), int(text.size()));
+  const int padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+  if (length < padding)
+    return std::nullopt;
+  raw.truncate(length - padding);
+  return raw;
+}
+
+} // namespace
+
 std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
 {
-  const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (key.size() != keyBytes || !decoded || decoded.decoded.size() < nonceBytes + tagBytes)
+  const auto decoded = sealedBytes(sealed);
+  if (key.size() != keyBytes || !decoded || decoded->size() < nonceBytes + tagBytes)
     return std::nullopt;
-  const QByteArray &raw = decoded.decoded;
+  const QByteArray &raw = *decoded;
   const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes), in = raw.mid(nonceBytes + tagBytes);
   QByteArray out(in.size() + tagBytes, Qt::Uninitialized);
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce)) != 1
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
       || EVP_DecryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
       || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1
       || EVP_DecryptFinal_ex(ctx.get(), o + len, &fin) != 1)

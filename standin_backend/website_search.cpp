@@ -1,23 +1,29 @@
 #include "standin_backend/website_search.h"
 
 #include <QHash>
-#include <QMutex>
+#include <QReadWriteLock>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <mutex>
-#include <string_view>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace standin {
 
 namespace {
 
 constexpr int kTrigram = 3;
-constexpr quint32 kNoFold = 0xFFFFFFFF;
+constexpr quint32 kNone = 0xFFFFFFFF;
+// How many changes the log keeps. A copy further behind than that is read again whole.
+constexpr int kLogWindow = 20000;
+constexpr int kOrders = 5;
 
 QByteArray asciiLower(QByteArray utf8)
 {
@@ -28,21 +34,127 @@ QByteArray asciiLower(QByteArray utf8)
   return utf8;
 }
 
+// The first place at or after `from` where `needle` (not empty) starts, or `end`. Sixteen places
+// are tried at a time for its first and last bytes together; the rest is compared only there.
+const char *findNext(const char *from, const char *end, const QByteArray &needle)
+{
+  const qsizetype n = needle.size();
+  if (end - from < n)
+    return end;
+#if defined(__SSE2__)
+  if (n >= 2) {
+    const char *const lastStart = end - n;
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    for (; lastStart - from >= 15; from += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 1));
+      auto candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const char *at = from + std::countr_zero(candidates);
+        if (std::memcmp(at + 1, needle.constData() + 1, size_t(n - 2)) == 0)
+          return at;
+      }
+    }
+  }
+#endif
+  const void *found = memmem(from, size_t(end - from), needle.constData(), size_t(n));
+  return found ? static_cast<const char *>(found) : end;
+}
+
+// The texts of many rows in one buffer (each row's domains, then its title), so that a word is
+// looked for once over all of them. A row's new text goes at the end; its old one is left as a
+// gap until the gaps outweigh the texts.
+class TextStore {
+public:
+  quint32 add(quint32 slot, const QByteArray &domain, const QByteArray &title)
+  {
+    m_entries.push_back({quint32(m_text.size()), quint32(domain.size()), quint32(title.size()), slot});
+    m_text += domain;
+    m_text += title;
+    return quint32(m_entries.size() - 1);
+  }
+
+  void drop(quint32 entry)
+  {
+    Entry &e = m_entries[entry];
+    m_gaps += e.domain + e.title;
+    e.slot = kNone;
+  }
+
+  // Calls `found(slot)` once for each row whose domains or title hold `needle`.
+  template <typename Found>
+  void find(const QByteArray &needle, Found found) const
+  {
+    if (needle.isEmpty()) {
+      for (const Entry &e : m_entries)
+        if (e.slot != kNone)
+          found(e.slot);
+      return;
+    }
+    const char *const begin = m_text.constData();
+    const char *const end = begin + m_text.size();
+    const auto length = quint32(needle.size());
+    size_t e = 0;
+    for (const char *at = begin;;) {
+      const char *hit = findNext(at, end, needle);
+      if (hit == end)
+        return;
+      const auto offset = quint32(hit - begin);
+      // Hits come in the order of the buffer, and so do the entries.
+      while (e + 1 < m_entries.size() && m_entries[e + 1].at <= offset)
+        ++e;
+      const Entry &entry = m_entries[e];
+      const quint32 from = offset - entry.at;
+      const quint32 to = from + length;
+      const bool inside = to <= entry.domain || (from >= entry.domain && to <= entry.domain + entry.title);
+      if (entry.slot != kNone && inside)
+        found(entry.slot);
+      if (entry.slot == kNone || inside) // nothing more to learn from this row
+        at = e + 1 < m_entries.size() ? begin + m_entries[e + 1].at : end;
+      else
+        at = hit + 1;
+    }
+  }
+
+  bool wantsCompacting() const { return m_gaps > (1 << 20) && m_gaps > m_text.size() / 2; }
+
+  // The same texts without the gaps; `moved(slot, entry)` tells each row its new entry.
+  template <typename Moved>
+  TextStore compacted(Moved moved) const
+  {
+    TextStore store;
+    store.m_text.reserve(m_text.size() - m_gaps);
+    for (const Entry &e : m_entries)
+      if (e.slot != kNone)
+        moved(e.slot, store.add(e.slot, m_text.mid(e.at, e.domain), m_text.mid(e.at + e.domain, e.title)));
+    return store;
+  }
+
+private:
+  struct Entry {
+    quint32 at;     // where the row's text starts in m_text
+    quint32 domain; // its length in bytes
+    quint32 title;
+    quint32 slot;   // kNone: a gap
+  };
+  QByteArray m_text;
+  std::vector<Entry> m_entries;
+  qsizetype m_gaps = 0;
+};
+
 struct Row {
-  qint64 id;
-  qint64 upTime;
-  qint64 createdAt;
-  qint64 status;
-  qint64 gid;
-  qint64 hostId;
-  quint32 textAt;   // domain then title in `ascii`
-  quint32 domainLength;
-  quint32 titleLength;
-  quint32 foldAt;   // domain then title in `folded`, when lower case differs from `ascii`
-  quint32 foldDomainLength;
-  quint32 foldTitleLength;
-  bool tip;
-  bool task;
+  qint64 id = 0;
+  qint64 upTime = 0;
+  qint64 createdAt = 0;
+  qint64 status = 0;
+  qint64 gid = 0;
+  qint64 hostId = 0;
+  quint32 asciiEntry = kNone; // texts with ASCII letters in lower case
+  quint32 foldEntry = kNone;  // texts in lower case, for the rows where that differs from the above
+  bool live = false;
+  bool tip = false;
+  bool task = false;
 };
 
 using Less = bool (*)(const Row &, const Row &);
@@ -64,178 +176,250 @@ Less lessFor(WebsiteQuery::Order order)
   return [](const Row &a, const Row &b) { return a.id > b.id; };
 }
 
-// The websites as of one value of the change counter.
-struct Snapshot {
-  qint64 version = -1;
-  std::vector<Row> rows;
-  QByteArray ascii;  // texts with ASCII letters in lower case
-  QByteArray folded; // texts in lower case, for the rows where that differs from `ascii`
-  QHash<qint64, quint32> indexOfId;
+const QString kRowColumns = QStringLiteral(
+  "SELECT id, up_time, created_at, status, gid, host_id, tip <> '', msg <> '', domain, title FROM websites");
 
-  // Row indexes in each order, made when first asked for.
-  const std::vector<quint32> &inOrder(WebsiteQuery::Order order) const
+// The websites as of one position in the change log. Rows keep their slot while they live; the
+// slot of a deleted one is given to the next new one.
+class SearchCopy {
+public:
+  qint64 version = -1; // the last change of the log it holds
+
+  const std::vector<Row> &rows() const { return m_rows; }
+  const QHash<qint64, quint32> &slotOfId() const { return m_slotOfId; }
+  bool hasOrder(WebsiteQuery::Order order) const { return m_made[size_t(order)]; }
+  // The live slots in the order, once made.
+  const std::vector<quint32> &inOrder(WebsiteQuery::Order order) const { return m_orders[size_t(order)]; }
+
+  void makeOrder(WebsiteQuery::Order order)
   {
     const auto i = size_t(order);
-    std::call_once(m_made[i], [&] {
-      std::vector<quint32> &sorted = m_orders[i];
-      sorted.resize(rows.size());
-      for (quint32 r = 0; r < sorted.size(); ++r)
-        sorted[r] = r;
-      const Less less = lessFor(order);
-      std::sort(sorted.begin(), sorted.end(), [&](quint32 a, quint32 b) { return less(rows[a], rows[b]); });
-    });
-    return m_orders[i];
+    if (m_made[i])
+      return;
+    std::vector<quint32> &sorted = m_orders[i];
+    sorted.clear();
+    for (quint32 slot = 0; slot < m_rows.size(); ++slot)
+      if (m_rows[slot].live)
+        sorted.push_back(slot);
+    const Less less = lessFor(order);
+    std::sort(sorted.begin(), sorted.end(), [&](quint32 a, quint32 b) { return less(m_rows[a], m_rows[b]); });
+    m_made[i] = true;
+  }
+
+  // Every row from `q` (the columns of kRowColumns), in place of what the copy held.
+  void readAll(QSqlQuery &q)
+  {
+    const std::array<bool, kOrders> made = m_made;
+    *this = SearchCopy();
+    while (q.next())
+      put(q);
+    m_changed.clear();
+    for (size_t i = 0; i < made.size(); ++i)
+      if (made[i])
+        makeOrder(WebsiteQuery::Order(i));
+  }
+
+  // The rows of `ids` as `q` (the columns of kRowColumns) holds them now; those it does not hold
+  // are gone.
+  void readChanged(const QSet<qint64> &ids, QSqlQuery &q)
+  {
+    QSet<qint64> gone = ids;
+    while (q.next())
+      gone.remove(put(q));
+    for (qint64 id : std::as_const(gone))
+      remove(id);
+    settleChanges();
   }
 
 private:
-  mutable std::array<std::once_flag, 5> m_made;
-  mutable std::array<std::vector<quint32>, 5> m_orders;
-};
-
-// The backend's latest snapshot.
-struct SnapshotCache {
-  QMutex mutex;
-  std::shared_ptr<const Snapshot> latest;
-};
-
-qint64 changeCount(const Call &call)
-{
-  QSqlQuery q = call.query(QStringLiteral("SELECT n FROM web_change_count"));
-  return q.next() ? q.value(0).toLongLong() : -1;
-}
-
-std::shared_ptr<const Snapshot> readSnapshot(const Call &call, qint64 version)
-{
-  auto snapshot = std::make_shared<Snapshot>();
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT id, up_time, created_at, status, gid, host_id, tip <> '', msg <> '', domain, title FROM websites"));
-  while (q.next()) {
+  qint64 put(const QSqlQuery &q)
+  {
+    const qint64 id = q.value(0).toLongLong();
+    quint32 slot;
+    if (const auto known = m_slotOfId.constFind(id); known != m_slotOfId.cend()) {
+      slot = *known;
+      dropTexts(m_rows[slot]);
+    } else if (!m_freeSlots.empty()) {
+      slot = m_freeSlots.back();
+      m_freeSlots.pop_back();
+      m_slotOfId.insert(id, slot);
+    } else {
+      slot = quint32(m_rows.size());
+      m_rows.emplace_back();
+      m_slotOfId.insert(id, slot);
+    }
+    Row &row = m_rows[slot];
+    row = Row{id, q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toLongLong(),
+              q.value(5).toLongLong(), kNone, kNone, true, q.value(6).toBool(), q.value(7).toBool()};
     const QString domain = q.value(8).toString();
     const QString title = q.value(9).toString();
-    const QByteArray domainBytes = domain.toUtf8();
-    const QByteArray titleBytes = title.toUtf8();
-    const QByteArray ascii = asciiLower(domainBytes + titleBytes);
-    Row row{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
-            q.value(4).toLongLong(), q.value(5).toLongLong(), quint32(snapshot->ascii.size()), quint32(domainBytes.size()),
-            quint32(titleBytes.size()), kNoFold, 0, 0, q.value(6).toBool(), q.value(7).toBool()};
-    snapshot->ascii += ascii;
-    const QByteArray domainFolded = domain.toLower().toUtf8();
-    const QByteArray titleFolded = title.toLower().toUtf8();
-    if (domainFolded + titleFolded != ascii) {
-      // Kept apart only where lower case reaches past ASCII (its texts may differ in length).
-      row.foldAt = quint32(snapshot->folded.size());
-      row.foldDomainLength = quint32(domainFolded.size());
-      row.foldTitleLength = quint32(titleFolded.size());
-      snapshot->folded += domainFolded + titleFolded;
-    }
-    snapshot->indexOfId.insert(row.id, quint32(snapshot->rows.size()));
-    snapshot->rows.push_back(row);
+    const QByteArray asciiDomain = asciiLower(domain.toUtf8());
+    const QByteArray asciiTitle = asciiLower(title.toUtf8());
+    row.asciiEntry = m_ascii.add(slot, asciiDomain, asciiTitle);
+    const QByteArray foldedDomain = domain.toLower().toUtf8();
+    const QByteArray foldedTitle = title.toLower().toUtf8();
+    // Kept apart only where lower case reaches past ASCII (its texts may differ in length).
+    if (foldedDomain != asciiDomain || foldedTitle != asciiTitle)
+      row.foldEntry = m_folded.add(slot, foldedDomain, foldedTitle);
+    m_changed.push_back(slot);
+    return id;
   }
-  snapshot->version = version;
-  return snapshot;
-}
 
-std::shared_ptr<const Snapshot> currentSnapshot(const Call &call)
-{
-  auto cache = std::static_pointer_cast<SnapshotCache>(
-    call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SnapshotCache>(); }));
-  const qint64 before = changeCount(call);
+  void remove(qint64 id)
   {
-    QMutexLocker lock(&cache->mutex);
-    if (cache->latest && before >= 0 && cache->latest->version == before)
-      return cache->latest;
+    const auto known = m_slotOfId.find(id);
+    if (known == m_slotOfId.end())
+      return;
+    const quint32 slot = *known;
+    m_slotOfId.erase(known);
+    dropTexts(m_rows[slot]);
+    m_rows[slot] = Row();
+    m_freeSlots.push_back(slot);
+    m_changed.push_back(slot);
   }
-  auto snapshot = readSnapshot(call, before);
-  // Kept only when nothing changed while it was read.
-  if (before >= 0 && changeCount(call) == before) {
-    QMutexLocker lock(&cache->mutex);
-    cache->latest = snapshot;
-  }
-  return snapshot;
-}
 
-// How many of the search words each row holds (in its domains or in its title, never across the
-// two). Each word is looked for once over all the texts, not row by row.
-std::vector<quint32> wordCounts(const Snapshot &s, const QStringList &words)
-{
-  std::vector<quint32> counts(s.rows.size(), 0);
-  quint32 wordsDone = 0;
-  // Rows by where their texts start in each buffer, for finding the row of a hit.
-  std::vector<std::pair<quint32, quint32>> foldedStarts;
-  for (quint32 r = 0; r < s.rows.size(); ++r)
-    if (s.rows[r].foldAt != kNoFold)
-      foldedStarts.emplace_back(s.rows[r].foldAt, r);
-  for (const QString &word : words) {
-    // As the trigram index reads words of three characters or more: any case; shorter words as
-    // LIKE reads them: ASCII letters in any case.
-    const bool anyCase = word.toUcs4().size() >= kTrigram;
-    const QByteArray needle = anyCase ? word.toLower().toUtf8() : asciiLower(word.toUtf8());
-    qint64 last = -1;
-    auto count = [&](quint32 row, quint32 local, quint32 domain, quint32 title) {
-      const quint32 end = local + quint32(needle.size());
-      const bool inside = end <= domain || (local >= domain && end <= domain + title);
-      if (inside && qint64(row) != last) {
-        ++counts[row];
-        last = row;
-      }
-    };
-    auto scan = [&](const QByteArray &buffer, const std::function<void(quint32)> &hit) {
-      const char *begin = buffer.constData();
-      const char *end = begin + buffer.size();
-      for (const char *at = begin; at < end;) {
-        const void *found = memmem(at, size_t(end - at), needle.constData(), size_t(needle.size()));
-        if (!found)
-          break;
-        hit(quint32(static_cast<const char *>(found) - begin));
-        at = static_cast<const char *>(found) + 1;
-      }
-    };
-    scan(s.ascii, [&](quint32 offset) {
-      const auto it = std::upper_bound(s.rows.begin(), s.rows.end(), offset, [](quint32 o, const Row &r) { return o < r.textAt; });
-      const Row &row = *(it - 1);
-      const quint32 index = quint32(it - 1 - s.rows.begin());
-      if (!anyCase || row.foldAt == kNoFold)
-        count(index, offset - row.textAt, row.domainLength, row.titleLength);
-    });
-    if (anyCase && !foldedStarts.empty()) {
-      last = -1;
-      scan(s.folded, [&](quint32 offset) {
-        const auto it = std::upper_bound(foldedStarts.begin(), foldedStarts.end(), offset,
-                                         [](quint32 o, const std::pair<quint32, quint32> &p) { return o < p.first; });
-        const Row &row = s.rows[(it - 1)->second];
-        count((it - 1)->second, offset - row.foldAt, row.foldDomainLength, row.foldTitleLength);
-      });
+  void dropTexts(Row &row)
+  {
+    if (row.asciiEntry != kNone)
+      m_ascii.drop(row.asciiEntry);
+    if (row.foldEntry != kNone)
+      m_folded.drop(row.foldEntry);
+    row.asciiEntry = row.foldEntry = kNone;
+  }
+
+  // Moves the changed rows to their places in each order made so far: the others keep theirs, and
+  // the changed ones, sorted among themselves, are merged in.
+  void settleChanges()
+  {
+    std::vector<bool> changed(m_rows.size(), false);
+    std::vector<quint32> live;
+    for (quint32 slot : m_changed) {
+      if (changed[slot])
+        continue;
+      changed[slot] = true;
+      if (m_rows[slot].live)
+        live.push_back(slot);
     }
-    // No row holds every word so far: none will.
-    ++wordsDone;
-    if (std::find(counts.begin(), counts.end(), wordsDone) == counts.end())
-      break;
+    m_changed.clear();
+    for (size_t i = 0; i < m_orders.size(); ++i) {
+      if (!m_made[i])
+        continue;
+      const Less less = lessFor(WebsiteQuery::Order(i));
+      const auto before = [&](quint32 a, quint32 b) { return less(m_rows[a], m_rows[b]); };
+      std::vector<quint32> kept;
+      kept.reserve(m_orders[i].size());
+      for (quint32 slot : m_orders[i])
+        if (!changed[slot])
+          kept.push_back(slot);
+      std::vector<quint32> moved = live;
+      std::sort(moved.begin(), moved.end(), before);
+      m_orders[i].clear();
+      m_orders[i].reserve(kept.size() + moved.size());
+      std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter(m_orders[i]), before);
+    }
+    if (m_ascii.wantsCompacting())
+      m_ascii = m_ascii.compacted([&](quint32 slot, quint32 entry) { m_rows[slot].asciiEntry = entry; });
+    if (m_folded.wantsCompacting())
+      m_folded = m_folded.compacted([&](quint32 slot, quint32 entry) { m_rows[slot].foldEntry = entry; });
   }
-  return counts;
+
+public:
+  // How many of the search words each row holds (in its domains or in its title, never across the
+  // two), counted in order: a row counts a word only when it held every one before it.
+  std::vector<quint32> wordsHeld(const QStringList &words) const
+  {
+    std::vector<quint32> held(m_rows.size(), 0);
+    quint32 done = 0;
+    for (const QString &word : words) {
+      // As the trigram index reads words of three characters or more: any case; shorter words as
+      // LIKE reads them: ASCII letters in any case.
+      const bool anyCase = word.toUcs4().size() >= kTrigram;
+      const QByteArray needle = anyCase ? word.toLower().toUtf8() : asciiLower(word.toUtf8());
+      bool any = false;
+      const auto mark = [&](quint32 slot) {
+        if (held[slot] == done) {
+          held[slot] = done + 1;
+          any = true;
+        }
+      };
+      m_ascii.find(needle, [&](quint32 slot) {
+        if (!anyCase || m_rows[slot].foldEntry == kNone)
+          mark(slot);
+      });
+      if (anyCase)
+        m_folded.find(needle, mark);
+      ++done;
+      if (!any) // no row holds every word so far: none will
+        break;
+    }
+    return held;
+  }
+
+private:
+  std::vector<Row> m_rows;
+  std::vector<quint32> m_freeSlots;
+  QHash<qint64, quint32> m_slotOfId;
+  TextStore m_ascii;
+  TextStore m_folded;
+  std::array<std::vector<quint32>, kOrders> m_orders;
+  std::array<bool, kOrders> m_made{};
+  std::vector<quint32> m_changed; // slots changed since the orders were last settled
+};
+
+// The backend's copy. Searches read it together; bringing it up to date is done by one at a time.
+struct SearchState {
+  QReadWriteLock lock;
+  SearchCopy copy;
+};
+
+// The changes the log holds: the first and the last.
+struct LogSpan {
+  qint64 first = 0;
+  qint64 last = 0;
+};
+
+LogSpan logSpan(const Call &call)
+{
+  // Two lookups: min and max together would read the whole log.
+  QSqlQuery q = call.query(QStringLiteral(
+    "SELECT (SELECT min(seq) FROM web_change_log), (SELECT max(seq) FROM web_change_log)"));
+  return q.next() ? LogSpan{q.value(0).toLongLong(), q.value(1).toLongLong()} : LogSpan{};
 }
 
-} // namespace
-
-void addWebsiteChangeCounter(Call &call)
+// Reads the changes after the copy's version up to `span.last` (a change made meanwhile comes
+// again with its own later entry: reading a row twice does no harm). A copy the log no longer
+// reaches back to is read whole.
+void bringUpToDate(const Call &call, SearchCopy &copy, const LogSpan &span)
 {
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS web_change_count (n INTEGER NOT NULL)"));
-  call.query(QStringLiteral("INSERT INTO web_change_count (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM web_change_count)"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_insert AFTER INSERT ON websites BEGIN"
-                            " UPDATE web_change_count SET n = n + 1; END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_delete AFTER DELETE ON websites BEGIN"
-                            " UPDATE web_change_count SET n = n + 1; END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_update AFTER UPDATE OF id, domain, title, status, gid,"
-                            " host_id, tip, msg, up_time, created_at ON websites BEGIN UPDATE web_change_count SET n = n + 1; END"));
+  if (copy.version >= span.last)
+    return;
+  if (copy.version < 0 || span.first > copy.version + 1) {
+    QSqlQuery all = call.query(kRowColumns);
+    copy.readAll(all);
+  } else {
+    QSet<qint64> ids;
+    QSqlQuery changed = call.query(QStringLiteral("SELECT DISTINCT web_id FROM web_change_log WHERE seq > ? AND seq <= ?"),
+                                   {copy.version, span.last});
+    while (changed.next())
+      ids.insert(changed.value(0).toLongLong());
+    QSqlQuery rows = call.query(
+      kRowColumns + QStringLiteral(" WHERE id IN (SELECT web_id FROM web_change_log WHERE seq > ? AND seq <= ?)"),
+      {copy.version, span.last});
+    copy.readChanged(ids, rows);
+  }
+  copy.version = span.last;
 }
 
-WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit)
+WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 offset, qint64 limit)
 {
-  const std::shared_ptr<const Snapshot> snapshot = currentSnapshot(call);
-  const Snapshot &s = *snapshot;
-
-  const std::vector<quint32> wordsHeld = query.words.isEmpty() ? std::vector<quint32>() : wordCounts(s, query.words);
+  const std::vector<Row> &rows = copy.rows();
+  const std::vector<quint32> held = query.words.isEmpty() ? std::vector<quint32>() : copy.wordsHeld(query.words);
+  const auto allWords = quint32(query.words.size());
   const QSet<qint64> statuses(query.statuses.cbegin(), query.statuses.cend());
-  auto matches = [&](const Row &row) {
+  auto matches = [&](quint32 slot) {
+    const Row &row = rows[slot];
+    if (!row.live)
+      return false;
     switch (query.tab) {
     case WebsiteQuery::Tab::Installed:
       if (row.status <= 0)
@@ -256,31 +440,94 @@ WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 o
       return false;
     if (!statuses.isEmpty() && !statuses.contains(row.status))
       return false;
-    return wordsHeld.empty() || wordsHeld[size_t(&row - s.rows.data())] == quint32(query.words.size());
+    return held.empty() || held[slot] == allWords;
   };
 
   WebsitePage page;
-  auto take = [&](const Row &row) {
-    if (page.total >= offset && page.total - offset < limit)
-      page.ids.append(row.id);
-    ++page.total;
-  };
   if (!query.ids.isEmpty()) {
     // Named websites (a refresh of the rows on screen): only those are looked at.
-    std::vector<const Row *> named;
+    std::vector<quint32> named;
     for (qint64 id : QSet<qint64>(query.ids.cbegin(), query.ids.cend()))
-      if (const auto found = s.indexOfId.constFind(id); found != s.indexOfId.cend() && matches(s.rows[*found]))
-        named.push_back(&s.rows[*found]);
+      if (const auto found = copy.slotOfId().constFind(id); found != copy.slotOfId().cend() && matches(*found))
+        named.push_back(*found);
     const Less less = lessFor(query.order);
-    std::sort(named.begin(), named.end(), [&](const Row *a, const Row *b) { return less(*a, *b); });
-    for (const Row *row : named)
-      take(*row);
+    std::sort(named.begin(), named.end(), [&](quint32 a, quint32 b) { return less(rows[a], rows[b]); });
+    page.total = qint64(named.size());
+    for (size_t i = size_t(std::max<qint64>(offset, 0)); i < named.size() && page.ids.size() < limit; ++i)
+      page.ids.append(rows[named[i]].id);
     return page;
   }
-  for (quint32 index : s.inOrder(query.order))
-    if (matches(s.rows[index]))
-      take(s.rows[index]);
+  // Which rows match, counted in one pass in storage order; then the list's order is walked only
+  // as far as the page.
+  std::vector<bool> matched(rows.size(), false);
+  for (quint32 slot = 0; slot < rows.size(); ++slot)
+    if (matches(slot)) {
+      matched[slot] = true;
+      ++page.total;
+    }
+  if (offset >= page.total || limit <= 0)
+    return page;
+  qint64 seen = 0;
+  for (quint32 slot : copy.inOrder(query.order)) {
+    if (!matched[slot] || seen++ < offset)
+      continue;
+    page.ids.append(rows[slot].id);
+    if (page.ids.size() >= limit)
+      break;
+  }
   return page;
+}
+
+} // namespace
+
+void addWebsiteChangeCounter(Call &call)
+{
+  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS web_change_count (n INTEGER NOT NULL)"));
+  call.query(QStringLiteral("INSERT INTO web_change_count (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM web_change_count)"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_insert AFTER INSERT ON websites BEGIN"
+                            " UPDATE web_change_count SET n = n + 1; END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_delete AFTER DELETE ON websites BEGIN"
+                            " UPDATE web_change_count SET n = n + 1; END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_update AFTER UPDATE OF id, domain, title, status, gid,"
+                            " host_id, tip, msg, up_time, created_at ON websites BEGIN UPDATE web_change_count SET n = n + 1; END"));
+}
+
+void addWebsiteChangeLog(Call &call)
+{
+  for (const char *trigger : {"web_change_insert", "web_change_delete", "web_change_update"})
+    call.query(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+  call.query(QStringLiteral("DROP TABLE IF EXISTS web_change_count"));
+  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS web_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, web_id INTEGER NOT NULL)"));
+  // Each change adds an entry and lets the oldest beyond the window go.
+  const QString forget = QStringLiteral(" DELETE FROM web_change_log WHERE seq <= (SELECT max(seq) FROM web_change_log) - %1;")
+                           .arg(kLogWindow);
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_insert AFTER INSERT ON websites BEGIN"
+                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);")
+             + forget + QStringLiteral(" END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_delete AFTER DELETE ON websites BEGIN"
+                            " INSERT INTO web_change_log (web_id) VALUES (OLD.id);")
+             + forget + QStringLiteral(" END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_update AFTER UPDATE OF id, domain, title, status, gid,"
+                            " host_id, tip, msg, up_time, created_at ON websites BEGIN"
+                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);"
+                            " INSERT INTO web_change_log (web_id) SELECT OLD.id WHERE OLD.id <> NEW.id;")
+             + forget + QStringLiteral(" END"));
+}
+
+WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit)
+{
+  auto state = std::static_pointer_cast<SearchState>(
+    call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SearchState>(); }));
+  const LogSpan span = logSpan(call);
+  {
+    QReadLocker read(&state->lock);
+    if (state->copy.version >= span.last && state->copy.hasOrder(query.order))
+      return pageOf(state->copy, query, offset, limit);
+  }
+  QWriteLocker write(&state->lock);
+  bringUpToDate(call, state->copy, span);
+  state->copy.makeOrder(query.order);
+  return pageOf(state->copy, query, offset, limit);
 }
 
 } // namespace standin

@@ -2,10 +2,12 @@
 
 #include "standin_backend/standin.h"
 
-// "web.search" over an in-memory copy of the columns it filters and orders by, made once per
-// change of the websites table (a counter its triggers keep): every search and every page costs
-// one pass over that copy, whatever the number of hits or the depth of the page, and keywords of
-// any length (the two-character ones most Chinese searches use) cost the same.
+// "web.search" over an in-memory copy of the columns it filters and orders by. The copy follows
+// the websites table through a log of changed ids that the table's triggers keep: a search after
+// a change reads the changed rows only. A search looks each word up in one pass over the texts,
+// marks the matching rows, and walks the list's order only as far as the page it returns, so its
+// cost depends neither on the depth of the page nor on the number of hits, and keywords of any
+// length (the two-character ones most Chinese searches use) cost the same.
 namespace standin {
 
 struct WebsiteQuery {
@@ -29,7 +31,11 @@ struct WebsitePage {
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit);
 
-// The counter's table and triggers (a migration of the websites area).
+// The first form of the change tracking: a counter its triggers keep (a migration of the websites
+// area, replaced by the log below).
 void addWebsiteChangeCounter(Call &call);
+// The log of changed ids and its triggers, in place of the counter (a migration of the websites
+// area).
+void addWebsiteChangeLog(Call &call);
 
 } // namespace standin

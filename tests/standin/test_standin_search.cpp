@@ -3,6 +3,7 @@
 
 #include "standin/standin_test_support.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 class StandinSearchTest : public QObject {
@@ -98,6 +99,108 @@ private slots:
              QStringLiteral("1:%1").arg(added));
     standin::deleteWebsites(call, {added});
     QCOMPARE(idsOf(m_backend->handle(byWord)), QStringLiteral("1:4"));
+  }
+
+  // The copy is brought up to date from the changed rows only. After each kind of change (single
+  // and bulk inserts, updates of texts, order keys, status and ids, deletions, more changes than
+  // the log keeps, many rewrites of one text) every search lists what the table itself gives.
+  void followsEveryKindOfChange()
+  {
+    auto backend = startedBackend();
+    QVERIFY(backend);
+    initialised(*backend, {{"method", "api.pid.get"}});
+    const Json none = Json::object();
+    standin::Call call{*backend, none, backend->database()};
+    const char *const words[] = {"茶园", "绿野", "AB", "cd", "x"};
+    QRandomGenerator random(2026);
+    auto pick = [&] { return QString::fromUtf8(words[random.bounded(5)]); };
+    auto insert = [&](int count) {
+      call.transaction([&] {
+        for (int i = 0; i < count; ++i)
+          call.query(QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, "
+                                    "tip, up_time, created_at) VALUES (?, ?, 1, 1, '', '', 0, ?, '', '', ?, ?)"),
+                     {pick() + QStringLiteral("%1.com").arg(random.bounded(1000)), pick() + pick(), random.bounded(2),
+                      random.bounded(20), random.bounded(20)});
+      });
+    };
+    const auto sameAsTable = [&](const char *step) {
+      // Each search beside the table's own answer: LIKE reads two-character words as the search does.
+      const struct {
+        const char *word, *order, *tap, *sql;
+        int page, limit;
+      } searches[] = {
+        {"茶园", "web.up_time desc", "", "ORDER BY up_time DESC, id DESC", 1, 1000},
+        {"ab", "web.id asc", "installed", "ORDER BY id", 2, 7},
+        {"", "web.created_at desc", "", "ORDER BY created_at DESC, id DESC", 3, 50},
+        {"x", "web.up_time asc", "", "ORDER BY up_time, id", 1, 20},
+      };
+      for (const auto &s : searches) {
+        QString where = QStringLiteral(" WHERE 1");
+        QVariantList values;
+        if (*s.word) {
+          where += QStringLiteral(" AND (domain LIKE ? OR title LIKE ?)");
+          values << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word)) << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word));
+        }
+        if (*s.tap)
+          where += QStringLiteral(" AND status > 0");
+        QSqlQuery q = call.query(QStringLiteral("SELECT id FROM websites") + where + u' ' + QLatin1String(s.sql), values);
+        QStringList all;
+        while (q.next())
+          all << q.value(0).toString();
+        const QString expected =
+          QStringLiteral("%1:%2").arg(all.size()).arg(all.mid((s.page - 1) * s.limit, s.limit).join(u','));
+        Json request{{"method", "web.search"}, {"page", s.page}, {"limit", s.limit}, {"order_by", s.order}};
+        if (*s.word)
+          request["keywords"] = Json::array({s.word});
+        if (*s.tap)
+          request["tap"] = s.tap;
+        const QString listed = idsOf(backend->handle(request));
+        if (listed != expected)
+          QFAIL(qPrintable(QStringLiteral("after %1, %2 %3: %4, the table gives %5")
+                             .arg(QLatin1String(step), QString::fromUtf8(s.word), QLatin1String(s.order), listed, expected)));
+      }
+    };
+    auto someId = [&] {
+      QSqlQuery q = call.query(QStringLiteral("SELECT id FROM websites ORDER BY random() LIMIT 1"));
+      return q.next() ? q.value(0).toLongLong() : 0;
+    };
+
+    insert(300);
+    sameAsTable("the first inserts");
+    for (int round = 0; round < 20; ++round) {
+      insert(1);
+      sameAsTable("one insert");
+      call.query(QStringLiteral("UPDATE websites SET title = ? WHERE id = ?"), {pick() + pick(), someId()});
+      sameAsTable("a new title");
+      call.query(QStringLiteral("UPDATE websites SET domain = ? WHERE id = ?"), {pick() + QStringLiteral(".net"), someId()});
+      sameAsTable("a new domain");
+      call.query(QStringLiteral("UPDATE websites SET up_time = ?, created_at = ? WHERE id = ?"),
+                 {random.bounded(20), random.bounded(20), someId()});
+      sameAsTable("new times");
+      call.query(QStringLiteral("UPDATE websites SET status = 1 - status WHERE id = ?"), {someId()});
+      sameAsTable("a new status");
+      call.query(QStringLiteral("DELETE FROM websites WHERE id = ?"), {someId()});
+      sameAsTable("a deletion");
+    }
+    call.query(QStringLiteral("UPDATE websites SET id = id + 100000 WHERE id = ?"), {someId()});
+    sameAsTable("a new id");
+    call.query(QStringLiteral("UPDATE websites SET up_time = up_time + 3, title = title || 'x' WHERE id % 3 = 0"));
+    sameAsTable("a bulk update");
+    call.query(QStringLiteral("DELETE FROM websites WHERE id % 4 = 0"));
+    sameAsTable("a bulk deletion");
+    insert(25000); // more than the log keeps: the copy is read again whole
+    sameAsTable("a bulk insert");
+    const qint64 rewritten = someId();
+    call.transaction([&] {
+      for (int i = 0; i < 300; ++i)
+        call.query(QStringLiteral("UPDATE websites SET title = ? WHERE id = ?"), {QString(5000, u'z') + QString::number(i), rewritten});
+    });
+    call.query(QStringLiteral("UPDATE websites SET title = title || '茶园' WHERE id = ?"), {rewritten});
+    sameAsTable("many new titles of one website");
+    call.query(QStringLiteral("DELETE FROM websites"));
+    sameAsTable("deleting everything");
+    insert(5);
+    sameAsTable("inserts into an empty table");
   }
 
 private:
