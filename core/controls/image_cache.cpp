@@ -106,6 +106,8 @@ int ImageCache::downloadsStarted() const { return d->started; }
 
 int ImageCache::downloadsInFlight() const { return int(d->waiting.size()); }
 
+qsizetype ImageCache::failuresKept() const { return d->failedAt.size(); }
+
 void ImageCache::fetch(const QString &url, QObject *receiver, Ready ready)
 {
   Waiter waiter{receiver, std::move(ready)};
@@ -168,9 +170,16 @@ void ImageCache::downloaded(QNetworkReply *reply, const QString &url)
 
 void ImageCache::decoded(const QString &url, const QImage &image)
 {
-  if (image.isNull())
-    d->failedAt.insert(url, d->clock.elapsed());
-  else
+  if (image.isNull()) {
+    // Only failures inside the retry window matter; older ones go, so that the list stays as
+    // small as the addresses that failed lately, and never past kMaxFailuresKept.
+    const qint64 now = d->clock.elapsed();
+    if (d->failedAt.size() >= kMaxFailuresKept)
+      d->failedAt.removeIf([now](const auto &entry) { return now - entry.value() >= kRetryFailedAfterMs; });
+    if (d->failedAt.size() >= kMaxFailuresKept)
+      d->failedAt.clear();
+    d->failedAt.insert(url, now);
+  } else
     d->images.insert(url, new QImage(image), costOf(image));
   deliver(url, image);
 }

@@ -19,7 +19,7 @@ namespace tarvik {
 // - It never blocks the window: downloads are asynchronous and decoding runs on worker threads.
 // - Requests for an address that is already on its way join that download.
 // - An address that failed is not asked again for a while (a list rebuilt while scrolling would
-//   otherwise ask again for every card).
+//   otherwise ask again for every card); at most kMaxFailuresKept failures are remembered.
 class ImageCache : public QObject {
   Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
   static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
   static constexpr qint64 kMemoryBytes = 64 * 1024 * 1024;
   static constexpr int kRetryFailedAfterMs = 30000;
+  static constexpr qsizetype kMaxFailuresKept = 512;
 
   using Ready = std::function<void(const QImage &image)>;
 
@@ -46,6 +47,7 @@ public:
   // Tests and figures.
   int downloadsStarted() const;
   int downloadsInFlight() const;
+  qsizetype failuresKept() const;
 
 private:
   explicit ImageCache(QObject *parent = nullptr);

@@ -146,6 +146,28 @@ private slots:
     QCOMPARE(m_pictures->requests.value("/missing"), 1);
   }
 
+  // Remembered failures are bounded: a long session meeting many broken addresses keeps at most
+  // kMaxFailuresKept of them, and the latest failure is still not asked again at once.
+  void rememberedFailuresAreBounded()
+  {
+    QObject receiver;
+    auto delivered = std::make_shared<Delivery>();
+    const int flood = int(ImageCache::kMaxFailuresKept) * 2 + 10;
+    for (int i = 0; i < flood; ++i)
+      cache()->fetch(QStringLiteral("nothing://picture/%1").arg(i), &receiver, into(delivered));
+    QTRY_COMPARE(delivered->calls, flood);
+    QVERIFY(cache()->failuresKept() <= ImageCache::kMaxFailuresKept);
+
+    const QString url = m_pictures->url("/missing");
+    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>();
+    cache()->fetch(url, &receiver, into(first));
+    QTRY_COMPARE(first->calls, 1);
+    cache()->fetch(url, &receiver, into(second));
+    QTRY_COMPARE(second->calls, 1);
+    QCOMPARE(m_pictures->requests.value("/missing"), 1);
+    QVERIFY(cache()->failuresKept() <= ImageCache::kMaxFailuresKept);
+  }
+
   void largePicturesAreScaledDown()
   {
     QObject receiver;
