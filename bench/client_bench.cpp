@@ -165,8 +165,7 @@ int run(int smallCount)
   });
   measure("large answer as text", kLargeRounds, [&] {
     for (int i = 0; i < kLargeRounds; ++i) {
-      tarvik::Json request = tarvik::apiRequest("bench.large");
-      QCoro::waitFor(tarvik::sendApiRequest(request));
+      QCoro::waitFor(tarvik::sendApiRequest(tarvik::apiRequest("bench.large")));
     }
   });
 

@@ -82,7 +82,9 @@ int main(int argc, char **argv)
     return 1;
   keyFile.write(R"({"shared_key":"Hy4cN8rT2wQ6pL0sX9vB3mK7jD5fG1zA"})");
   keyFile.close();
-  standin::Backend backend(standin::Options{0, dir.filePath(QStringLiteral("bench.sqlite")), keyFile.fileName()});
+  standin::Backend backend(standin::Options{.port = 0,
+                                            .databasePath = dir.filePath(QStringLiteral("bench.sqlite")),
+                                            .sharedKeyFile = keyFile.fileName()});
   if (backend.start() == 0)
     return 1;
   backend.handle({{"method", "api.init"}, {"agent_id", 1000}});

@@ -48,9 +48,10 @@ QToolButton *rowButton(uint icon, const QString &tooltip, const QString &name, s
 } // namespace
 
 CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *parent)
-    : CardListPage(PagedList::Options{"code_list", 20},
+    : CardListPage(PagedList::Options{.listKey = "code_list", .pageSize = 20},
                    [this](qint64 page, qint64) { return searchSnippets(m_groupId, m_search, page); },
-                   CardGridView::Geometry{800, 0, 120, 10, QMargins(0, 0, 10, 12)}, parent),
+                   CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = 120, .spacing = 10,
+                                          .margins = QMargins(0, 0, 10, 12)}, parent),
       m_group(group.is_object() ? std::move(group) : Json::object()), m_groupId(jsonInt(jsonAt(m_group, "id"))),
       m_search(std::move(keyword)), m_searchField(new TextInputField(QStringLiteral("关键词搜索代码..."))),
       m_counter(smallText(QString()))

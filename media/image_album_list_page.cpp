@@ -13,10 +13,17 @@
 namespace tarvik {
 
 ImageAlbumListPage::ImageAlbumListPage(QWidget *parent)
-    : LibraryFolderPage(Kind{QStringLiteral("图库"), "album_list", [] { return searchImageAlbums(); },
-                             QStringLiteral("关键词搜索图片..."), QStringLiteral("/article/image/list"), "album",
-                             QStringLiteral("创建相册"), QStringLiteral("暂无图片，点击右上角创建相册。"), imageAlbumForm(),
-                             CardGridView::Geometry{200, 1.0, 0, 12, QMargins(0, 10, 0, 12)}},
+    : LibraryFolderPage(Kind{.title = QStringLiteral("图库"),
+                             .listKey = "album_list",
+                             .search = [] { return searchImageAlbums(); },
+                             .searchHint = QStringLiteral("关键词搜索图片..."),
+                             .listRoute = QStringLiteral("/article/image/list"),
+                             .routeKey = "album",
+                             .createTooltip = QStringLiteral("创建相册"),
+                             .emptyMessage = QStringLiteral("暂无图片，点击右上角创建相册。"),
+                             .form = imageAlbumForm(),
+                             .geometry = {.maxCardWidth = 200, .aspect = 1.0, .cardHeight = 0, .spacing = 12,
+                                          .margins = QMargins(0, 10, 0, 12)}},
                         parent)
 {
   setObjectName(QStringLiteral("imageAlbumListPage"));

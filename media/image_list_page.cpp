@@ -66,14 +66,15 @@ QToolButton *cardButton(uint icon, const QString &tooltip, const QString &name, 
 } // namespace
 
 ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
-    : CardListPage(PagedList::Options{"image_list", 20},
+    : CardListPage(PagedList::Options{.listKey = "image_list", .pageSize = 20},
                    [this](qint64 page, qint64) {
                      QList<qint64> albums;
                      if (jsonAt(m_album, "id").is_number() || jsonAt(m_album, "id").is_string())
                        albums << albumId();
                      return searchImages(albums, m_search, page);
                    },
-                   CardGridView::Geometry{400, 0, 120, 10, QMargins(0, 0, 10, 12)}, parent),
+                   CardGridView::Geometry{.maxCardWidth = 400, .aspect = 0, .cardHeight = 120, .spacing = 10,
+                                          .margins = QMargins(0, 0, 10, 12)}, parent),
       m_album(album.is_object() ? std::move(album) : Json::object()), m_search(std::move(keyword)),
       m_searchField(new TextInputField(QStringLiteral("关键词搜索图片..."))), m_counter(smallText(QString()))
 {

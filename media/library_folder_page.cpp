@@ -19,7 +19,7 @@ constexpr uint kEditIcon = 0xE3C9;
 } // namespace
 
 LibraryFolderPage::LibraryFolderPage(Kind kind, QWidget *parent)
-    : CardListPage(PagedList::Options{kind.listKey}, [search = kind.search](qint64, qint64) { return search(); },
+    : CardListPage(PagedList::Options{.listKey = kind.listKey}, [search = kind.search](qint64, qint64) { return search(); },
                    kind.geometry, parent),
       m_kind(std::move(kind)), m_searchField(new TextInputField(m_kind.searchHint))
 {

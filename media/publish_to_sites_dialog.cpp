@@ -116,7 +116,7 @@ PublishToSitesDialog::PublishToSitesDialog(Json setting, bool scheduleRequired, 
     : FormDialog(QStringLiteral("发布到网站"), Json::object(), parent),
       m_setting(openingPublishSetting(setting, GlobalState::settingsStore)), m_scheduleRequired(scheduleRequired),
       m_selection(new SelectionModel(this)),
-      m_sites(new PagedList(this, PagedList::Options{"web_list", kPageSize, "id", false, {}},
+      m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
                             [this](qint64 page, qint64 limit) {
                               SiteSearch search;
                               search.page = page;

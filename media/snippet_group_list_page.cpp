@@ -9,10 +9,17 @@
 namespace tarvik {
 
 SnippetGroupListPage::SnippetGroupListPage(QWidget *parent)
-    : LibraryFolderPage(Kind{QStringLiteral("代码库"), "group_list", [] { return searchSnippetGroups(); },
-                             QStringLiteral("关键词搜索代码..."), QStringLiteral("/article/code/list"), "group",
-                             QStringLiteral("创建分组"), QStringLiteral("暂无代码，点击右上角创建分组。"), snippetGroupForm(),
-                             CardGridView::Geometry{300, 3.0, 0, 12, QMargins(0, 10, 0, 12)}},
+    : LibraryFolderPage(Kind{.title = QStringLiteral("代码库"),
+                             .listKey = "group_list",
+                             .search = [] { return searchSnippetGroups(); },
+                             .searchHint = QStringLiteral("关键词搜索代码..."),
+                             .listRoute = QStringLiteral("/article/code/list"),
+                             .routeKey = "group",
+                             .createTooltip = QStringLiteral("创建分组"),
+                             .emptyMessage = QStringLiteral("暂无代码，点击右上角创建分组。"),
+                             .form = snippetGroupForm(),
+                             .geometry = {.maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 12,
+                                          .margins = QMargins(0, 10, 0, 12)}},
                         parent)
 {
   setObjectName(QStringLiteral("snippetGroupListPage"));

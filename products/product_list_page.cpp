@@ -31,10 +31,11 @@ QString titleOf(const Json &args)
 } // namespace
 
 ProductListPage::ProductListPage(Json args, QWidget *parent)
-    : CardListPage(PagedList::Options{"product_list", 10},
+    : CardListPage(PagedList::Options{.listKey = "product_list", .pageSize = 10},
                    [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
                    // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
-                   CardGridView::Geometry{800, 0, ProductCard::Height, 10, QMargins(0, 0, 10, pageBottomBarHeight + 10)},
+                   CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = ProductCard::Height, .spacing = 10,
+                                          .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
                    parent),
       m_args(std::move(args)), m_selection(new SelectionModel(this))
 {

@@ -64,8 +64,10 @@ ProductPublishDialog::ProductPublishDialog(ProductTarget target, QWidget *parent
   body->setFixedSize(BodyWidth, BodyHeight);
   auto *column = columnOf(body, 10);
 
-  m_sites = new PagedList(this, PagedList::Options{"web_list", 0}, [](qint64, qint64) { return searchSitesByStatus({1, 2}); });
-  m_grid = new CardGridView(CardGridView::Geometry{300, 0, CardHeight, 10, QMargins(2, 2, 2, 2)});
+  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = 0},
+                          [](qint64, qint64) { return searchSitesByStatus({1, 2}); });
+  m_grid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 300, .aspect = 0, .cardHeight = CardHeight, .spacing = 10,
+                                                   .margins = QMargins(2, 2, 2, 2)});
   m_grid->setSource(m_sites);
   m_grid->setCardFactory([this](const Json &site, QWidget *parent) { return makeCard(site, parent); });
   m_grid->setEmptyPlaceholder(QStringLiteral("暂无网站，请先创建或导入网站。"));

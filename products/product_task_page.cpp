@@ -15,8 +15,9 @@
 namespace tarvik {
 
 ProductTaskPage::ProductTaskPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"web_list", 0}, [](qint64, qint64) { return searchProductCrons(); },
-                   CardGridView::Geometry{400, 0, ProductTaskCard::Height, 12, QMargins(0, 0, 10, 10)}, parent),
+    : CardListPage(PagedList::Options{.listKey = "web_list", .pageSize = 0}, [](qint64, qint64) { return searchProductCrons(); },
+                   CardGridView::Geometry{.maxCardWidth = 400, .aspect = 0, .cardHeight = ProductTaskCard::Height, .spacing = 12,
+                                          .margins = QMargins(0, 0, 10, 10)}, parent),
       m_refresher(new PageRefresher(this, std::chrono::seconds(1), [this] { return tick(); }))
 {
   frame()->setTitle(QStringLiteral("发布任务"));

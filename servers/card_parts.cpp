@@ -10,7 +10,8 @@ namespace tarvik {
 
 CardGridView::Geometry accountCardGeometry()
 {
-  return CardGridView::Geometry{300, 3.0, 0, 12, QMargins(12, 16, 16, 16)};
+  return CardGridView::Geometry{.maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 12,
+                                .margins = QMargins(12, 16, 16, 16)};
 }
 
 QToolButton *cardMenuButton(const QList<CardMenuEntry> &entries)

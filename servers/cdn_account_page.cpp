@@ -21,7 +21,7 @@
 namespace tarvik {
 
 CdnAccountPage::CdnAccountPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"account_list"}, [](qint64, qint64) { return searchCdnAccounts(); },
+    : CardListPage(PagedList::Options{.listKey = "account_list"}, [](qint64, qint64) { return searchCdnAccounts(); },
                    accountCardGeometry(), parent)
 {
   frame()->setTitle(QStringLiteral("CDN加速"));

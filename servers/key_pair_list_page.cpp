@@ -15,7 +15,7 @@
 namespace tarvik {
 
 KeyPairListPage::KeyPairListPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"ssh_list"}, [](qint64, qint64) { return searchKeyPairs(); }, accountCardGeometry(),
+    : CardListPage(PagedList::Options{.listKey = "ssh_list"}, [](qint64, qint64) { return searchKeyPairs(); }, accountCardGeometry(),
                    parent)
 {
   frame()->setTitle(QStringLiteral("RSA密钥对"));

@@ -63,7 +63,7 @@ QWidget *lineRow(const Json &row, QWidget *parent)
 
 SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
     : FramedPage(parent), m_task(task.is_object() ? task : Json::object()),
-      m_lines(new PagedList(this, PagedList::Options{"line_rows", kNominalPageSize, {}, true, {}},
+      m_lines(new PagedList(this, PagedList::Options{.listKey = "line_rows", .pageSize = kNominalPageSize, .idKey = {}},
                             [this](qint64 page, qint64) { return fetchLines(jsonInt(jsonAt(m_task, "id")), m_tab, page); })),
       m_grid(new CardGridView(kLineGeometry)), m_count(smallText({})),
       m_empty(bodyText(QStringLiteral("暂无日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}})),

@@ -33,7 +33,7 @@ const CardGridView::Geometry kGeometry{.maxCardWidth = 400, .aspect = 3.8, .card
 } // namespace
 
 SeoPushPage::SeoPushPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"seo_list", 0, "id", true, {}}, [](qint64, qint64) { return searchSeoPushTasks(); },
+    : CardListPage(PagedList::Options{.listKey = "seo_list", .pageSize = 0}, [](qint64, qint64) { return searchSeoPushTasks(); },
                    kGeometry, parent)
 {
   setObjectName(QStringLiteral("seoPushPage"));

@@ -42,10 +42,11 @@ qint64 idOf(const Json &record)
 } // namespace
 
 ServerListPage::ServerListPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
+    : CardListPage(PagedList::Options{.listKey = "host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
                    // One full-width column of cards of one height; the bottom bar lies over the
                    // list's end, which leaves room for it.
-                   CardGridView::Geometry{0, 0, ServerCard::Height, 8, QMargins(0, 0, 10, BottomBarHeight)}, parent),
+                   CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = ServerCard::Height, .spacing = 8,
+                                          .margins = QMargins(0, 0, 10, BottomBarHeight)}, parent),
       m_selection(new SelectionModel(this))
 {
   // Deleted servers leave the selection; a search keeps it, as the operator ticked it.

@@ -43,7 +43,7 @@ qint64 idOf(const Json &record)
 
 SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
     : FormDialog(QStringLiteral("请选择网站"), Json::object(), parent), m_selection(new SelectionModel(this)),
-      m_sites(new PagedList(this, PagedList::Options{"web_list", kPageSize, "id", false, {}},
+      m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
                             [this](qint64 page, qint64 limit) {
                               SiteSearch search;
                               search.page = page;

@@ -12,7 +12,6 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
-#include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
 #include "core/controls/form_parts.h"
@@ -23,6 +22,7 @@
 #include "site_packs/api_account_picker_dialog.h"
 #include "site_packs/install_settings.h"
 #include "core/controls/page_parts.h"
+#include "site_packs/site_creation.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QDateTime>
@@ -500,10 +500,7 @@ QCoro::Task<void> AiSiteBuildPage::installAiBuiltSites()
   addScriptHistory(aiBuildSetupKey, setup);
   if (!self)
     co_return;
-  selectedMenuSection = 1;
-  selectedMenuEntry = 0;
-  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"),
-                                            Json{{"title", "全部网站"}, {"hide_back_button", true}, {"tap", "task"}});
+  openCreatedSiteTasks();
 }
 
 } // namespace tarvik

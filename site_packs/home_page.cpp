@@ -61,7 +61,8 @@ TextLabel *accentLink(const QString &text, std::function<void()> onTap)
 // come (a pack map has no id of its own that the page relies on).
 CardGridView *tileGrid(int maxTileWidth, int spacing, double aspect, RecordList *source)
 {
-  auto *grid = new CardGridView(CardGridView::Geometry{maxTileWidth, aspect, 0, spacing, QMargins()});
+  auto *grid = new CardGridView(
+      CardGridView::Geometry{.maxCardWidth = maxTileWidth, .aspect = aspect, .cardHeight = 0, .spacing = spacing});
   grid->setSource(source);
   return grid;
 }

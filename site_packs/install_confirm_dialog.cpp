@@ -104,7 +104,7 @@ QWidget *InstallConfirmDialog::buildSiteList(const Json &siteLists)
       column->addWidget(serverHeader(jsonText(jsonAt(rows.front(), "host_name"))));
     auto *source = new RecordList(m_list, std::string());
     source->setRows(rows);
-    auto *grid = new CardGridView(CardGridView::Geometry{200, 0, 80, 8, {}});
+    auto *grid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 200, .aspect = 0, .cardHeight = 80, .spacing = 8});
     grid->setCardFactory(siteCard);
     grid->setSource(source);
     column->addWidget(grid);

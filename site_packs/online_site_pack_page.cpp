@@ -26,8 +26,8 @@ constexpr qint64 catalogPageSize = 50;
 
 OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
     : FramedPage(parent),
-      m_packs(new PagedList(this, PagedList::Options{"app_list", catalogPageSize, "md5", true, {}},
-                            [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })), m_grid(new CardGridView(CardGridView::Geometry{260, 1.0, 0, 0, QMargins(10, 100, 10, 10)})),
+      m_packs(new PagedList(this, PagedList::Options{.listKey = "app_list", .pageSize = catalogPageSize, .idKey = "md5"},
+                            [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })), m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 260, .aspect = 1.0, .cardHeight = 0, .spacing = 0, .margins = QMargins(10, 100, 10, 10)})),
       m_panel(new QWidget), m_panelColumn(nullptr)
 {
   setObjectName(QStringLiteral("onlineSitePackPage"));

@@ -3,6 +3,7 @@
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/controls/busy.h"
+#include "core/shell/navigator.h"
 #include "site_packs/site_pack_requests.h"
 
 namespace tarvik {
@@ -77,6 +78,14 @@ QCoro::Task<QString> createSites(SiteCreationJob job, CreationProgress progress)
     }
   }
   co_return errors;
+}
+
+void openCreatedSiteTasks()
+{
+  selectedMenuSection = 1;
+  selectedMenuEntry = 0;
+  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"),
+                                            Json{{"title", "全部网站"}, {"hide_back_button", true}, {"tap", "task"}});
 }
 
 } // namespace tarvik

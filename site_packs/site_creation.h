@@ -28,4 +28,8 @@ using CreationProgress = std::function<void(const InstallChoices &left)>;
 // whether or not the page survives; `progress` must guard its page itself.
 QCoro::Task<QString> createSites(SiteCreationJob job, CreationProgress progress);
 
+// Where a finished run leads: the whole page stack gives way to the website list on its task tab,
+// with 全部网站 chosen in the rail.
+void openCreatedSiteTasks();
+
 } // namespace tarvik

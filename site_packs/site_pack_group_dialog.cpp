@@ -69,7 +69,7 @@ SitePackGroupDialog::SitePackGroupDialog(const Json &group, const Json &localPac
   } else {
     auto *packs = new RecordList(this, "md5");
     packs->setRows(localPacks);
-    m_packs = new CardGridView(CardGridView::Geometry{400, 6.0, 0, 6, {}});
+    m_packs = new CardGridView(CardGridView::Geometry{.maxCardWidth = 400, .aspect = 6.0, .cardHeight = 0, .spacing = 6});
     m_packs->setObjectName(QStringLiteral("groupPackGrid"));
     m_packs->setCardFactory([this](const Json &pack, QWidget *parent) {
       const QString md5 = jsonText(jsonAt(pack, "md5"));

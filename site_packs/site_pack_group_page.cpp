@@ -87,10 +87,11 @@ Json randomPackMap(qint64 total, const QList<qint64> &groupIds)
 
 SitePackGroupPage::SitePackGroupPage(QWidget *parent)
     : FramedPage(parent),
-      m_groups(new PagedList(this, PagedList::Options{"group_list", 0, "id", false, {}},
+      m_groups(new PagedList(this, PagedList::Options{.listKey = "group_list", .pageSize = 0, .spinnerOnReload = false},
                              [](qint64, qint64) { return searchSitePackGroups(); })),
       m_ticked(new SelectionModel(this)),
-      m_grid(new CardGridView(CardGridView::Geometry{300, 3.0, 0, 0, QMargins(0, 5, 0, 0)})),
+      m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 0,
+                                                     .margins = QMargins(0, 5, 0, 0)})),
       m_count(plainText(QString(), Colors::grey, 13))
 {
   setObjectName(QStringLiteral("sitePackGroupPage"));

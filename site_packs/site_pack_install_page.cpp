@@ -21,6 +21,7 @@
 #include "site_packs/install_sites_dialog.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/remote_picture.h"
+#include "site_packs/site_creation.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ QWidget *section(const QString &title, QWidget *body)
 
 SitePackInstallPage::SitePackInstallPage(const Json &pack, QWidget *parent)
     : FramedPage(parent), m_pack(pack.is_object() ? pack : Json::object()), m_cacheKey(packCacheKey(m_pack)),
-      m_servers(new PagedList(this, PagedList::Options{"host_list", 0, "id", false, {}},
+      m_servers(new PagedList(this, PagedList::Options{.listKey = "host_list", .pageSize = 0, .spinnerOnReload = false},
                               [](qint64, qint64) { return searchServers(); })),
       m_ads(new RecordList(this, std::string())), m_selection(new SelectionModel(this))
 {
@@ -114,7 +115,8 @@ QWidget *SitePackInstallPage::buildBody()
   QVBoxLayout *column = pageColumn(content);
   column->addWidget(section(isAiBuild() ? QStringLiteral("开始建站") : QStringLiteral("开始安装"), new InstallPackCard(m_pack)));
 
-  m_serverGrid = new CardGridView(CardGridView::Geometry{370, 2.4, 0, 10, QMargins(0, 5, 0, 0)});
+  m_serverGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 370, .aspect = 2.4, .cardHeight = 0, .spacing = 10,
+                                                         .margins = QMargins(0, 5, 0, 0)});
   m_serverGrid->setObjectName(QStringLiteral("serverGrid"));
   m_serverGrid->setCardFactory([this](const Json &server, QWidget *parent) { return buildServerTile(server, parent); });
   m_serverGrid->setCardUpdater([this](QWidget *card, const Json &server) {
@@ -127,7 +129,8 @@ QWidget *SitePackInstallPage::buildBody()
   m_serverGrid->setSource(m_servers);
   column->addWidget(section(QStringLiteral("选择服务器"), m_serverGrid));
 
-  m_adGrid = new CardGridView(CardGridView::Geometry{345, 1.75, 0, 10, QMargins(0, 5, 0, 0)});
+  m_adGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 345, .aspect = 1.75, .cardHeight = 0, .spacing = 10,
+                                                     .margins = QMargins(0, 5, 0, 0)});
   m_adGrid->setObjectName(QStringLiteral("adGrid"));
   m_adGrid->setCardFactory([this](const Json &ad, QWidget *parent) { return buildAdTile(ad, parent); });
   m_adGrid->setSource(m_ads);
@@ -313,10 +316,7 @@ QCoro::Task<void> SitePackInstallPage::createAndFinish(QPointer<SitePackInstallP
   forgetInstallChoices(GlobalState::settingsStore, cacheKey);
   if (!self)
     co_return;
-  selectedMenuSection = 1;
-  selectedMenuEntry = 0;
-  Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"),
-                                            Json{{"title", "全部网站"}, {"hide_back_button", true}, {"tap", "task"}});
+  openCreatedSiteTasks();
 }
 
 } // namespace tarvik

@@ -35,8 +35,8 @@ QString countText(const Json &group)
 
 // Fetched once; coming back from a group's websites shows the grid as it was.
 SiteGroupPage::SiteGroupPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"group_list", 0, "id", true, {}}, [](qint64, qint64) { return searchSiteGroups(); },
-                   CardGridView::Geometry{300, 0, 80, 0, {}}, parent)
+    : CardListPage(PagedList::Options{.listKey = "group_list", .pageSize = 0}, [](qint64, qint64) { return searchSiteGroups(); },
+                   CardGridView::Geometry{.maxCardWidth = 300, .aspect = 0, .cardHeight = 80, .spacing = 0}, parent)
 {
   frame()->setTitle(QStringLiteral("网站分组"));
 

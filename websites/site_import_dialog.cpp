@@ -103,10 +103,10 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   serverColumn->addWidget(serverScroll);
   row->addWidget(m_serverPane, 1);
 
-  m_sites = new PagedList(this, PagedList::Options{"web_list", kPanelPageSize, "id", true, {}}, [this](qint64 page, qint64) {
+  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPanelPageSize}, [this](qint64 page, qint64) {
     return searchServerSites(m_hostId, page, m_keyword);
   });
-  m_siteGrid = new CardGridView(CardGridView::Geometry{0, 0, 64, 8, {}});
+  m_siteGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 64, .spacing = 8});
   m_siteGrid->setSource(m_sites);
   m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
   m_siteGrid->setEmptyPlaceholder(QStringLiteral("当前服务器没有网站"));

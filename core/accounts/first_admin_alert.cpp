@@ -2,8 +2,7 @@
 
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
-#include "core/base/app_state.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -88,9 +87,9 @@ QCoro::Task<void> FirstAdminAlert::save()
   const std::optional<Json> answer = co_await submitForm(this, m_form, std::move(how));
   if (!answer || !isSuccess(*answer))
     co_return;
-  // The alert has closed; the page stack starts again, and the start-up check leads to the login.
-  if (GlobalState::settingsStore)
-    GlobalState::settingsStore->remove(QStringLiteral("access_token"));
+  // The alert has closed; the token-less session ends, the page stack starts again, and the
+  // start-up check leads to the login.
+  Session::instance()->clear();
   Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
 }
 

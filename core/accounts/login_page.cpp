@@ -4,8 +4,7 @@
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
-#include "core/base/crypto.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
@@ -110,18 +109,11 @@ QCoro::Task<void> LoginPage::signIn(ActionGate::Ticket ticket, Json form)
                                        QStringLiteral("登录"), FailureToast::Notice);
   if (!isSuccess(answer))
     co_return;
-  // The token is kept only together with its session key: a login that cannot derive the key
-  // leaves nothing half set up.
-  const Json &token = jsonAt(answer, "access_token");
-  if (!token.is_string() || token.get<std::string>().empty()
-      || !applySessionKey(jsonText(jsonAt(answer, "uni_key")))) {
+  // A login that cannot derive the session key leaves nothing half set up.
+  if (!Session::instance()->start(answer)) {
     showErrorToast(QStringLiteral("系统初始化错误02"));
     co_return;
   }
-  if (GlobalState::settingsStore)
-    GlobalState::settingsStore->writeText(QStringLiteral("access_token"), toQString(token.get<std::string>()));
-  const Json &admin = jsonAt(answer, "admin");
-  GlobalState::currentAdmin = admin.is_object() ? admin : Json{{"id", 0}};
   Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
 }
 

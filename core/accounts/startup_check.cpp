@@ -4,8 +4,7 @@
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
-#include "core/base/crypto.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 #include "core/controls/icons.h"
 #include "core/shell/navigator.h"
 #include "core/controls/overlay.h"
@@ -67,23 +66,6 @@ QString statusTextFor(qint64 code, const QString &msg)
   return msg;
 }
 
-// Logs in with a successful answer. The token is kept only once the session key is in place, so a
-// failure leaves the previous login state as it was.
-bool startSession(const Json &answer)
-{
-  const Json &token = jsonAt(answer, "access_token");
-  if (!token.is_string() || token.get<std::string>().empty())
-    return false;
-  if (!applySessionKey(jsonText(jsonAt(answer, "uni_key"))))
-    return false;
-  if (GlobalState::settingsStore)
-    GlobalState::settingsStore->writeText(QStringLiteral("access_token"), toQString(token.get<std::string>()));
-  const Json &admin = jsonAt(answer, "admin");
-  if (jsonInt(jsonAt(admin, "id")) > 0)
-    GlobalState::currentAdmin = admin;
-  return true;
-}
-
 } // namespace
 
 QCoro::Task<void> checkStartup(QWidget *homePage, StartupContext &context)
@@ -128,7 +110,7 @@ QCoro::Task<bool> handleAuthAnswer(QWidget *homePage, StartupContext &context, J
       Navigator::instance()->pushReplacement(QStringLiteral("/login"));
       co_return false;
     }
-    if (!startSession(answer)) {
+    if (!Session::instance()->start(answer)) {
       context.busy.reset();
       showErrorToast(QStringLiteral("系统初始化错误01"));
       co_return false;

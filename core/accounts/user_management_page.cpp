@@ -22,13 +22,13 @@ namespace {
 // Cards of at most 200 by 60.
 CardGridView::Geometry accountCards()
 {
-  return CardGridView::Geometry{200, 0, 60, 10, QMargins()};
+  return CardGridView::Geometry{.maxCardWidth = 200, .aspect = 0, .cardHeight = 60, .spacing = 10};
 }
 
 } // namespace
 
 UserManagementPage::UserManagementPage(QWidget *parent)
-    : CardListPage(PagedList::Options{"admin_list"}, [](qint64, qint64) { return searchAdmins(); }, accountCards(), parent)
+    : CardListPage(PagedList::Options{.listKey = "admin_list"}, [](qint64, qint64) { return searchAdmins(); }, accountCards(), parent)
 {
   setObjectName(QStringLiteral("userManagementPage"));
   frame()->setTitle(QStringLiteral("用户管理"));

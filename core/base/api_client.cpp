@@ -1,7 +1,7 @@
 #include "core/base/api_client.h"
 
 #include "core/base/app_state.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -103,10 +103,9 @@ bool asksForInit(const Json &answer)
 
 void addAccessToken(Json &request)
 {
-  SettingsStore *store = GlobalState::settingsStore;
-  if (!store || !request.is_object())
+  if (!request.is_object())
     return;
-  if (const auto token = store->readText(QStringLiteral("access_token")))
+  if (const auto token = Session::instance()->token())
     request["access_token"] = toStd(*token);
 }
 
@@ -141,14 +140,14 @@ QCoro::Task<Received> postOnce(MultipartBody body, QString method)
   co_return Received{decodeAnswerBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString())};
 }
 
-QCoro::Task<Received> exchange(Json &request, bool mayInitialise);
+QCoro::Task<Received> exchange(Json request, bool mayInitialise);
 
 QCoro::Task<Json> initApiImpl(bool mayInitialise)
 {
   Json request = Json::object();
   request["method"] = "api.init";
   request["agent_id"] = 1000;
-  Received received = co_await exchange(request, mayInitialise);
+  Received received = co_await exchange(std::move(request), mayInitialise);
   co_return std::move(received.decoded.answer);
 }
 
@@ -171,7 +170,7 @@ QCoro::Task<void> initialiseShared()
   wakeInitWaiters();
 }
 
-QCoro::Task<Received> exchange(Json &request, bool mayInitialise)
+QCoro::Task<Received> exchange(Json request, bool mayInitialise)
 {
   const QString method = jsonText(jsonAt(request, "method"));
   const bool isInit = method == QLatin1String("api.init");
@@ -217,15 +216,15 @@ int abortRunningRequests()
   return aborted;
 }
 
-QCoro::Task<QString> sendApiRequest(Json &request)
+QCoro::Task<QString> sendApiRequest(Json request)
 {
-  const Received received = co_await exchange(request, true);
+  const Received received = co_await exchange(std::move(request), true);
   co_return answerText(received.decoded);
 }
 
 QCoro::Task<Json> callApi(Json request)
 {
-  Received received = co_await exchange(request, true);
+  Received received = co_await exchange(std::move(request), true);
   co_return std::move(received.decoded.answer);
 }
 

@@ -8,10 +8,12 @@
 
 namespace tarvik {
 
-// The one road to the backend. Adds the stored access token into `request` (in place), posts it,
-// initialises the backend when needed and turns transport failures into a code-101 answer text.
-// All requests share one network client (kept-alive connections, no proxy, no time-out).
-QCoro::Task<QString> sendApiRequest(Json &request);
+// The one road to the backend. Adds the stored access token to its own copy of `request`, posts
+// it, initialises the backend when needed and hands back the answer text; a transport failure is
+// a code-101 answer. The map is taken by value: a caller's map may be gone by the time a request
+// that outlived its page resumes. All requests share one network client (kept-alive connections,
+// no proxy, no time-out).
+QCoro::Task<QString> sendApiRequest(Json request);
 
 // The same road for callers that want the answer map: the body is decoded once, straight from its
 // bytes. What every request wrapper uses.

@@ -1,7 +1,7 @@
 #include "core/shell/side_menu.h"
 
 #include "core/base/app_state.h"
-#include "core/base/settings_store.h"
+#include "core/base/session.h"
 #include "core/controls/busy.h"
 #include "core/controls/icons.h"
 #include "core/controls/overlay.h"
@@ -296,12 +296,7 @@ void SideMenu::clearCacheNow()
   bool cleared = false;
   {
     BusyScope spinner(QStringLiteral("正在清理缓存"));
-    SettingsStore *store = GlobalState::settingsStore;
-    const QString token = store ? store->readText(QStringLiteral("access_token")).value_or(QString()) : QString();
-    cleared = store && store->clear();
-    // A failed clear leaves the store as it left it; the token is then not written back.
-    if (cleared)
-      store->writeText(QStringLiteral("access_token"), token);
+    cleared = Session::instance()->clearSettingsKeepingToken();
   }
   if (cleared)
     showSuccessToast(QStringLiteral("缓存清理成功"));

@@ -197,7 +197,8 @@ private slots:
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
     {
-      standin::Backend backend(standin::Options{0, path, f.dir.filePath(QStringLiteral("backend.json"))});
+      standin::Backend backend(
+          standin::Options{.port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
       QVERIFY(backend.start() != 0);
       QSqlQuery q(backend.database());
       QVERIFY(q.exec(QStringLiteral("DELETE FROM api_accounts")));
@@ -209,7 +210,8 @@ private slots:
         " ('百度翻译', 'trans', '{\"APPID\":\"2024\",\"SECRET_KEY\":\"old-secret\"}', '', 0, 6)")));
       QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
     }
-    standin::Backend backend(standin::Options{0, path, f.dir.filePath(QStringLiteral("backend.json"))});
+    standin::Backend backend(
+        standin::Options{.port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
     QVERIFY(backend.start() != 0);
     QCOMPARE(codeOf(backend.handle({{"method", "api.init"}, {"agent_id", 1000}})), 0);
     for (const QString &stored : storedApiColumns(backend)) {

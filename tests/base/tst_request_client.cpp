@@ -558,13 +558,12 @@ private slots:
     request["keyword"] = "k";
     QCoro::waitFor(sendApiRequest(request));
     const QStringList sent = describe(fake.requests().at(0));
-    if (token.isNull()) {
-      QCOMPARE(request.size(), size_t(2));
+    // The token goes on the wire only; the caller's map is its own and stays as it was.
+    QCOMPARE(request.size(), size_t(2));
+    if (token.isNull())
       QCOMPARE(sent, (QStringList{"method=host.search", "keyword=k"}));
-    } else {
-      QCOMPARE(jsonText(request["access_token"]), token);
+    else
       QCOMPARE(sent, (QStringList{"method=host.search", "keyword=k", "access_token=" + token}));
-    }
     GlobalState::settingsStore = nullptr;
   }
 

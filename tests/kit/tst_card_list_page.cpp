@@ -66,7 +66,7 @@ private slots:
         [](qint64, qint64) -> QCoro::Task<Json> {
           co_return Json{{"code", 0}, {"msg", ""}, {"list", {{{"id", 1}, {"name", "a"}}, {{"id", 2}, {"name", "b"}}}}};
         },
-        CardGridView::Geometry{0, 0, 40, 8, {}});
+        CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 40, .spacing = 8});
     m_page->show();
     QTRY_COMPARE(m_page->list()->size(), 2);
     QVERIFY(testing::settleOverlay());

@@ -374,7 +374,7 @@ private slots:
     for (qint64 id = 70; id >= 1; --id)
       rows->ids << id;
     QObject owner;
-    PagedList list(&owner, PagedList::Options{"code_list", 20, "id", false, {}},
+    PagedList list(&owner, PagedList::Options{.listKey = "code_list", .pageSize = 20, .spinnerOnReload = false},
                    [rows](qint64 page, qint64) { return fakePage(rows, page); });
     QVERIFY(QCoro::waitFor(list.reload()));
     QVERIFY(QCoro::waitFor(list.loadMore()));

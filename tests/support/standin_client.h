@@ -3,6 +3,7 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 #include "core/base/secret_store.h"
+#include "core/base/session.h"
 #include "core/base/settings_store.h"
 #include "standin_backend/standin.h"
 
@@ -47,7 +48,7 @@ struct StandinClient {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), m_key}}).toJson());
     file.close();
-    standin::Options options{wanted, QStringLiteral(":memory:"), keyFile};
+    standin::Options options{.port = wanted, .databasePath = QStringLiteral(":memory:"), .sharedKeyFile = keyFile};
     options.articleWritingDelayMs = articleWritingDelayMs;
     backend = std::make_unique<standin::Backend>(options);
     port = backend->start();
@@ -149,10 +150,8 @@ struct StandinClient {
                                 {"password", password.toStdString()}, {"version", "26.07.05"}});
     const auto data = openData(answer);
     QVERIFY2(data.is_object(), "admin.login refused");
-    QVERIFY(tarvik::applySessionKey(QString::fromStdString(data.value("uni_key", ""))));
+    QVERIFY(tarvik::Session::instance()->start(data));
     m_token = QString::fromStdString(data.value("access_token", ""));
-    store->writeText(QStringLiteral("access_token"), m_token);
-    tarvik::GlobalState::currentAdmin = data.value("admin", standin::Json::object());
   }
 
   // The first administrator added and signed in.

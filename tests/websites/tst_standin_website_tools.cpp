@@ -271,7 +271,7 @@ private slots:
   void sampleDataOfARun()
   {
     QTemporaryDir folder;
-    standin::Options options{0, folder.filePath(QStringLiteral("standin.sqlite")), {}};
+    standin::Options options{.port = 0, .databasePath = folder.filePath(QStringLiteral("standin.sqlite"))};
     options.sampleData = true;
     standin::Backend backend(options);
     QVERIFY(backend.start() != 0);

@@ -271,7 +271,7 @@ private slots:
   {
     QTemporaryDir folder;
     for (bool samples : {true, false}) {
-      standin::Options options{0, folder.filePath(QStringLiteral("standin_%1.sqlite").arg(samples)), {}};
+      standin::Options options{.port = 0, .databasePath = folder.filePath(QStringLiteral("standin_%1.sqlite").arg(samples))};
       options.sampleData = samples;
       for (int run = 0; run < 2; ++run) { // a second start adds nothing
         standin::Backend backend(options);
