@@ -15,6 +15,7 @@
 #include "core/base/shared_requests.h"
 #include "standin_backend/standin.h"
 #include "bench/bench_rounds.h"
+#include "bench/bench_servers.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -79,27 +80,6 @@ void fill(standin::Backend &backend, int count)
   }
   q.exec(QStringLiteral("COMMIT"));
   q.exec(QStringLiteral("ANALYZE"));
-}
-
-// More servers, each with a sealed password and a settings map, as "host.search" lists them.
-void addServers(standin::Backend &backend, int count)
-{
-  QSqlDatabase db = backend.database();
-  QSqlQuery q(db);
-  q.exec(QStringLiteral("BEGIN"));
-  QSqlQuery host(db);
-  host.prepare(QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
-                              "VALUES (?, ?, 22, 'root', ?, 'bt', 'Debian GNU/Linux 12', ?, ?, 0)"));
-  for (int i = 0; i < count; ++i) {
-    const QString name = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
-    host.addBindValue(name);
-    host.addBindValue(QStringLiteral("机房-%1").arg(i));
-    host.addBindValue(backend.seal(QStringLiteral("server-password-%1").arg(i)));
-    host.addBindValue(QStringLiteral("https://%1:8888/abcdefgh").arg(name));
-    host.addBindValue(QStringLiteral(R"({"fail2Ban":{"status":false,"maxretry":5,"findtime":300,"bantime":600}})"));
-    host.exec();
-  }
-  q.exec(QStringLiteral("COMMIT"));
 }
 
 // The total of the last answer, printed beside the figures so that a shape that lists nothing shows.
@@ -254,7 +234,7 @@ int main(int argc, char *argv[])
     search(followed);
   });
 
-  addServers(backend, kManyServers - kServers);
+  bench::addServers(backend, kManyServers - kServers);
   report("host.search, 1,000 servers", rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchServers());
     g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));

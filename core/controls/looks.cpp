@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QMargins>
+#include <QPalette>
+#include <QWidget>
 
 namespace tarvik {
 
@@ -33,6 +35,23 @@ void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last
                             .arg(active ? Colors::primary.name() : QStringLiteral("white"),
                                  active ? QStringLiteral("white") : colorCss(Colors::black87),
                                  active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(), radius));
+}
+
+void fillBackground(QWidget *widget, const QColor &color)
+{
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+  // Inside a button a label would draw with the button's text role instead.
+  widget->setForegroundRole(QPalette::WindowText);
 }
 
 } // namespace tarvik

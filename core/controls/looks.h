@@ -4,6 +4,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QColor;
 class QWidget;
 
 namespace tarvik {
@@ -18,5 +19,11 @@ QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std:
 // A filled segment of a row of adjoining tabs: indigo with bold white text while `active`, white
 // with dark text otherwise, one indigo border; only the outer corners of the row are rounded.
 void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last);
+
+// Plain colours through the palette, for widgets that need no more than a ground or a text
+// colour: a style sheet would give the widget (and everything placed in it later) a style-sheet
+// style and a polish of its own, which a page pays for on every switch.
+void fillBackground(QWidget *widget, const QColor &color);
+void setTextColor(QWidget *widget, const QColor &color);
 
 } // namespace tarvik

@@ -18,6 +18,12 @@ constexpr int kBoxPadding = 20;
 constexpr int kTextWidth = 260;
 constexpr int kCancelHeight = 30;
 constexpr int kCancelGap = 14;
+
+// Where the spinner or the toast's icon stands in the box.
+QRect glyphRectIn(const QRect &box)
+{
+  return {box.center().x() - g_indicatorSize / 2, box.top() + kBoxPadding, g_indicatorSize, g_indicatorSize};
+}
 } // namespace
 
 void OverlayWidget::setStyle(int indicatorSize, int radius)
@@ -44,7 +50,9 @@ OverlayWidget::OverlayWidget(QWidget *window) : QWidget(window), m_cancel(new QP
   m_spin.setInterval(80);
   connect(&m_spin, &QTimer::timeout, this, [this] {
     m_step = (m_step + 1) % 12;
-    update();
+    // Only the turning dots: the whole mask would repaint the whole page under it every tick,
+    // which slows the very load the spinner waits for.
+    update(glyphRectIn(boxRect()).adjusted(-2, -2, 2, 2));
   });
   hide();
 }
@@ -193,8 +201,7 @@ void OverlayWidget::paintEvent(QPaintEvent *)
   p.setBrush(QColor(0, 0, 0, 200));
   p.drawRoundedRect(box, g_radius, g_radius);
 
-  const QRect glyphRect(box.center().x() - g_indicatorSize / 2, box.top() + kBoxPadding, g_indicatorSize,
-                        g_indicatorSize);
+  const QRect glyphRect = glyphRectIn(box);
   if (m_busy) {
     // Fading circle: twelve dots, the brightest one turning.
     const QPointF c = glyphRect.center();

@@ -9,11 +9,6 @@
 
 namespace tarvik {
 
-struct TextLabel::Layout {
-  QStringList lines;
-  bool elided = false;
-};
-
 namespace {
 constexpr int kNaturalWidthCap = 480; // a wrapping text does not ask for more than this
 }
@@ -28,7 +23,10 @@ TextLabel::TextLabel(const QString &text, QWidget *parent) : QWidget(parent), m_
 
 void TextLabel::setText(const QString &text)
 {
+  if (text == m_text)
+    return;
   m_text = text;
+  forgetLayout();
   updateGeometry();
   update();
 }
@@ -41,13 +39,14 @@ void TextLabel::setColor(const QColor &color)
 
 void TextLabel::setPixelSize(int px, int weight)
 {
-  setFont(textFont(px, weight));
+  setFont(textFont(px, weight)); // the font change forgets the layout
   updateGeometry();
 }
 
 void TextLabel::setMaxLines(int lines)
 {
   m_maxLines = lines;
+  forgetLayout();
   updateGeometry();
   update();
 }
@@ -68,12 +67,30 @@ void TextLabel::setAlignment(Qt::Alignment alignment)
 void TextLabel::setInnerMargin(const QMargins &margin)
 {
   m_margin = margin;
+  forgetLayout();
   updateGeometry();
 }
 
-TextLabel::Layout TextLabel::layoutAt(int width) const
+void TextLabel::forgetLayout()
 {
-  Layout result;
+  m_layoutWidth = -1;
+  m_naturalWidth = -1;
+}
+
+void TextLabel::changeEvent(QEvent *event)
+{
+  if (event->type() == QEvent::FontChange)
+    forgetLayout();
+  QWidget::changeEvent(event);
+}
+
+const TextLabel::Layout &TextLabel::layoutAt(int width) const
+{
+  if (width == m_layoutWidth)
+    return m_layout;
+  m_layoutWidth = width;
+  m_layout = Layout();
+  Layout &result = m_layout;
   const int room = qMax(1, width - m_margin.left() - m_margin.right());
   const QFontMetrics fm(font());
   const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -128,10 +145,12 @@ int TextLabel::heightForWidth(int width) const
 QSize TextLabel::sizeHint() const
 {
   const QFontMetrics fm(font());
-  int natural = 0;
-  for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
-    natural = qMax(natural, fm.horizontalAdvance(paragraph));
-  natural += 2; // rounding of the advance
+  if (m_naturalWidth < 0) {
+    m_naturalWidth = 0;
+    for (const QString &paragraph : m_text.split(QLatin1Char('\n')))
+      m_naturalWidth = qMax(m_naturalWidth, fm.horizontalAdvance(paragraph));
+  }
+  int natural = m_naturalWidth + 2; // rounding of the advance
   if (m_maxLines != 1)
     natural = qMin(natural, kNaturalWidthCap);
   const int width = natural + m_margin.left() + m_margin.right();
@@ -153,7 +172,7 @@ void TextLabel::paintEvent(QPaintEvent *)
   p.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
   p.setFont(font());
   const QFontMetrics fm(font());
-  const Layout layout = layoutAt(width());
+  const Layout &layout = layoutAt(width());
   const QRect area = contentsRect().marginsRemoved(m_margin);
   const int blockHeight = int(layout.lines.size()) * fm.lineSpacing();
   int y = area.top();

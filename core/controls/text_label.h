@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -41,10 +42,20 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
-  struct Layout;
-  Layout layoutAt(int width) const;
+  struct Layout {
+    QStringList lines;
+    bool elided = false;
+  };
+  // Layout passes ask for the same widths over and over (height for width, size hints, paint):
+  // the lines of the last width asked stay until the text, font, margins or line limit change.
+  const Layout &layoutAt(int width) const;
+  void forgetLayout();
+  mutable Layout m_layout;
+  mutable int m_layoutWidth = -1;
+  mutable int m_naturalWidth = -1;
   QString m_text;
   QColor m_color;
   int m_maxLines = 0;

@@ -1,6 +1,7 @@
 #include "core/shell/page_frame.h"
 
 #include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
@@ -21,9 +22,10 @@ constexpr int kBackGap = 60; // what the back button takes at the left of the ti
 
 PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
 {
-  setAttribute(Qt::WA_StyledBackground);
   setObjectName(QStringLiteral("pageFrame"));
-  setStyleSheet(QStringLiteral("#pageFrame { background: white; }"));
+  // The white ground through the palette, not a style sheet: a style sheet here would make every
+  // widget of the page a style-sheet widget, polished again each time a card or row joins it.
+  fillBackground(this, Qt::white);
 
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +72,7 @@ PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
   titleColumn->addSpacing(10);
   auto *divider = new QWidget;
   divider->setFixedHeight(2);
-  divider->setAttribute(Qt::WA_StyledBackground);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(Colors::divider.name()));
+  fillBackground(divider, Colors::divider);
   titleColumn->addWidget(divider);
   m_column->addWidget(m_titleArea);
   m_titleArea->hide();
@@ -180,24 +181,29 @@ void PageFrame::rebuildTitleRow()
 
 void PageFrame::refresh()
 {
-  m_sideMenu->rebuild();
+  m_sideMenu->sync();
   const bool back = canGoBack();
   rebuildTitleRow();
-  if (selectedSectionHasEntries() || !selectedSection(buildMenuSections()).is_object()) {
-    m_backButton->setFont(iconFont(40));
-    m_backButton->setFixedSize(60, 60);
-    m_backButton->move(5, 26);
-    m_backButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 30px; color: %1; background: transparent; }"
-                       "QToolButton:hover { background: rgba(83,109,254,0.10); }")
-            .arg(Colors::accent.name()));
-  } else {
-    m_backButton->setFont(iconFont(30));
-    m_backButton->setFixedSize(47, 47);
-    m_backButton->move(5, 30);
-    m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 23px; color: white;"
-                                               " background: %1; }")
-                                    .arg(colorCss(Colors::black45)));
+  // A style sheet set again re-polishes the button even when it is the same: set on a change only.
+  const int look = selectedSectionHasEntries() || !selectedSection(buildMenuSections()).is_object() ? 0 : 1;
+  if (look != m_backLook) {
+    m_backLook = look;
+    if (look == 0) {
+      m_backButton->setFont(iconFont(40));
+      m_backButton->setFixedSize(60, 60);
+      m_backButton->move(5, 26);
+      m_backButton->setStyleSheet(
+          QStringLiteral("QToolButton { border: none; border-radius: 30px; color: %1; background: transparent; }"
+                         "QToolButton:hover { background: rgba(83,109,254,0.10); }")
+              .arg(Colors::accent.name()));
+    } else {
+      m_backButton->setFont(iconFont(30));
+      m_backButton->setFixedSize(47, 47);
+      m_backButton->move(5, 30);
+      m_backButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 23px; color: white;"
+                                                 " background: %1; }")
+                                      .arg(colorCss(Colors::black45)));
+    }
   }
   m_backButton->setVisible(back);
   placeOverlays();

@@ -67,6 +67,7 @@ private:
   QString m_title;
   bool m_hasActions = false;
   bool m_hideBackButton = false;
+  int m_backLook = -1; // which of the two back button looks is applied
   Json m_backResult = nullptr;
 };
 

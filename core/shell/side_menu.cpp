@@ -4,6 +4,7 @@
 #include "core/base/session.h"
 #include "core/controls/busy.h"
 #include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/theme.h"
@@ -60,7 +61,7 @@ public:
     version->setFont(textFont(11));
     for (QLabel *label : {caption, version}) {
       label->setAlignment(Qt::AlignCenter);
-      label->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(QColor(255, 255, 255, 0x8A))));
+      setTextColor(label, QColor(255, 255, 255, 0x8A));
       column->addWidget(label);
     }
   }
@@ -169,9 +170,29 @@ SideMenu::SideMenu(QWidget *parent) : WindowDragArea(parent)
   rebuild();
 }
 
+// What the built rows show besides the highlight.
+QString SideMenu::builtState() const
+{
+  const Json &config = GlobalState::backendConfig;
+  const Json shown{selectedMenuSection, jsonInt(jsonAt(GlobalState::currentAdmin, "id")) == 0, jsonAt(config, "logo"),
+                   jsonAt(config, "site_url"), jsonAt(config, "show_version")};
+  return QString::fromStdString(shown.dump());
+}
+
+void SideMenu::sync()
+{
+  if (builtState() != m_builtState)
+    rebuild();
+  else
+    showSelection();
+}
+
 void SideMenu::rebuild()
 {
   m_sections = buildMenuSections();
+  m_builtState = builtState();
+  m_destinations.clear();
+  m_entries.clear();
   QLayout *row = layout();
   while (QLayoutItem *item = row->takeAt(0)) {
     if (QWidget *w = item->widget())
@@ -182,6 +203,28 @@ void SideMenu::rebuild()
   if (QWidget *panel = buildSubMenuPanel())
     row->addWidget(panel);
   setFixedWidth(kRailWidth + (selectedSectionHasEntries() ? kPanelWidth : 0));
+  showSelection();
+}
+
+void SideMenu::showSelection()
+{
+  for (const Row &row : std::as_const(m_destinations)) {
+    const bool selected = row.index == selectedMenuSection;
+    const QColor color = selected ? QColor(Qt::white) : QColor(255, 255, 255, 0x99);
+    QFont font = textFont(13, selected ? QFont::Medium : QFont::Normal);
+    if (selected)
+      font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    row.label->setFont(font);
+    setTextColor(row.icon, color);
+    setTextColor(row.label, color);
+  }
+  for (const Row &row : std::as_const(m_entries)) {
+    const bool selected = row.index == selectedMenuEntry;
+    const QColor fg = selected ? Colors::primary : Colors::subMenuText;
+    row.area->setBackground(selected ? Colors::subMenuSelected : Colors::subMenu, 5);
+    setTextColor(row.icon, fg);
+    setTextColor(row.label, fg);
+  }
 }
 
 QWidget *SideMenu::buildRail()
@@ -189,8 +232,7 @@ QWidget *SideMenu::buildRail()
   auto *rail = new QWidget;
   rail->setObjectName(QStringLiteral("rail"));
   rail->setFixedWidth(kRailWidth);
-  rail->setAttribute(Qt::WA_StyledBackground);
-  rail->setStyleSheet(QStringLiteral("#rail { background: %1; }").arg(Colors::rail.name()));
+  fillBackground(rail, Colors::rail);
   auto *column = new QVBoxLayout(rail);
   column->setContentsMargins(0, 38, 0, 5);
   column->setSpacing(0);
@@ -201,8 +243,6 @@ QWidget *SideMenu::buildRail()
     const Json &section = m_sections[size_t(i)];
     if (jsonText(jsonAt(section, "name")) == QStringLiteral("设置"))
       continue;
-    const bool selected = i == selectedMenuSection;
-    const QColor color = selected ? QColor(Qt::white) : QColor(255, 255, 255, 0x99);
     auto *destination = tapArea([this, i] { onSectionSelected(i); });
     destination->setObjectName(QStringLiteral("section:") + jsonText(jsonAt(section, "name")));
     destination->setFixedHeight(64);
@@ -212,15 +252,11 @@ QWidget *SideMenu::buildRail()
     auto *icon = new QLabel(iconGlyph(uint(jsonInt(jsonAt(section, "icon")))));
     icon->setFont(iconFont(24));
     auto *label = new QLabel(jsonText(jsonAt(section, "name")));
-    QFont font = textFont(13, selected ? QFont::Medium : QFont::Normal);
-    if (selected)
-      font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    label->setFont(font);
     for (QLabel *l : {icon, label}) {
       l->setAlignment(Qt::AlignCenter);
-      l->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(color)));
       inner->addWidget(l);
     }
+    m_destinations.append(Row{i, destination, icon, label});
     column->addWidget(destination);
   }
   column->addStretch(1);
@@ -312,24 +348,20 @@ QWidget *SideMenu::buildSubMenuPanel()
   auto *panel = new QWidget;
   panel->setObjectName(QStringLiteral("subMenu"));
   panel->setFixedWidth(kPanelWidth);
-  panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#subMenu { background: %1; }").arg(Colors::subMenu.name()));
+  fillBackground(panel, Colors::subMenu);
   auto *column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(0);
   column->addSpacing(47);
   auto *title = new QLabel(jsonText(jsonAt(section, "title")));
   title->setFont(textFont(18));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(Colors::black87)));
+  setTextColor(title, Colors::black87);
   column->addWidget(title);
   column->addSpacing(20);
   const Json &entries = jsonAt(section, "sub");
   for (int i = 0; i < int(entries.size()); ++i) {
-    const bool selected = i == selectedMenuEntry;
-    const QColor fg = selected ? Colors::primary : Colors::subMenuText;
     auto *row = tapArea([this, i] { onSubEntryTap(i); });
     row->setObjectName(QStringLiteral("entry:") + jsonText(jsonAt(entries[size_t(i)], "name")));
-    row->setBackground(selected ? Colors::subMenuSelected : Colors::subMenu, 5);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(5, 5, 5, 5);
     line->setSpacing(5);
@@ -337,10 +369,9 @@ QWidget *SideMenu::buildSubMenuPanel()
     icon->setFont(iconFont(11));
     auto *name = new QLabel(jsonText(jsonAt(entries[size_t(i)], "name")));
     name->setFont(textFont(14));
-    for (QLabel *l : {icon, name})
-      l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
     line->addWidget(icon);
     line->addWidget(name, 1);
+    m_entries.append(Row{i, row, icon, name});
     column->addWidget(row);
     column->addSpacing(10);
   }

@@ -399,6 +399,45 @@ private slots:
     QVERIFY(oneLine->isElidedAt(200));
   }
 
+  // A label keeps the lines of the last width it was asked for; every change of what they depend
+  // on (text, font, line limit, margins) must lay it out again, at the same width too.
+  void textLabelLaysOutAgainAfterEveryChange()
+  {
+    QWidget parent; // before the label, which it outlives
+    TextLabel label("短");
+    QCOMPARE(label.lineCountAt(200), 1);
+    const int shortWidth = label.sizeHint().width();
+    label.setText(QString("很长的说明文字").repeated(20));
+    QVERIFY(label.lineCountAt(200) > 1);
+    QVERIFY(label.sizeHint().width() > shortWidth);
+    const int lines = label.lineCountAt(200);
+    label.setPixelSize(24);
+    QVERIFY(label.lineCountAt(200) > lines);
+    QFont small = label.font();
+    small.setPixelSize(8);
+    label.setFont(small);
+    QVERIFY(label.lineCountAt(200) < lines);
+    label.setMaxLines(1);
+    QCOMPARE(label.lineCountAt(200), 1);
+    QVERIFY(label.isElidedAt(200));
+    label.setMaxLines(0);
+    label.setText("短");
+    QVERIFY(!label.isElidedAt(200));
+    label.setText(QString("很长的说明文字").repeated(20));
+    const int unpadded = label.lineCountAt(200);
+    label.setInnerMargin(QMargins(0, 0, 100, 0));
+    QVERIFY(label.lineCountAt(200) > unpadded);
+    parent.setFont(small);
+    label.setInnerMargin(QMargins());
+    label.setFont(QFont()); // follows the parent's font from now on
+    const int before = label.lineCountAt(200);
+    label.setParent(&parent);
+    QFont large = small;
+    large.setPixelSize(30);
+    parent.setFont(large);
+    QVERIFY(label.lineCountAt(200) > before);
+  }
+
   void iconSizesAndLinkColour()
   {
     QCOMPARE(iconButtonSize(Icon{0xE5CD, 18, {}}, std::nullopt), 19);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -31,6 +32,13 @@ using namespace tarvik;
 namespace {
 
 PageFrame *currentFrame() { return Navigator::instance()->currentPage()->findChild<PageFrame *>(); }
+
+// The colour a rail destination or sub-menu row draws its name in.
+QColor rowColor(QWidget *row)
+{
+  const QLabel *name = row->findChildren<QLabel *>().constLast();
+  return name->palette().color(name->foregroundRole());
+}
 
 QWidget *pageWithBottomBar()
 {
@@ -161,6 +169,60 @@ private slots:
     QTRY_VERIFY(frame->isVisible());
     QVERIFY(!frame->backButton()->isVisible());
     QVERIFY(frame->findChild<QWidget *>("entry:服务器"));
+  }
+
+  // A new highlight goes onto the rows that are there (the page it belongs to is painted with it,
+  // not a frame later); another section brings its own rows.
+  void highlightMovesOnTheBuiltRows()
+  {
+    selectedMenuSection = 1;
+    selectedMenuEntry = 0;
+    SideMenu menu;
+    QPointer<QWidget> all = menu.findChild<QWidget *>("entry:全部网站");
+    QPointer<QWidget> servers = menu.findChild<QWidget *>("entry:服务器");
+    QPointer<QWidget> sites = menu.findChild<QWidget *>("section:网站");
+    QPointer<QWidget> articles = menu.findChild<QWidget *>("section:文库");
+    QVERIFY(all && servers && sites && articles);
+    QCOMPARE(rowColor(all), Colors::primary);
+    QCOMPARE(rowColor(servers), Colors::subMenuText);
+    QCOMPARE(rowColor(sites), QColor(Qt::white));
+    QCOMPARE(rowColor(articles), QColor(255, 255, 255, 0x99));
+
+    selectedMenuEntry = 2;
+    menu.sync();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(all && servers && sites);
+    QCOMPARE(rowColor(servers), Colors::primary);
+    QCOMPARE(rowColor(all), Colors::subMenuText);
+
+    selectedMenuSection = 2;
+    selectedMenuEntry = 0;
+    menu.sync();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!servers);
+    QWidget *allArticles = menu.findChild<QWidget *>("entry:全部文章");
+    QVERIFY(allArticles);
+    QCOMPARE(rowColor(allArticles), Colors::primary);
+    QCOMPARE(rowColor(menu.findChild<QWidget *>("section:文库")), QColor(Qt::white));
+    QCOMPARE(rowColor(menu.findChild<QWidget *>("section:网站")), QColor(255, 255, 255, 0x99));
+  }
+
+  // The page a sub-menu tap opens comes with its row highlighted, and showing it builds no row
+  // anew.
+  void tappedEntryIsHighlightedWithItsPage()
+  {
+    currentFrame()->sideMenu()->onSectionSelected(1);
+    QTRY_VERIFY(currentFrame()->isVisible());
+    currentFrame()->sideMenu()->onSubEntryTap(2);
+    PageFrame *frame = currentFrame();
+    QPointer<QWidget> row = frame->sideMenu()->findChild<QWidget *>("entry:服务器");
+    QVERIFY(row);
+    QCOMPARE(rowColor(row), Colors::primary);
+    QTRY_VERIFY(frame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(row);
+    QCOMPARE(rowColor(row), Colors::primary);
+    QCOMPARE(rowColor(frame->sideMenu()->findChild<QWidget *>("entry:全部网站")), Colors::subMenuText);
   }
 
   void railIgnoresTapsBeforeStartUp()
