@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#ifdef TARVIK_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace tarvik {
 
 void setIconFontFamily(const QString &family); // theme.cpp
@@ -186,8 +190,43 @@ void showAndFocusWindow(MainWindow *window)
   window->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+#ifdef TARVIK_HAVE_FONTCONFIG
+namespace {
+
+// Bold text is drawn with the regular CJK face, emboldened by the font engine, instead of from the
+// bold CJK file: that file would stay mapped (several MB of resident memory) for a few bold titles.
+// The rule holds for this process only; a machine without these files keeps its font set as it is.
+void leaveOutBoldCjkFile()
+{
+  static const char rule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <selectfont><rejectfont>
+    <glob>*/NotoSansCJK-Bold.ttc</glob>
+    <glob>*/NotoSansCJK*-Bold.otf</glob>
+  </rejectfont></selectfont>
+</fontconfig>
+)";
+  FcConfig *config = FcInitLoadConfig();
+  if (!config)
+    return;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rule), FcFalse) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+    FcConfigDestroy(config);
+    return;
+  }
+  // Kept: it is the process's configuration from here on.
+}
+
+} // namespace
+#endif
+
 void loadAppFonts()
 {
+#ifdef TARVIK_HAVE_FONTCONFIG
+  // Before the first font is looked up: Qt reads the font set once.
+  leaveOutBoldCjkFile();
+#endif
   const int id = QFontDatabase::addApplicationFont(
       QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
   if (id >= 0) {

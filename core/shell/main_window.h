@@ -53,7 +53,8 @@ private:
 void prepareWindow(MainWindow *window, std::function<void()> ready);
 // Restores a minimised window, shows it activated and gives it the keyboard focus.
 void showAndFocusWindow(MainWindow *window);
-// Loads the icon font and makes Noto Sans CJK SC the text font.
+// Loads the icon font and makes Noto Sans CJK SC the text font, its bold drawn from the regular
+// face (call before the first font is used).
 void loadAppFonts();
 
 } // namespace tarvik
