@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QPixmapCache>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +33,7 @@ QPointer<MainWindow> g_window;
 // How long closing waits for the backend's answer to "api.exit": a hung backend must never keep
 // the window open.
 constexpr int kExitWaitMs = 3000;
+constexpr int kStylePixmapCacheKb = 2048;
 
 // Lays every child over the whole area (pages below, dialog layers above).
 class FillLayout : public QStackedLayout {
@@ -152,6 +154,10 @@ void MainWindow::startExit()
 
 void prepareWindow(MainWindow *window, std::function<void()> ready)
 {
+  // The style keeps the pixmaps it draws (frames, gradients, check marks) in Qt's pixmap cache,
+  // 10 MB by default: pages of many sizes fill it over a long session. The window's own pictures
+  // are held by the image cache, so a small bound costs only the odd redraw of a style element.
+  QPixmapCache::setCacheLimit(kStylePixmapCacheKb);
   // Applied on the next turn of the event loop, when the window system is up.
   QTimer::singleShot(0, window, [window, ready = std::move(ready)] {
     Qt::WindowStates states = window->windowState();

@@ -49,7 +49,8 @@ private:
 };
 
 // Applies the window options (size, centring on the pointer's screen, minimum size, transparent
-// background, title, no system title bar) once the window can be shown, then calls `ready`.
+// background, title, no system title bar) once the window can be shown, then calls `ready`; bounds
+// Qt's pixmap cache at once.
 void prepareWindow(MainWindow *window, std::function<void()> ready);
 // Restores a minimised window, shows it activated and gives it the keyboard focus.
 void showAndFocusWindow(MainWindow *window);
