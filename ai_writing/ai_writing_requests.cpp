@@ -19,9 +19,7 @@ QCoro::Task<Json> saveApiAccount(QString name, QString type, Json api, qint64 id
 
 QCoro::Task<Json> deleteApiAccount(qint64 id)
 {
-  Json map = apiRequest("api.account.delete");
-  map["id"] = id;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("api.account.delete", "id", id));
 }
 
 QCoro::Task<Json> getTranslationLanguages(QString name, bool isFrom)

@@ -79,8 +79,8 @@ KeywordLibraryListPage::KeywordLibraryListPage(QWidget *parent)
 {
   frame()->setTitle(QStringLiteral("关键词库"));
   frame()->setHideBackButton(true);
-  m_searchField = tarvik::searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
-                              [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索关键词...")), [this] { pressSearch(); });
+  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   QWidget *create = accentAddButton(QStringLiteral("createLibrary"), QStringLiteral("创建词库"), [this] { createLibrary(); },
                                     QStringLiteral("创建"));
   frame()->setActions({m_searchField, create});

@@ -87,8 +87,8 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   const QString name = jsonText(jsonAt(m_library, "name"));
   frame()->setTitle(name.isEmpty() ? QStringLiteral("搜索结果") : name);
   frame()->setBackResult(Json(false));
-  m_searchField = tarvik::searchField(QStringLiteral("搜索关键词..."), 270, [this](const QString &text) { m_searchText = text; },
-                              [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索关键词...")), [this] { pressSearch(); });
+  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   m_searchField->setText(keyword);
   QList<QWidget *> actions{m_searchField};
   if (!m_library.empty()) {

@@ -38,9 +38,7 @@ QCoro::Task<Json> saveKeywordGroup(Json record)
 
 QCoro::Task<Json> deleteKeywordGroup(qint64 id)
 {
-  Json map = apiRequest("article.keyword.group.delete");
-  map["id"] = id;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.keyword.group.delete", "id", id));
 }
 
 QCoro::Task<Json> searchKeywordEntries(qint64 gid, QString searchText, qint64 page)

@@ -6,6 +6,7 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
@@ -52,15 +53,7 @@ const ToolLook kSummaryTool{ArticleTool::Summary, 0xE8D2, u"提取摘要", u"GPT
 
 QWidget *labeled(const QString &label, QWidget *control)
 {
-  auto *row = new QWidget;
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  TextLabel *name = plainText(label, Colors::black87, 14);
-  name->setFixedWidth(kLabelWidth);
-  layout->addWidget(name, 0, Qt::AlignTop);
-  layout->addWidget(control, 1);
-  return row;
+  return labeledRow(label, control, kLabelWidth, Qt::AlignTop);
 }
 
 // A field with controls laid over it (the field's padding keeps its text clear of them).

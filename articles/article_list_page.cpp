@@ -9,6 +9,7 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -78,7 +79,8 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
 
 QList<QWidget *> ArticleListPage::buildActions()
 {
-  m_searchField = pageSearchField(QStringLiteral("搜索文章关键词..."), QMargins(12, 12, 12, 12), 16, [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索文章关键词...")), [this] { pressSearch(); },
+                                      {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
   m_searchField->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
 
   QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
@@ -109,10 +111,6 @@ QList<QWidget *> ArticleListPage::buildActions()
 
 QWidget *ArticleListPage::buildHeader()
 {
-  auto *header = new QWidget;
-  auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 10, 0);
-  row->setSpacing(0);
   auto *chips = new QWidget;
   chips->setObjectName(QStringLiteral("articleTabs"));
   chips->setAttribute(Qt::WA_StyledBackground);
@@ -127,22 +125,11 @@ QWidget *ArticleListPage::buildHeader()
     chipRow->addWidget(button);
     m_tabs.append(button);
   }
-  row->addWidget(chips);
-  row->addStretch(1);
-  m_count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
-  m_count->setObjectName(QStringLiteral("articleCount"));
-  row->addWidget(m_count);
-  return header;
+  return listHeaderRow(chips, QStringLiteral("articleCount"), &m_count);
 }
 
 QWidget *ArticleListPage::buildBody()
 {
-  auto *body = new QWidget;
-  auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  column->addWidget(buildHeader());
-
   CardGridView::Geometry geometry;
   geometry.maxCardWidth = 800;
   geometry.cardHeight = ArticleRow::kHeight;
@@ -155,8 +142,7 @@ QWidget *ArticleListPage::buildBody()
     row->setRecord(record, m_state->selection()->isTicked(jsonInt(jsonAt(record, "id"))));
   });
   m_grid->setEmptyPlaceholder(QStringLiteral("暂无文章，点击右上角写文章。"));
-  column->addWidget(cardScrollArea(m_grid), 1);
-  return body;
+  return listBody(buildHeader(), m_grid);
 }
 
 QWidget *ArticleListPage::buildBottomBar()
@@ -165,24 +151,11 @@ QWidget *ArticleListPage::buildBottomBar()
   QWidget *bar = pageBottomBar(QStringLiteral("articleListBar"), &row);
   row->setSpacing(25);
 
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // A refused select-all leaves the selection as it was: the box only flips back.
-  m_selectAll->setOnChangedAsync([self = QPointer<ArticleListPage>(this)](bool value) -> QCoro::Task<std::optional<Json>> {
-    if (!self)
-      co_return Json(true);
-    if (const std::optional<QString> refusal = self->m_state->selection()->selectAll(value)) {
-      showNoticeToast(*refusal);
-      co_return Json(true);
-    }
-    co_return std::nullopt;
-  });
+  m_selectAll = tarvik::selectAllBox(m_state->selection());
   row->addWidget(m_selectAll);
 
   const auto addButton = [this](QHBoxLayout *into, uint icon, const QString &label, std::function<void()> onTap) {
-    QWidget *widget = iconTextButton(iconLabel(Icon{icon, 18, Colors::accent}), std::move(onTap),
-                                     plainText(label, Colors::accent, 14), QMargins(4, 4, 4, 4), QString(), 3);
-    widget->setObjectName(label);
+    QWidget *widget = bottomBarButton(icon, label, QString(), std::move(onTap));
     into->addWidget(widget);
     m_barButtons.append(widget);
   };

@@ -20,14 +20,6 @@ Json listOr(const Json &value)
   return value.is_array() ? value : Json::array();
 }
 
-Json idList(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
 // `cate_id`, `keyword_id` and `keywords` of a bulk request: the same words as the list load, and
 // one empty word for an empty search text.
 void writeFilters(Json &map, const ArticleScope &scope)
@@ -53,16 +45,12 @@ QCoro::Task<Json> saveArticleCategory(qint64 id, QString name, qint64 parentId)
 
 QCoro::Task<Json> deleteArticleCategory(qint64 cateId)
 {
-  Json map = apiRequest("article.cate.delete");
-  map["cate_id"] = cateId;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.cate.delete", "cate_id", cateId));
 }
 
 QCoro::Task<Json> getArticle(qint64 articleId)
 {
-  Json map = apiRequest("article.get");
-  map["article_id"] = articleId;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.get", "article_id", articleId));
 }
 
 QCoro::Task<Json> saveArticle(Json article)
@@ -75,9 +63,7 @@ QCoro::Task<Json> saveArticle(Json article)
 
 QCoro::Task<Json> deleteArticle(qint64 articleId)
 {
-  Json map = apiRequest("article.delete");
-  map["check_ids"] = Json::array({articleId});
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.delete", "check_ids", Json::array({articleId})));
 }
 
 QCoro::Task<Json> exportArticles(Json options, ArticleScope scope)
@@ -111,9 +97,9 @@ QCoro::Task<Json> searchArticles(ArticleSearch search)
   map["limit"] = search.limit;
   map["keyword_id"] = search.keywordId;
   map["cate_id"] = search.cateId;
-  map["status"] = idList(search.statuses);
+  map["status"] = jsonIdList(search.statuses);
   map["keywords"] = articleSearchWords(search.searchText);
-  map["ids"] = idList(search.ids);
+  map["ids"] = jsonIdList(search.ids);
   co_return co_await callApi(std::move(map));
 }
 
@@ -197,16 +183,14 @@ QCoro::Task<Json> uploadFile(QString path)
 
 QCoro::Task<Json> getExcelHeader(QString file)
 {
-  Json map = apiRequest("file.excel.head");
-  map["file"] = toStd(file);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("file.excel.head", "file", toStd(file)));
 }
 
 QCoro::Task<Json> importArticlesFromExcel(QString file, QList<qint64> marks)
 {
   Json map = apiRequest("article.import.excel");
   map["file"] = toStd(file);
-  map["mark"] = idList(marks);
+  map["mark"] = jsonIdList(marks);
   co_return co_await callApi(std::move(map));
 }
 
@@ -244,9 +228,7 @@ QCoro::Task<Json> extractDescriptionWithAi(qint64 apiId, QString content)
 
 QCoro::Task<Json> extractKeywords(QString content)
 {
-  Json map = apiRequest("article.keyword.take");
-  map["content"] = toStd(content);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.keyword.take", "content", toStd(content)));
 }
 
 QCoro::Task<Json> writeArticleWithAi(qint64 apiId, QString title, Json keywords, QString script)

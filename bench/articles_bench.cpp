@@ -8,6 +8,7 @@
 // The target: a page of 20 out of 100,000 in 5 ms or less.
 
 #include "articles/article_requests.h"
+#include "bench/bench_backend.h"
 #include "bench/bench_rounds.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -107,41 +108,28 @@ void explain(standin::Backend &backend, const char *name, const QString &where)
 
 int main(int argc, char *argv[])
 {
-  QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+  bench::ListBench run(argc, argv);
+  run.start(fill, QStringLiteral("%1 articles").arg(run.count));
 
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
-  if (port == 0)
-    return 1;
-  const double fillMs = bench::timedMs([&] { fill(backend, count); });
-  std::printf("%d articles filled in %.0f ms\n", count, fillMs);
-  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get")));
-
-  report("article.search page 1, 草稿", rounds, [] { search(1, {0, 1}); });
-  report("article.search page 1, 已发布", rounds, [] { search(1, {2}); });
-  report("article.search page 50, 草稿", rounds, [] { search(50, {0, 1}); });
-  report("article.search page 1, running (任务)", rounds, [] { search(1, {3}); });
-  report("article.search page 1, keyword", rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
-  report("article.search page 1, category", rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
+  report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); });
+  report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); });
+  report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); });
+  report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); });
+  report("article.search page 1, keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
+  report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
   QList<qint64> followed;
-  for (qint64 id = count; id > 0 && followed.size() < 100; id -= 7)
+  for (qint64 id = run.count; id > 0 && followed.size() < 100; id -= 7)
     followed << id;
-  report("refresh tick (100 followed ids)", rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
-  report("article.task.search", rounds, [] {
+  report("refresh tick (100 followed ids)", run.rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
+  report("article.task.search", run.rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
     g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
     g_listed = tarvik::jsonAt(answer, "article_list").size();
   });
 
   std::printf("query plans:\n");
-  explain(backend, "草稿", QStringLiteral("a.status IN (SELECT value FROM json_each('[0,1]'))"));
-  explain(backend, "running", QStringLiteral("(a.status = 0 OR a.msg <> '')"));
-  explain(backend, "followed ids", QStringLiteral("a.id IN (SELECT value FROM json_each('[1,2,3]'))"));
+  explain(run.backend(), "草稿", QStringLiteral("a.status IN (SELECT value FROM json_each('[0,1]'))"));
+  explain(run.backend(), "running", QStringLiteral("(a.status = 0 OR a.msg <> '')"));
+  explain(run.backend(), "followed ids", QStringLiteral("a.id IN (SELECT value FROM json_each('[1,2,3]'))"));
   return 0;
 }

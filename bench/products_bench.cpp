@@ -11,6 +11,7 @@
 #include "core/base/app_state.h"
 #include "products/product_requests.h"
 #include "standin_backend/standin.h"
+#include "bench/bench_backend.h"
 #include "bench/bench_rounds.h"
 
 #include <QCoreApplication>
@@ -117,36 +118,23 @@ void explain(standin::Backend &backend, const char *name, const QString &sql)
 
 int main(int argc, char *argv[])
 {
-  QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
-
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
-  if (port == 0)
-    return 1;
-  const double fillMs = bench::timedMs([&] { fill(backend, count); });
-  std::printf("%d products in %d categories with %d tags filled in %.0f ms\n", count, kCategories, kTags, fillMs);
-  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
+  bench::ListBench run(argc, argv);
+  run.start(fill, QStringLiteral("%1 products in %2 categories with %3 tags").arg(run.count).arg(kCategories).arg(kTags));
 
   std::vector<double> medians;
-  medians.push_back(report("product.search page 1, no filter", rounds, [] { viaClient(0, 1, 0); }));
-  medians.push_back(report("product.search page 1, category", rounds, [] { viaClient(7, 1, 0); }));
-  medians.push_back(report("product.search page 1, tag", rounds, [] { viaClient(0, 1, 3); }));
-  medians.push_back(report("product.search page 1, category and tag", rounds, [] { viaClient(7, 1, 3); }));
+  medians.push_back(report("product.search page 1, no filter", run.rounds, [] { viaClient(0, 1, 0); }));
+  medians.push_back(report("product.search page 1, category", run.rounds, [] { viaClient(7, 1, 0); }));
+  medians.push_back(report("product.search page 1, tag", run.rounds, [] { viaClient(0, 1, 3); }));
+  medians.push_back(report("product.search page 1, category and tag", run.rounds, [] { viaClient(7, 1, 3); }));
   // Deep pages, for information: the page number becomes an OFFSET, which SQLite walks.
-  report("product.search page 300 of a category", rounds, [] { viaClient(7, 300, 0); });
-  report("product.search page 5000, no filter", rounds, [] { viaClient(0, 5000, 0); });
-  report("handler only: page 1, no filter", rounds, [&] { direct(backend, 0, 1, 0); });
-  report("handler only: page 1, category and tag", rounds, [&] { direct(backend, 7, 1, 3); });
+  report("product.search page 300 of a category", run.rounds, [] { viaClient(7, 300, 0); });
+  report("product.search page 5000, no filter", run.rounds, [] { viaClient(0, 5000, 0); });
+  report("handler only: page 1, no filter", run.rounds, [&] { direct(run.backend(), 0, 1, 0); });
+  report("handler only: page 1, category and tag", run.rounds, [&] { direct(run.backend(), 7, 1, 3); });
 
-  explain(backend, "category page", QStringLiteral("SELECT c.product_id FROM product_cate_links c WHERE c.cate_id = 7 "
+  explain(run.backend(), "category page", QStringLiteral("SELECT c.product_id FROM product_cate_links c WHERE c.cate_id = 7 "
                                                     "ORDER BY c.product_id DESC LIMIT 10"));
-  explain(backend, "tag count", QStringLiteral("SELECT COUNT(*) FROM product_tag_links t WHERE t.tag_id = 3"));
+  explain(run.backend(), "tag run.count", QStringLiteral("SELECT COUNT(*) FROM product_tag_links t WHERE t.tag_id = 3"));
   const double worst = *std::max_element(medians.begin(), medians.end());
   std::printf("slowest median of a first page of 10 through the client: %.2f ms (target 5 ms: %s)\n", worst,
               worst <= 5.0 ? "met" : "MISSED");

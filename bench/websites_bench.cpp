@@ -14,6 +14,7 @@
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
 #include "standin_backend/standin.h"
+#include "bench/bench_backend.h"
 #include "bench/bench_rounds.h"
 #include "bench/bench_servers.h"
 
@@ -128,6 +129,14 @@ SiteSearch pageLoad()
   return s;
 }
 
+// The page's first load changed by `change`, timed.
+void reportSearch(const char *name, int rounds, const std::function<void(SiteSearch &)> &change, double goalMs = 0)
+{
+  SiteSearch s = pageLoad();
+  change(s);
+  report(name, rounds, [s] { search(s); }, goalMs);
+}
+
 void explain(standin::Backend &backend, const char *name, const QString &where, const QVariantList &values)
 {
   bench::printQueryPlan(backend.database(), name,
@@ -140,127 +149,80 @@ void explain(standin::Backend &backend, const char *name, const QString &where, 
 
 int main(int argc, char *argv[])
 {
-  QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+  bench::ListBench run(argc, argv);
+  run.start(fill, QStringLiteral("%1 websites on %2 servers").arg(run.count).arg(kServers));
 
-  standin::Options options;
-  options.port = 0;
-  // TARVIK_BENCH_DB keeps the filled database at that path (to look at its plans by hand).
-  options.databasePath = qEnvironmentVariable("TARVIK_BENCH_DB", QStringLiteral(":memory:"));
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
-  if (port == 0)
-    return 1;
-  const double fillMs = bench::timedMs([&] { fill(backend, count); });
-  std::printf("%d websites on %d servers filled in %.0f ms\n", count, kServers, fillMs);
-  tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); // "api.init" once, before the figures
-
-  report("web.search page 1, no filter", rounds, [] { search(pageLoad()); });
-  report("web.search page 1, keyword (one site)", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("site54321.example");
-    search(s);
-  });
-  report("web.search page 1, keyword (2,000 sites)", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("example7.com");
-    search(s);
-  }, 5);
-  report("web.search page 1, two-character keyword", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("茶园");
-    search(s);
-  }, 5);
-  report("web.search page 50, two-character keyword", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.searchText = QStringLiteral("茶园");
-    s.page = 50;
-    search(s);
-  }, 5);
-  report("web.search page 1, group", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.gid = 2;
-    search(s);
-  });
-  report("web.search page 1, server", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.hostId = 17;
-    search(s);
-  });
-  report("web.search page 1, tip tab", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.tap = QStringLiteral("tip");
-    search(s);
-  });
-  report("web.search page 1000 (deep page)", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.page = 1000;
-    search(s);
-  }, 5);
-  report("web.search page 5000 (last page)", rounds, [] {
-    SiteSearch s = pageLoad();
-    s.page = 5000;
-    search(s);
-  }, 5);
-  report("web.search after a change (copy made again)", std::max(3, rounds / 10), [&] {
-    QSqlQuery touch(backend.database());
+  report("web.search page 1, no filter", run.rounds, [] { search(pageLoad()); });
+  reportSearch("web.search page 1, keyword (one site)", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("site54321.example"); });
+  reportSearch("web.search page 1, keyword (2,000 sites)", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("example7.com"); }, 5);
+  reportSearch("web.search page 1, two-character keyword", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("茶园"); }, 5);
+  reportSearch("web.search page 50, two-character keyword", run.rounds,
+               [](SiteSearch &s) { s.searchText = QStringLiteral("茶园"); s.page = 50; }, 5);
+  reportSearch("web.search page 1, group", run.rounds, [](SiteSearch &s) { s.gid = 2; });
+  reportSearch("web.search page 1, server", run.rounds, [](SiteSearch &s) { s.hostId = 17; });
+  reportSearch("web.search page 1, tip tab", run.rounds, [](SiteSearch &s) { s.tap = QStringLiteral("tip"); });
+  reportSearch("web.search page 1000 (deep page)", run.rounds, [](SiteSearch &s) { s.page = 1000; }, 5);
+  reportSearch("web.search page 5000 (last page)", run.rounds, [](SiteSearch &s) { s.page = 5000; }, 5);
+  report("web.search after a change (copy made again)", std::max(3, run.rounds / 10), [&] {
+    QSqlQuery touch(run.backend().database());
     touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
     search(pageLoad());
   });
 
   QList<qint64> watched;
-  for (qint64 id = count; id > 0 && watched.size() < 100; id -= 7)
+  for (qint64 id = run.count; id > 0 && watched.size() < 100; id -= 7)
     watched << id;
   SiteSearch followed;
   followed.limit = 100;
   followed.ids = watched;
-  report("refresh, second step (100 watched ids)", rounds, [&] { search(followed); }, 10);
+  report("refresh, second step (100 watched ids)", run.rounds, [&] { search(followed); }, 10);
   standin::Json direct{{"method", "web.search"}, {"page", 1}, {"limit", 100}, {"ids", standin::Json::array()}};
   for (qint64 id : watched)
     direct["ids"].push_back(id);
-  report("  of which the handler alone", rounds, [&] { backend.handle(direct); });
-  const QByteArray answerBytes = standin::answerText(backend.handle(direct));
+  report("  of which the handler alone", run.rounds, [&] { run.backend().handle(direct); });
+  const QByteArray answerBytes = standin::answerText(run.backend().handle(direct));
   std::printf("  (the answer of 100 records is %lld bytes)\n", static_cast<long long>(answerBytes.size()));
-  report("  of which encoding the answer", rounds, [&] { standin::answerText(backend.handle(direct)); });
-  report("  of which decoding it in the client", rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
+  report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle(direct)); });
+  report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
   SiteSearch idsOnly = followed;
   idsOnly.limit = 1;
-  report("  of which sending 100 ids (one record back)", rounds, [&] { search(idsOnly); });
-  report("  of which the round trip of a small request", rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
-  report("refresh tick (page 1 + 100 watched ids)", rounds, [&] {
+  report("  of which sending 100 ids (one record back)", run.rounds, [&] { search(idsOnly); });
+  report("  of which the round trip of a small request", run.rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
+  report("refresh tick (page 1 + 100 watched ids)", run.rounds, [&] {
     search(pageLoad());
     search(followed);
   });
 
-  bench::addServers(backend, kManyServers - kServers);
-  report("host.search, 1,000 servers", rounds, [] {
+  bench::addServers(run.backend(), kManyServers - kServers);
+  report("host.search, 1,000 servers", run.rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchServers());
     g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
     g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
-  report("  of which the handler alone", rounds, [&] { backend.handle({{"method", "host.search"}}); });
+  report("  of which the handler alone", run.rounds, [&] { run.backend().handle({{"method", "host.search"}}); });
   const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
-  report("web.tdk.make, every website (handler)", std::max(3, rounds / 10), [&] {
-    g_listed = backend.handle(allSites)["tdk_list"].size();
+  report("web.tdk.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
+    g_listed = run.backend().handle(allSites)["tdk_list"].size();
   });
   standin::Json sqlAll = allSites;
   sqlAll["method"] = "web.sql.make";
   sqlAll["script"] = "";
-  report("web.sql.make, every website (handler)", std::max(3, rounds / 10), [&] {
-    g_listed = backend.handle(sqlAll)["domain_list"].size();
+  report("web.sql.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
+    g_listed = run.backend().handle(sqlAll)["domain_list"].size();
   });
 
   std::printf("query plans:\n");
-  explain(backend, "no filter", QStringLiteral("w.status > 0"), {});
-  explain(backend, "keyword", QStringLiteral("w.status > 0 AND w.id IN (SELECT rowid FROM web_search WHERE web_search MATCH ?)"),
+  explain(run.backend(), "no filter", QStringLiteral("w.status > 0"), {});
+  explain(run.backend(), "keyword", QStringLiteral("w.status > 0 AND w.id IN (SELECT rowid FROM web_search WHERE web_search MATCH ?)"),
           {QStringLiteral("\"site54321\"")});
-  explain(backend, "group", QStringLiteral("w.status > 0 AND w.gid = ?"), {2});
-  explain(backend, "server", QStringLiteral("w.status > 0 AND w.host_id = ?"), {17});
-  explain(backend, "tip tab", QStringLiteral("w.tip <> ''"), {});
-  explain(backend, "watched ids", QStringLiteral("w.id IN (SELECT value FROM json_each(?))"), {QStringLiteral("[1,2,3]")});
-  QSqlQuery host(backend.database());
+  explain(run.backend(), "group", QStringLiteral("w.status > 0 AND w.gid = ?"), {2});
+  explain(run.backend(), "server", QStringLiteral("w.status > 0 AND w.host_id = ?"), {17});
+  explain(run.backend(), "tip tab", QStringLiteral("w.tip <> ''"), {});
+  explain(run.backend(), "watched ids", QStringLiteral("w.id IN (SELECT value FROM json_each(?))"), {QStringLiteral("[1,2,3]")});
+  QSqlQuery host(run.backend().database());
   host.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT panel_name FROM host WHERE name = '10.0.0.5'"));
   std::printf("  plan %-22s", "server by name");
   while (host.next())

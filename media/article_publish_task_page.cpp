@@ -77,8 +77,8 @@ ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
 
 QList<QWidget *> ArticlePublishTaskPage::buildActions()
 {
-  m_searchField = tarvik::searchField(QStringLiteral("输入关键词、域名..."), 270, [this](const QString &text) { m_searchText = text; },
-                              [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("输入关键词、域名...")), [this] { pressSearch(); });
+  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   return {m_searchField};
 }
 

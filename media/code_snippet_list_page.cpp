@@ -6,7 +6,9 @@
 #include "core/controls/form_binding.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
+#include "core/controls/looks.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -61,11 +63,12 @@ CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *p
   m_searchField->setObjectName(QStringLiteral("snippetSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{pageSearchField(m_searchField, 240, [this] { search(); })};
+  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
   if (isGroupMode()) {
     auto *gap = new QWidget;
     gap->setFixedWidth(20);
-    actions << gap << addActionButton(QStringLiteral("插入代码"), QStringLiteral("插入代码"), [this] { addSnippet(); });
+    actions << gap << accentAddButton(QStringLiteral("addSnippet"), QStringLiteral("插入代码"), [this] { addSnippet(); },
+                                       QStringLiteral("插入代码"));
   }
   frame()->setActions(actions);
 

@@ -4,7 +4,9 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/overlay.h"
+#include "core/controls/looks.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -84,11 +86,12 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
   m_searchField->setObjectName(QStringLiteral("imageSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{pageSearchField(m_searchField, 240, [this] { search(); })};
+  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
   if (hasAlbum()) {
     auto *gap = new QWidget;
     gap->setFixedWidth(20);
-    actions << gap << addActionButton(QStringLiteral("导入图片"), QStringLiteral("导入图片"), [this] { importImages(); });
+    actions << gap << accentAddButton(QStringLiteral("importImages"), QStringLiteral("导入图片"), [this] { importImages(); },
+                                       QStringLiteral("导入图片"));
   }
   frame()->setActions(actions);
 

@@ -17,6 +17,7 @@
 #include "core/dialogs/dialog_opener.h"
 #include "core/controls/theme.h"
 #include "media/insert_image_options.h"
+#include "media/media_files.h"
 #include "media/media_dialogs.h"
 #include "media/media_requests.h"
 #include "media/option_lists.h"
@@ -42,7 +43,7 @@ const QString kAlignLabels[] = {QStringLiteral("默认"), QStringLiteral("左对
 
 QWidget *albumPicture(const Json &album)
 {
-  const QString url = backendPictureUrl(jsonText(jsonAt(album, "thumbnail")));
+  const QString url = mediaUrl(jsonText(jsonAt(album, "thumbnail")));
   if (!url.isEmpty())
     return new RemotePicture(url, RemotePicture::Fit::Cover, kPictureAspect);
   auto *grey = new QWidget;

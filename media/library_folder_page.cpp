@@ -1,7 +1,9 @@
 #include "media/library_folder_page.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/looks.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -28,8 +30,9 @@ LibraryFolderPage::LibraryFolderPage(Kind kind, QWidget *parent)
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
   auto *gap = new QWidget;
   gap->setFixedWidth(20);
-  QWidget *create = addActionButton(QStringLiteral("创建"), m_kind.createTooltip, [this] { openFolderForm(std::nullopt); });
-  frame()->setActions({pageSearchField(m_searchField, 240, [this] { openSearch(); }), gap, create});
+  QWidget *create = accentAddButton(QStringLiteral("createFolder"), m_kind.createTooltip, [this] { openFolderForm(std::nullopt); },
+                                    QStringLiteral("创建"));
+  frame()->setActions({tarvik::searchField(m_searchField, [this] { openSearch(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18}), gap, create});
   grid()->setEmptyPlaceholder(m_kind.emptyMessage);
   grid()->setCardFactory([this](const Json &folder, QWidget *parent) { return buildFolderCard(folder, parent); });
 }

@@ -78,6 +78,10 @@ QString mediaUrl(const QString &path, const QString &base)
   // Only a plain absolute path: "//host/x" and "\\host\x" would name another server.
   if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
     return {};
+  // A control character would be encoded silently; an answer holding one is not a picture's path.
+  for (const QChar c : path)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      return {};
   const QUrl relative(path, QUrl::TolerantMode);
   if (!relative.isValid() || !relative.scheme().isEmpty() || !relative.authority().isEmpty())
     return {};

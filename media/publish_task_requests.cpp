@@ -5,25 +5,13 @@
 
 namespace tarvik {
 
-namespace {
-
-Json idList(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
-} // namespace
-
 QCoro::Task<Json> searchArticlePublishTasks(qint64 gid, QString searchText, qint64 page, QList<qint64> statuses)
 {
   Json map = apiRequest("article.publish.search");
   map["limit"] = kPublishTaskPageSize;
   map["page"] = page;
   map["gid"] = gid;
-  map["status"] = idList(statuses);
+  map["status"] = jsonIdList(statuses);
   map["keywords"] = searchWordsAlways(searchText);
   co_return co_await callApi(std::move(map));
 }
@@ -35,9 +23,7 @@ QCoro::Task<Json> getArticlePublishLog()
 
 QCoro::Task<Json> retryArticlePublish(qint64 publishId)
 {
-  Json map = apiRequest("article.publish.retry");
-  map["publish_id"] = publishId;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.publish.retry", "publish_id", publishId));
 }
 
 QCoro::Task<Json> deleteArticlePublishTasks(SelectionSnapshot selection, QList<qint64> statuses, qint64 gid,
@@ -47,7 +33,7 @@ QCoro::Task<Json> deleteArticlePublishTasks(SelectionSnapshot selection, QList<q
   selection.writeTo(map);
   map["gid"] = gid;
   map["keywords"] = searchWordsAlways(searchText);
-  map["status"] = idList(statuses);
+  map["status"] = jsonIdList(statuses);
   map["draft"] = draft;
   co_return co_await callApi(std::move(map));
 }

@@ -13,6 +13,7 @@
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
 #include "core/controls/site_choice.h"
+#include "core/shell/site_picker.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -32,14 +33,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr qint64 kPageSize = 100;
-constexpr uint kSearchIcon = 0xE8B6;
-const CardGridView::Geometry kGroupGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 46, .spacing = 6,
-                                            .margins = QMargins(8, 8, 8, 8)};
-const CardGridView::Geometry kSiteGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 58, .spacing = 8,
-                                           .margins = QMargins(0, 0, 6, 0)};
-const QString kEmptySites = QStringLiteral("暂无网站，请先创建或导入网站。");
-
 struct Addition {
   const char *key;
   const char *label;
@@ -50,11 +43,6 @@ const Addition kAdditions[] = {
   {"insert_img", "插入图片", "已取消插入图片"},
   {"insert_code", "插入代码", "已取消插入代码"},
 };
-
-qint64 idOf(const Json &record)
-{
-  return jsonInt(jsonAt(record, "id"));
-}
 
 bool filled(const Json &map)
 {
@@ -110,25 +98,18 @@ ConfirmAlertOptions taskNameAlert(const QString &title, const QString &notice, T
   return options;
 }
 
+QString siteSubtitle(const Json &site)
+{
+  const QString domain = firstSiteDomain(site);
+  return (domain.isEmpty() ? QStringLiteral("（无域名）") : domain) + QStringLiteral("  剩余文章：") +
+         jsonText(jsonAt(site, "article_remain"));
+}
+
 } // namespace
 
 PublishToSitesDialog::PublishToSitesDialog(Json setting, bool scheduleRequired, QWidget *parent)
     : FormDialog(QStringLiteral("发布到网站"), Json::object(), parent),
       m_setting(openingPublishSetting(setting, GlobalState::settingsStore)), m_scheduleRequired(scheduleRequired),
-      m_selection(new SelectionModel(this)),
-      m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
-                            [this](qint64 page, qint64 limit) {
-                              SiteSearch search;
-                              search.page = page;
-                              search.limit = limit;
-                              search.status = {1};
-                              search.gid = jsonInt(jsonAt(jsonAt(m_setting, "web"), "gid"));
-                              search.searchText = jsonText(jsonAt(jsonAt(m_setting, "web"), "keyword"));
-                              search.orderBy = QStringLiteral("web.up_time desc");
-                              return searchSites(search);
-                            })),
-      m_groups(new RecordList(this)), m_groupGrid(new CardGridView(kGroupGeometry)), m_siteGrid(new CardGridView(kSiteGeometry)),
-      m_search(new TextInputField(QStringLiteral("搜索网站域名、标题..."))), m_selectAll(new LabeledCheckbox(false, 18)),
       m_count(bodyText({}))
 {
   setObjectName(QStringLiteral("publishToSitesDialog"));
@@ -136,78 +117,28 @@ PublishToSitesDialog::PublishToSitesDialog(Json setting, bool scheduleRequired, 
     m_setting["web"] = defaultPublishSetting()["web"];
   if (!m_setting["cron"].is_object())
     m_setting["cron"] = defaultPublishSetting()["cron"];
-  const SelectionSnapshot start = SelectionSnapshot::fromMap(m_setting["web"]);
-  if (start.checkAll()) {
-    m_selection->selectAll(true);
-    for (qint64 id : start.uncheckIds())
-      m_selection->untick(id);
-  } else {
-    for (qint64 id : start.checkIds())
-      m_selection->tick(id);
-  }
-  m_groups->setRows(Json::array({Json{{"id", 0}, {"name", "全部网站"}}}));
+  const Json &web = m_setting["web"];
+  m_picker = new SitePicker({.gid = jsonInt(jsonAt(web, "gid")),
+                             .keyword = jsonText(jsonAt(web, "keyword")),
+                             .ticks = SelectionSnapshot::fromMap(web),
+                             .hideHeaderWhileEmpty = true,
+                             .subtitle = siteSubtitle,
+                             .selectAllCheck = [this](bool ticked) { return changeSelectAll(ticked); }});
 
   auto *content = new QWidget;
   content->setFixedSize(760, 420);
-  auto *row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
-
-  m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
-  m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) {
-    const qint64 id = idOf(group);
-    return siteGroupCard(group, id == jsonInt(m_setting["web"]["gid"]), [this, id] { selectGroup(id); }, parent);
-  });
-  m_groupGrid->setSource(m_groups);
-  row->addWidget(siteGroupPanel(m_groupGrid), 1);
-  row->addWidget(buildSiteColumn(), 2);
+  QHBoxLayout *row = rowOf(content, 14);
+  row->addWidget(m_picker, 3);
   row->addWidget(buildSettingsColumn(), 2);
   contentLayout()->addWidget(content);
 
-  auto *footer = new QHBoxLayout;
-  footer->setContentsMargins(0, 14, 0, 0);
-  footer->setSpacing(10);
-  footer->addStretch(1);
   m_count->setObjectName(QStringLiteral("selectedCount"));
-  footer->addWidget(m_count);
-  footer->addSpacing(10);
-  footer->addWidget(flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }));
-  footer->addWidget(raisedButton(QStringLiteral("提交"), [this] { submitPublishSetting(); }));
-  contentLayout()->addLayout(footer);
+  QHBoxLayout *foot = footer({.onSubmit = [this] { submitPublishSetting(); }, .trailing = {m_count}});
+  foot->setContentsMargins(0, 14, 0, 0);
+  contentLayout()->addLayout(foot);
 
-  connect(m_selection, &SelectionModel::changed, this, &PublishToSitesDialog::selectionChanged);
-  connect(m_sites, &RecordList::stateChanged, this, &PublishToSitesDialog::refresh);
-  connect(m_sites, &RecordList::rowsReset, this, &PublishToSitesDialog::refresh);
+  connect(m_picker, &SitePicker::changed, this, &PublishToSitesDialog::pickerChanged);
   refresh();
-}
-
-QWidget *PublishToSitesDialog::buildSiteColumn()
-{
-  auto *holder = new QWidget;
-  QVBoxLayout *column = columnOf(holder, 10);
-  m_siteHeader = new QWidget;
-  QHBoxLayout *header = rowOf(m_siteHeader, 8);
-  m_search->setObjectName(QStringLiteral("siteSearch"));
-  m_search->setFontSize(13);
-  m_search->setContentPadding(QMargins(12, 10, 12, 10));
-  m_search->setInitialValue(jsonText(m_setting["web"]["keyword"]));
-  addFieldAction(m_search, kSearchIcon, QStringLiteral("搜索"), [this] { runSiteSearch(); });
-  if (auto *line = qobject_cast<QLineEdit *>(m_search->editor()))
-    connect(line, &QLineEdit::returnPressed, this, [this] { runSiteSearch(); });
-  header->addWidget(m_search, 1);
-  header->addWidget(titleText(QStringLiteral("全选")));
-  m_selectAll->setObjectName(QStringLiteral("selectAll"));
-  m_selectAll->setOnChangedAsync([this](bool ticked) { return changeSelectAll(ticked); });
-  header->addWidget(m_selectAll);
-  column->addWidget(m_siteHeader);
-
-  m_siteGrid->setObjectName(QStringLiteral("siteGrid"));
-  m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
-  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
-  m_siteGrid->setEmptyPlaceholder(kEmptySites);
-  m_siteGrid->setSource(m_sites);
-  column->addWidget(cardScrollArea(m_siteGrid), 1);
-  return holder;
 }
 
 QWidget *PublishToSitesDialog::buildSettingsColumn()
@@ -298,17 +229,7 @@ void PublishToSitesDialog::showEvent(QShowEvent *event)
   if (m_loaded)
     return;
   m_loaded = true;
-  loadOpening();
-}
-
-QWidget *PublishToSitesDialog::buildSiteCard(const Json &site, QWidget *parent)
-{
-  const qint64 id = idOf(site);
-  const QString domain = firstSiteDomain(site);
-  const QString subtitle = (domain.isEmpty() ? QStringLiteral("（无域名）") : domain) + QStringLiteral("  剩余文章：") +
-                           jsonText(jsonAt(site, "article_remain"));
-  return siteTickCard(site, subtitle, m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
-                      [this, id] { toggleSiteRow(id); }, parent);
+  m_picker->loadOpening();
 }
 
 QString PublishToSitesDialog::countText() const
@@ -324,10 +245,13 @@ QPushButton *PublishToSitesDialog::additionButton(const QString &label) const
   return nullptr;
 }
 
-void PublishToSitesDialog::selectionChanged()
+// The setting names the group and the search the list shows, and the ticks made in it.
+void PublishToSitesDialog::pickerChanged()
 {
-  const SelectionSnapshot now = m_selection->snapshot();
+  const SelectionSnapshot now = m_picker->selection()->snapshot();
   Json &web = m_setting["web"];
+  web["gid"] = m_picker->groupId();
+  web["keyword"] = toStd(m_picker->appliedKeyword());
   web["check_all"] = now.checkAll();
   web["check_ids"] = now.checkIdsJson();
   web["uncheck_ids"] = now.uncheckIdsJson();
@@ -336,14 +260,7 @@ void PublishToSitesDialog::selectionChanged()
 
 void PublishToSitesDialog::refresh()
 {
-  const Json &web = m_setting["web"];
   m_count->setText(QStringLiteral("共选中") + QString::number(countSelectedSites()) + QStringLiteral("个网站"));
-  m_selectAll->setValue(m_selection->allTicked());
-  // The search stays on offer once a search ran, also when it found nothing.
-  m_siteHeader->setVisible(!m_sites->isEmpty() || !jsonText(jsonAt(web, "keyword")).isEmpty());
-  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
-  const qint64 gid = jsonInt(jsonAt(web, "gid"));
-  m_groupGrid->forEachCard([gid](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == gid); });
   const bool toEvery = jsonBool(m_setting["one2more"]);
   setOutlinedOn(m_modeButtons[0], !toEvery);
   setOutlinedOn(m_modeButtons[1], toEvery);
@@ -357,64 +274,6 @@ void PublishToSitesDialog::refresh()
     label->setColor(open ? Colors::primary : Colors::grey);
   m_interval->setInitialValue(jsonText(jsonAt(cron, "every")));
   m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
-}
-
-QCoro::Task<void> PublishToSitesDialog::loadOpening()
-{
-  QPointer<PublishToSitesDialog> self(this);
-  BusyScope spinner;
-  QCoro::Task<bool> sites = m_sites->reload();
-  QCoro::Task<Json> groups = searchSiteGroups();
-  co_await std::move(sites);
-  const Json answer = co_await std::move(groups);
-  if (!isSuccess(answer))
-    showErrorToast(answerMessage(answer));
-  if (!self || !isSuccess(answer))
-    co_return;
-  Json rows = Json::array({Json{{"id", 0}, {"name", "全部网站"}}});
-  for (const Json &group : jsonAt(answer, "group_list"))
-    if (group.is_object())
-      rows.push_back(group);
-  m_groups->setRows(rows);
-  refresh();
-}
-
-QCoro::Task<void> PublishToSitesDialog::selectGroup(qint64 gid)
-{
-  m_setting["web"]["gid"] = gid;
-  m_setting["web"]["keyword"] = "";
-  m_search->setText({});
-  m_siteGrid->setEmptyPlaceholder(kEmptySites);
-  refresh();
-  BusyScope spinner;
-  co_await m_sites->reload();
-}
-
-QCoro::Task<void> PublishToSitesDialog::runSiteSearch()
-{
-  const QString typed = m_search->text();
-  if (typed.isEmpty()) {
-    showNoticeToast(QStringLiteral("请输入网站域名或标题"));
-    co_return;
-  }
-  QPointer<PublishToSitesDialog> self(this);
-  const QString before = jsonText(m_setting["web"]["keyword"]);
-  m_setting["web"]["keyword"] = toStd(typed);
-  BusyScope spinner;
-  QCoro::Task<bool> load = m_sites->reload();
-  const quint64 generation = m_sites->generation();
-  const bool loaded = co_await std::move(load);
-  if (!self)
-    co_return;
-  if (!loaded) {
-    // The list still shows the earlier search: the setting keeps naming what is listed.
-    if (m_sites->generation() == generation)
-      m_setting["web"]["keyword"] = toStd(before);
-    refresh();
-    co_return;
-  }
-  m_siteGrid->setEmptyPlaceholder(QStringLiteral("没有找到匹配的网站"), QStringLiteral("请换个关键词或选择分组"));
-  refresh();
 }
 
 QCoro::Task<std::optional<Json>> PublishToSitesDialog::changeSelectAll(bool ticked)
@@ -431,18 +290,12 @@ QCoro::Task<std::optional<Json>> PublishToSitesDialog::changeSelectAll(bool tick
     if (!confirmed)
       co_return Json(false);
   }
-  m_selection->selectAll(ticked);
   co_return std::nullopt;
-}
-
-void PublishToSitesDialog::toggleSiteRow(qint64 id)
-{
-  m_selection->setTicked(id, !m_selection->isTicked(id));
 }
 
 qint64 PublishToSitesDialog::countSelectedSites() const
 {
-  return m_selection->count(m_sites->total());
+  return m_picker->countSelectedSites();
 }
 
 void PublishToSitesDialog::setOneToMore(bool toEvery)
@@ -538,14 +391,14 @@ QCoro::Task<void> PublishToSitesDialog::submitPublishSetting()
   if (isDone() || isActionRunning())
     co_return;
   QString notice;
-  if (m_selection->isEmpty()) {
+  if (m_picker->selection()->isEmpty()) {
     showNoticeToast(QStringLiteral("请选择网站"));
     co_return;
   }
   if (countSelectedSites() <= 0) {
     // Everything ticked over no website, or with every one unticked: a schedule may wait for
     // websites yet to come; anything else would publish nowhere.
-    if (!(m_scheduleRequired && m_selection->checkAll())) {
+    if (!(m_scheduleRequired && m_picker->selection()->checkAll())) {
       showNoticeToast(QStringLiteral("请选择网站"));
       co_return;
     }

@@ -10,12 +10,9 @@ class QPushButton;
 namespace tarvik {
 
 class AlertBox;
-class CardGridView;
 class LabeledCheckbox;
 class NumberInputField;
-class PagedList;
-class RecordList;
-class SelectionModel;
+class SitePicker;
 class TextInputField;
 class TextLabel;
 
@@ -32,11 +29,6 @@ class PublishToSitesDialog : public FormDialog {
 public:
   PublishToSitesDialog(Json setting, bool scheduleRequired, QWidget *parent = nullptr);
 
-  // Groups and the first page of websites side by side, under the spinner; once, when first shown.
-  QCoro::Task<void> loadOpening();
-  QCoro::Task<void> selectGroup(qint64 gid);
-  QCoro::Task<void> runSiteSearch();
-  void toggleSiteRow(qint64 id);
   qint64 countSelectedSites() const;
   void setOneToMore(bool toEvery);
   QCoro::Task<void> toggleDeduplication();
@@ -50,13 +42,7 @@ public:
 
   // Tests.
   const Json &setting() const { return m_setting; }
-  PagedList *sites() const { return m_sites; }
-  RecordList *groups() const { return m_groups; }
-  SelectionModel *selection() const { return m_selection; }
-  CardGridView *siteGrid() const { return m_siteGrid; }
-  CardGridView *groupGrid() const { return m_groupGrid; }
-  TextInputField *searchField() const { return m_search; }
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
+  SitePicker *picker() const { return m_picker; }
   LabeledCheckbox *scheduleBox() const { return m_scheduleOpen; }
   TextInputField *startField() const { return m_start; }
   TextInputField *endField() const { return m_end; }
@@ -69,24 +55,15 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  QWidget *buildSiteCard(const Json &site, QWidget *parent);
-  QWidget *buildSiteColumn();
   QWidget *buildSettingsColumn();
   QCoro::Task<std::optional<Json>> changeSelectAll(bool ticked);
-  void selectionChanged();
+  void pickerChanged();
   void refresh();
   static QCoro::Task<void> confirmTask(QPointer<PublishToSitesDialog> self, AlertBox *alert);
 
   Json m_setting;
   bool m_scheduleRequired;
-  SelectionModel *m_selection;
-  PagedList *m_sites;
-  RecordList *m_groups;
-  CardGridView *m_groupGrid;
-  CardGridView *m_siteGrid;
-  QWidget *m_siteHeader;
-  TextInputField *m_search;
-  LabeledCheckbox *m_selectAll;
+  SitePicker *m_picker;
   QList<QPushButton *> m_modeButtons;
   QList<QPushButton *> m_additionButtons;
   LabeledCheckbox *m_scheduleOpen;

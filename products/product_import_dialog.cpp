@@ -181,13 +181,9 @@ QCoro::Task<bool> ProductImportDialog::loadImportLog()
   const Json answer = co_await searchProductImportLogs();
   if (!self)
     co_return false;
-  if (!isSuccess(answer)) {
-    // A failing poll says so once and keeps the last log, so running imports stay shown.
-    if (m_pollFailures.failed())
-      showErrorToast(answerMessage(answer));
+  // A failing poll says so once and keeps the last log, so running imports stay shown.
+  if (!m_poll->takeAnswer(answer))
     co_return false;
-  }
-  m_pollFailures.succeeded();
   const Json &log = jsonAt(answer, "log_list");
   m_log = log.is_object() ? log : Json::object();
   showLog();

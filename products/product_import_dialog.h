@@ -65,7 +65,6 @@ private:
   TextLabel *m_dropText;
   PageRefresher *m_poll;
   Json m_log = Json::object();
-  PollFailures m_pollFailures;
 };
 
 // Opens the dialog over the page; completes when it has closed.

@@ -131,11 +131,4 @@ PriceRules::Chosen PriceRules::chosen(const std::function<QString(qint64)> &titl
   return out;
 }
 
-bool PollFailures::failed()
-{
-  const bool first = !m_failing;
-  m_failing = true;
-  return first;
-}
-
 } // namespace tarvik

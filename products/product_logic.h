@@ -66,17 +66,4 @@ private:
   QList<PriceRule> m_rules;
 };
 
-// A poll's failures told once: the first failure of a streak shows its message and stays; later
-// failures of the same streak add nothing until a success ends it.
-class PollFailures {
-public:
-  // True when this failure should be shown.
-  bool failed();
-  void succeeded() { m_failing = false; }
-  bool isFailing() const { return m_failing; }
-
-private:
-  bool m_failing = false;
-};
-
 } // namespace tarvik

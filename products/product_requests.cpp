@@ -16,20 +16,12 @@ QCoro::Task<Json> refused(QString message)
   co_return localAnswer(-1, message);
 }
 
-Json idList(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (const qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
 // `type`, `web_list`, `price_list`, then the product target's keys.
 Json cronRequest(const char *type, const QList<qint64> &webIds, const QStringList &priceEntries, const ProductTarget &target)
 {
   Json map = apiRequest("product.cron.add");
   map["type"] = type;
-  map["web_list"] = idList(webIds);
+  map["web_list"] = jsonIdList(webIds);
   if (priceEntries.isEmpty()) {
     map["price_list"] = Json::object();
   } else {
@@ -100,7 +92,7 @@ QCoro::Task<Json> closeProductCron(qint64 cronId)
 QCoro::Task<Json> searchSitesByStatus(QList<qint64> status)
 {
   Json map = apiRequest("web.search");
-  map["status"] = idList(status);
+  map["status"] = jsonIdList(status);
   map["gid"] = nullptr;
   map["host_id"] = nullptr;
   map["keyword"] = "";

@@ -48,13 +48,9 @@ QCoro::Task<void> ProductTaskPage::tick()
   const Json answer = co_await searchProductCrons();
   if (!self)
     co_return;
-  if (!isSuccess(answer)) {
-    // A backend that keeps failing says so once; the last list stays.
-    if (m_pollFailures.failed())
-      showErrorToast(answerMessage(answer));
+  // A backend that keeps failing says so once; the last list stays.
+  if (!m_refresher->takeAnswer(answer))
     co_return;
-  }
-  m_pollFailures.succeeded();
   const Json &tasks = jsonAt(answer, "web_list");
   list()->replaceRows(tasks.is_array() ? tasks : Json::array(), generation);
 }

@@ -24,7 +24,6 @@ private:
   QCoro::Task<void> sendClose(qint64 id, ActionGate::Ticket ticket);
 
   PageRefresher *m_refresher;
-  PollFailures m_pollFailures;
   ActionGate m_closing;
 };
 

@@ -46,14 +46,6 @@ Json rememberedLists(const Json &stored)
   return lists;
 }
 
-Json idsJson(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
 Json defaultAdminAccount()
 {
   return Json{{"a_user", ""}, {"a_pwd", ""}, {"a_email", ""}, {"a_cache", true}};
@@ -97,7 +89,7 @@ void rememberInstallChoices(SettingsStore *store, const QString &cacheKey, const
 void rememberSelectedServers(SettingsStore *store, const QString &cacheKey, const QList<qint64> &ids)
 {
   if (store)
-    store->writeJson(cacheKey + selectHostSuffix, idsJson(ids));
+    store->writeJson(cacheKey + selectHostSuffix, jsonIdList(ids));
 }
 
 void forgetInstallChoices(SettingsStore *store, const QString &cacheKey)

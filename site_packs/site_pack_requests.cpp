@@ -7,14 +7,6 @@ namespace tarvik {
 namespace {
 constexpr int onlinePageSize = 50;
 
-Json idList(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
 QCoro::Task<Json> callWithId(const char *method, qint64 id)
 {
   Json request = apiRequest(method);
@@ -31,7 +23,7 @@ Json onlineSitePacksRequest(int page, bool reIndex, const QList<qint64> &categor
   request["page_size"] = onlinePageSize;
   if (reIndex)
     request["re_index"] = true;
-  request["cid_list"] = idList(categoryIds);
+  request["cid_list"] = jsonIdList(categoryIds);
   return request;
 }
 
@@ -57,16 +49,12 @@ QCoro::Task<Json> searchLocalSitePacks()
 
 QCoro::Task<Json> addLocalSitePack(QString path)
 {
-  Json request = apiRequest("app.pack.add");
-  request["pack_path"] = toStd(path);
-  co_return co_await callApi(std::move(request));
+  co_return co_await callApi(apiRequest("app.pack.add", "pack_path", toStd(path)));
 }
 
 QCoro::Task<Json> deleteLocalSitePack(QString md5)
 {
-  Json request = apiRequest("app.pack.delete");
-  request["md5"] = toStd(md5);
-  co_return co_await callApi(std::move(request));
+  co_return co_await callApi(apiRequest("app.pack.delete", "md5", toStd(md5)));
 }
 
 QCoro::Task<Json> searchSitePackGroups()
@@ -99,7 +87,7 @@ QCoro::Task<Json> deleteSitePackGroup(qint64 id)
 QCoro::Task<Json> searchSitePacksByGroups(QList<qint64> groupIds)
 {
   Json request = apiRequest("app.group.pack.search");
-  request["g_ids"] = idList(groupIds);
+  request["g_ids"] = jsonIdList(groupIds);
   return callApi(std::move(request));
 }
 

@@ -172,13 +172,9 @@ struct Target {
 
 QList<Target> targetsOf(const Call &call, const QList<qint64> &ids)
 {
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, domain FROM websites") + filter.where() + QStringLiteral(" ORDER BY id"),
-                           filter.values());
   QList<Target> targets;
-  while (q.next())
-    targets.append({q.value(0).toLongLong(), q.value(1).toString().section(u';', 0, 0)});
+  for (const WebsiteDomains &site : websiteDomains(call, ids))
+    targets.append({site.id, site.domains.value(0)});
   return targets;
 }
 

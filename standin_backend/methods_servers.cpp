@@ -284,20 +284,37 @@ Json hostSearch(Call &call)
   return ok(Json{{"host_list", std::move(list)}, {"total", total}});
 }
 
+// What adding and editing a server both send: its address, SSH port, account and password or key
+// pair; refused unless each is there (and the key pair exists).
+struct HostLogin {
+  QString name;
+  qint64 port = 0;
+  QString user;
+  QString password;
+  qint64 sshId = 0;
+};
+
+HostLogin needHostLogin(Call &call, const QString &password)
+{
+  HostLogin login;
+  login.name = call.text("name").trimmed();
+  if (login.name.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入服务器IP"));
+  login.port = needPort(call);
+  login.user = call.text("user").trimmed();
+  if (login.user.isEmpty())
+    reject(RefusedCode, QStringLiteral("请输入SSH账号"));
+  login.password = password;
+  login.sshId = call.integer("ssh_id");
+  if (login.password.isEmpty() && login.sshId <= 0)
+    reject(RefusedCode, QStringLiteral("请输入密钥或者选择私钥"));
+  refuseMissingKeyPair(call, login.sshId);
+  return login;
+}
+
 Json hostAdd(Call &call)
 {
-  const QString name = call.text("name").trimmed();
-  if (name.isEmpty())
-    reject(RefusedCode, QStringLiteral("请输入服务器IP"));
-  const qint64 port = needPort(call);
-  const QString user = call.text("user").trimmed();
-  if (user.isEmpty())
-    reject(RefusedCode, QStringLiteral("请输入SSH账号"));
-  const QString password = call.text("password");
-  const qint64 sshId = call.integer("ssh_id");
-  if (password.isEmpty() && sshId <= 0)
-    reject(RefusedCode, QStringLiteral("请输入密钥或者选择私钥"));
-  refuseMissingKeyPair(call, sshId);
+  const auto [name, port, user, password, sshId] = needHostLogin(call, call.text("password"));
   const QString panel = call.text("panel_name", QStringLiteral("installed"));
   if (panel != u"bt" && panel != u"aaPanel" && panel != u"installed")
     reject(RefusedCode, QStringLiteral("不支持的面板：%1").arg(panel));
@@ -342,18 +359,7 @@ Json hostUpdate(Call &call)
 {
   const qint64 id = call.has("id") ? call.needInt("id") : call.needInt("host_id");
   QSqlQuery current = findHost(call, id);
-  const QString name = call.text("name").trimmed();
-  if (name.isEmpty())
-    reject(RefusedCode, QStringLiteral("请输入服务器IP"));
-  const qint64 port = needPort(call);
-  const QString user = call.text("user").trimmed();
-  if (user.isEmpty())
-    reject(RefusedCode, QStringLiteral("请输入SSH账号"));
-  const QString password = postedPassword(call, call.text("password"));
-  const qint64 sshId = call.integer("ssh_id");
-  if (password.isEmpty() && sshId <= 0)
-    reject(RefusedCode, QStringLiteral("请输入密钥或者选择私钥"));
-  refuseMissingKeyPair(call, sshId);
+  const auto [name, port, user, password, sshId] = needHostLogin(call, postedPassword(call, call.text("password")));
   refuseDuplicateName(call, name, id);
 
   call.query(QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),

@@ -35,22 +35,6 @@ constexpr qint64 kMaxExcelBytes = 20 * 1024 * 1024;
 
 const QString kTemplateStatement = QStringLiteral("update `table` set `key`=\"value\" where `id` = 1;");
 
-struct Site {
-  qint64 id;
-  QStringList domains; // lower case, main domain first
-};
-
-QList<Site> sitesOf(const Call &call, const QList<qint64> &ids)
-{
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, domain FROM websites") + filter.where() + QStringLiteral(" ORDER BY id"),
-                           filter.values());
-  QList<Site> sites;
-  while (q.next())
-    sites.append({q.value(0).toLongLong(), splitDomains(Json(q.value(1).toString().toStdString()))});
-  return sites;
-}
 
 void record(const Call &call, const QString &kind, qint64 webId, const QString &body)
 {
@@ -95,10 +79,10 @@ QStringList statementsOf(const QStringList &lines)
 Json webSqlMake(Call &call)
 {
   const QString script = call.needText("script");
-  const QList<Site> sites = sitesOf(call, selectedWebsiteIds(call, true));
+  const QList<WebsiteDomains> sites = websiteDomains(call, selectedWebsiteIds(call, true));
   Json domains = Json::array();
   QString skeleton;
-  for (const Site &site : sites) {
+  for (const WebsiteDomains &site : sites) {
     const QString domain = site.domains.value(0);
     domains.push_back(domain.toStdString());
     if (!skeleton.isEmpty())
@@ -117,17 +101,17 @@ Json webSqlRun(Call &call)
     reject(BadRequestCode, QStringLiteral("请输入执行脚本"));
   if (script.size() > kMaxScriptLength)
     reject(TooLargeCode, QStringLiteral("SQL脚本过长"));
-  const QList<Site> sites = sitesOf(call, selectedWebsiteIds(call, true));
+  const QList<WebsiteDomains> sites = websiteDomains(call, selectedWebsiteIds(call, true));
   QStringList lines = script.split(u'\n');
   while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
     lines.removeFirst();
 
-  QList<Site> targets = sites;
+  QList<WebsiteDomains> targets = sites;
   if (!allSame) {
     // A block for one website: its domain on the first line, then its statements.
     const QString domain = lines.isEmpty() ? QString() : lines.takeFirst().trimmed().toLower();
     targets.clear();
-    for (const Site &site : sites)
+    for (const WebsiteDomains &site : sites)
       if (site.domains.contains(domain))
         targets.append(site);
     if (targets.isEmpty())
@@ -138,7 +122,7 @@ Json webSqlRun(Call &call)
     reject(BadRequestCode, QStringLiteral("请输入SQL语句"));
   const QString body = statements.join(u'\n');
   call.transaction([&] {
-    for (const Site &site : targets) {
+    for (const WebsiteDomains &site : targets) {
       record(call, QStringLiteral("sql"), site.id, body);
       startWebsiteTask(call, site.id, runTask(QStringLiteral("sql"), QStringLiteral("正在执行SQL脚本")));
     }

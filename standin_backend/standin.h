@@ -214,6 +214,12 @@ QString boundDomain(const Call &call, qint64 hostId, const QStringList &domains)
 bool isBindableDomain(const QString &domain);
 // "a.com;www.a.com" or ["a.com", ...] -> lower-case, trimmed, non-empty domains.
 QStringList splitDomains(const Json &value);
+// The websites among `ids` that exist, in id order, with their domains as splitDomains gives them.
+struct WebsiteDomains {
+  qint64 id = 0;
+  QStringList domains; // main domain first
+};
+QList<WebsiteDomains> websiteDomains(const Call &call, const QList<qint64> &ids);
 // Backend tasks on websites (installing, HTTPS, SQL runs, ...). A running task shows in the
 // website's `msg`, which moves through `steps` as time passes; when `durationMs` has passed, the
 // task ends: `msg` becomes empty, `tip` takes `finalTip` (when not empty) and `status` takes

@@ -53,6 +53,18 @@ QStringList splitDomains(const Json &value)
   return domains;
 }
 
+QList<WebsiteDomains> websiteDomains(const Call &call, const QList<qint64> &ids)
+{
+  Filter filter;
+  filter.idIn(QStringLiteral("id"), ids);
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, domain FROM websites") + filter.where() + QStringLiteral(" ORDER BY id"),
+                           filter.values());
+  QList<WebsiteDomains> sites;
+  while (q.next())
+    sites.append({q.value(0).toLongLong(), splitDomains(Json(q.value(1).toString().toStdString()))});
+  return sites;
+}
+
 bool isBindableDomain(const QString &domain)
 {
   static const QRegularExpression pattern(

@@ -32,6 +32,7 @@ namespace tarvik {
 namespace {
 
 constexpr int kRowHeight = 105;
+constexpr int kFieldGap = 10;
 
 QWidget *chip(const QString &label, uint icon, const QString &tooltip, std::function<void()> onTap)
 {
@@ -166,6 +167,7 @@ QWidget *LinkGroupDetailPage::buildRow(int index)
   m_fields << keyword << href;
 
   auto *top = new QHBoxLayout;
+  top->setSpacing(kFieldGap);
   top->addWidget(keyword, 1);
   if (m_rows.size() >= 2) {
     QToolButton *remove = iconButton(Icon{Icons::removeCircle, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
@@ -187,8 +189,9 @@ void LinkGroupDetailPage::renderRows()
   m_fields.clear();
   m_editor = new QWidget;
   m_rowsLayout = new QVBoxLayout(m_editor);
-  m_rowsLayout->setContentsMargins(10, 0, 0, 10);
-  m_rowsLayout->setSpacing(0);
+  // Rows, and the buttons under them, keep the form's spacing clear of each other's fields.
+  m_rowsLayout->setContentsMargins(10, kFieldGap, 0, 10);
+  m_rowsLayout->setSpacing(kFieldGap);
   for (int i = 0; i < m_rows.size(); ++i)
     m_rowsLayout->addWidget(buildRow(i));
 

@@ -12,6 +12,7 @@
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
+#include "core/controls/search_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -85,7 +86,7 @@ SiteListPage::SiteListPage(Json args, QWidget *parent)
 
 QList<QWidget *> SiteListPage::buildActions()
 {
-  m_searchField = pageSearchField(QStringLiteral("搜索网站域名、标题..."), QMargins(12, 10, 12, 10), 22, [this] { pressSearch(); });
+  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索网站域名、标题...")), [this] { pressSearch(); });
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   QWidget *box = m_searchField;
 
@@ -109,9 +110,9 @@ QList<QWidget *> SiteListPage::buildActions()
 
 QWidget *SiteListPage::buildHeader()
 {
-  auto *header = new QWidget;
-  auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 10, 0);
+  auto *tabs = new QWidget;
+  auto *row = new QHBoxLayout(tabs);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   for (const Tab &tab : kTabs) {
     auto *button = new QPushButton(QString::fromUtf8(tab.label));
@@ -122,21 +123,11 @@ QWidget *SiteListPage::buildHeader()
     row->addWidget(button);
     m_tabs.append(button);
   }
-  row->addStretch(1);
-  m_count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
-  m_count->setObjectName(QStringLiteral("siteCount"));
-  row->addWidget(m_count);
-  return header;
+  return listHeaderRow(tabs, QStringLiteral("siteCount"), &m_count);
 }
 
 QWidget *SiteListPage::buildBody()
 {
-  auto *body = new QWidget;
-  auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  column->addWidget(buildHeader());
-
   CardGridView::Geometry geometry;
   geometry.maxCardWidth = 0;
   geometry.cardHeight = SiteRow::kHeight;
@@ -146,8 +137,7 @@ QWidget *SiteListPage::buildBody()
   m_grid->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
   m_grid->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
   m_grid->setSource(m_state->sites());
-  column->addWidget(cardScrollArea(m_grid), 1);
-  return body;
+  return listBody(buildHeader(), m_grid);
 }
 
 QWidget *SiteListPage::buildBottomBar()
@@ -171,25 +161,11 @@ QWidget *SiteListPage::buildSelectionBar()
   row->setContentsMargins(0, 0, 0, 0);
   // Tight enough that all nine entries keep their whole labels at a 1024 px window.
   row->setSpacing(6);
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // A refused select-all leaves the selection as it was: the box only flips back.
-  m_selectAll->setOnChangedAsync([self = QPointer<SiteListPage>(this)](bool value) -> QCoro::Task<std::optional<Json>> {
-    if (!self)
-      co_return Json(true);
-    if (const std::optional<QString> refusal = self->m_state->selection()->selectAll(value)) {
-      showNoticeToast(*refusal);
-      co_return Json(true);
-    }
-    co_return std::nullopt;
-  });
+  m_selectAll = tarvik::selectAllBox(m_state->selection());
   row->addWidget(m_selectAll);
 
   const auto button = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
-    QWidget *widget = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap), plainText(label, Colors::accent, 14),
-                                     QMargins(3, 4, 3, 4), tooltip, 2);
-    widget->setObjectName(label);
-    widget->setMinimumWidth(widget->sizeHint().width()); // never cut a label: the bar's stretch gives way first
+    QWidget *widget = bottomBarButton(icon, label, tooltip, std::move(onTap));
     row->addWidget(widget);
     m_barButtons.append(widget);
     return widget;

@@ -54,7 +54,6 @@ SiteRow::SiteRow(QWidget *parent) : QWidget(parent)
   row->addWidget(m_picture, 0, Qt::AlignVCenter);
   m_texts = buildTexts();
   row->addWidget(m_texts, 1);
-  row->addWidget(buildActionBar(), 0, Qt::AlignBottom);
 
   m_card = new SelectableCard(content, 0.5, false, QMargins(), this);
   auto *outer = new QVBoxLayout(this);
@@ -112,9 +111,14 @@ QWidget *SiteRow::buildTexts()
   second->addStretch(1);
   column->addLayout(second);
 
+  // The action bar shares only the domains' line, so the title and the lines above it take the
+  // row's whole width.
+  auto *last = new QHBoxLayout;
+  last->setSpacing(12);
   m_domains = smallText(QString(), {.color = kTextGrey, .maxLines = 2, .onTap = {}});
-  column->addWidget(m_domains);
-  column->addStretch(1);
+  last->addWidget(m_domains, 1, Qt::AlignTop);
+  last->addWidget(buildActionBar(), 0, Qt::AlignBottom);
+  column->addLayout(last, 1);
   return texts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/account_requests.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -11,25 +12,6 @@
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-
-constexpr int labelWidth = 70;
-
-QWidget *row(const QString &label, QWidget *field)
-{
-  auto *line = new QWidget;
-  auto *layout = new QHBoxLayout(line);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto *text = plainText(label, Colors::black87, 14);
-  text->setFixedWidth(labelWidth);
-  layout->addWidget(text);
-  layout->addWidget(field, 1);
-  return line;
-}
-
-} // namespace
 
 AccountDialog::AccountDialog(Json account, QWidget *parent)
     : FormDialog(jsonInt(jsonAt(account, "id")) > 0 ? QStringLiteral("编辑用户") : QStringLiteral("添加用户"),
@@ -46,8 +28,8 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
 
   QVBoxLayout *content = contentLayout();
   content->setSpacing(10);
-  content->addWidget(row(QStringLiteral("用户名"), m_username));
-  content->addWidget(row(QStringLiteral("密码"), m_password));
+  content->addWidget(labeledRow(QStringLiteral("用户名"), m_username));
+  content->addWidget(labeledRow(QStringLiteral("密码"), m_password));
 
   auto *buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 10, 0, 0);

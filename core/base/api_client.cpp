@@ -251,4 +251,11 @@ Json apiRequest(const char *method)
   return map;
 }
 
+Json apiRequest(const char *method, const char *key, Json value)
+{
+  Json map = apiRequest(method);
+  map[key] = std::move(value);
+  return map;
+}
+
 } // namespace tarvik

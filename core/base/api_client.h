@@ -30,6 +30,8 @@ QCoro::Task<Json> initApi();
 
 // A request map holding only its `method`; wrappers add their keys after it.
 Json apiRequest(const char *method);
+// A request map with one key after its `method`.
+Json apiRequest(const char *method, const char *key, Json value);
 
 // True when the answer's top-level `code` is 0.
 bool isSuccess(const Json &answer);

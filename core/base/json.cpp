@@ -128,6 +128,14 @@ bool jsonBool(const Json &value, bool fallback)
   return fallback;
 }
 
+Json jsonIdList(const QList<qint64> &ids)
+{
+  Json list = Json::array();
+  for (qint64 id : ids)
+    list.push_back(id);
+  return list;
+}
+
 const Json &jsonAt(const Json &map, const char *key)
 {
   static const Json null;

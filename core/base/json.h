@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 // Complete before any comparison template meets it (QtTest compares qfloat16 against every type).
 #include <QtCore/qfloat16.h>
@@ -38,6 +39,8 @@ qint64 jsonInt(const Json &value, qint64 fallback = 0);
 // A JSON number as an integer under the same rules; nothing for other values.
 std::optional<qint64> jsonNumberToInt(const Json &value);
 bool jsonBool(const Json &value, bool fallback = false);
+// Ids as a JSON array of numbers, in their order.
+Json jsonIdList(const QList<qint64> &ids);
 // `map[key]` without inserting: null when `map` is not an object or has no such key.
 const Json &jsonAt(const Json &map, const char *key);
 

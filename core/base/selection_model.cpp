@@ -7,11 +7,6 @@ namespace tarvik {
 
 namespace {
 
-Json idsJson(const QList<qint64> &ids)
-{
-  return Json(std::vector<qint64>(ids.cbegin(), ids.cend()));
-}
-
 // Element by element: QList's own comparison hands memcmp a null pointer for an empty list.
 bool sameIds(const QList<qint64> &a, const QList<qint64> &b)
 {
@@ -76,12 +71,12 @@ qint64 SelectionSnapshot::count(qint64 total) const
 
 Json SelectionSnapshot::checkIdsJson() const
 {
-  return idsJson(m_checkIds);
+  return jsonIdList(m_checkIds);
 }
 
 Json SelectionSnapshot::uncheckIdsJson() const
 {
-  return idsJson(m_uncheckIds);
+  return jsonIdList(m_uncheckIds);
 }
 
 void SelectionSnapshot::writeTo(Json &request) const

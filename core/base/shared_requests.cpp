@@ -4,18 +4,6 @@
 
 namespace tarvik {
 
-namespace {
-
-Json intList(const QList<qint64> &values)
-{
-  Json list = Json::array();
-  for (qint64 v : values)
-    list.push_back(v);
-  return list;
-}
-
-} // namespace
-
 Json searchKeywords(const QString &searchText)
 {
   Json words = Json::array();
@@ -36,16 +24,12 @@ Json searchWordsAlways(const QString &searchText)
 
 QCoro::Task<Json> searchApiAccounts(QString type)
 {
-  Json map = apiRequest("api.account.search");
-  map["type"] = toStd(type);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("api.account.search", "type", toStd(type)));
 }
 
 QCoro::Task<Json> searchArticleCategories(QString searchText)
 {
-  Json map = apiRequest("article.cate.search");
-  map["keywords"] = searchKeywords(searchText);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("article.cate.search", "keywords", searchKeywords(searchText)));
 }
 
 QCoro::Task<Json> searchSiteGroups()
@@ -59,8 +43,8 @@ QCoro::Task<Json> searchSites(SiteSearch search)
   map["page"] = search.page;
   map["limit"] = search.limit;
   map["tap"] = toStd(search.tap);
-  map["ids"] = intList(search.ids);
-  map["status"] = intList(search.status);
+  map["ids"] = jsonIdList(search.ids);
+  map["status"] = jsonIdList(search.status);
   map["gid"] = search.gid ? Json(*search.gid) : Json();
   map["host_id"] = search.hostId ? Json(*search.hostId) : Json();
   map["keywords"] = searchKeywords(search.searchText);
@@ -70,16 +54,13 @@ QCoro::Task<Json> searchSites(SiteSearch search)
 
 QCoro::Task<Json> searchLanguages(QString modelName)
 {
-  Json map = apiRequest("lan.search");
-  map["g_name"] = modelName == QStringLiteral("请选择GPT模型") ? std::string() : toStd(modelName);
-  co_return co_await callApi(std::move(map));
+  const std::string model = modelName == QStringLiteral("请选择GPT模型") ? std::string() : toStd(modelName);
+  co_return co_await callApi(apiRequest("lan.search", "g_name", model));
 }
 
 QCoro::Task<Json> searchServers(QString keyword)
 {
-  Json map = apiRequest("host.search");
-  map["keyword"] = toStd(keyword);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("host.search", "keyword", toStd(keyword)));
 }
 
 QCoro::Task<Json> getSite(qint64 webId, qint64 hostId, QString domain)
@@ -119,9 +100,7 @@ QCoro::Task<Json> makeAiTitles(qint64 apiId, const QStringList &ask)
 
 QCoro::Task<Json> searchCdnAccounts()
 {
-  Json map = apiRequest("cdn.account.search");
-  map["base"] = "";
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("cdn.account.search", "base", ""));
 }
 
 QCoro::Task<Json> addScriptHistory(QString name, Json script)
@@ -134,23 +113,17 @@ QCoro::Task<Json> addScriptHistory(QString name, Json script)
 
 QCoro::Task<Json> checkAiPrompt(QString prompt)
 {
-  Json map = apiRequest("ai.check");
-  map["prompt"] = toStd(prompt);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("ai.check", "prompt", toStd(prompt)));
 }
 
 QCoro::Task<Json> searchScriptHistory(QString name)
 {
-  Json map = apiRequest("script.history.search");
-  map["name"] = toStd(name);
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("script.history.search", "name", toStd(name)));
 }
 
 QCoro::Task<Json> deleteScriptHistory(qint64 id)
 {
-  Json map = apiRequest("script.history.delete");
-  map["id"] = id;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("script.history.delete", "id", id));
 }
 
 QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
@@ -173,9 +146,7 @@ QCoro::Task<Json> saveCdnAccount(qint64 id, QString base, QString name, Json api
 
 QCoro::Task<Json> getServer(qint64 hostId)
 {
-  Json map = apiRequest("host.get");
-  map["host_id"] = hostId;
-  co_return co_await callApi(std::move(map));
+  co_return co_await callApi(apiRequest("host.get", "host_id", hostId));
 }
 
 } // namespace tarvik

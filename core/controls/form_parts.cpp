@@ -50,7 +50,7 @@ QHBoxLayout *rowOf(QWidget *holder, int spacing)
   return row;
 }
 
-QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth)
+QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth, Qt::Alignment labelAlignment)
 {
   auto *row = new QWidget;
   auto *layout = new QHBoxLayout(row);
@@ -60,7 +60,7 @@ QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth)
   name->setTextFormat(Qt::PlainText);
   name->setFont(textFont(14));
   name->setFixedWidth(labelWidth);
-  layout->addWidget(name);
+  layout->addWidget(name, 0, labelAlignment);
   layout->addWidget(control, 1);
   return row;
 }

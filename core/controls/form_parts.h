@@ -24,8 +24,9 @@ class TextInputField;
 QVBoxLayout *columnOf(QWidget *holder, int spacing);
 QHBoxLayout *rowOf(QWidget *holder, int spacing);
 
-// A row with a fixed-width label on the left and `control` filling the rest.
-QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70);
+// A row with a fixed-width label on the left and `control` filling the rest; `labelAlignment`
+// places the label beside a tall control (centred by default).
+QWidget *labeledRow(const QString &label, QWidget *control, int labelWidth = 70, Qt::Alignment labelAlignment = {});
 
 // One of two adjoining choices: filled indigo with white text while `selected`, else plain.
 QPushButton *choiceButton(const QString &text, bool selected, std::function<void()> onPressed);

@@ -1,17 +1,19 @@
 #include "core/controls/page_parts.h"
 
+#include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/overlay.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
-#include "core/controls/text_input_field.h"
 #include "core/controls/text_builders.h"
-#include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,26 +33,6 @@ QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row)
   layout->setSpacing(12);
   *row = layout;
   return bar;
-}
-
-TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch)
-{
-  auto *field = new TextInputField(hint);
-  field->setFontSize(13);
-  field->setContentPadding(padding);
-  field->setFixedWidth(270);
-  field->setOnSubmitted(onSearch); // Enter searches too
-  QWidget *search = iconButton(Icon{0xE8B6, iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
-  search->setObjectName(QStringLiteral("searchButton"));
-  // The text stops before the button.
-  if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
-    edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
-    auto *inside = new QHBoxLayout(edit);
-    inside->setContentsMargins(0, 0, 6, 0);
-    inside->addStretch(1);
-    inside->addWidget(search, 0, Qt::AlignVCenter);
-  }
-  return field;
 }
 
 QScrollArea *pageScrollArea(QWidget *content)
@@ -95,29 +77,6 @@ QWidget *addTile(const QString &label, std::function<void()> onTapped)
   return card;
 }
 
-QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch)
-{
-  constexpr uint searchIcon = 0xE8B6;
-  field->setFixedWidth(width);
-  field->setFontSize(13);
-  field->setContentPadding(QMargins(10, 6, 10, 6));
-  addFieldAction(field, searchIcon, QStringLiteral("搜索"), onSearch);
-  if (auto *line = qobject_cast<QLineEdit *>(field->editor()))
-    QObject::connect(line, &QLineEdit::returnPressed, field, [onSearch] { onSearch(); });
-  return field;
-}
-
-QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed)
-{
-  constexpr uint addIcon = 0xE145;
-  QWidget *button = iconTextButton(iconLabel(Icon{addIcon, 18, Qt::white}), std::move(onPressed),
-                                   plainText(label, Qt::white, 14, QFont::Bold), QMargins(10, 6, 12, 6), tooltip, 4);
-  button->setObjectName(QStringLiteral("addActionButton"));
-  button->setStyleSheet(QStringLiteral("#addActionButton { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
-  button->setAttribute(Qt::WA_StyledBackground, true);
-  return button;
-}
-
 QWidget *counterLine(QWidget *label)
 {
   auto *line = new QWidget;
@@ -126,6 +85,56 @@ QWidget *counterLine(QWidget *label)
   row->setContentsMargins(2, 0, 0, 0);
   row->addWidget(label, 1, Qt::AlignVCenter);
   return line;
+}
+
+QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count)
+{
+  auto *header = new QWidget;
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 10, 0);
+  row->setSpacing(0);
+  row->addWidget(left);
+  row->addStretch(1);
+  *count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
+  (*count)->setObjectName(countName);
+  row->addWidget(*count);
+  return header;
+}
+
+QWidget *listBody(QWidget *header, CardGridView *grid)
+{
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(header);
+  column->addWidget(cardScrollArea(grid), 1);
+  return body;
+}
+
+LabeledCheckbox *selectAllBox(SelectionModel *selection)
+{
+  auto *box = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
+  box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  box->setOnChangedAsync([selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
+    if (!selection)
+      co_return Json(true);
+    if (const std::optional<QString> refusal = selection->selectAll(value)) {
+      showNoticeToast(*refusal);
+      co_return Json(true);
+    }
+    co_return std::nullopt;
+  });
+  return box;
+}
+
+QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap)
+{
+  QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, Colors::accent}), std::move(onTap), plainText(label, Colors::accent, 14),
+                                   QMargins(3, 4, 3, 4), tooltip, 2);
+  button->setObjectName(label);
+  button->setMinimumWidth(button->sizeHint().width());
+  return button;
 }
 
 void animateScroll(QScrollBar *bar, int target)

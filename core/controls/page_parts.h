@@ -8,11 +8,13 @@ class QScrollArea;
 class QScrollBar;
 class QVBoxLayout;
 class QWidget;
-class QMargins;
 
 namespace tarvik {
 
-class TextInputField;
+class CardGridView;
+class LabeledCheckbox;
+class SelectionModel;
+class TextLabel;
 
 // Pieces the pages of this folder share.
 
@@ -21,24 +23,26 @@ inline constexpr int pageBottomBarHeight = 55;
 // The white bar at the page's foot (thin top border), lying over the body's last 55 px; its items
 // go into `row`.
 QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row);
-// The search box of a list page's header: a one-line field 270 px wide (font 13, `padding`) with
-// the search button inside at its right end, which runs `onSearch`. The button is named
-// "searchButton".
-TextInputField *pageSearchField(const QString &hint, const QMargins &padding, int iconSize, std::function<void()> onSearch);
 // A vertical scroll area with a transparent background around `content`.
 QScrollArea *pageScrollArea(QWidget *content);
 // A column for a page's scrolling content.
 QVBoxLayout *pageColumn(QWidget *content);
 // The white tile at the end of a grid that adds one more: a plus and `label` in bold indigo.
 QWidget *addTile(const QString &label, std::function<void()> onTapped);
-// A search field for a page's title row, `width` px wide, with a search button at its right end;
-// the button and Enter run `onSearch`.
-QWidget *pageSearchField(TextInputField *field, int width, std::function<void()> onSearch);
-// The accent button of a title row: an add icon and a bold white label.
-QWidget *addActionButton(const QString &label, const QString &tooltip, std::function<void()> onPressed);
 // A line of text above a scrolling list (a count): it keeps its height while `label` is hidden,
 // so the list below does not move.
 QWidget *counterLine(QWidget *label);
+// The head of a list page's body: `left` (the list's tabs) and, at the right end, the count in
+// grey, named `countName`, handed back in `*count`.
+QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count);
+// A list page's body: `header` over the scrolling `grid`.
+QWidget *listBody(QWidget *header, CardGridView *grid);
+// The 全选 box of a list's bottom bar, bound to `selection`: a refused select-all shows its
+// reason and only flips the box back, leaving the selection as it was.
+LabeledCheckbox *selectAllBox(SelectionModel *selection);
+// An entry of a list's bottom bar: an accent icon and label, named `label`. It keeps its whole
+// label: the bar's stretch gives way first.
+QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap);
 // Scrolls `bar` to `target` over a second on the standard ease curve.
 void animateScroll(QScrollBar *bar, int target);
 

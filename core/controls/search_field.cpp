@@ -12,15 +12,14 @@ namespace {
 constexpr uint kSearchIcon = 0xE8B6;
 } // namespace
 
-TextInputField *searchField(const QString &hint, int width, std::function<void(const QString &)> onChanged,
-                            std::function<void()> onSearch)
+TextInputField *searchField(TextInputField *field, std::function<void()> onSearch, const SearchFieldLook &look)
 {
-  auto *field = new TextInputField(hint);
   field->setFontSize(13);
-  field->setContentPadding(QMargins(12, 10, 12, 10));
-  field->setFixedWidth(width);
-  field->setOnChanged(std::move(onChanged));
-  QWidget *search = iconButton(Icon{kSearchIcon, 22, {}}, onSearch, std::nullopt, QStringLiteral("搜索"));
+  field->setContentPadding(look.padding);
+  if (look.width > 0)
+    field->setFixedWidth(look.width);
+  field->setOnSubmitted(onSearch);
+  QWidget *search = iconButton(Icon{kSearchIcon, look.iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
   search->setObjectName(QStringLiteral("searchButton"));
   if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
     edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);
@@ -28,7 +27,6 @@ TextInputField *searchField(const QString &hint, int width, std::function<void(c
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch(1);
     inside->addWidget(search, 0, Qt::AlignVCenter);
-    field->setOnSubmitted(onSearch);
   }
   return field;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <functional>
 
@@ -9,11 +10,17 @@ namespace tarvik {
 
 class TextInputField;
 
-// The search field of a page's title row: a single-line field with the search button inside its
-// right end. Typing only keeps the text (`onChanged`); the button, or Enter in the field, runs
-// `onSearch`.
-TextInputField *searchField(const QString &hint, int width, std::function<void(const QString &)> onChanged,
-                            std::function<void()> onSearch);
+// How a search box sits in its title row; the defaults are the list pages' own.
+struct SearchFieldLook {
+  int width = 270; // 0: as wide as its layout makes it
+  QMargins padding = QMargins(12, 10, 12, 10);
+  int iconSize = 22;
+};
+
+// Makes `field` the search box of a page's title row: font 13, the search button inside its right
+// end (named "searchButton"), the text stopping before it. The button, or Enter in the field, runs
+// `onSearch`; typing only keeps the text (the caller's `setOnChanged`).
+TextInputField *searchField(TextInputField *field, std::function<void()> onSearch, const SearchFieldLook &look = {});
 // The search button of a field made by searchField (tests press it).
 QWidget *searchButtonOf(TextInputField *field);
 

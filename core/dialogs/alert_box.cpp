@@ -11,7 +11,6 @@ AlertBox::AlertBox(bool closable, QWidget *parent) : DialogBase(parent), m_closa
 {
   // Only the alert's own buttons close it.
   setDismissible(false);
-  setBackdropColor(Colors::black87);
 }
 
 void AlertBox::paintEvent(QPaintEvent *)

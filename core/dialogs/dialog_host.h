@@ -38,8 +38,6 @@ public:
   void setDismissible(bool dismissible) { m_dismissible = dismissible; }
   bool isDismissible() const { return m_dismissible; }
   bool canDismissNow() const;
-  void setBackdropColor(const QColor &color) { m_backdrop = color; }
-  QColor backdropColor() const { return m_backdrop; }
 
   Completion<std::optional<Json>> completion() const { return m_completion; }
 
@@ -92,7 +90,6 @@ private:
   ActionGate m_gate;
   bool m_closed = false;
   bool m_dismissible = true;
-  QColor m_backdrop = QColor::fromRgba(0x8A000000);
   QPointer<QAbstractButton> m_mainButton;
 };
 

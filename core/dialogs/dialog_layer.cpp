@@ -1,5 +1,6 @@
 #include "core/dialogs/dialog_layer.h"
 
+#include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/layer_host.h"
 
@@ -132,9 +133,8 @@ bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 
 void DialogLayer::paintEvent(QPaintEvent *)
 {
-  QPainter p(this);
-  DialogBase *box = dialog();
-  p.fillRect(rect(), box ? box->backdropColor() : QColor(0, 0, 0, 0x8A));
+  // Every dialog and alert dims the page behind it alike.
+  QPainter(this).fillRect(rect(), Colors::black54);
 }
 
 void DialogLayer::mousePressEvent(QMouseEvent *event)

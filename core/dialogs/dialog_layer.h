@@ -7,7 +7,8 @@ namespace tarvik {
 
 class DialogBase;
 
-// One modal layer inside the window: the dimmed backdrop with the dialog box centred on it.
+// One modal layer inside the window: the backdrop, which dims the page behind every dialog and
+// alert alike, with the box centred on it.
 class DialogLayer : public QWidget {
   Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 // and the import dialog driven as the operator would against it.
 
 #include "articles_fixture.h"
+#include "support/test_files.h"
 
 #include "articles/article_import_dialog.h"
 #include "articles/article_list_dialogs.h"
@@ -30,19 +31,6 @@ using standin::Json;
 QString text(const Json &value)
 {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 QList<qint64> idsOf(const Json &rows)
@@ -208,12 +196,12 @@ private slots:
     addArticles(0);
     QTemporaryDir dir;
     for (const char *name : {"一.txt", "二.TXT", "三.txt"})
-      writeFile(dir.filePath(QString::fromUtf8(name)), "第一段\n\n第二段 <b>\n");
+      testing::writeFile(dir.filePath(QString::fromUtf8(name)), "第一段\n\n第二段 <b>\n");
     QDir(dir.path()).mkpath(QStringLiteral("folder/deeper"));
-    writeFile(dir.filePath(QStringLiteral("folder/四.txt")), "内容");
-    writeFile(dir.filePath(QStringLiteral("folder/图.png")), "png");
-    writeFile(dir.filePath(QStringLiteral("folder/deeper/五.txt")), "不读");
-    writeFile(dir.filePath(QStringLiteral("说明.md")), "md");
+    testing::writeFile(dir.filePath(QStringLiteral("folder/四.txt")), "内容");
+    testing::writeFile(dir.filePath(QStringLiteral("folder/图.png")), "png");
+    testing::writeFile(dir.filePath(QStringLiteral("folder/deeper/五.txt")), "不读");
+    testing::writeFile(dir.filePath(QStringLiteral("说明.md")), "md");
     QFile::link(dir.filePath(QStringLiteral("一.txt")), dir.filePath(QStringLiteral("link.txt")));
 
     const auto import = [this, &dir](std::initializer_list<const char *> names, Json keys = Json::array()) {
@@ -247,7 +235,7 @@ private slots:
     const Json demo = f.call({{"method", "article.excel.demo"}});
     QCOMPARE(demo["code"], 0);
     const QString workbook = text(demo["excel_path"]);
-    const Json part{{"file_name", "范本.xlsx"}, {"data_base64", fileBytes(workbook).toBase64().toStdString()}};
+    const Json part{{"file_name", "范本.xlsx"}, {"data_base64", testing::fileBytes(workbook).toBase64().toStdString()}};
     const Json uploaded = f.call({{"method", "file.upload"}, {"is_cache", "true"}, {"file", part}});
     QCOMPARE(uploaded["code"], 0);
     const std::string file = uploaded["file"];
@@ -452,7 +440,7 @@ private slots:
 
     QTemporaryDir dir;
     for (const char *name : {"一.txt", "二.txt", "三.txt"})
-      writeFile(dir.filePath(QString::fromUtf8(name)), "正文");
+      testing::writeFile(dir.filePath(QString::fromUtf8(name)), "正文");
     dialog->onTxtFilesDropped({dir.filePath(QStringLiteral("一.txt")), dir.filePath(QStringLiteral("二.txt")),
                                dir.filePath(QStringLiteral("三.txt"))});
     QCOMPARE(dialog->shownView(), dialog->txtCategoryView());

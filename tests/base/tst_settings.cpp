@@ -1,3 +1,5 @@
+#include "support/test_files.h"
+
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 
@@ -13,19 +15,6 @@ using namespace tarvik;
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 // Runs `write` on a disk that takes no more than `bytes` bytes per file (root included).
 template <typename Write>
@@ -66,7 +55,7 @@ private slots:
       QVERIFY(store.writeText(QStringLiteral("access_token"), QStringLiteral("tok")));
       store.writeSecret(QStringLiteral("bt_account_password"), QStringLiteral("pw"));
     }
-    const QByteArray onDisk = readAll(file);
+    const QByteArray onDisk = testing::fileBytes(file);
     QVERIFY(!onDisk.contains("tok"));
     QVERIFY(!onDisk.contains("\"pw\""));
 
@@ -93,14 +82,14 @@ private slots:
     SettingsStore store(file, nullptr);
     QVERIFY(QCoro::waitFor(store.load()));
     QVERIFY(store.writeText(QStringLiteral("agree"), QStringLiteral("old")));
-    const QByteArray before = readAll(file);
+    const QByteArray before = testing::fileBytes(file);
 
     const bool written = onFullDisk(8, [&store] {
       return store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value"));
     });
 
     QVERIFY(!written);
-    QCOMPARE(readAll(file), before);
+    QCOMPARE(testing::fileBytes(file), before);
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.json*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("full.json")});
     SettingsStore reread(file, nullptr);
@@ -111,13 +100,13 @@ private slots:
   void plainTokenMovesToSecretStore()
   {
     const QString file = path("legacy.json");
-    writeFile(file, "{\"tarvik.access_token\":\"legacy-tok\",\"tarvik.agree\":\"1.0\"}");
+    testing::writeFile(file, "{\"tarvik.access_token\":\"legacy-tok\",\"tarvik.agree\":\"1.0\"}");
     auto secrets = makeMemorySecretStore();
     SettingsStore store(file, secrets);
     QVERIFY(QCoro::waitFor(store.load()));
     QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QStringLiteral("legacy-tok")));
     QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("legacy-tok")));
-    const QByteArray onDisk = readAll(file);
+    const QByteArray onDisk = testing::fileBytes(file);
     QVERIFY(!onDisk.contains("legacy-tok"));
     QVERIFY(onDisk.contains("1.0"));
   }
@@ -125,7 +114,7 @@ private slots:
   void brokenFileIsKeptAside()
   {
     const QString file = path("broken.json");
-    writeFile(file, "{not json");
+    testing::writeFile(file, "{not json");
     SettingsStore store(file, nullptr);
     QVERIFY(QCoro::waitFor(store.load()));
     QVERIFY(!store.readText(QStringLiteral("agree")));
@@ -151,7 +140,7 @@ private slots:
     store.writeText(QStringLiteral("agree"), QStringLiteral("x"));
     store.writeText(QStringLiteral("access_token"), QStringLiteral("tok"));
     store.writeSecret(QStringLiteral("web_install_password"), QStringLiteral("pw"));
-    const QByteArray before = readAll(file);
+    const QByteArray before = testing::fileBytes(file);
 
     QCOMPARE(onFullDisk(diskFull ? 1 : RLIM_INFINITY, [&store] { return store.clear(); }), !diskFull);
     QTest::qWait(1); // a secret removal, had one started, would have run by now
@@ -166,7 +155,7 @@ private slots:
     QVERIFY(QCoro::waitFor(reread.load()));
     QCOMPARE(reread.readSecret(QStringLiteral("web_install_password")), kept("pw"));
     if (diskFull) {
-      QCOMPARE(readAll(file), before);
+      QCOMPARE(testing::fileBytes(file), before);
       return;
     }
     // The cache clear writes the token back, empty when there was none.
@@ -193,7 +182,7 @@ private slots:
     QFETCH(QByteArray, number);
     QFETCH(std::optional<qint64>, read);
     const QString file = path("numbers.json");
-    writeFile(file, "{\"tarvik.web_install_ssl\":" + number + ",\"tarvik.agree\":\"v\"}");
+    testing::writeFile(file, "{\"tarvik.web_install_ssl\":" + number + ",\"tarvik.agree\":\"v\"}");
     SettingsStore store(file, nullptr);
     QVERIFY(QCoro::waitFor(store.load()));
     QCOMPARE(store.readInt(QStringLiteral("web_install_ssl")), read);
@@ -236,7 +225,7 @@ private slots:
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No credential service answered")));
     QVERIFY(QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("t2"))));
     QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("t2")));
-    QVERIFY(readAll(file).contains("t2"));
+    QVERIFY(testing::fileBytes(file).contains("t2"));
     // The next run finds it again, whatever the credential store says about the entry.
     QCOMPARE(QCoro::waitFor(makeSystemSecretStore(file)->read(QStringLiteral("access_token"))),
              std::optional<QString>(QStringLiteral("t2")));

@@ -1,3 +1,5 @@
+#include "core/base/json.h"
+#include "core/controls/overlay.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_refresher.h"
 
@@ -52,6 +54,26 @@ class PageRefresherTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // A failing poll is told once per streak of failures; a success ends the streak.
+  void failuresToldOnce()
+  {
+    QWidget page;
+    Ticks ticks;
+    PageRefresher refresher(&page, 1h, ticks.tick());
+    const Json failure = parseJson(QByteArray(R"({"code":500,"msg":"后端出错"})"));
+    // Whether the answer was taken as a success, and whether its failure was shown.
+    const auto told = [&](const Json &answer) {
+      const bool success = refresher.takeAnswer(answer);
+      const bool shown = overlayKind() == OverlayKind::ErrorToast && overlayText() == u"后端出错";
+      hideLoading();
+      return std::pair(success, shown);
+    };
+    QCOMPARE(told(failure), std::pair(false, true));
+    QCOMPARE(told(failure), std::pair(false, false));
+    QCOMPARE(told(parseJson(QByteArray(R"({"code":0})"))), std::pair(true, false));
+    QCOMPARE(told(failure), std::pair(false, true));
+  }
+
   void skipsWhileATickRuns()
   {
     QWidget page;

@@ -23,6 +23,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
+#include "core/shell/site_picker.h"
 #include "core/shell/route_table.h"
 #include "media/insert_code_options_dialog.h"
 #include "media/insert_image_options.h"
@@ -148,34 +149,34 @@ private slots:
     keep(showPublishToSitesDialog(), &out);
     auto *dialog = openedDialog<PublishToSitesDialog>();
     QVERIFY(dialog);
-    QCOMPARE(dialog->sites()->size(), 4);
-    QCOMPARE(dialog->groups()->size(), 4); // 全部网站 and the three groups
+    QCOMPARE(dialog->picker()->sites()->size(), 4);
+    QCOMPARE(dialog->picker()->groups()->size(), 4); // 全部网站 and the three groups
     QCOMPARE(dialog->countText(), QStringLiteral("共选中0个网站"));
 
     // A group, then a search inside it.
-    dialog->selectGroup(2);
-    QTRY_COMPARE(dialog->sites()->size(), 3);
+    dialog->picker()->selectGroup(2);
+    QTRY_COMPARE(dialog->picker()->sites()->size(), 3);
     QVERIFY(settled());
-    type(dialog->searchField(), QStringLiteral("beta"));
-    dialog->runSiteSearch();
-    QTRY_COMPARE(dialog->sites()->size(), 1);
+    type(dialog->picker()->searchField(), QStringLiteral("beta"));
+    dialog->picker()->runSiteSearch();
+    QTRY_COMPARE(dialog->picker()->sites()->size(), 1);
     QVERIFY(settled());
-    dialog->toggleSiteRow(b);
+    dialog->picker()->toggleSiteRow(b);
     QCOMPARE(dialog->countText(), QStringLiteral("共选中1个网站"));
 
     // Back to the whole group: the tick stays; then everything but one.
-    dialog->selectGroup(2);
-    QTRY_COMPARE(dialog->sites()->size(), 3);
+    dialog->picker()->selectGroup(2);
+    QTRY_COMPARE(dialog->picker()->sites()->size(), 3);
     QVERIFY(settled());
     QCOMPARE(jsonText(dialog->setting()["web"]["keyword"]), QString());
-    QVERIFY(dialog->selection()->isTicked(b));
-    dialog->selectAllBox()->tapBox();
-    QTRY_VERIFY(dialog->selection()->checkAll());
+    QVERIFY(dialog->picker()->selection()->isTicked(b));
+    dialog->picker()->selectAllBox()->tapBox();
+    QTRY_VERIFY(dialog->picker()->selection()->checkAll());
     QCOMPARE(dialog->countText(), QStringLiteral("共选中3个网站"));
-    dialog->toggleSiteRow(a);
+    dialog->picker()->toggleSiteRow(a);
     QCOMPARE(dialog->countText(), QStringLiteral("共选中2个网站"));
-    dialog->toggleSiteRow(a);
-    dialog->toggleSiteRow(c);
+    dialog->picker()->toggleSiteRow(a);
+    dialog->picker()->toggleSiteRow(c);
     QVERIFY(dialog->setting()["web"]["check_ids"].empty());
 
     // The schedule: a maximum above what fits is lowered, and the field shows it.
@@ -262,11 +263,11 @@ private slots:
     QVERIFY(dialog);
     for (const QString &step : steps.split(u',', Qt::SkipEmptyParts)) {
       if (step == u"tick")
-        dialog->toggleSiteRow(site);
+        dialog->picker()->toggleSiteRow(site);
       else if (step == u"all")
-        dialog->selectAllBox()->tapBox();
+        dialog->picker()->selectAllBox()->tapBox();
       else if (step == u"untick")
-        dialog->toggleSiteRow(site);
+        dialog->picker()->toggleSiteRow(site);
       else if (step == u"open")
         dialog->scheduleBox()->tapBox();
       else if (step == u"bad-start")
@@ -291,16 +292,16 @@ private slots:
     keep(showPublishToSitesDialog(given, true), &out);
     auto *dialog = openedDialog<PublishToSitesDialog>();
     QVERIFY(dialog);
-    dialog->selectAllBox()->tapBox();
+    dialog->picker()->selectAllBox()->tapBox();
     QVERIFY(waitForDialog<AlertBox>());
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QTRY_COMPARE(topDialogLayer(), dialog);
-    QVERIFY(!dialog->selection()->checkAll());
-    QTRY_VERIFY(!dialog->selectAllBox()->shownValue());
-    dialog->selectAllBox()->tapBox();
+    QVERIFY(!dialog->picker()->selection()->checkAll());
+    QTRY_VERIFY(!dialog->picker()->selectAllBox()->shownValue());
+    dialog->picker()->selectAllBox()->tapBox();
     QVERIFY(waitForDialog<AlertBox>());
     QVERIFY(pressDialogButton(QStringLiteral("继续")));
-    QTRY_VERIFY(dialog->selection()->checkAll());
+    QTRY_VERIFY(dialog->picker()->selection()->checkAll());
     QCOMPARE(dialog->countText(), QStringLiteral("共选中1个网站"));
   }
 
@@ -319,12 +320,12 @@ private slots:
     keep(showPublishToSitesDialog(), &out);
     auto *dialog = openedDialog<PublishToSitesDialog>();
     QVERIFY(dialog);
-    type(dialog->searchField(), QStringLiteral("slow"));
-    dialog->runSiteSearch();
-    dialog->selectGroup(3);
+    type(dialog->picker()->searchField(), QStringLiteral("slow"));
+    dialog->picker()->runSiteSearch();
+    dialog->picker()->selectGroup(3);
     QVERIFY(settled()); // the slow answer is in as well
-    QCOMPARE(dialog->sites()->size(), 1);
-    QCOMPARE(jsonText(dialog->sites()->at(0)["title"]), QStringLiteral("站点 other.com"));
+    QCOMPARE(dialog->picker()->sites()->size(), 1);
+    QCOMPARE(jsonText(dialog->picker()->sites()->at(0)["title"]), QStringLiteral("站点 other.com"));
     QCOMPARE(jsonText(dialog->setting()["web"]["keyword"]), QString());
     QCOMPARE(dialog->setting()["web"]["gid"], 3);
   }

@@ -3,6 +3,7 @@
 
 #include "core/base/app_state.h"
 #include "media/insert_image_options.h"
+#include "media/media_files.h"
 #include "media/media_requests.h"
 #include "media/publish_setting.h"
 #include "support/wire_order.h"
@@ -211,7 +212,7 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
     QTest::newRow("thumbnail") << "/upload/album/a.png" << "http://127.0.0.1:16898/upload/album/a.png";
-    QTest::newRow("chinese name") << "/upload/风景.png" << "http://127.0.0.1:16898/upload/风景.png";
+    QTest::newRow("chinese name") << "/upload/风景.png" << "http://127.0.0.1:16898/upload/%E9%A3%8E%E6%99%AF.png";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("relative") << "upload/a.png" << "";
     QTest::newRow("another host after @") << "@evil.example/x.png" << "";
@@ -227,7 +228,7 @@ private slots:
     QFETCH(QString, path);
     QFETCH(QString, url);
     backendBaseUrl = QStringLiteral("http://127.0.0.1:16898");
-    QCOMPARE(backendPictureUrl(path), url);
+    QCOMPARE(mediaUrl(path), url);
   }
 
   void wireKeyOrder_data()

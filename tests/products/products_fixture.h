@@ -34,19 +34,6 @@ struct ProductsFixture : StandinClient {
   // Moves every running import and publish task `ms` milliseconds into its past.
   void passTime(qint64 ms) { sql(QStringLiteral("UPDATE product_crons SET started_ms = started_ms - %1").arg(ms)); }
 
-  void sql(const QString &statement)
-  {
-    QSqlQuery query(backend->database());
-    if (!query.exec(statement))
-      qWarning("statement failed: %s", qPrintable(statement));
-  }
-
-  qint64 sqlInt(const QString &statement)
-  {
-    QSqlQuery query(backend->database());
-    return query.exec(statement) && query.next() ? query.value(0).toLongLong() : -1;
-  }
-
   standin::Json search(qint64 cateId = 0, qint64 tagId = 0, qint64 page = 1)
   {
     return call({{"method", "product.search"}, {"page", page}, {"limit", 10}, {"cate_id", cateId}, {"tag_id", tagId}});

@@ -173,16 +173,6 @@ private slots:
     QCOMPARE(categoryChipLabel(parseJson(QByteArray(R"({"name":"C"})"))), QStringLiteral("C"));
   }
 
-  void pollFailuresToldOnce()
-  {
-    PollFailures failures;
-    QVERIFY(failures.failed());
-    QVERIFY(!failures.failed());
-    QVERIFY(!failures.failed());
-    failures.succeeded();
-    QVERIFY(failures.failed());
-  }
-
   void keyOrder_data()
   {
     QTest::addColumn<QString>("name");

@@ -6,6 +6,7 @@
 #include "core/dialogs/name_edit_dialog.h"
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
+#include "core/shell/site_picker.h"
 #include "core/shell/route_table.h"
 #include "servers/bing_config_dialog.h"
 #include "servers/register.h"
@@ -32,7 +33,7 @@ class SeoPagesTest : public QObject {
   {
     keep(showSiteSelectionDialog(stored), outcome);
     auto *dialog = testing::topDialog<SiteSelectionDialog>();
-    if (!dialog || !testing::settled() || !QTest::qWaitFor([dialog] { return dialog->sites()->hasLoaded(); }, 5000))
+    if (!dialog || !testing::settled() || !QTest::qWaitFor([dialog] { return dialog->picker()->sites()->hasLoaded(); }, 5000))
       return nullptr;
     return dialog;
   }
@@ -92,15 +93,15 @@ private slots:
     Outcome<std::optional<Json>> outcome;
     SiteSelectionDialog *dialog = openSelection(std::nullopt, &outcome);
     QVERIFY(dialog);
-    QCOMPARE(dialog->sites()->size(), 5);
-    QCOMPARE(dialog->groups()->size(), 4); // 全部网站 and the backend's three
+    QCOMPARE(dialog->picker()->sites()->size(), 5);
+    QCOMPARE(dialog->picker()->groups()->size(), 4); // 全部网站 and the backend's three
     QCOMPARE(dialog->countText(), QStringLiteral("共选中0个网站"));
-    testing::type(dialog->searchField(), QStringLiteral("s"));
-    dialog->selectAllBox()->tapBox();
+    testing::type(dialog->picker()->searchField(), QStringLiteral("s"));
+    dialog->picker()->selectAllBox()->tapBox();
     QTRY_COMPARE(dialog->countText(), QStringLiteral("共选中5个网站"));
-    dialog->toggleSiteRow(m_sites.value("t1.com"));
+    dialog->picker()->toggleSiteRow(m_sites.value("t1.com"));
     QCOMPARE(dialog->countText(), QStringLiteral("共选中4个网站"));
-    QVERIFY(!dialog->selectAllBox()->shownValue());
+    QVERIFY(!dialog->picker()->selectAllBox()->shownValue());
     dialog->submitSiteSelection();
     QTRY_VERIFY(outcome.done);
     QVERIFY(outcome.value);
@@ -118,20 +119,20 @@ private slots:
     Outcome<std::optional<Json>> outcome;
     SiteSelectionDialog *dialog = openSelection(stored, &outcome);
     QVERIFY(dialog);
-    QCOMPARE(dialog->searchField()->text(), QStringLiteral("s"));
-    QCOMPARE(dialog->sites()->size(), 3);
+    QCOMPARE(dialog->picker()->searchField()->text(), QStringLiteral("s"));
+    QCOMPARE(dialog->picker()->sites()->size(), 3);
     QCOMPARE(dialog->countText(), QStringLiteral("共选中2个网站"));
     QCOMPARE(stored, before);
 
-    testing::type(dialog->searchField(), QStringLiteral("zzz"));
-    dialog->runSiteSearch();
-    QTRY_COMPARE(dialog->sites()->size(), 0);
+    testing::type(dialog->picker()->searchField(), QStringLiteral("zzz"));
+    dialog->picker()->runSiteSearch();
+    QTRY_COMPARE(dialog->picker()->sites()->size(), 0);
     QVERIFY(testing::settled());
-    QVERIFY(dialog->searchField()->isVisible());
-    QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
-    testing::type(dialog->searchField(), QString());
-    dialog->runSiteSearch(); // 请输入网站域名或标题; the applied search stays
-    QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
+    QVERIFY(dialog->picker()->searchField()->isVisible());
+    QCOMPARE(dialog->picker()->appliedKeyword(), QStringLiteral("zzz"));
+    testing::type(dialog->picker()->searchField(), QString());
+    dialog->picker()->runSiteSearch(); // 请输入网站域名或标题; the applied search stays
+    QCOMPARE(dialog->picker()->appliedKeyword(), QStringLiteral("zzz"));
 
     // A failed search leaves the listed search applied.
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("web.search"));
@@ -141,22 +142,22 @@ private slots:
         return search(call);
       return Json{{"code", 500}, {"msg", "服务繁忙"}};
     });
-    testing::type(dialog->searchField(), QStringLiteral("s2"));
-    dialog->runSiteSearch();
+    testing::type(dialog->picker()->searchField(), QStringLiteral("s2"));
+    dialog->picker()->runSiteSearch();
     QTRY_VERIFY(failed->load());
     QVERIFY(testing::settled());
-    QCOMPARE(dialog->appliedKeyword(), QStringLiteral("zzz"));
+    QCOMPARE(dialog->picker()->appliedKeyword(), QStringLiteral("zzz"));
 
-    dialog->selectGroup(0);
-    QTRY_COMPARE(dialog->sites()->size(), 5);
-    QCOMPARE(dialog->appliedKeyword(), QString());
-    QCOMPARE(dialog->searchField()->text(), QString());
+    dialog->picker()->selectGroup(0);
+    QTRY_COMPARE(dialog->picker()->sites()->size(), 5);
+    QCOMPARE(dialog->picker()->appliedKeyword(), QString());
+    QCOMPARE(dialog->picker()->searchField()->text(), QString());
     QCOMPARE(dialog->countText(), QStringLiteral("共选中0个网站"));
     dialog->submitSiteSelection(); // 请选择网站: stays open
     QTest::qWait(50);
     QCOMPARE(topDialogLayer(), dialog);
-    dialog->toggleSiteRow(m_sites.value("t2.com"));
-    dialog->toggleSiteRow(m_sites.value("s3.com"));
+    dialog->picker()->toggleSiteRow(m_sites.value("t2.com"));
+    dialog->picker()->toggleSiteRow(m_sites.value("s3.com"));
     dialog->submitSiteSelection();
     QTRY_VERIFY(outcome.done);
     QCOMPARE(*outcome.value, (Json{{"gid", 0}, {"keyword", ""}, {"check_all", false},
@@ -193,8 +194,8 @@ private slots:
     page->chooseSeoPushSites(id);
     auto *sites = testing::topDialog<SiteSelectionDialog>();
     QVERIFY(sites && testing::settled());
-    QTRY_VERIFY(sites->sites()->hasLoaded());
-    sites->changeSelectAll(true);
+    QTRY_VERIFY(sites->picker()->sites()->hasLoaded());
+    sites->picker()->selection()->selectAll(true);
     sites->submitSiteSelection();
     QTRY_COMPARE(saves.size(), 2);
     QVERIFY(saves[1]["web_filter"].is_string()); // the map as JSON text

@@ -122,6 +122,26 @@ private slots:
     QCOMPARE(asked.value, false);
   }
 
+  // A form dialog and an alert over it dim what lies behind them alike.
+  void dialogsAndAlertsDimAlike()
+  {
+    Outcome<std::optional<Json>> named;
+    keep(DialogLauncher::showNameEditDialog("分组"), &named);
+    QWidget *dialogLayer = topDialogLayer()->parentWidget();
+    Outcome<bool> asked;
+    ConfirmAlertOptions options;
+    options.title = "删除任务";
+    keep(Alerts::askConfirm(options), &asked);
+    QWidget *alertLayer = topDialogLayer()->parentWidget();
+    QVERIFY(alertLayer != dialogLayer);
+    const auto backdrop = [](QWidget *layer) { return layer->grab(QRect(0, 0, 4, 4)).toImage().pixel(1, 1); };
+    QCOMPARE(backdrop(alertLayer), backdrop(dialogLayer));
+    QVERIFY(pressDialogButton("取消"));
+    QTRY_VERIFY(asked.done);
+    QVERIFY(pressDialogButton("取消"));
+    QTRY_VERIFY(named.done);
+  }
+
   void aiNoticeAnswers_data()
   {
     QTest::addColumn<QString>("button");

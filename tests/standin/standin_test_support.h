@@ -100,6 +100,14 @@ inline Json initialised(Backend &backend, const Json &request)
   return backend.handle(request);
 }
 
+// A fresh backend in `backend`, started and past its first "api.init", as the client leaves it.
+inline void startInitialised(std::unique_ptr<Backend> &backend)
+{
+  backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "api.pid.get"}});
+}
+
 // Starts posting `fields` (name, value) and optional file parts as multipart form data.
 inline QNetworkReply *startPost(QNetworkAccessManager &manager, quint16 port, const QList<QPair<QString, QString>> &fields,
                                 const QList<QPair<QString, QByteArray>> &files = {})

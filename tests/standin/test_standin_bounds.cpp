@@ -27,12 +27,7 @@ QString urlPath(const Json &answer)
 class StandinBoundsTest : public QObject {
   Q_OBJECT
 private slots:
-  void init()
-  {
-    m_backend = startedBackend();
-    QVERIFY(m_backend);
-    initialised(*m_backend, {{"method", "api.pid.get"}});
-  }
+  void init() { startInitialised(m_backend); }
   void cleanup() { m_backend.reset(); }
 
   // Pictures dropped for ads stay served while they fit the store; the oldest go first, and the

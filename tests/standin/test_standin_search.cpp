@@ -10,9 +10,8 @@ class StandinSearchTest : public QObject {
 private slots:
   void initTestCase()
   {
-    m_backend = startedBackend();
+    startInitialised(m_backend);
     QVERIFY(m_backend);
-    initialised(*m_backend, {{"method", "api.pid.get"}});
     const Json none = Json::object();
     standin::Call call{*m_backend, none, m_backend->database()};
     // id: domain, title, status, up_time, created_at

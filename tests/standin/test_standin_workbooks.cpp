@@ -210,12 +210,7 @@ bool resetPeakRss()
 class StandinWorkbooksTest : public QObject {
   Q_OBJECT
 private slots:
-  void init()
-  {
-    m_backend = startedBackend();
-    QVERIFY(m_backend);
-    initialised(*m_backend, {{"method", "api.pid.get"}});
-  }
+  void init() { startInitialised(m_backend); }
   void cleanup() { m_backend.reset(); }
 
   void writerFlavours_data();

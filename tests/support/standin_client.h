@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,21 @@ struct StandinClient {
     m_token.clear();
     tarvik::sessionKey.clear();
     tarvik::setBuiltInKeyForTesting({});
+  }
+
+  // A statement run straight on the backend's database (setting up what no request makes).
+  void sql(const QString &statement)
+  {
+    QSqlQuery query(backend->database());
+    if (!query.exec(statement))
+      qWarning("statement failed: %s", qPrintable(statement));
+  }
+
+  // The first value of a query's first row; -1 when there is none.
+  qint64 sqlInt(const QString &statement)
+  {
+    QSqlQuery query(backend->database());
+    return query.exec(statement) && query.next() ? query.value(0).toLongLong() : -1;
   }
 
   // The request as the backend's HTTP route would handle it, token or not.

@@ -209,6 +209,14 @@ private slots:
     // 后台 only where the website's program has a back-office address.
     QVERIFY(!page->rowFor(plainHtml)->isControlShown(SiteRow::Action::AdminAccount));
     QCOMPARE(row->actionControl(SiteRow::Action::Ssl)->toolTip(), QStringLiteral("开启HTTPS"));
+    // The title takes the row's width above the action bar, which shares only the domains' line.
+    const TextLabel *title = nullptr;
+    for (const TextLabel *label : row->findChildren<TextLabel *>())
+      if (label->text() == row->titleLine())
+        title = label;
+    QVERIFY(title);
+    const QWidget *home = row->actionControl(SiteRow::Action::Home);
+    QVERIFY(title->mapTo(row, QPoint(title->width(), 0)).x() > home->mapTo(row, QPoint(0, 0)).x());
 
     row = page->rowFor(message);
     QVERIFY(row->showsMessageLayer() && !row->showsActionBar() && !row->showsTaskLayer());

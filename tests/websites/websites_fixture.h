@@ -63,18 +63,5 @@ struct WebsitesFixture : StandinClient {
     return answer.value("host", standin::Json::object()).value("id", 0);
   }
 
-  void sql(const QString &statement)
-  {
-    QSqlQuery query(backend->database());
-    if (!query.exec(statement))
-      qWarning("statement failed: %s", qPrintable(statement));
-  }
-
-  qint64 sqlInt(const QString &statement)
-  {
-    QSqlQuery query(backend->database());
-    return query.exec(statement) && query.next() ? query.value(0).toLongLong() : -1;
-  }
-
   standin::Json site(qint64 id) { return handle({{"method", "web.get"}, {"web_id", id}}).value("web", standin::Json()); }
 };

@@ -1,0 +1,69 @@
+#pragma once
+
+// The stand-in and the client of the list benches, started the same way in each.
+
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "bench/bench_rounds.h"
+#include "standin_backend/standin.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace bench {
+
+// A list bench: the application, the stand-in with its database in memory (TARVIK_BENCH_DB keeps
+// the filled database at that path instead, to look at its plans by hand), and what it measures:
+// `count` rows (first argument, 100,000 by default) over `rounds` timed rounds (second argument,
+// 50 by default).
+class ListBench {
+public:
+  ListBench(int &argc, char *argv[]) : m_app(argc, argv), m_backend(options())
+  {
+    if (argc > 1)
+      count = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+      rounds = std::max(1, std::atoi(argv[2]));
+  }
+
+  standin::Backend &backend() { return m_backend; }
+
+  // Starts the stand-in, fills it with `fill` (timed; `filled` says with what), then points the
+  // request client at it and sends the first request, which starts the session ("api.init" once),
+  // so that no figure includes it. A bench without its stand-in has nothing to measure: it ends.
+  void start(const std::function<void(standin::Backend &, int)> &fill, const QString &filled)
+  {
+    const quint16 port = m_backend.start();
+    if (port == 0) {
+      std::fprintf(stderr, "the stand-in could not listen\n");
+      std::exit(1);
+    }
+    const double fillMs = timedMs([&] { fill(m_backend, count); });
+    std::printf("%s filled in %.0f ms\n", filled.toUtf8().constData(), fillMs);
+    tarvik::backendBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get")));
+  }
+
+  int count = 100000;
+  int rounds = 50;
+
+private:
+  static standin::Options options()
+  {
+    standin::Options options;
+    options.port = 0;
+    options.databasePath = qEnvironmentVariable("TARVIK_BENCH_DB", QStringLiteral(":memory:"));
+    return options;
+  }
+
+  QCoreApplication m_app;
+  standin::Backend m_backend;
+};
+
+} // namespace bench
