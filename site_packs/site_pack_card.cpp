@@ -10,12 +10,14 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace tarvik {
 
 namespace {
 
 constexpr double coverAspect = 1.33;
+constexpr int coverLargestWidth = 260;
 
 class MissingCover : public QWidget {
 public:
@@ -59,8 +61,15 @@ SitePackCard::SitePackCard(const Json &pack, bool deletable, QWidget *parent) : 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   const QString image = jsonText(jsonAt(pack, "image"));
-  QWidget *cover = image.isEmpty() ? makeMissingCover(coverAspect)
-                                   : new RemotePicture(image, RemotePicture::Fit::Cover, coverAspect);
+  QWidget *cover = nullptr;
+  if (image.isEmpty()) {
+    cover = makeMissingCover(coverAspect);
+  } else {
+    auto *picture = new RemotePicture(image, RemotePicture::Fit::Cover, coverAspect);
+    // Pack cards are laid out in grids of cards at most this wide.
+    picture->setLargestShown(QSize(coverLargestWidth, qCeil(coverLargestWidth / coverAspect)));
+    cover = picture;
+  }
   layout->addWidget(cover);
   layout->addSpacing(10);
   TextLabel *name = titleText(jsonText(jsonAt(pack, "name")), {.color = {}, .maxLines = 2, .onTap = {}});

@@ -21,6 +21,7 @@ StartTile::StartTile(const QString &pictureUrl, const QString &label, QWidget *p
   layout->addStretch(1);
   m_picture = new RemotePicture(pictureUrl, RemotePicture::Fit::Stretch);
   m_picture->setFixedSize(120, 90);
+  m_picture->setLargestShown(m_picture->size());
   layout->addWidget(m_picture, 0, Qt::AlignHCenter);
   layout->addSpacing(10);
   TextLabel *text = bodyText(label, {.color = QColor::fromRgba(0xDD000000), .maxLines = 2, .onTap = {}});

@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <openssl/evp.h>
+// The block routines alone: the cipher objects of the high-level interface set up OpenSSL's
+// provider and configuration machinery (some MB of the library paged in, for every start) to
+// decrypt a few hundred bytes with a fixed AES-CBC.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
 
 #include <memory>
 #include <optional>
@@ -48,48 +53,40 @@ std::optional<QString> readKeyFile()
   return key;
 }
 
-const EVP_CIPHER *cipherFor(qsizetype keyBytes)
-{
-  switch (keyBytes) {
-  case 16:
-    return EVP_aes_128_cbc();
-  case 24:
-    return EVP_aes_192_cbc();
-  case 32:
-    return EVP_aes_256_cbc();
-  default:
-    return nullptr;
-  }
-}
-
 std::optional<QString> decrypt(const QString &input, const QString &keyText)
 {
   if (keyText.size() < 16)
     return std::nullopt;
   const QByteArray key = keyText.toUtf8();
-  const QByteArray iv = keyText.left(16).toUtf8();
-  const EVP_CIPHER *cipher = cipherFor(key.size());
-  if (!cipher || iv.size() != 16)
+  QByteArray iv = keyText.left(16).toUtf8();
+  if ((key.size() != 16 && key.size() != 24 && key.size() != 32) || iv.size() != AES_BLOCK_SIZE)
     return std::nullopt;
 
   const auto decoded = QByteArray::fromBase64Encoding(input.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.isEmpty() || input.toLatin1() != input.toUtf8())
     return std::nullopt;
   const QByteArray &cipherText = decoded.decoded;
+  if (cipherText.size() % AES_BLOCK_SIZE != 0)
+    return std::nullopt;
 
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                                 reinterpret_cast<const unsigned char *>(iv.constData())) != 1)
+  AES_KEY schedule;
+  if (AES_set_decrypt_key(reinterpret_cast<const unsigned char *>(key.constData()), int(key.size()) * 8, &schedule) != 0)
     return std::nullopt;
-  QByteArray plain(cipherText.size() + EVP_CIPHER_block_size(cipher), Qt::Uninitialized);
-  int written = 0;
-  int finalWritten = 0;
-  if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &written,
-                        reinterpret_cast<const unsigned char *>(cipherText.constData()), int(cipherText.size())) != 1)
+  QByteArray plain(cipherText.size(), Qt::Uninitialized);
+  AES_cbc_encrypt(reinterpret_cast<const unsigned char *>(cipherText.constData()),
+                  reinterpret_cast<unsigned char *>(plain.data()), size_t(cipherText.size()), &schedule,
+                  reinterpret_cast<unsigned char *>(iv.data()), AES_DECRYPT);
+  OPENSSL_cleanse(&schedule, sizeof schedule);
+
+  // PKCS#7 padding: 1 to 16 bytes, each holding the count.
+  const int pad = static_cast<unsigned char>(plain.back());
+  if (pad < 1 || pad > AES_BLOCK_SIZE || pad > plain.size())
     return std::nullopt;
-  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + written, &finalWritten) != 1)
-    return std::nullopt;
-  plain.truncate(written + finalWritten);
+  for (qsizetype i = plain.size() - pad; i < plain.size(); ++i) {
+    if (static_cast<unsigned char>(plain.at(i)) != pad)
+      return std::nullopt;
+  }
+  plain.truncate(plain.size() - pad);
 
   const QString text = QString::fromUtf8(plain);
   if (text.size() < 2)

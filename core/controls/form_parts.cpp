@@ -1,6 +1,7 @@
 #include "core/controls/form_parts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/glyph_icon.h"
 #include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
@@ -172,15 +173,19 @@ namespace {
 // An icon of the icon font as a QIcon (line-edit actions take icons, not glyphs).
 QIcon glyphIcon(uint codePoint, const QColor &color, int px)
 {
-  const qreal ratio = 2;
-  QPixmap pixmap(QSize(px, px) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setPen(color);
-  p.setFont(iconFont(px));
-  p.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconGlyph(codePoint));
-  return QIcon(pixmap);
+  const QString key = QStringLiteral("field:%1:%2:%3").arg(codePoint).arg(px).arg(color.rgba());
+  return sharedIcon(key, [codePoint, color, px] {
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(px, px) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(color);
+    p.setFont(iconFont(px));
+    p.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconGlyph(codePoint));
+    p.end();
+    return QIcon(pixmap);
+  });
 }
 
 } // namespace

@@ -40,17 +40,46 @@ public:
   }
 };
 
-// Runs on a worker thread: bounded in size, and a picture too large to keep whole is scaled.
-QImage decodePicture(QByteArray bytes)
+// A picture decoded for a box: `fittedTo` empty when it is whole (nothing was scaled away).
+struct Decoded {
+  QImage image;
+  QSize fittedTo;
+};
+
+// Whether a picture decoded for `had` serves a caller showing it at `want`.
+bool covers(QSize had, QSize want)
+{
+  if (had.isEmpty())
+    return true;
+  return !want.isEmpty() && had.width() >= want.width() && had.height() >= want.height();
+}
+
+// Runs on a worker thread: bounded in size, and scaled down to the least that covers `shownAt`
+// (any box: the aspect is kept, the overflow is what a cover fit crops).
+Decoded decodePicture(QByteArray bytes, QSize shownAt)
 {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  const QSize size = reader.size();
+  // Sizes as shown, that is after the picture is turned upright.
+  const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+  const QSize stored = reader.size();
+  const QSize original = turned ? stored.transposed() : stored;
+  QSize size = original;
+  QSize fittedTo;
   if (size.isValid() && (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide))
-    reader.setScaledSize(size.scaled(ImageCache::kMaxSide, ImageCache::kMaxSide, Qt::KeepAspectRatio));
-  return reader.read();
+    size = size.scaled(ImageCache::kMaxSide, ImageCache::kMaxSide, Qt::KeepAspectRatio);
+  if (size.isValid() && !shownAt.isEmpty()) {
+    const QSize least = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
+    if (least.width() < size.width() && least.height() < size.height()) {
+      size = least;
+      fittedTo = shownAt;
+    }
+  }
+  if (size.isValid() && size != original)
+    reader.setScaledSize(turned ? size.transposed() : size); // the reader scales before it turns
+  return {reader.read(), fittedTo};
 }
 
 int costOf(const QImage &image) { return int(qMax<qint64>(1, image.sizeInBytes() / 1024)); } // in KiB
@@ -58,13 +87,14 @@ int costOf(const QImage &image) { return int(qMax<qint64>(1, image.sizeInBytes()
 struct Waiter {
   QPointer<QObject> receiver;
   ImageCache::Ready ready;
+  QSize shownAt;
 };
 
 } // namespace
 
 struct ImageCache::Impl {
   QNetworkAccessManager network;
-  QCache<QString, QImage> images{int(kMemoryBytes / 1024)};
+  QCache<QString, Decoded> images{int(kMemoryBytes / 1024)};
   QHash<QString, QList<Waiter>> waiting; // addresses on their way, with who waits for them
   QHash<QString, qint64> failedAt;       // ms on `clock`
   QElapsedTimer clock;
@@ -87,11 +117,26 @@ ImageCache::ImageCache(QObject *parent) : QObject(parent), d(std::make_unique<Im
 
 ImageCache::~ImageCache() = default;
 
-std::optional<QImage> ImageCache::cached(const QString &url) const
+std::optional<QImage> ImageCache::cached(const QString &url, QSize shownAt) const
 {
-  if (const QImage *image = d->images.object(url))
-    return *image;
+  if (const Decoded *entry = d->images.object(url); entry && covers(entry->fittedTo, shownAt))
+    return entry->image;
   return std::nullopt;
+}
+
+// The box a download is decoded for: the largest any of its waiters asked for; empty (whole)
+// when one of them wants the whole picture.
+QSize ImageCache::wantedSize(const QString &url) const
+{
+  QSize wanted;
+  bool first = true;
+  for (const Waiter &waiter : d->waiting.value(url)) {
+    if (waiter.shownAt.isEmpty())
+      return {};
+    wanted = first ? waiter.shownAt : wanted.expandedTo(waiter.shownAt);
+    first = false;
+  }
+  return wanted;
 }
 
 void ImageCache::forgetFailure(const QString &url) { d->failedAt.remove(url); }
@@ -106,10 +151,12 @@ int ImageCache::downloadsStarted() const { return d->started; }
 
 int ImageCache::downloadsInFlight() const { return int(d->waiting.size()); }
 
-void ImageCache::fetch(const QString &url, QObject *receiver, Ready ready)
+qsizetype ImageCache::failuresKept() const { return d->failedAt.size(); }
+
+void ImageCache::fetch(const QString &url, QObject *receiver, Ready ready, QSize shownAt)
 {
-  Waiter waiter{receiver, std::move(ready)};
-  std::optional<QImage> known = cached(url);
+  Waiter waiter{receiver, std::move(ready), shownAt};
+  std::optional<QImage> known = cached(url, shownAt);
   const auto failed = d->failedAt.constFind(url);
   const bool recentlyFailed = failed != d->failedAt.constEnd() && d->clock.elapsed() - *failed < kRetryFailedAfterMs;
   if (known || recentlyFailed) {
@@ -121,7 +168,12 @@ void ImageCache::fetch(const QString &url, QObject *receiver, Ready ready)
     return;
   }
   const bool onItsWay = d->waiting.contains(url);
-  d->waiting[url].append(std::move(waiter));
+  QList<Waiter> &waiters = d->waiting[url];
+  // A receiver waits once for an address: asking again (at another size) replaces its wish, so
+  // that a wish for the whole picture it no longer has does not size the decode.
+  if (receiver)
+    waiters.removeIf([receiver](const Waiter &earlier) { return earlier.receiver == receiver; });
+  waiters.append(std::move(waiter));
   if (!onItsWay)
     start(url);
 }
@@ -154,24 +206,32 @@ void ImageCache::downloaded(QNetworkReply *reply, const QString &url)
     return;
   }
   QPointer<ImageCache> self(this);
-  QThreadPool::globalInstance()->start([self, url, bytes = reply->readAll()]() mutable {
-    const QImage image = decodePicture(std::move(bytes));
+  QThreadPool::globalInstance()->start([self, url, bytes = reply->readAll(), shownAt = wantedSize(url)]() mutable {
+    const Decoded picture = decodePicture(std::move(bytes), shownAt);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, url, image] {
+        [self, url, picture] {
           if (self)
-            self->decoded(url, image);
+            self->decoded(url, picture.image, picture.fittedTo);
         },
         Qt::QueuedConnection);
   });
 }
 
-void ImageCache::decoded(const QString &url, const QImage &image)
+void ImageCache::decoded(const QString &url, const QImage &image, QSize fittedTo)
 {
-  if (image.isNull())
-    d->failedAt.insert(url, d->clock.elapsed());
-  else
-    d->images.insert(url, new QImage(image), costOf(image));
+  if (image.isNull()) {
+    // Only failures inside the retry window matter; older ones go, so that the list stays as
+    // small as the addresses that failed lately, and never past kMaxFailuresKept.
+    const qint64 now = d->clock.elapsed();
+    if (d->failedAt.size() >= kMaxFailuresKept)
+      d->failedAt.removeIf([now](const auto &entry) { return now - entry.value() >= kRetryFailedAfterMs; });
+    if (d->failedAt.size() >= kMaxFailuresKept)
+      d->failedAt.clear();
+    d->failedAt.insert(url, now);
+  } else {
+    d->images.insert(url, new Decoded{image, fittedTo}, costOf(image));
+  }
   deliver(url, image);
 }
 

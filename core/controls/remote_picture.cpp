@@ -4,6 +4,7 @@
 #include "core/controls/image_cache.h"
 #include "core/controls/theme.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace tarvik {
@@ -49,6 +50,19 @@ void RemotePicture::setLook(Look look)
   update();
 }
 
+void RemotePicture::setLargestShown(QSize size)
+{
+  if (size == m_largestShown)
+    return;
+  m_largestShown = size;
+  if (m_state == State::Failed)
+    return;
+  // A picture on its way is asked for again at this size; the cache answers this widget once,
+  // the earlier answer is dropped for its stale size.
+  load();
+  update();
+}
+
 void RemotePicture::load()
 {
   m_pixmap = QPixmap();
@@ -57,20 +71,21 @@ void RemotePicture::load()
     return;
   }
   ImageCache *cache = ImageCache::instance();
-  if (const std::optional<QImage> image = cache->cached(m_url)) {
+  const QSize shownAt = m_largestShown.isEmpty() ? QSize() : m_largestShown * qApp->devicePixelRatio();
+  if (const std::optional<QImage> image = cache->cached(m_url, shownAt)) {
     m_pixmap = QPixmap::fromImage(*image);
     m_state = State::Ready;
     return;
   }
   m_state = State::Loading;
-  cache->fetch(m_url, this, [this, url = m_url](const QImage &image) {
-    if (url != m_url)
+  cache->fetch(m_url, this, [this, url = m_url, shownAt](const QImage &image) {
+    if (url != m_url || shownAt != (m_largestShown.isEmpty() ? QSize() : m_largestShown * qApp->devicePixelRatio()))
       return;
     if (image.isNull())
       setFailed();
     else
       setPixmap(QPixmap::fromImage(image));
-  });
+  }, shownAt);
 }
 
 int RemotePicture::heightForWidth(int width) const

@@ -34,6 +34,9 @@ public:
     QString emptyText;
   };
   void setLook(Look look);
+  // The largest size (logical pixels) the picture is ever shown at, when the caller knows it: the
+  // cache then keeps it no larger than that. Empty: the whole picture.
+  void setLargestShown(QSize size);
 
   bool hasHeightForWidth() const override { return m_aspect > 0; }
   int heightForWidth(int width) const override;
@@ -53,6 +56,7 @@ private:
   Look m_look;
   Fit m_fit;
   double m_aspect;
+  QSize m_largestShown;
   State m_state = State::Empty;
   QPixmap m_pixmap;
 };

@@ -46,10 +46,24 @@ void LogoBadge::paintEvent(QPaintEvent *)
     p.drawPixmap(rect(), m_image);
     return;
   }
-  // The application's own mark.
-  p.setPen(Colors::primary);
-  p.setFont(textFont(22, QFont::Bold));
-  p.drawText(rect(), Qt::AlignCenter, QStringLiteral("T"));
+  // The application's own mark: a bold "T" drawn as its outline (the glyph of the 22 px bold text
+  // face, centred in the 38 px disc). Drawing it as text would page in the whole bold CJK face
+  // (several MB) on every page only for this one letter.
+  static const QPainterPath mark = [] {
+    QPainterPath t;
+    t.moveTo(12.73, 13);
+    t.lineTo(25.06, 13);
+    t.lineTo(25.06, 15.65);
+    t.lineTo(20.39, 15.65);
+    t.lineTo(20.39, 29);
+    t.lineTo(17.32, 29);
+    t.lineTo(17.32, 15.65);
+    t.lineTo(12.73, 15.65);
+    t.closeSubpath();
+    return t;
+  }();
+  p.scale(width() / 38.0, height() / 38.0);
+  p.fillPath(mark, Colors::primary);
 }
 
 void LogoBadge::mouseReleaseEvent(QMouseEvent *event)

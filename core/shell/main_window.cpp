@@ -13,9 +13,14 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QPixmapCache>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWindow>
+
+#ifdef TARVIK_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace tarvik {
 
@@ -28,6 +33,7 @@ QPointer<MainWindow> g_window;
 // How long closing waits for the backend's answer to "api.exit": a hung backend must never keep
 // the window open.
 constexpr int kExitWaitMs = 3000;
+constexpr int kStylePixmapCacheKb = 2048;
 
 // Lays every child over the whole area (pages below, dialog layers above).
 class FillLayout : public QStackedLayout {
@@ -148,6 +154,10 @@ void MainWindow::startExit()
 
 void prepareWindow(MainWindow *window, std::function<void()> ready)
 {
+  // The style keeps the pixmaps it draws (frames, gradients, check marks) in Qt's pixmap cache,
+  // 10 MB by default: pages of many sizes fill it over a long session. The window's own pictures
+  // are held by the image cache, so a small bound costs only the odd redraw of a style element.
+  QPixmapCache::setCacheLimit(kStylePixmapCacheKb);
   // Applied on the next turn of the event loop, when the window system is up.
   QTimer::singleShot(0, window, [window, ready = std::move(ready)] {
     Qt::WindowStates states = window->windowState();
@@ -186,8 +196,43 @@ void showAndFocusWindow(MainWindow *window)
   window->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+#ifdef TARVIK_HAVE_FONTCONFIG
+namespace {
+
+// Bold text is drawn with the regular CJK face, emboldened by the font engine, instead of from the
+// bold CJK file: that file would stay mapped (several MB of resident memory) for a few bold titles.
+// The rule holds for this process only; a machine without these files keeps its font set as it is.
+void leaveOutBoldCjkFile()
+{
+  static const char rule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <selectfont><rejectfont>
+    <glob>*/NotoSansCJK-Bold.ttc</glob>
+    <glob>*/NotoSansCJK*-Bold.otf</glob>
+  </rejectfont></selectfont>
+</fontconfig>
+)";
+  FcConfig *config = FcInitLoadConfig();
+  if (!config)
+    return;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rule), FcFalse) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+    FcConfigDestroy(config);
+    return;
+  }
+  // Kept: it is the process's configuration from here on.
+}
+
+} // namespace
+#endif
+
 void loadAppFonts()
 {
+#ifdef TARVIK_HAVE_FONTCONFIG
+  // Before the first font is looked up: Qt reads the font set once.
+  leaveOutBoldCjkFile();
+#endif
   const int id = QFontDatabase::addApplicationFont(
       QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
   if (id >= 0) {

@@ -49,11 +49,13 @@ private:
 };
 
 // Applies the window options (size, centring on the pointer's screen, minimum size, transparent
-// background, title, no system title bar) once the window can be shown, then calls `ready`.
+// background, title, no system title bar) once the window can be shown, then calls `ready`; bounds
+// Qt's pixmap cache at once.
 void prepareWindow(MainWindow *window, std::function<void()> ready);
 // Restores a minimised window, shows it activated and gives it the keyboard focus.
 void showAndFocusWindow(MainWindow *window);
-// Loads the icon font and makes Noto Sans CJK SC the text font.
+// Loads the icon font and makes Noto Sans CJK SC the text font, its bold drawn from the regular
+// face (call before the first font is used).
 void loadAppFonts();
 
 } // namespace tarvik

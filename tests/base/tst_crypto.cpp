@@ -65,6 +65,18 @@ private slots:
                                     << QStringLiteral("abcdefghijklmnopqrstuvwx") << QStringLiteral("24");
     QTest::newRow("empty session key") << sealed << true << QString() << sealed;
     QTest::newRow("session key of bad length") << sealed << true << QStringLiteral("s3ss10nk3y-16chrX") << sealed;
+    // Two blocks (22 bytes, padded with ten 0x0A): a changed byte in the first block turns the
+    // last padding byte into 0x11, which no padding holds; a cut answer is no whole block.
+    QByteArray twoBlocks = QByteArray::fromBase64(encrypt("xy0123456789abcdefghij", kBuiltIn).toLatin1());
+    const QString cut = QString::fromLatin1(twoBlocks.left(27).toBase64());
+    twoBlocks[15] = char(twoBlocks[15] ^ (0x0A ^ 0x11));
+    const QString badPadding = QString::fromLatin1(twoBlocks.toBase64());
+    QTest::newRow("bad padding unchanged") << badPadding << false << QString() << badPadding;
+    QTest::newRow("cut cipher text unchanged") << cut << false << QString() << cut;
+    QTest::newRow("two blocks") << encrypt("xy0123456789abcdefghij", kBuiltIn) << false << QString()
+                                << QStringLiteral("0123456789abcdefghij");
+    QTest::newRow("whole block of padding") << encrypt("xy0123456789abcd", kBuiltIn) << false << QString()
+                                            << QStringLiteral("0123456789abcd");
     const QString malformed = encrypt(QByteArray("xy\xff\xfe" "ok"), kBuiltIn);
     QTest::newRow("malformed utf-8 replaced") << malformed << false << QString() << QStringLiteral("\uFFFD\uFFFDok");
   }

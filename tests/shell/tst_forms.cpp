@@ -1,5 +1,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/glyph_icon.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_builders.h"
@@ -49,6 +52,25 @@ class FormTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // Icons are shared per code point, size and colour: the pixmaps the toolkit derives from an
+  // icon are cached under its identity, so a page opened again adds no cache entries.
+  void iconsAreSharedAcrossWidgets()
+  {
+    QCOMPARE(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey(), glyphIcon(Icons::folder, 12, Colors::grey).cacheKey());
+    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() != glyphIcon(Icons::folder, 12, Colors::red).cacheKey());
+    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() != glyphIcon(Icons::folder, 16, Colors::grey).cacheKey());
+
+    const auto actionIcon = [](TextInputField &field) {
+      const QList<QAction *> actions = field.editor()->actions();
+      return actions.isEmpty() ? qint64(0) : actions.last()->icon().cacheKey();
+    };
+    TextInputField first(QStringLiteral("a")), second(QStringLiteral("b"));
+    addFieldAction(&first, Icons::folder, QStringLiteral("tip"), [] {});
+    addFieldAction(&second, Icons::folder, QStringLiteral("tip"), [] {});
+    QVERIFY(actionIcon(first) != 0);
+    QCOMPARE(actionIcon(first), actionIcon(second));
+  }
+
   void initTestCase() { MainWindow::instance(); }
   void cleanup() { clearOverlay(); }
 

@@ -146,6 +146,28 @@ private slots:
     QCOMPARE(m_pictures->requests.value("/missing"), 1);
   }
 
+  // Remembered failures are bounded: a long session meeting many broken addresses keeps at most
+  // kMaxFailuresKept of them, and the latest failure is still not asked again at once.
+  void rememberedFailuresAreBounded()
+  {
+    QObject receiver;
+    auto delivered = std::make_shared<Delivery>();
+    const int flood = int(ImageCache::kMaxFailuresKept) * 2 + 10;
+    for (int i = 0; i < flood; ++i)
+      cache()->fetch(QStringLiteral("nothing://picture/%1").arg(i), &receiver, into(delivered));
+    QTRY_COMPARE(delivered->calls, flood);
+    QVERIFY(cache()->failuresKept() <= ImageCache::kMaxFailuresKept);
+
+    const QString url = m_pictures->url("/missing");
+    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>();
+    cache()->fetch(url, &receiver, into(first));
+    QTRY_COMPARE(first->calls, 1);
+    cache()->fetch(url, &receiver, into(second));
+    QTRY_COMPARE(second->calls, 1);
+    QCOMPARE(m_pictures->requests.value("/missing"), 1);
+    QVERIFY(cache()->failuresKept() <= ImageCache::kMaxFailuresKept);
+  }
+
   void largePicturesAreScaledDown()
   {
     QObject receiver;
@@ -153,6 +175,61 @@ private slots:
     cache()->fetch(m_pictures->url("/6000x300.png"), &receiver, into(delivery));
     QTRY_COMPARE(delivery->calls, 1);
     QCOMPARE(delivery->image.size(), QSize(ImageCache::kMaxSide, ImageCache::kMaxSide * 300 / 6000));
+  }
+
+  // A picture asked for at a box is kept only as large as covers the largest box asked for; a
+  // later ask at a larger box fetches it again at that size, and a smaller one is served at once.
+  void picturesAreKeptAtTheSizeTheyAreShown()
+  {
+    const QString url = m_pictures->url("/400x300.png");
+    QObject small, other;
+    auto thumb = std::make_shared<Delivery>(), wider = std::make_shared<Delivery>();
+    cache()->fetch(url, &small, into(thumb), QSize(120, 60));
+    cache()->fetch(url, &other, into(wider), QSize(100, 90)); // joins: decoded to cover both
+    QTRY_COMPARE(wider->calls, 1);
+    QCOMPARE(thumb->image.size(), QSize(120, 90));
+    QCOMPARE(wider->image.size(), QSize(120, 90));
+    QVERIFY(cache()->cached(url, QSize(120, 90)));
+    QVERIFY(!cache()->cached(url, QSize(121, 90)));
+    QVERIFY(!cache()->cached(url, QSize(260, 196)));
+    QVERIFY(!cache()->cached(url)); // the whole picture was never decoded
+
+    auto large = std::make_shared<Delivery>();
+    cache()->fetch(url, &small, into(large), QSize(260, 196));
+    QTRY_COMPARE(large->calls, 1);
+    QCOMPARE(large->image.size(), QSize(261, 196));
+    QCOMPARE(m_pictures->requests.value("/400x300.png"), 2);
+
+    auto whole = std::make_shared<Delivery>();
+    cache()->fetch(url, &small, into(whole));
+    QTRY_COMPARE(whole->calls, 1);
+    QCOMPARE(whole->image.size(), QSize(400, 300));
+    auto again = std::make_shared<Delivery>();
+    cache()->fetch(url, &small, into(again), QSize(50, 50));
+    QTRY_COMPARE(again->calls, 1);
+    QCOMPARE(again->image.size(), QSize(400, 300)); // what is kept serves every smaller box
+    QCOMPARE(m_pictures->requests.value("/400x300.png"), 3);
+
+    // A box larger than the picture keeps it whole.
+    const QString tiny = m_pictures->url("/40x30.png");
+    auto upscaled = std::make_shared<Delivery>();
+    cache()->fetch(tiny, &small, into(upscaled), QSize(120, 90));
+    QTRY_COMPARE(upscaled->calls, 1);
+    QCOMPARE(upscaled->image.size(), QSize(40, 30));
+    QVERIFY(cache()->cached(tiny));
+  }
+
+  // A picture widget told its largest size after it asked (a tile sized after it is built) has
+  // the picture decoded at that size, not whole.
+  void pictureWidgetAsksAtItsLargestSize()
+  {
+    const QString url = m_pictures->url("/800x600.png");
+    RemotePicture picture(url, RemotePicture::Fit::Stretch);
+    picture.setLargestShown(QSize(120, 90));
+    QTRY_COMPARE(picture.state(), RemotePicture::State::Ready);
+    QVERIFY(cache()->cached(url, QSize(120, 90)));
+    QVERIFY(!cache()->cached(url, QSize(121, 90)));
+    QCOMPARE(m_pictures->requests.value("/800x600.png"), 1);
   }
 
   // The rail is built anew with every page: its logo is downloaded once, and a later rail shows it

@@ -1,0 +1,342 @@
+// Resident memory of the application at rest on the home page, against a bare Qt Widgets window
+// built with the same flags (bare_window, beside this program), and its growth over 100 rounds of
+// the 19 pages of the navigation rail. The stand-in backend runs as a process of its own (norvane,
+// from the build's asset folder), so its memory is not counted; the application road is the real
+// one (settings, pages, window, start-up check, the home page's loads) without the backend launch.
+//
+//   build/bench/memory_bench [cycles] [--maps]
+//
+// --maps also prints where the application's memory at rest lies against the bare window, per
+// mapping of /proc/<pid>/smaps. The backend listens on its fixed port 16898; as root, run it in a
+// network namespace of its own:
+//   unshare -rn sh -c 'ip link set lo up; build/bench/memory_bench'
+
+#include "app/register_pages.h"
+#include "bench/resident_memory.h"
+#include "core/base/account_requests.h"
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
+#include "core/base/crypto.h"
+#include "core/base/settings_store.h"
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
+#include "core/dialogs/alerts.h"
+#include "core/dialogs/dialog_host.h"
+#include "core/shell/main_window.h"
+#include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
+#include "core/shell/side_menu.h"
+#include "site_packs/user_agreement.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kAdmin = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench-123456");
+constexpr int kRestMs = 3000;
+constexpr int kWaitMs = 30000;
+
+[[noreturn]] void fail(const char *what)
+{
+  std::fprintf(stderr, "%s\n", what);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+QCoro::Task<bool> waitFor(std::function<bool()> condition, int limitMs = kWaitMs)
+{
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition()) {
+    if (waited.elapsed() > limitMs)
+      co_return false;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  }
+  co_return true;
+}
+
+bool homeAtRest()
+{
+  QWidget *page = tarvik::Navigator::instance()->currentPage();
+  if (!page || !page->inherits("tarvik::HomePage") || !page->isVisible())
+    return false;
+  bool packs = false;
+  for (QWidget *child : page->findChildren<QWidget *>())
+    packs = packs || (child->inherits("tarvik::SitePackCard") && child->isVisible());
+  return packs && tarvik::busyCount() == 0 && tarvik::overlayKind() != tarvik::OverlayKind::Busy;
+}
+
+bool signedIn()
+{
+  return tarvik::jsonInt(tarvik::jsonAt(tarvik::GlobalState::currentAdmin, "id")) > 0;
+}
+
+// After a tap on the rail: the page of `route` shows and its first load has ended.
+QCoro::Task<void> waitForPage(QString route)
+{
+  const bool shown = co_await waitFor([&route] {
+    QWidget *page = tarvik::Navigator::instance()->currentPage();
+    return page && page->objectName() == route && page->isVisible();
+  });
+  if (!shown)
+    fail(qPrintable(QStringLiteral("the page %1 did not show").arg(route)));
+  co_await QCoro::sleepFor(std::chrono::milliseconds(1)); // its first load starts once shown
+  const bool loaded = co_await waitFor([] {
+    return tarvik::busyCount() == 0 && tarvik::overlayKind() != tarvik::OverlayKind::Busy;
+  });
+  if (!loaded)
+    fail(qPrintable(QStringLiteral("the page %1 did not finish loading").arg(route)));
+}
+
+tarvik::SideMenu *sideMenu()
+{
+  QWidget *page = tarvik::Navigator::instance()->currentPage();
+  auto *frame = page ? page->findChild<tarvik::PageFrame *>() : nullptr;
+  if (!frame || !frame->sideMenu())
+    fail("the current page has no rail");
+  return frame->sideMenu();
+}
+
+// One round: every entry of every section of the rail, as the user taps them, then home again.
+QCoro::Task<void> railRound()
+{
+  const tarvik::Json sections = tarvik::buildMenuSections();
+  for (int s = 1; s < int(sections.size()); ++s) {
+    const tarvik::Json &entries = tarvik::jsonAt(sections[size_t(s)], "sub");
+    sideMenu()->onSectionSelected(s);
+    co_await waitForPage(tarvik::jsonText(tarvik::jsonAt(entries[0], "page")));
+    for (int e = 1; e < int(entries.size()); ++e) {
+      sideMenu()->onSubEntryTap(e);
+      co_await waitForPage(tarvik::jsonText(tarvik::jsonAt(entries[size_t(e)], "page")));
+    }
+  }
+  sideMenu()->onSectionSelected(0);
+  if (!co_await waitFor(homeAtRest))
+    fail("the home page did not come back");
+}
+
+// First start on fresh data: the agreement accepted, the first administrator added and signed in,
+// the token kept in the settings for the measured start.
+QCoro::Task<void> setUp()
+{
+  tarvik::AlertBox *agreement = nullptr;
+  const bool asked = co_await waitFor([&agreement] {
+    agreement = qobject_cast<tarvik::AlertBox *>(tarvik::topDialogLayer());
+    return agreement != nullptr;
+  });
+  if (!asked)
+    fail("the user agreement was not shown");
+  tarvik::acceptUserAgreement(agreement);
+  const tarvik::Json added = co_await tarvik::addAdmin(kAdmin, kPassword, QStringLiteral("bench@example.com"));
+  if (!tarvik::isSuccess(added))
+    fail("the administrator was not added");
+  const tarvik::Json answer = co_await tarvik::loginAdmin(kAdmin, kPassword);
+  const tarvik::Json &token = tarvik::jsonAt(answer, "access_token");
+  if (!tarvik::isSuccess(answer) || !token.is_string()
+      || !tarvik::applySessionKey(tarvik::jsonText(tarvik::jsonAt(answer, "uni_key"))))
+    fail("the administrator did not sign in");
+  tarvik::GlobalState::settingsStore->writeText(QStringLiteral("access_token"), tarvik::toQString(token.get<std::string>()));
+  std::_Exit(0);
+}
+
+// The measured start: at rest on the home page, then `cycles` rounds of the rail, each followed by
+// a line "cycle <n> <kB>".
+QCoro::Task<void> measure(int cycles)
+{
+  if (!co_await waitFor([] { return homeAtRest() && signedIn(); }))
+    fail("the home page did not settle signed in");
+  co_await QCoro::sleepFor(std::chrono::milliseconds(kRestMs));
+  if (!homeAtRest())
+    fail("the home page did not stay at rest");
+  bench::printResidentMemory(bench::readResidentMemory());
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    co_await railRound();
+    std::printf("cycle %d %lld\n", cycle, bench::readResidentMemory().totalKb);
+    std::fflush(stdout);
+  }
+  std::_Exit(0);
+}
+
+QCoro::Task<void> startUp(tarvik::MainWindow *window, std::function<QCoro::Task<void>()> drive)
+{
+  const bool loaded = co_await tarvik::initSettingsStore();
+  if (!loaded)
+    fail("the settings could not be loaded");
+  tarvik::registerAllPages();
+  window->mountAppRoot();
+  // The backend runs already, as a process of its own: nothing is launched.
+  co_await drive();
+}
+
+// The application in this process, as main runs it; `mode` is --setup or --measure.
+int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles)
+{
+  qputenv("TARVIK_ASSET_DIR", TARVIK_BENCH_ASSET_DIR);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No desktop credential service: the secrets go to the owner-only file, the same in every run.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-bench-bus");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarvik"));
+  QApplication::setOrganizationName(QStringLiteral("Tarvik"));
+  tarvik::loadAppFonts();
+  tarvik::MainWindow window;
+  tarvik::prepareWindow(&window, [&window] { tarvik::showAndFocusWindow(&window); });
+  tarvik::configureLoadingOverlay();
+  if (mode == "--setup")
+    startUp(&window, [] { return setUp(); });
+  else
+    startUp(&window, [cycles] { return measure(cycles); });
+  return app.exec();
+}
+
+// ---- the parent: runs the reference, the stand-in and the two starts, and prints the figures ----
+
+struct ChildResult {
+  bench::ResidentMemory atRest;
+  std::vector<long long> cyclesKb;
+};
+
+ChildResult runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+{
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, arguments);
+  if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    fail(qPrintable(QStringLiteral("%1 %2 failed").arg(program, arguments.join(u' '))));
+  ChildResult result;
+  for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+    char name[4096] = {0};
+    long long kb = 0;
+    int cycle = 0;
+    if (std::sscanf(line.constData(), "map %lld %4095[^\n]", &kb, name) == 2)
+      result.atRest.byMappingKb[name] = kb;
+    else if (std::sscanf(line.constData(), "rss %lld", &kb) == 1)
+      result.atRest.totalKb = kb;
+    else if (std::sscanf(line.constData(), "cycle %d %lld", &cycle, &kb) == 2)
+      result.cyclesKb.push_back(kb);
+  }
+  return result;
+}
+
+// Shortens a library path to its file name; the rest of the names stay as smaps gives them.
+std::string shortName(const std::string &path)
+{
+  const auto slash = path.rfind('/');
+  return path.front() == '/' && slash != std::string::npos ? path.substr(slash + 1) : path;
+}
+
+void printMappings(const bench::ResidentMemory &app, const bench::ResidentMemory &bare)
+{
+  std::map<std::string, std::pair<long long, long long>> rows;
+  for (const auto &[name, kb] : app.byMappingKb)
+    rows[shortName(name)].first += kb;
+  for (const auto &[name, kb] : bare.byMappingKb)
+    rows[shortName(name)].second += kb;
+  std::vector<std::pair<std::string, std::pair<long long, long long>>> sorted(rows.begin(), rows.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+    return a.second.first - a.second.second > b.second.first - b.second.second;
+  });
+  std::printf("  %-44s %9s %9s %9s\n", "mapping", "app kB", "bare kB", "more kB");
+  for (const auto &[name, figures] : sorted) {
+    if (figures.first == 0 && figures.second == 0)
+      continue;
+    std::printf("  %-44s %9lld %9lld %+9lld\n", name.c_str(), figures.first, figures.second, figures.first - figures.second);
+  }
+}
+
+QCoro::Task<bool> backendListening(int limitMs)
+{
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < limitMs) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, 16898);
+    if (probe.waitForConnected(200))
+      co_return true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+  }
+  co_return false;
+}
+
+int runAll(int cycles, bool maps)
+{
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 16898))
+    fail("port 16898 is taken; run this in a network namespace of its own (see the top of the file)");
+  probe.close();
+
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+  const QString benchDir = QCoreApplication::applicationDirPath();
+  const ChildResult bare = runChild(benchDir + QStringLiteral("/bare_window"), {QString::number(kRestMs)}, env);
+
+  QProcess backend;
+  backend.setProcessEnvironment(env);
+  backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  backend.setStandardOutputFile(QProcess::nullDevice());
+  backend.start(QStringLiteral(TARVIK_BENCH_ASSET_DIR "/norvane"), {});
+  if (!QCoro::waitFor(backendListening(20000)))
+    fail("the stand-in did not start listening");
+
+  const QString self = QCoreApplication::applicationFilePath();
+  runChild(self, {QStringLiteral("--setup")}, env);
+  const ChildResult app = runChild(self, {QStringLiteral("--measure"), QString::number(cycles)}, env);
+  backend.terminate();
+  backend.waitForFinished(5000);
+
+  const double ratio = double(app.atRest.totalKb) / double(std::max(1LL, bare.atRest.totalKb));
+  std::printf("idle RSS: app %.1f MB, bare window %.1f MB (%.2f x, goal <= 1.6 x)\n", app.atRest.totalKb / 1024.0,
+              bare.atRest.totalKb / 1024.0, ratio);
+  if (maps)
+    printMappings(app.atRest, bare.atRest);
+  const auto &kb = app.cyclesKb;
+  if (int(kb.size()) != cycles)
+    fail("the rail rounds did not all finish");
+  const auto at = [&kb](int cycle) { return kb[size_t(cycle - 1)]; };
+  for (int cycle : {1, 2, 5, 10, 25, 50, 75, 100}) {
+    if (cycle <= cycles)
+      std::printf("  after round %3d: %.1f MB\n", cycle, at(cycle) / 1024.0);
+  }
+  if (cycles >= 10) {
+    std::printf("rail cycles: +%.2f MB cycles 1-10, +%.2f MB cycles 10-%d (goal <= 0.3 MB); +%.2f MB from rest to cycle 1\n",
+                (at(10) - at(1)) / 1024.0, (at(cycles) - at(10)) / 1024.0, cycles, (at(1) - app.atRest.totalKb) / 1024.0);
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  if (argc > 1 && (qstrcmp(argv[1], "--setup") == 0 || qstrcmp(argv[1], "--measure") == 0))
+    return runApplication(argc, argv, argv[1], argc > 2 ? qMax(0, atoi(argv[2])) : 0);
+  QCoreApplication app(argc, argv);
+  int cycles = 100;
+  bool maps = false;
+  for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--maps") == 0)
+      maps = true;
+    else
+      cycles = qMax(10, atoi(argv[i]));
+  }
+  return runAll(cycles, maps);
+}
