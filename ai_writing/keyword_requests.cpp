@@ -55,10 +55,7 @@ QCoro::Task<Json> addKeywords(qint64 gid, QStringList chunk)
 {
   Json map = apiRequest("article.keyword.add");
   map["gid"] = gid;
-  Json keywords = Json::array();
-  for (const QString &keyword : chunk)
-    keywords.push_back(toStd(keyword));
-  map["keywords"] = std::move(keywords);
+  map["keywords"] = jsonTextList(chunk);
   co_return co_await callApi(std::move(map));
 }
 

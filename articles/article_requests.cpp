@@ -202,10 +202,7 @@ QCoro::Task<Json> getArticleExcelTemplate()
 QCoro::Task<Json> importArticlesFromText(QStringList paths, Json cateKeys)
 {
   Json map = apiRequest("article.import.txt");
-  Json list = Json::array();
-  for (const QString &path : paths)
-    list.push_back(toStd(path));
-  map["txt_list"] = list;
+  map["txt_list"] = jsonTextList(paths);
   map["cate_keys"] = listOr(cateKeys);
   co_return co_await callApi(std::move(map));
 }

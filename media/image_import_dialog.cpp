@@ -48,10 +48,7 @@ void ImageImportDialog::takeFiles(const QStringList &paths)
 {
   if (isDone() || paths.isEmpty())
     return;
-  Json files = Json::array();
-  for (const QString &path : paths)
-    files.push_back(toStd(path));
-  done(Json{{"files", std::move(files)}});
+  done(Json{{"files", jsonTextList(paths)}});
 }
 
 } // namespace tarvik

@@ -7,14 +7,6 @@ namespace tarvik {
 
 namespace {
 
-Json textList(const QStringList &texts)
-{
-  Json list = Json::array();
-  for (const QString &text : texts)
-    list.push_back(toStd(text));
-  return list;
-}
-
 } // namespace
 
 QCoro::Task<Json> saveSnippetGroup(QString name, qint64 id)
@@ -44,7 +36,7 @@ QCoro::Task<Json> deleteSnippet(qint64 id)
 
 QCoro::Task<Json> addSnippets(qint64 groupId, QStringList contents)
 {
-  return callApi(Json{{"method", "code.add"}, {"gid", groupId}, {"content_list", textList(contents)}});
+  return callApi(Json{{"method", "code.add"}, {"gid", groupId}, {"content_list", jsonTextList(contents)}});
 }
 
 QCoro::Task<Json> saveImageAlbum(QString name, qint64 albumId)
@@ -68,12 +60,12 @@ QCoro::Task<Json> searchImages(QList<qint64> albumIds, QString search, qint64 pa
   for (qint64 id : albumIds)
     ids.push_back(id);
   return callApi(Json{{"method", "image.search"}, {"page", page}, {"album_id", std::move(ids)},
-                      {"keywords", textList(searchWords(search))}});
+                      {"keywords", jsonTextList(searchWords(search))}});
 }
 
 QCoro::Task<Json> setImageKeywords(qint64 imageId, QStringList keywords)
 {
-  return callApi(Json{{"method", "image.keyword.set"}, {"image_id", imageId}, {"keywords", textList(keywords)}});
+  return callApi(Json{{"method", "image.keyword.set"}, {"image_id", imageId}, {"keywords", jsonTextList(keywords)}});
 }
 
 QCoro::Task<Json> deleteImage(qint64 imageId)

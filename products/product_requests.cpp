@@ -25,10 +25,7 @@ Json cronRequest(const char *type, const QList<qint64> &webIds, const QStringLis
   if (priceEntries.isEmpty()) {
     map["price_list"] = Json::object();
   } else {
-    Json entries = Json::array();
-    for (const QString &entry : priceEntries)
-      entries.push_back(toStd(entry));
-    map["price_list"] = entries;
+    map["price_list"] = jsonTextList(priceEntries);
   }
   target.writeTo(map);
   return map;

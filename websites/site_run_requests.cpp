@@ -74,11 +74,8 @@ QCoro::Task<Json> prepareSiteTdk(SiteTarget target)
 
 QCoro::Task<Json> runSiteTdk(QStringList lines)
 {
-  Json list = Json::array();
-  for (const QString &line : lines)
-    list.push_back(toStd(line));
   Json map = apiRequest("web.tdk.run");
-  map["tdk_list"] = std::move(list);
+  map["tdk_list"] = jsonTextList(lines);
   return callApi(std::move(map));
 }
 

@@ -136,6 +136,14 @@ Json jsonIdList(const QList<qint64> &ids)
   return list;
 }
 
+Json jsonTextList(const QStringList &texts)
+{
+  Json list = Json::array();
+  for (const QString &text : texts)
+    list.push_back(toStd(text));
+  return list;
+}
+
 const Json &jsonAt(const Json &map, const char *key)
 {
   static const Json null;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 // Complete before any comparison template meets it (QtTest compares qfloat16 against every type).
 #include <QtCore/qfloat16.h>
 #include <nlohmann/json.hpp>
@@ -41,6 +42,7 @@ std::optional<qint64> jsonNumberToInt(const Json &value);
 bool jsonBool(const Json &value, bool fallback = false);
 // Ids as a JSON array of numbers, in their order.
 Json jsonIdList(const QList<qint64> &ids);
+Json jsonTextList(const QStringList &texts);
 // `map[key]` without inserting: null when `map` is not an object or has no such key.
 const Json &jsonAt(const Json &map, const char *key);
 

@@ -92,10 +92,7 @@ QCoro::Task<Json> makeAiTitles(qint64 apiId, const QString &ask)
 
 QCoro::Task<Json> makeAiTitles(qint64 apiId, const QStringList &ask)
 {
-  Json list = Json::array();
-  for (const QString &text : ask)
-    list.push_back(toStd(text));
-  return makeAiTitles(apiId, std::move(list));
+  return makeAiTitles(apiId, jsonTextList(ask));
 }
 
 QCoro::Task<Json> searchCdnAccounts()
