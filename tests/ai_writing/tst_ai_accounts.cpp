@@ -3,6 +3,7 @@
 
 #include "ai_writing_fixture.h"
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/account_choice.h"
@@ -107,7 +108,7 @@ class AiAccountsTest : public QObject {
     auto *page = qobject_cast<ApiSettingsPage *>(Navigator::instance()->currentPage());
     if (!page || !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; }, 5000))
       return nullptr;
-    QTest::qWait(50);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -254,8 +255,7 @@ private slots:
     dialog->field(field)->setText(input);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(overlayText(), notice);
-    QTest::qWait(100);
-    QVERIFY(log.isEmpty());
+    QVERIFY(testing::staysTrueFor(100, [&log] { return log.isEmpty(); }));
     QCOMPARE(topDialog<ApiAccountEditDialog>(), dialog);
     settleOverlay();
     closeTopDialog();

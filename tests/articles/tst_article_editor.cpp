@@ -2,6 +2,7 @@
 // key order of the area's request wrappers.
 
 #include "articles_fixture.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/translation_choice.h"
@@ -61,7 +62,7 @@ class ArticleEditorTest : public QObject {
     auto *page = qobject_cast<ArticleEditPage *>(Navigator::instance()->currentPage());
     if (!page || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, 5000))
       return nullptr;
-    QTest::qWait(20);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -402,7 +403,7 @@ private slots:
       settleOverlay();
       QVERIFY(pressDialogButton(QStringLiteral("取消")));
       QTRY_VERIFY(topDialogLayer() == nullptr);
-      QTest::qWait(20); // the alert's opener resumes in the next turn of the event loop
+      QTRY_VERIFY(!page->isActionRunning()); // the alert's opener resumes in a later turn of the event loop
       f.backend->registry().replace(QStringLiteral("article.save"), real);
       QVERIFY(pressSave(page, false));
       QTRY_VERIFY(topDialogLayer() == nullptr);
@@ -425,8 +426,7 @@ private slots:
     AlertBox *alert = pressSave(page, false);
     QVERIFY(alert);
     QTRY_COMPARE(overlayText(), QStringLiteral("输入文章内容"));
-    QTest::qWait(50);
-    QVERIFY(log.isEmpty());
+    QVERIFY(testing::staysTrueFor(50, [&log] { return log.isEmpty(); }));
     QCOMPARE(topDialog<AlertBox>(), alert);
   }
 

@@ -4,6 +4,7 @@
 
 #include "site_targets.h"
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 #include "websites_page_fixture.h"
 
@@ -62,7 +63,7 @@ class SiteListPageTest : public QObject {
       return nullptr;
     if (!QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; }, 5000))
       return nullptr;
-    QTest::qWait(20);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -181,10 +182,9 @@ private slots:
     QTRY_COMPARE(page->state()->sites()->size(), 40);
     bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
-    QTest::qWait(100);
     QTRY_COMPARE(page->state()->sites()->size(), 60);
-    QCOMPARE(countOf(log, "page", 2), 1);
-    QCOMPARE(countOf(log, "page", 3), 1);
+    // Scrolled to the end twice while page 3 loaded: it is asked for once.
+    QVERIFY(testing::staysTrueFor(100, [&log] { return countOf(log, "page", 2) == 1 && countOf(log, "page", 3) == 1; }));
     QCOMPARE(page->countText(), QStringLiteral("共发现 60/100 个网站"));
   }
 
@@ -372,9 +372,10 @@ private slots:
     page->rowFor(id)->checkbox()->tapBox();
     page->deleteSelection();
     for (const QString &press : presses) {
-      QVERIFY(topDialog<DialogBase>());
+      const QPointer<QWidget> pressedOn = topDialog<DialogBase>();
+      QVERIFY(pressedOn);
       QVERIFY2(pressDialogButton(press), qPrintable(press));
-      QTest::qWait(20);
+      QTRY_VERIFY(topDialogLayer() && topDialogLayer() != pressedOn); // the next question is up
     }
     QWidget *typed = topDialog<DialogBase>();
     QVERIFY(typed);
