@@ -1,5 +1,7 @@
 #include "standin_backend/standin.h"
 
+#include "standin_backend/keyed_cipher.h"
+
 #include <QRandomGenerator>
 #include <openssl/evp.h>
 
@@ -29,43 +31,6 @@ const EVP_CIPHER *cipherFor(qsizetype keyBytes)
   }
 }
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-// A context per thread and direction that keeps the last key's set-up: a list of a thousand
-// servers enciphers a thousand passwords under one session key.
-class KeyedContext {
-public:
-  EVP_CIPHER_CTX *ready(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv, bool encrypt)
-  {
-    if (!m_ctx)
-      return nullptr;
-    const bool sameKey = m_keyed && m_key == key;
-    if (EVP_CipherInit_ex(m_ctx.get(), sameKey ? nullptr : cipher, nullptr,
-                          sameKey ? nullptr : reinterpret_cast<const unsigned char *>(key.constData()),
-                          reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0)
-        != 1) {
-      forget();
-      return nullptr;
-    }
-    m_key = key;
-    m_keyed = true;
-    return m_ctx.get();
-  }
-  // After a failure the context's state is not trusted again.
-  void forget()
-  {
-    m_ctx.reset(EVP_CIPHER_CTX_new());
-    m_keyed = false;
-    m_key.fill('\0');
-    m_key.clear();
-  }
-
-private:
-  CipherCtx m_ctx{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
-  QByteArray m_key;
-  bool m_keyed = false;
-};
-
 // AES-CBC with PKCS7 padding; key = the key text's UTF-8 bytes, IV = those of its first 16 chars.
 std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key, bool encrypt)
 {
@@ -77,8 +42,8 @@ std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key,
   if (iv.size() != 16)
     return std::nullopt;
 
-  thread_local KeyedContext contexts[2];
-  KeyedContext &context = contexts[encrypt ? 1 : 0];
+  thread_local KeyedCipher contexts[2]; // one per direction
+  KeyedCipher &context = contexts[encrypt ? 1 : 0];
   EVP_CIPHER_CTX *ctx = context.ready(cipher, keyBytes, iv, encrypt);
   if (!ctx)
     return std::nullopt;

@@ -3,6 +3,7 @@
 // never protects anything stored.
 
 #include "standin_backend/backend_impl.h"
+#include "standin_backend/keyed_cipher.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -83,47 +84,6 @@ std::optional<QByteArray> sealedBytes(const QString &sealed)
 
 } // namespace
 
-namespace {
-
-// A decryption context that keeps the last key's set-up, one per thread: setting a GCM key up
-// costs several times more than opening a short secret, and a list of a thousand servers opens a
-// thousand passwords under one key.
-class OpeningContext {
-public:
-  EVP_CIPHER_CTX *ready(const QByteArray &key, const QByteArray &nonce)
-  {
-    if (!m_ctx)
-      return nullptr;
-    const bool sameKey = m_keyed && m_key == key;
-    if (EVP_DecryptInit_ex(m_ctx.get(), sameKey ? nullptr : aesGcm(), nullptr, sameKey ? nullptr : bytes(key),
-                           bytes(nonce))
-        != 1) {
-      forget();
-      return nullptr;
-    }
-    if (!sameKey) {
-      m_key = key;
-      m_keyed = true;
-    }
-    return m_ctx.get();
-  }
-  // After a failure the context's state is not trusted again.
-  void forget()
-  {
-    m_ctx.reset(EVP_CIPHER_CTX_new());
-    m_keyed = false;
-    m_key.fill('\0');
-    m_key.clear();
-  }
-
-private:
-  CipherCtx m_ctx{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
-  QByteArray m_key;
-  bool m_keyed = false;
-};
-
-} // namespace
-
 std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
 {
   const auto decoded = sealedBytes(sealed);
@@ -132,8 +92,8 @@ std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
   const QByteArray &raw = *decoded;
   const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes), in = raw.mid(nonceBytes + tagBytes);
   QByteArray out(in.size() + tagBytes, Qt::Uninitialized);
-  thread_local OpeningContext opening;
-  EVP_CIPHER_CTX *ctx = opening.ready(key, nonce);
+  thread_local KeyedCipher opening;
+  EVP_CIPHER_CTX *ctx = opening.ready(aesGcm(), key, nonce, false);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
   if (!ctx || EVP_DecryptUpdate(ctx, o, &len, bytes(in), int(in.size())) != 1
