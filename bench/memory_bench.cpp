@@ -396,7 +396,7 @@ int runAll(int cycles, bool maps)
   if (cycles >= 10) {
     std::printf("rail cycles: +%.2f MB cycles 1-10, +%.2f MB cycles 10-%d (goal <= 0.3 MB); +%.2f MB from rest to cycle 1\n",
                 (at(10) - at(1)) / 1024.0, (at(cycles) - at(10)) / 1024.0, cycles, (at(1) - app.atRest.totalKb) / 1024.0);
-    if (maps) {
+    if (maps && cycles > kSteadyFrom) {
       printGrowth(app.steadyFrom, app.steadyTo);
       std::printf("malloc from round %d to the last: in use %+lld kB, free in its arenas %+lld kB, mmapped blocks %+lld kB\n",
                   kSteadyFrom, app.mallocTo[0] - app.mallocFrom[0], app.mallocTo[1] - app.mallocFrom[1],
