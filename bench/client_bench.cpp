@@ -105,7 +105,7 @@ tarvik::Json smallRequest()
 }
 
 // The same exchange with nothing of the client around it: one manager, a fixed body, and the one
-// JSON parse of the answer that any client must make.
+// JSON parse of the answer that any client must make (with the fastest reader at hand).
 QCoro::Task<qsizetype> rawPost(QNetworkAccessManager *manager, const char *method)
 {
   static const QByteArray boundary = "----BenchBoundary0123456789";
@@ -117,7 +117,7 @@ QCoro::Task<qsizetype> rawPost(QNetworkAccessManager *manager, const char *metho
   QNetworkReply *reply = manager->post(request, body);
   co_await reply;
   const QByteArray answer = reply->readAll();
-  const tarvik::Json parsed = tarvik::Json::parse(answer.constData(), answer.constData() + answer.size(), nullptr, false);
+  const tarvik::Json parsed = tarvik::parseJson(answer);
   reply->deleteLater();
   co_return parsed.is_object() ? answer.size() : -1;
 }

@@ -80,7 +80,8 @@ struct Backend::Impl {
   quint64 lastJobId = 0;
   // `std::nullopt` when the request may go on to its handler.
   std::optional<Json> admission(Backend &backend, const Json &request, Call &call, QString *method);
-  Outcome run(Backend &backend, const Json &request, bool deferred);
+  // `admitted`: the method the request was admitted for moments ago, if any.
+  Outcome run(Backend &backend, const Json &request, bool deferred, const QString &admitted = {});
   void dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder);
   void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
   // On the backend's thread: writes the answer of job `id`, if its client is still there.

@@ -23,6 +23,7 @@ struct HttpJob {
   bool admitted = false;
   bool folded = false;
   bool deferred = false;
+  QString method; // once admitted
 };
 
 namespace {
@@ -58,13 +59,18 @@ std::optional<Json> Backend::Impl::admission(Backend &backend, const Json &reque
   return std::nullopt;
 }
 
-Outcome Backend::Impl::run(Backend &backend, const Json &request, bool deferred)
+Outcome Backend::Impl::run(Backend &backend, const Json &request, bool deferred, const QString &admitted)
 {
   Call call{backend, request, backend.database()};
   call.deferred = deferred;
   QString method;
   try {
-    if (auto refusal = admission(backend, request, call, &method))
+    // A request admitted on its method and token is not checked twice, unless its whole form
+    // names another method than the one admitted.
+    const auto named = methodOf(request);
+    if (!admitted.isEmpty() && named == admitted)
+      method = admitted;
+    else if (auto refusal = admission(backend, request, call, &method))
       return *refusal;
     const auto entry = registry.method(method);
     Json answer = entry->handler(call);
@@ -130,6 +136,7 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
     if (refusal)
       return answer(*refusal);
     job->admitted = true;
+    job->method = method;
     const auto entry = registry.method(method);
     if (entry && entry->cost == Cost::Slow && job->lane == WorkerPool::Lane::Quick) {
       job->lane = WorkerPool::Lane::Slow;
@@ -145,7 +152,9 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
       return answer(fail(BadRequestCode, error));
     job->folded = true;
   }
-  Outcome outcome = run(backend, job->request, job->deferred);
+  // Admitted moments ago on its method and token; a job that waited is checked again (its session
+  // may have ended meanwhile).
+  Outcome outcome = run(backend, job->request, job->deferred, job->deferred ? QString() : job->method);
   if (const auto *later = std::get_if<Deferral>(&outcome)) {
     // The wait runs on the backend's thread as a timer; no worker is held meanwhile.
     const int ms = std::max(0, later->ms);

@@ -91,7 +91,7 @@ Json defaultFail2ban()
 // UTF-8 bytes, which the record holds as they are (as text they would be turned into UTF-16 and
 // back, which costs more than the rest of reading a row).
 constexpr auto RecordColumns = "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
-                               "password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
+                               "CAST(password AS BLOB) AS password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
                                "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
                                "CAST(config AS BLOB) AS config, add_time";
 

@@ -83,6 +83,47 @@ std::optional<QByteArray> sealedBytes(const QString &sealed)
 
 } // namespace
 
+namespace {
+
+// A decryption context that keeps the last key's set-up, one per thread: setting a GCM key up
+// costs several times more than opening a short secret, and a list of a thousand servers opens a
+// thousand passwords under one key.
+class OpeningContext {
+public:
+  EVP_CIPHER_CTX *ready(const QByteArray &key, const QByteArray &nonce)
+  {
+    if (!m_ctx)
+      return nullptr;
+    const bool sameKey = m_keyed && m_key == key;
+    if (EVP_DecryptInit_ex(m_ctx.get(), sameKey ? nullptr : aesGcm(), nullptr, sameKey ? nullptr : bytes(key),
+                           bytes(nonce))
+        != 1) {
+      forget();
+      return nullptr;
+    }
+    if (!sameKey) {
+      m_key = key;
+      m_keyed = true;
+    }
+    return m_ctx.get();
+  }
+  // After a failure the context's state is not trusted again.
+  void forget()
+  {
+    m_ctx.reset(EVP_CIPHER_CTX_new());
+    m_keyed = false;
+    m_key.fill('\0');
+    m_key.clear();
+  }
+
+private:
+  CipherCtx m_ctx{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
+  QByteArray m_key;
+  bool m_keyed = false;
+};
+
+} // namespace
+
 std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
 {
   const auto decoded = sealedBytes(sealed);
@@ -91,14 +132,16 @@ std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
   const QByteArray &raw = *decoded;
   const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes), in = raw.mid(nonceBytes + tagBytes);
   QByteArray out(in.size() + tagBytes, Qt::Uninitialized);
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  thread_local OpeningContext opening;
+  EVP_CIPHER_CTX *ctx = opening.ready(key, nonce);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
-      || EVP_DecryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
-      || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1
-      || EVP_DecryptFinal_ex(ctx.get(), o + len, &fin) != 1)
+  if (!ctx || EVP_DecryptUpdate(ctx, o, &len, bytes(in), int(in.size())) != 1
+      || EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1
+      || EVP_DecryptFinal_ex(ctx, o + len, &fin) != 1) {
+    opening.forget();
     return std::nullopt;
+  }
   out.truncate(len + fin);
   return QString::fromUtf8(out);
 }

@@ -1,5 +1,6 @@
 #include "core/base/json.h"
 
+#include "core/base/json_reader.h"
 #include "core/base/multipart.h"
 
 #include <QFileInfo>
@@ -35,36 +36,9 @@ bool isIntegerText(const QString &text)
 
 } // namespace
 
-bool jsonDepthWithin(std::string_view text, int maxDepth)
-{
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i; // the escaped character cannot end the string
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth)
-        return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 Json parseJson(std::string_view text)
 {
-  // The scan costs a small part of the parse, which is about half as fast with a depth-counting
-  // callback.
-  if (!jsonDepthWithin(text, kMaxJsonDepth))
-    return Json(Json::value_t::discarded);
-  return Json::parse(text.begin(), text.end(), nullptr, false);
+  return readJson(text).value;
 }
 
 QString jsonText(const Json &value, const QString &fallback)

@@ -28,9 +28,6 @@ constexpr int kMaxJsonDepth = 256;
 // kMaxJsonDepth. Never throws.
 Json parseJson(std::string_view text);
 inline Json parseJson(const QByteArray &text) { return parseJson(std::string_view(text.constData(), size_t(text.size()))); }
-// True when no array or object in `text` nests deeper than `maxDepth`. A linear scan that skips
-// strings; on text that is not JSON it may say anything, which the parse then refuses anyway.
-bool jsonDepthWithin(std::string_view text, int maxDepth);
 
 // A value's text as a page shows it: strings as they are, numbers in decimal, null as "".
 QString jsonText(const Json &value, const QString &fallback = {});

@@ -1,7 +1,7 @@
 # The request client's decoding of answers with the decryption of their fields, and the settings
 # loader. The exercised sources are compiled into each harness so that their coverage guides it.
 set(fuzz_base ${CMAKE_SOURCE_DIR}/core/base)
-set(fuzz_json_srcs ${fuzz_base}/json.cpp ${fuzz_base}/multipart.cpp ${fuzz_base}/multipart.h)
+set(fuzz_json_srcs ${fuzz_base}/json.cpp ${fuzz_base}/json_reader.cpp ${fuzz_base}/multipart.cpp ${fuzz_base}/multipart.h)
 set(fuzz_platform_srcs ${fuzz_base}/app_state.cpp ${fuzz_base}/platform_common.cpp ${fuzz_base}/platform_linux.cpp
   ${fuzz_base}/platform_windows.cpp)
 

@@ -1,15 +1,18 @@
 // Answer decoding with the decryption of its fields: any body, marked as JSON or not, decodes to
 // an answer map without crashing, the map road and the text road agree, and every text in it (and
-// the body itself, as hostile Base64) goes through decryptText with both keys.
+// the body itself, as hostile Base64) goes through decryptText with both keys. The application's
+// JSON reader gives what the library's reader gives, and knows the library's compact form.
 // Inputs that once broke a check stay in tests/fuzz/corpus/fuzz_answer; start from that folder:
 //   build/tests/fuzz/fuzz_answer tests/fuzz/corpus/fuzz_answer -max_total_time=600 -rss_limit_mb=4096
 
 #include "core/base/answer_decoding.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
+#include "core/base/json_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace tarvik;
@@ -47,6 +50,49 @@ void visitValues(const Json &root)
   }
 }
 
+// Equal values of equal kinds all the way down, without recursion.
+bool sameValue(const Json &a, const Json &b)
+{
+  std::vector<std::pair<const Json *, const Json *>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->type() != y->type() || x->size() != y->size())
+      return false;
+    if (x->is_object()) {
+      for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
+        if (i.key() != j.key())
+          return false;
+        pending.emplace_back(&i.value(), &j.value());
+      }
+    } else if (x->is_array()) {
+      for (size_t i = 0; i < x->size(); ++i)
+        pending.emplace_back(&(*x)[i], &(*y)[i]);
+    } else if (*x != *y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void checkReader(const uint8_t *data, size_t size)
+{
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  const JsonRead read = readJson(text);
+  int deepest = 0;
+  const auto within = [&](int depth, Json::parse_event_t event, Json &) {
+    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+      deepest = std::max(deepest, depth + 1);
+    return true;
+  };
+  Json library = Json::parse(text, within, false);
+  if (deepest > kMaxJsonDepth)
+    library = Json(Json::value_t::discarded);
+  check(read.value.is_discarded() == library.is_discarded());
+  check(sameValue(read.value, library));
+  check(read.compact == (!library.is_discarded() && library.dump() == text));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -58,6 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+  checkReader(data, size);
   const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
   for (const char *type : {"application/json; charset=utf-8", "text/html"}) {
     const DecodedAnswer decoded = decodeAnswerBody(body, QString::fromLatin1(type));

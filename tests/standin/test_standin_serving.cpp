@@ -242,6 +242,9 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   const Json refused = postJson(backend->port(), {{"method", "api.exit"}});
   QCOMPARE(refused.value("code", 0), -2);
   QCOMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", "forged"}}).value("code", 0), -2);
+  // An open method named first does not carry a second name past the login check.
+  const Json twice = postJson(backend->port(), {{"method", "admin.auth"}, {"method", "host.search"}});
+  QVERIFY(twice.value("code", 0) != 0 && !twice.contains("host_list"));
   QTest::qWait(400);
   QCOMPARE(exits.size(), 0);
 

@@ -161,6 +161,12 @@ void StandinStorageTest::secretsAreSealedWithOwnKey()
     QVERIFY(!Backend::decryptFromClient(value, kSharedKey));
     QVERIFY(!standin::unsealWith(standin::legacySealingKey(kSharedKey), value));
     QCOMPARE(standin::unsealWith(key, value), std::optional<QString>(plain));
+    // Under a key already set up: a changed byte is refused, and the secret opens again after it.
+    QByteArray changed = QByteArray::fromBase64(value.toLatin1());
+    changed[changed.size() - 1] = char(changed.back() ^ 1);
+    QVERIFY(!standin::unsealWith(key, QString::fromLatin1(changed.toBase64())));
+    QCOMPARE(standin::unsealWith(key, value), std::optional<QString>(plain));
+    QCOMPARE(standin::unsealWith(key, value), std::optional<QString>(plain));
   }
   const Json host = backend->handle({{"method", "host.get"}, {"host_id", "1"}, {"access_token", t}})["host"];
   QCOMPARE(Backend::decryptFromClient(QString::fromStdString(host["password"].get<std::string>()), sessionKey),
