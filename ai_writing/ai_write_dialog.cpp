@@ -16,6 +16,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSize>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,13 +38,10 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kBodyWidth = 780;
-constexpr int kBodyHeight = 560;
+constexpr QSize kBodySize(780, 560);
 constexpr int kRowHeight = 114;
 constexpr int kScrollJumpMinHeight = 237;
 constexpr int kLabelWidth = 50;
-constexpr uint kDeleteIcon = 0xE872;
-constexpr uint kListIcon = 0xE896;
 
 Json storedPublishSetting()
 {
@@ -103,7 +102,7 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   }
 
   auto *body = new QWidget;
-  body->setFixedSize(kBodyWidth, kBodyHeight);
+  body->setFixedSize(kBodySize);
   auto *bodyColumn = columnOf(body, 12);
   auto *parts = new QHBoxLayout;
   parts->setSpacing(16);
@@ -143,7 +142,7 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
 
   auto *links = new QWidget;
   auto *linkRow = rowOf(links, 24);
-  QWidget *batch = iconLabelLink(Icon{kListIcon, 18, Colors::primary}, [this] { makeBatchTitles(); },
+  QWidget *batch = iconLabelLink(Icon{Icons::list, 18, Colors::primary}, [this] { makeBatchTitles(); },
                                  QStringLiteral("批量生成标题"), Colors::primary, 4);
   batch->setObjectName(QStringLiteral("batchTitles"));
   linkRow->addWidget(batch);
@@ -235,7 +234,7 @@ QWidget *AiWriteDialog::buildRow(int index)
   titleRow->setSpacing(4);
   titleRow->addWidget(title, 1);
   if (m_rows.size() >= 2) {
-    QToolButton *remove = iconButton(Icon{kDeleteIcon, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
+    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
                                      QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("removeRow"));
     titleRow->addWidget(remove);

@@ -296,13 +296,9 @@ QCoro::Task<void> ArticleEditPage::confirmSave()
   auto *box = new LabeledCheckbox(false, 18, plainText(QStringLiteral("另存为新文章"), Colors::black87, 14));
   box->setObjectName(QStringLiteral("saveAsNew"));
   box->setOnChanged([asNew](bool value) { *asNew = value; });
-  auto *content = new QWidget;
-  auto *layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 15, 0, 0);
-  layout->addWidget(box);
   ConfirmAlertOptions options;
   options.title = QStringLiteral("保存");
-  options.content = content;
+  options.content = Alerts::contentBelowTitle(box);
   std::function<QCoro::Task<bool>()> work = saveWork(QPointer<ArticleEditPage>(this), asNew);
   co_await Alerts::confirmAsAction(std::move(work), std::move(options));
 }

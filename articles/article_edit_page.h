@@ -47,6 +47,8 @@ public:
   TextInputField *field(const QString &key) const { return m_fields.value(key); }
   CategoryChoiceView *categoryView() const { return m_categories; }
   QWidget *toolButton(ArticleTool tool) const { return m_toolButtons.value(int(tool)); }
+  // A save or a deletion, from its alert to its end.
+  bool isActionRunning() const { return m_actions.isRunning(); }
 
 private:
   QWidget *buildForm();

@@ -1,6 +1,7 @@
 #include "articles/article_requests.h"
 
 #include "core/base/api_client.h"
+#include "core/base/shared_requests.h"
 
 #include <QRegularExpression>
 
@@ -209,18 +210,12 @@ QCoro::Task<Json> importArticlesFromText(QStringList paths, Json cateKeys)
 
 QCoro::Task<Json> extractTitleWithAi(qint64 apiId, QString content)
 {
-  Json map = apiRequest("article.title.take");
-  map["api_id"] = apiId;
-  map["content"] = toStd(content);
-  co_return co_await callApi(std::move(map));
+  co_return co_await takeWithAi("article.title.take", apiId, std::move(content));
 }
 
 QCoro::Task<Json> extractDescriptionWithAi(qint64 apiId, QString content)
 {
-  Json map = apiRequest("article.desc.take");
-  map["api_id"] = apiId;
-  map["content"] = toStd(content);
-  co_return co_await callApi(std::move(map));
+  co_return co_await takeWithAi("article.desc.take", apiId, std::move(content));
 }
 
 QCoro::Task<Json> extractKeywords(QString content)

@@ -32,6 +32,7 @@ public:
   // Tests.
   QStringList chipLabels() const;
   QWidget *addButton() const { return m_addButton; }
+  bool isPicking() const { return m_picking.isRunning(); }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -66,18 +66,6 @@ void fill(standin::Backend &backend, int count)
 }
 
 
-qint64 g_total = 0;
-size_t g_listed = 0;
-
-void report(const char *name, int rounds, const std::function<void()> &run)
-{
-  bench::reportRounds(name, rounds, run, [] {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "(total %lld, listed %zu)", static_cast<long long>(g_total), g_listed);
-    return std::string(tail);
-  });
-}
-
 // "article.search" as the list sends it (the page's own wrapper).
 Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64> ids = {}, qint64 limit = 20, qint64 cateId = 0)
 {
@@ -93,8 +81,8 @@ Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64
     std::fprintf(stderr, "article.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
     std::exit(1);
   }
-  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-  g_listed = tarvik::jsonAt(answer, "article_list").size();
+  bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  bench::g_listed = tarvik::jsonAt(answer, "article_list").size();
   return answer;
 }
 
@@ -111,20 +99,20 @@ int main(int argc, char *argv[])
   bench::ListBench run(argc, argv);
   run.start(fill, QStringLiteral("%1 articles").arg(run.count));
 
-  report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); });
-  report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); });
-  report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); });
-  report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); });
-  report("article.search page 1, keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
-  report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
+  bench::report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); });
+  bench::report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); });
+  bench::report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); });
+  bench::report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); });
+  bench::report("article.search page 1, keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
+  bench::report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
   QList<qint64> followed;
   for (qint64 id = run.count; id > 0 && followed.size() < 100; id -= 7)
     followed << id;
-  report("refresh tick (100 followed ids)", run.rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
-  report("article.task.search", run.rounds, [] {
+  bench::report("refresh tick (100 followed ids)", run.rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
+  bench::report("article.task.search", run.rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
-    g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-    g_listed = tarvik::jsonAt(answer, "article_list").size();
+    bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    bench::g_listed = tarvik::jsonAt(answer, "article_list").size();
   });
 
   std::printf("query plans:\n");

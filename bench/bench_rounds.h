@@ -7,13 +7,13 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <QtGlobal>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace bench {
@@ -38,9 +38,15 @@ inline double cpuMs()
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The total of the last answer and how many rows it listed, set by each bench's request and printed
+// beside the figures, so that a shape that lists nothing shows.
+inline qint64 g_total = 0;
+inline size_t g_listed = 0;
+
 // Runs `run` kWarmUp times, then `rounds` times timed, and prints the median and slowest wall time
-// and the CPU time of one run, followed by `tail()` (what the last run listed).
-inline void reportRounds(const char *name, int rounds, const std::function<void()> &run, const std::function<std::string()> &tail)
+// and the CPU time of one run, what the last run listed and, where there is one, the goal (the
+// median must stay at or under it) with whether it was met. Returns the median.
+inline double report(const char *name, int rounds, const std::function<void()> &run, double goalMs = 0)
 {
   for (int i = 0; i < kWarmUp; ++i)
     run();
@@ -50,9 +56,14 @@ inline void reportRounds(const char *name, int rounds, const std::function<void(
     times.push_back(timedMs(run));
   const double cpuEach = (cpuMs() - cpuBefore) / rounds;
   std::sort(times.begin(), times.end());
-  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  %s\n", name, times[times.size() / 2], times.back(),
-              cpuEach, tail().c_str());
+  const double median = times[times.size() / 2];
+  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)", name, median,
+              times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
+  if (goalMs > 0)
+    std::printf("  goal <= %.0f ms: %s", goalMs, median <= goalMs ? "met" : "MISSED");
+  std::printf("\n");
   std::fflush(stdout);
+  return median;
 }
 
 // The query plan of `sql` (with `values` bound), one line under `name`, so that a scan shows where

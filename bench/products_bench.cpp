@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kCategories = 20;
 constexpr int kTags = 10;
-constexpr int kWarmUp = 5;
 
 // Products straight into the tables in one transaction: each in one category, most with two tags.
 void fill(standin::Backend &backend, int count)
@@ -71,32 +70,14 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-qint64 g_total = 0;
-size_t g_listed = 0;
-
-double report(const char *name, int rounds, const std::function<void()> &run)
-{
-  for (int i = 0; i < kWarmUp; ++i)
-    run();
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i)
-    times.push_back(bench::timedMs(run));
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  std::printf("%-44s median %6.2f ms  slowest %6.2f ms  (total %lld, listed %zu)\n", name, median, times.back(),
-              static_cast<long long>(g_total), g_listed);
-  std::fflush(stdout);
-  return median;
-}
-
 void check(const Json &answer)
 {
   if (!tarvik::isSuccess(answer)) {
     std::fprintf(stderr, "product.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
     std::exit(1);
   }
-  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-  g_listed = tarvik::jsonAt(answer, "product_list").size();
+  bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  bench::g_listed = tarvik::jsonAt(answer, "product_list").size();
 }
 
 void viaClient(qint64 cate, qint64 page, qint64 tagId)
@@ -122,15 +103,15 @@ int main(int argc, char *argv[])
   run.start(fill, QStringLiteral("%1 products in %2 categories with %3 tags").arg(run.count).arg(kCategories).arg(kTags));
 
   std::vector<double> medians;
-  medians.push_back(report("product.search page 1, no filter", run.rounds, [] { viaClient(0, 1, 0); }));
-  medians.push_back(report("product.search page 1, category", run.rounds, [] { viaClient(7, 1, 0); }));
-  medians.push_back(report("product.search page 1, tag", run.rounds, [] { viaClient(0, 1, 3); }));
-  medians.push_back(report("product.search page 1, category and tag", run.rounds, [] { viaClient(7, 1, 3); }));
+  medians.push_back(bench::report("product.search page 1, no filter", run.rounds, [] { viaClient(0, 1, 0); }));
+  medians.push_back(bench::report("product.search page 1, category", run.rounds, [] { viaClient(7, 1, 0); }));
+  medians.push_back(bench::report("product.search page 1, tag", run.rounds, [] { viaClient(0, 1, 3); }));
+  medians.push_back(bench::report("product.search page 1, category and tag", run.rounds, [] { viaClient(7, 1, 3); }));
   // Deep pages, for information: the page number becomes an OFFSET, which SQLite walks.
-  report("product.search page 300 of a category", run.rounds, [] { viaClient(7, 300, 0); });
-  report("product.search page 5000, no filter", run.rounds, [] { viaClient(0, 5000, 0); });
-  report("handler only: page 1, no filter", run.rounds, [&] { direct(run.backend(), 0, 1, 0); });
-  report("handler only: page 1, category and tag", run.rounds, [&] { direct(run.backend(), 7, 1, 3); });
+  bench::report("product.search page 300 of a category", run.rounds, [] { viaClient(7, 300, 0); });
+  bench::report("product.search page 5000, no filter", run.rounds, [] { viaClient(0, 5000, 0); });
+  bench::report("handler only: page 1, no filter", run.rounds, [&] { direct(run.backend(), 0, 1, 0); });
+  bench::report("handler only: page 1, category and tag", run.rounds, [&] { direct(run.backend(), 7, 1, 3); });
 
   explain(run.backend(), "category page", QStringLiteral("SELECT c.product_id FROM product_cate_links c WHERE c.cate_id = 7 "
                                                     "ORDER BY c.product_id DESC LIMIT 10"));

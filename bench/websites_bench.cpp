@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kServers = 50;
 constexpr int kManyServers = 1000;
-constexpr int kWarmUp = 5;
 
 const char *const kWords[] = {"绿野", "茶园", "机械", "博客", "商城", "资讯", "科技", "旅游", "美食", "教育"};
 
@@ -83,30 +82,6 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-// The total of the last answer, printed beside the figures so that a shape that lists nothing shows.
-qint64 g_total = 0;
-size_t g_listed = 0;
-
-// The figure and, where there is one, its goal (the median must stay at or under it).
-void report(const char *name, int rounds, const std::function<void()> &run, double goalMs = 0)
-{
-  for (int i = 0; i < kWarmUp; ++i)
-    run();
-  std::vector<double> times;
-  const double cpuBefore = bench::cpuMs();
-  for (int i = 0; i < rounds; ++i)
-    times.push_back(bench::timedMs(run));
-  const double cpuEach = (bench::cpuMs() - cpuBefore) / rounds;
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  std::printf("%-46s median %6.2f ms  slowest %6.2f ms  cpu %6.2f ms  (total %lld, listed %zu)", name, median,
-              times.back(), cpuEach, static_cast<long long>(g_total), g_listed);
-  if (goalMs > 0)
-    std::printf("  goal <= %.0f ms: %s", goalMs, median <= goalMs ? "met" : "MISSED");
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
 Json search(const SiteSearch &s)
 {
   const Json answer = QCoro::waitFor(tarvik::searchSites(s));
@@ -114,8 +89,8 @@ Json search(const SiteSearch &s)
     std::fprintf(stderr, "web.search failed: %s\n", tarvik::answerMessage(answer).toUtf8().constData());
     std::exit(1);
   }
-  g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-  g_listed = tarvik::jsonAt(answer, "web_list").size();
+  bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+  bench::g_listed = tarvik::jsonAt(answer, "web_list").size();
   return answer;
 }
 
@@ -134,7 +109,7 @@ void reportSearch(const char *name, int rounds, const std::function<void(SiteSea
 {
   SiteSearch s = pageLoad();
   change(s);
-  report(name, rounds, [s] { search(s); }, goalMs);
+  bench::report(name, rounds, [s] { search(s); }, goalMs);
 }
 
 void explain(standin::Backend &backend, const char *name, const QString &where, const QVariantList &values)
@@ -152,7 +127,7 @@ int main(int argc, char *argv[])
   bench::ListBench run(argc, argv);
   run.start(fill, QStringLiteral("%1 websites on %2 servers").arg(run.count).arg(kServers));
 
-  report("web.search page 1, no filter", run.rounds, [] { search(pageLoad()); });
+  bench::report("web.search page 1, no filter", run.rounds, [] { search(pageLoad()); });
   reportSearch("web.search page 1, keyword (one site)", run.rounds,
                [](SiteSearch &s) { s.searchText = QStringLiteral("site54321.example"); });
   reportSearch("web.search page 1, keyword (2,000 sites)", run.rounds,
@@ -166,7 +141,7 @@ int main(int argc, char *argv[])
   reportSearch("web.search page 1, tip tab", run.rounds, [](SiteSearch &s) { s.tap = QStringLiteral("tip"); });
   reportSearch("web.search page 1000 (deep page)", run.rounds, [](SiteSearch &s) { s.page = 1000; }, 5);
   reportSearch("web.search page 5000 (last page)", run.rounds, [](SiteSearch &s) { s.page = 5000; }, 5);
-  report("web.search after a change (one row read again)", std::max(3, run.rounds / 10), [&] {
+  bench::report("web.search after a change (one row read again)", std::max(3, run.rounds / 10), [&] {
     QSqlQuery touch(run.backend().database());
     touch.exec(QStringLiteral("UPDATE websites SET up_time = up_time WHERE id = 1"));
     search(pageLoad());
@@ -178,44 +153,44 @@ int main(int argc, char *argv[])
   SiteSearch followed;
   followed.limit = 100;
   followed.ids = watched;
-  report("refresh, second step (100 watched ids)", run.rounds, [&] { search(followed); }, 10);
+  bench::report("refresh, second step (100 watched ids)", run.rounds, [&] { search(followed); }, 10);
   standin::Json direct{{"method", "web.search"}, {"page", 1}, {"limit", 100}, {"ids", standin::Json::array()}};
   for (qint64 id : watched)
     direct["ids"].push_back(id);
-  report("  of which the handler alone", run.rounds, [&] { run.backend().handle(direct); });
+  bench::report("  of which the handler alone", run.rounds, [&] { run.backend().handle(direct); });
   const QByteArray answerBytes = standin::answerText(run.backend().handle(direct));
   std::printf("  (the answer of 100 records is %lld bytes)\n", static_cast<long long>(answerBytes.size()));
-  report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle(direct)); });
-  report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
+  bench::report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle(direct)); });
+  bench::report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(answerBytes, QStringLiteral("application/json")); });
   SiteSearch idsOnly = followed;
   idsOnly.limit = 1;
-  report("  of which sending 100 ids (one record back)", run.rounds, [&] { search(idsOnly); });
-  report("  of which the round trip of a small request", run.rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
-  report("refresh tick (page 1 + 100 watched ids)", run.rounds, [&] {
+  bench::report("  of which sending 100 ids (one record back)", run.rounds, [&] { search(idsOnly); });
+  bench::report("  of which the round trip of a small request", run.rounds, [] { QCoro::waitFor(tarvik::callApi(tarvik::apiRequest("api.pid.get"))); });
+  bench::report("refresh tick (page 1 + 100 watched ids)", run.rounds, [&] {
     search(pageLoad());
     search(followed);
   });
 
   bench::addServers(run.backend(), kManyServers - kServers);
-  report("host.search, 1,000 servers", run.rounds, [] {
+  bench::report("host.search, 1,000 servers", run.rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchServers());
-    g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-    g_listed = tarvik::jsonAt(answer, "host_list").size();
+    bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    bench::g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
-  report("  of which the handler alone", run.rounds, [&] { run.backend().handle({{"method", "host.search"}}); });
+  bench::report("  of which the handler alone", run.rounds, [&] { run.backend().handle({{"method", "host.search"}}); });
   const QByteArray serversBytes = standin::answerText(run.backend().handle({{"method", "host.search"}}));
   std::printf("  (the answer of 1,000 servers is %lld bytes)\n", static_cast<long long>(serversBytes.size()));
-  report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle({{"method", "host.search"}})); });
-  report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(serversBytes, QStringLiteral("application/json")); });
+  bench::report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle({{"method", "host.search"}})); });
+  bench::report("  of which decoding it in the client", run.rounds, [&] { tarvik::decodeAnswerBody(serversBytes, QStringLiteral("application/json")); });
   const standin::Json allSites{{"method", "web.tdk.make"}, {"check_all", "true"}, {"tap", "installed"}};
-  report("web.tdk.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
-    g_listed = run.backend().handle(allSites)["tdk_list"].size();
+  bench::report("web.tdk.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
+    bench::g_listed = run.backend().handle(allSites)["tdk_list"].size();
   });
   standin::Json sqlAll = allSites;
   sqlAll["method"] = "web.sql.make";
   sqlAll["script"] = "";
-  report("web.sql.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
-    g_listed = run.backend().handle(sqlAll)["domain_list"].size();
+  bench::report("web.sql.make, every website (handler)", std::max(3, run.rounds / 10), [&] {
+    bench::g_listed = run.backend().handle(sqlAll)["domain_list"].size();
   });
 
   std::printf("query plans:\n");

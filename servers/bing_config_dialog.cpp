@@ -11,7 +11,6 @@
 #include "servers/seo_logic.h"
 #include "servers/seo_requests.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,11 +41,7 @@ NumberInputField *dailyField(const QString &hint, const Json &value, const QStri
 // The number field with 200 px free to its right.
 QWidget *narrow(QWidget *field)
 {
-  auto *holder = new QWidget;
-  auto *row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 200, 0);
-  row->addWidget(field);
-  return holder;
+  return inset(field, QMargins(0, 0, 200, 0));
 }
 
 } // namespace

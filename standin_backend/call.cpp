@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace standin {
 
@@ -85,6 +86,11 @@ std::optional<qint64> integerOf(const Json &value)
   if (value.is_string())
     return integerOf(QString::fromStdString(value.get<std::string>()));
   return std::nullopt;
+}
+
+Json idArray(const QList<qint64> &ids)
+{
+  return Json(std::vector<qint64>(ids.cbegin(), ids.cend()));
 }
 
 std::optional<Json> parseJsonBounded(const std::string &text, int maxDepth)

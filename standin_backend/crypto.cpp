@@ -29,6 +29,43 @@ const EVP_CIPHER *cipherFor(qsizetype keyBytes)
   }
 }
 
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// A context per thread and direction that keeps the last key's set-up: a list of a thousand
+// servers enciphers a thousand passwords under one session key.
+class KeyedContext {
+public:
+  EVP_CIPHER_CTX *ready(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv, bool encrypt)
+  {
+    if (!m_ctx)
+      return nullptr;
+    const bool sameKey = m_keyed && m_key == key;
+    if (EVP_CipherInit_ex(m_ctx.get(), sameKey ? nullptr : cipher, nullptr,
+                          sameKey ? nullptr : reinterpret_cast<const unsigned char *>(key.constData()),
+                          reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0)
+        != 1) {
+      forget();
+      return nullptr;
+    }
+    m_key = key;
+    m_keyed = true;
+    return m_ctx.get();
+  }
+  // After a failure the context's state is not trusted again.
+  void forget()
+  {
+    m_ctx.reset(EVP_CIPHER_CTX_new());
+    m_keyed = false;
+    m_key.fill('\0');
+    m_key.clear();
+  }
+
+private:
+  CipherCtx m_ctx{EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free};
+  QByteArray m_key;
+  bool m_keyed = false;
+};
+
 // AES-CBC with PKCS7 padding; key = the key text's UTF-8 bytes, IV = those of its first 16 chars.
 std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key, bool encrypt)
 {
@@ -40,19 +77,20 @@ std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key,
   if (iv.size() != 16)
     return std::nullopt;
 
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(keyBytes.constData()),
-                                reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0) != 1)
+  thread_local KeyedContext contexts[2];
+  KeyedContext &context = contexts[encrypt ? 1 : 0];
+  EVP_CIPHER_CTX *ctx = context.ready(cipher, keyBytes, iv, encrypt);
+  if (!ctx)
     return std::nullopt;
   QByteArray out(input.size() + 32, Qt::Uninitialized);
   int written = 0;
   int finalWritten = 0;
   auto *outData = reinterpret_cast<unsigned char *>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), outData, &written, reinterpret_cast<const unsigned char *>(input.constData()),
-                       int(input.size())) != 1)
+  if (EVP_CipherUpdate(ctx, outData, &written, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) != 1
+      || EVP_CipherFinal_ex(ctx, outData + written, &finalWritten) != 1) {
+    context.forget();
     return std::nullopt;
-  if (EVP_CipherFinal_ex(ctx.get(), outData + written, &finalWritten) != 1)
-    return std::nullopt;
+  }
   out.truncate(written + finalWritten);
   return out;
 }

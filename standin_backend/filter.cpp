@@ -38,10 +38,7 @@ void Filter::idList(const QString &column, const QList<qint64> &ids, const QStri
 {
   if (ids.isEmpty())
     return;
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  add(QStringLiteral("%1 %2 (SELECT value FROM json_each(?))").arg(column, test), {jsonList(list)});
+  add(QStringLiteral("%1 %2 (SELECT value FROM json_each(?))").arg(column, test), {jsonList(idArray(ids))});
 }
 
 void Filter::textIn(const QString &column, const QStringList &texts)

@@ -403,8 +403,7 @@ bool aiBuiltSiteExists(const Call &call, qint64 id)
 
 void registerAiBuildMethods(Registry &r)
 {
-  for (const char *statement : aiBuildSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(aiBuildSchema);
   r.addPages(previewPrefix, previewPage);
 
   r.add(QStringLiteral("web.ai.build"), webAiBuild);

@@ -172,8 +172,7 @@ void settleArticleWriting(const Call &call)
 
 void registerAiWritingMethods(Registry &r)
 {
-  for (const char *statement : writingSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(writingSchema);
   r.add(QStringLiteral("article.write.add"), writeAdd);
   r.add(QStringLiteral("article.publish.start"), publishStart);
 }

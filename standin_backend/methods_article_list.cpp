@@ -257,10 +257,7 @@ QList<qint64> categoryIdsOf(const Call &call, const QStringList &keys)
 
 QString idListText(const QList<qint64> &ids)
 {
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return QString::fromStdString(list.dump());
+  return QString::fromStdString(idArray(ids).dump());
 }
 
 Json articleCateSet(Call &call)
@@ -609,8 +606,7 @@ Json articleImportTxt(Call &call)
 void registerArticleListMethods(Registry &r)
 {
   r.addSchema(QString::fromUtf8(taskSchema));
-  for (const char *statement : listIndexes)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(listIndexes);
 
   r.add(QStringLiteral("article.search"), articleSearch);
   r.add(QStringLiteral("article.task.search"), articleTaskSearch);

@@ -485,8 +485,7 @@ QByteArray drawLandscape(int hue)
 
 void registerArticleToolMethods(Registry &r)
 {
-  for (const char *statement : mediaSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(mediaSchema);
   r.addMigration(10, QStringLiteral("article_tools_samples"), seedAlbumAndSnippets);
   for (const auto &picture : samplePictures)
     r.addStatic(QString::fromUtf8(picture.path), drawLandscape(picture.hue), QByteArrayLiteral("image/png"));

@@ -643,8 +643,7 @@ QList<qint64> selectedArticles(const Call &call)
 
 void registerArticleMethods(Registry &r)
 {
-  for (const char *statement : categorySchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(categorySchema);
   r.addSchema(QString::fromUtf8(articleSchema));
   r.addMigration(9, QStringLiteral("articles_samples"), seedArticles);
 

@@ -437,8 +437,7 @@ Json codeLinkInsert(Call &call)
 
 void registerCodeMethods(Registry &r)
 {
-  for (const char *statement : codeSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(codeSchema);
   // Taking an item or group off a website it carries, and deleting websites, look up by website.
   r.addMigration(13, QStringLiteral("code_website_indexes"), [](Call &call) {
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_web_relation_web ON code_web_relation (web_id)"));

@@ -63,8 +63,7 @@ Json apiExit(Call &)
 
 void registerCoreMethods(Registry &r)
 {
-  for (const char *statement : coreSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(coreSchema);
 
   r.add(QStringLiteral("api.init"), apiInit);
   r.add(QStringLiteral("api.pid.get"), apiPidGet);

@@ -143,8 +143,7 @@ Json searchAds(Call &call)
 
 void registerInstallMethods(Registry &r)
 {
-  for (const char *statement : installSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(installSchema);
   for (const Ad &ad : ads)
     r.addStatic(QLatin1String(ad.picture), drawPackCover(ad.hue, ad.layout), QByteArrayLiteral("image/png"));
   r.add(QStringLiteral("web.add"), webAdd);

@@ -517,8 +517,7 @@ Json keywordWrite(Call &call)
 
 void registerKeywordMethods(Registry &r)
 {
-  for (const char *statement : keywordSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(keywordSchema);
   r.add(QStringLiteral("article.keyword.group.search"), groupSearch);
   r.add(QStringLiteral("article.keyword.group.task"), groupTask);
   r.add(QStringLiteral("article.keyword.group.save"), groupSave);

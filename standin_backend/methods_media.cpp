@@ -348,8 +348,7 @@ qint64 queueArticlePublishTasks(Call &call, const QList<qint64> &articleIds, con
 // Image albums and images, code-snippet groups and snippets, publish tasks.
 void registerMediaMethods(Registry &r)
 {
-  for (const char *statement : mediaSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(mediaSchema);
   r.addMigration(14, QStringLiteral("media_samples"), seedMediaSamples);
   // Each website's waiting tasks, counted for every listed website.
   r.addMigration(15, QStringLiteral("media_publish_index"), QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));

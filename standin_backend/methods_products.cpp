@@ -449,13 +449,20 @@ Json cronAdd(Call &call)
   return ok();
 }
 
+// The tasks of the asked type (`fallbackType` when none is named), read by `sql` with the type as
+// its one value, once those that are over have been settled.
+QSqlQuery cronsOfType(Call &call, const QString &fallbackType, const QString &sql)
+{
+  const QString type = call.text("type", fallbackType).trimmed();
+  settleProductCrons(call);
+  return call.query(sql, {type});
+}
+
 Json cronSearch(Call &call)
 {
-  const QString type = call.text("type", QStringLiteral("publish")).trimmed();
-  settleProductCrons(call);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, title, type, diff_price, rate_price, repeat, total, started_ms, duration_ms, "
-                                          "done, msg FROM product_crons WHERE type = ? ORDER BY id DESC LIMIT 500"),
-                           {type});
+  QSqlQuery q = cronsOfType(call, QStringLiteral("publish"),
+                            QStringLiteral("SELECT id, title, type, diff_price, rate_price, repeat, total, started_ms, duration_ms, "
+                                           "done, msg FROM product_crons WHERE type = ? ORDER BY id DESC LIMIT 500"));
   Json list = Json::array();
   while (q.next()) {
     const QString taskType = q.value(2).toString();
@@ -484,11 +491,9 @@ Json cronClose(Call &call)
 // The running imports, keyed by their website's id written as text.
 Json cronLogSearch(Call &call)
 {
-  const QString type = call.text("type", QStringLiteral("import")).trimmed();
-  settleProductCrons(call);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, web_id, type, total, started_ms, duration_ms FROM product_crons "
-                                          "WHERE type = ? AND done = 0 ORDER BY id"),
-                           {type});
+  QSqlQuery q = cronsOfType(call, QStringLiteral("import"),
+                            QStringLiteral("SELECT id, web_id, type, total, started_ms, duration_ms FROM product_crons "
+                                           "WHERE type = ? AND done = 0 ORDER BY id"));
   Json log = Json::object();
   while (q.next())
     log[std::to_string(q.value(1).toLongLong())] = {
@@ -616,8 +621,7 @@ void addSampleProducts(Call &call)
 // Products, their categories and tags, and the import and publish tasks.
 void registerProductMethods(Registry &r)
 {
-  for (const char *sql : kSchema)
-    r.addSchema(QString::fromLatin1(sql));
+  r.addSchema(kSchema);
   addPictures(r);
   r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
   r.add(QStringLiteral("product.search"), productSearch);

@@ -65,14 +65,6 @@ QList<qint64> idsOf(const Json &value, const char *key)
   return ids;
 }
 
-Json idsJson(const QList<qint64> &ids)
-{
-  Json list = Json::array();
-  for (qint64 id : ids)
-    list.push_back(id);
-  return list;
-}
-
 // The selection map in its own key order; `check_ids` stays empty while everything is chosen and
 // `uncheck_ids` while it is not.
 Json normalisedFilter(const Json &raw)
@@ -89,8 +81,8 @@ Json normalisedFilter(const Json &raw)
   return Json{{"gid", *gid},
               {"keyword", keyword},
               {"check_all", all},
-              {"check_ids", all ? Json::array() : idsJson(idsOf(raw, "check_ids"))},
-              {"uncheck_ids", all ? idsJson(idsOf(raw, "uncheck_ids")) : Json::array()}};
+              {"check_ids", all ? Json::array() : idArray(idsOf(raw, "check_ids"))},
+              {"uncheck_ids", all ? idArray(idsOf(raw, "uncheck_ids")) : Json::array()}};
 }
 
 Json storedFilter(const QString &text)
@@ -484,8 +476,7 @@ Json seoLogSearch(Call &call)
 
 void registerSeoMethods(Registry &r)
 {
-  for (const char *statement : seoSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(seoSchema);
   r.add(QStringLiteral("seo.search"), seoSearch);
   r.add(QStringLiteral("seo.save"), seoSave);
   r.add(QStringLiteral("seo.delete"), seoDelete);

@@ -380,8 +380,7 @@ Json searchGroupPacks(Call &call)
 
 void registerSitePackMethods(Registry &r)
 {
-  for (const char *statement : schema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(schema);
   const auto &pictures = samplePictures();
   for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
     r.addStatic(it.key(), it.value(), QByteArrayLiteral("image/png"));

@@ -276,8 +276,7 @@ Json webTdkRun(Call &call)
 
 void registerWebRunMethods(Registry &r)
 {
-  for (const char *statement : runSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(runSchema);
   r.add(QStringLiteral("web.sql.make"), webSqlMake, Cost::Slow);
   r.add(QStringLiteral("web.sql.run"), webSqlRun, Cost::Slow);
   r.add(QStringLiteral("web.sql.excel.demo"), webSqlExcelDemo, Cost::Slow);

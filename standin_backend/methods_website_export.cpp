@@ -159,8 +159,7 @@ Handler withPackCovers(Handler listPacks)
 
 void registerWebsiteExportMethods(Registry &r)
 {
-  for (const char *statement : coverSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(coverSchema);
 
   r.add(QStringLiteral("image.base64.get"), imageBase64Get, Cost::Slow);
   r.add(QStringLiteral("web.export"), webExport, Cost::Slow);

@@ -100,8 +100,7 @@ Json hostFileSearch(Call &call)
 
 void registerWebsiteFileMethods(Registry &r)
 {
-  for (const char *statement : fileSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(fileSchema);
 
   r.add(QStringLiteral("host.file.search"), hostFileSearch);
 }

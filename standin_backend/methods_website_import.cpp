@@ -125,8 +125,7 @@ void addSampleTools(Call &call)
 
 void registerWebsiteImportMethods(Registry &r)
 {
-  for (const char *statement : panelSchema)
-    r.addSchema(QString::fromUtf8(statement));
+  r.addSchema(panelSchema);
   r.addMigration(12, QStringLiteral("website_tools_samples"), addSampleTools);
 
   r.add(QStringLiteral("host.web.search"), hostWebSearch);

@@ -82,6 +82,8 @@ enum FailCode : int {
 // Anything else (a fraction, 1e300, 18446744073709551616, a word) is nullopt, never a wrapped cast.
 std::optional<qint64> integerOf(const Json &value);
 std::optional<qint64> integerOf(const QString &text);
+// `ids` as a JSON array of numbers, in their order.
+Json idArray(const QList<qint64> &ids);
 
 // JSON parsing of outside text with a bound on nesting: nullopt when the text is not JSON or nests
 // deeper than `maxDepth`, so that nothing later recurses on it without a bound.
@@ -294,6 +296,13 @@ public:
 
   // Creates the area's tables; run on every start, before the migrations (see the rules above).
   void addSchema(const QString &sql);
+  // The same for an area's list of statements, in their order.
+  template <std::size_t N>
+  void addSchema(const char *const (&statements)[N])
+  {
+    for (const char *statement : statements)
+      addSchema(QString::fromUtf8(statement));
+  }
   QStringList schema() const;
 
   // Migration `number` (1, 2, 3, ... over all areas without a gap) under a `name` that never

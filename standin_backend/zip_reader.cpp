@@ -6,11 +6,18 @@ namespace standin {
 
 namespace {
 
-constexpr quint32 kEndOfDirectory = 0x06054b50;
-constexpr quint32 kDirectoryEntry = 0x02014b50;
-constexpr quint32 kLocalHeader = 0x04034b50;
-constexpr quint16 kStored = 0;
-constexpr quint16 kDeflated = 8;
+// The first four bytes of each kind of record.
+enum RecordSignature : quint32 {
+  kEndOfDirectory = 0x06054b50,
+  kDirectoryEntry = 0x02014b50,
+  kLocalHeader = 0x04034b50,
+};
+
+// The two ways an entry's bytes are stored that the reader takes.
+enum CompressionMethod : quint16 {
+  kStored = 0,
+  kDeflated = 8,
+};
 
 quint32 le(const QByteArray &bytes, qint64 at, int width)
 {

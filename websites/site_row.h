@@ -75,9 +75,9 @@ private:
 
   qint64 m_id = 0;
   QHash<int, QWidget *> m_controls;
-  QWidget *m_card;
-  LabeledCheckbox *m_checkbox;
-  SitePicture *m_picture;
+  QWidget *m_card = nullptr;
+  LabeledCheckbox *m_checkbox = nullptr;
+  SitePicture *m_picture = nullptr;
   QWidget *m_texts = nullptr;
   TextLabel *m_title = nullptr;
   TextLabel *m_groupName = nullptr;

@@ -123,12 +123,17 @@ QCoro::Task<Json> deleteScriptHistory(qint64 id)
   co_return co_await callApi(apiRequest("script.history.delete", "id", id));
 }
 
-QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
+QCoro::Task<Json> takeWithAi(const char *method, qint64 apiId, QString content)
 {
-  Json map = apiRequest("article.keywords.take");
+  Json map = apiRequest(method);
   map["api_id"] = apiId;
   map["content"] = toStd(content);
   co_return co_await callApi(std::move(map));
+}
+
+QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content)
+{
+  co_return co_await takeWithAi("article.keywords.take", apiId, std::move(content));
 }
 
 QCoro::Task<Json> saveCdnAccount(qint64 id, QString base, QString name, Json api)

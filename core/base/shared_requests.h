@@ -62,6 +62,8 @@ QCoro::Task<Json> checkAiPrompt(QString prompt);
 QCoro::Task<Json> searchScriptHistory(QString name);
 // "script.history.delete"
 QCoro::Task<Json> deleteScriptHistory(qint64 id);
+// What the AI account `apiId` takes from `content`: {method, "api_id", "content"}.
+QCoro::Task<Json> takeWithAi(const char *method, qint64 apiId, QString content);
 // "article.keywords.take"
 QCoro::Task<Json> extractKeywordsWithAi(qint64 apiId, QString content);
 // "cdn.account.save"; `id` 0 adds an account; `api` (the key map) is sent as its JSON text.

@@ -347,27 +347,19 @@ QRect CardGridView::visibleArea() const
 
 bool CardGridView::event(QEvent *event)
 {
-  if (event->type() == QEvent::ParentChange)
+  const bool handled = QWidget::event(event);
+  // A new parent, size or place, or being shown, changes which cells are in view.
+  switch (event->type()) {
+  case QEvent::ParentChange:
+  case QEvent::Resize:
+  case QEvent::Move:
+  case QEvent::Show:
     layoutNow();
-  return QWidget::event(event);
-}
-
-void CardGridView::resizeEvent(QResizeEvent *event)
-{
-  QWidget::resizeEvent(event);
-  layoutNow();
-}
-
-void CardGridView::moveEvent(QMoveEvent *event)
-{
-  QWidget::moveEvent(event);
-  layoutNow();
-}
-
-void CardGridView::showEvent(QShowEvent *event)
-{
-  QWidget::showEvent(event);
-  layoutNow();
+    break;
+  default:
+    break;
+  }
+  return handled;
 }
 
 bool CardGridView::eventFilter(QObject *watched, QEvent *event)

@@ -142,12 +142,9 @@ std::optional<QString> DropdownSelect::checkError()
   return m_validator(m_selectedId.isEmpty() ? std::nullopt : std::optional<QString>(m_selectedId));
 }
 
-void DropdownSelect::setInvalid(bool invalid)
+QWidget *DropdownSelect::outlinedEditor() const
 {
-  m_invalid = invalid;
-  if (invalid)
-    m_live = true;
-  setFieldInvalid(m_combo, invalid);
+  return m_combo;
 }
 
 void DropdownSelect::showFailureToast(const QString &message)
@@ -169,14 +166,8 @@ bool DropdownSelect::eventFilter(QObject *watched, QEvent *event)
 {
   if (watched == m_combo && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     placeArrow();
-  if (watched == m_combo && event->type() == QEvent::FocusOut) {
-    const auto reason = static_cast<QFocusEvent *>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      m_live = false;
-      if (m_invalid)
-        setInvalid(false);
-    }
-  }
+  if (watched == m_combo && event->type() == QEvent::FocusOut)
+    endLiveCheckOnLeaving(event);
   return QWidget::eventFilter(watched, event);
 }
 

@@ -32,12 +32,11 @@ public:
   void pick(const QString &id);    // as the user picking
 
   std::optional<QString> checkError() override;
-  void setInvalid(bool invalid) override;
-  bool isInvalid() const override { return m_invalid; }
   void showFailureToast(const QString &message) override;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  QWidget *outlinedEditor() const override;
 
 private:
   void rebuildChoices();
@@ -50,8 +49,6 @@ private:
   Validator m_validator;
   std::function<void(const QString &)> m_onChanged;
   int m_nameMaxLines = 1;
-  bool m_invalid = false;
-  bool m_live = false;
   bool m_syncing = false;
 };
 

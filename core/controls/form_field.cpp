@@ -1,8 +1,28 @@
 #include "core/controls/form_field.h"
 
+#include "core/controls/field_style.h"
 #include "core/controls/overlay.h"
 
+#include <QFocusEvent>
+
 namespace tarvik {
+
+void FormField::setInvalid(bool invalid)
+{
+  m_invalid = invalid;
+  if (invalid)
+    m_live = true;
+  setFieldInvalid(outlinedEditor(), invalid);
+}
+
+void FormField::endLiveCheckOnLeaving(const QEvent *focusOut)
+{
+  const auto reason = static_cast<const QFocusEvent *>(focusOut)->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    m_live = false;
+    setInvalid(false);
+  }
+}
 
 bool checkField(FormField *field)
 {

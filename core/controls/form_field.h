@@ -4,19 +4,37 @@
 #include <QString>
 #include <optional>
 
+class QEvent;
+class QWidget;
+
 namespace tarvik {
 
-// What the three input fields share: the owner's check and the red outline of a failed check.
+// What the three input fields share: the owner's check, the red outline of a failed check and the
+// live checking that follows it.
 class FormField {
 public:
   virtual ~FormField() = default;
   // Runs the owner's check; nullopt when valid. Marks nothing.
   virtual std::optional<QString> checkError() = 0;
   // A failed check: red outline and live checking until the field loses focus (or passes).
-  virtual void setInvalid(bool invalid) = 0;
-  virtual bool isInvalid() const = 0;
+  void setInvalid(bool invalid);
+  bool isInvalid() const { return m_invalid; }
+  // Whether the field checks itself after every change (after a failed check, until focus leaves).
+  bool isLive() const { return m_live; }
   // How the field reports its failure as a toast (notice or error).
   virtual void showFailureToast(const QString &message) = 0;
+
+protected:
+  // The editor that carries the outline.
+  virtual QWidget *outlinedEditor() const = 0;
+  // For the editor's focus-out: live checking ends when the user leaves the field (not when
+  // another window or a popup takes the focus), and the outline goes back to normal.
+  void endLiveCheckOnLeaving(const QEvent *focusOut);
+
+  bool m_live = false;
+
+private:
+  bool m_invalid = false;
 };
 
 // Checks one field as a form does: a pass clears its red outline; a failure turns it red and shows

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -28,6 +29,15 @@ QVBoxLayout *columnOf(QWidget *holder, int spacing)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
   return column;
+}
+
+QWidget *inset(QWidget *inner, const QMargins &margins)
+{
+  auto *holder = new QWidget;
+  auto *column = new QVBoxLayout(holder);
+  column->setContentsMargins(margins);
+  column->addWidget(inner);
+  return holder;
 }
 
 QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <functional>
 
@@ -23,6 +24,8 @@ class TextInputField;
 // `holder` laid out as a column (a row) without margins, its items `spacing` apart.
 QVBoxLayout *columnOf(QWidget *holder, int spacing);
 QHBoxLayout *rowOf(QWidget *holder, int spacing);
+// `inner` alone in a holder, `margins` around it.
+QWidget *inset(QWidget *inner, const QMargins &margins);
 
 // A row with a fixed-width label on the left and `control` filling the rest; `labelAlignment`
 // places the label beside a tall control (centred by default).

@@ -173,12 +173,9 @@ std::optional<QString> NumberInputField::checkError()
   return m_validator(value());
 }
 
-void NumberInputField::setInvalid(bool invalid)
+QWidget *NumberInputField::outlinedEditor() const
 {
-  m_invalid = invalid;
-  if (invalid)
-    m_live = true;
-  setFieldInvalid(m_edit, invalid);
+  return m_edit;
 }
 
 void NumberInputField::showFailureToast(const QString &message)
@@ -193,13 +190,8 @@ bool NumberInputField::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter ||
         event->type() == QEvent::MouseButtonPress)
       m_edit->setCursor(Qt::IBeamCursor);
-    if (event->type() == QEvent::FocusOut) {
-      const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        m_live = false;
-        setInvalid(false);
-      }
-    }
+    if (event->type() == QEvent::FocusOut)
+      endLiveCheckOnLeaving(event);
   }
   return QWidget::eventFilter(watched, event);
 }

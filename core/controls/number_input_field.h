@@ -41,12 +41,11 @@ public:
   void stepDown();
 
   std::optional<QString> checkError() override;
-  void setInvalid(bool invalid) override;
-  bool isInvalid() const override { return m_invalid; }
   void showFailureToast(const QString &message) override;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  QWidget *outlinedEditor() const override;
 
 private:
   void userEdited(const QString &text);
@@ -57,8 +56,6 @@ private:
   Validator m_validator;
   std::function<void(double)> m_onChanged;
   bool m_keepUserText = true;
-  bool m_invalid = false;
-  bool m_live = false; // checks itself after every change (after a failed check, until focus leaves)
 };
 
 } // namespace tarvik

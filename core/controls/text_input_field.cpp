@@ -156,14 +156,6 @@ std::optional<QString> TextInputField::checkError()
   return m_validator(text());
 }
 
-void TextInputField::setInvalid(bool invalid)
-{
-  m_invalid = invalid;
-  if (invalid)
-    m_live = true;
-  setFieldInvalid(editor(), invalid);
-}
-
 void TextInputField::showFailureToast(const QString &message)
 {
   if (!m_live)
@@ -217,15 +209,9 @@ bool TextInputField::eventFilter(QObject *watched, QEvent *event)
       }
       break;
     }
-    case QEvent::FocusOut: {
-      // Live checking ends when the user leaves the field; the outline goes back to normal.
-      const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        m_live = false;
-        setInvalid(false);
-      }
+    case QEvent::FocusOut:
+      endLiveCheckOnLeaving(event);
       break;
-    }
     default:
       break;
     }

@@ -40,9 +40,6 @@ public:
   QWidget *editor() const;           // the QLineEdit or QPlainTextEdit
 
   std::optional<QString> checkError() override;
-  void setInvalid(bool invalid) override;
-  bool isInvalid() const override { return m_invalid; }
-  bool isLive() const { return m_live; }
   void showFailureToast(const QString &message) override;
 
 signals:
@@ -50,6 +47,7 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  QWidget *outlinedEditor() const override { return editor(); }
 
 private:
   void userEdited(const QString &text);
@@ -63,8 +61,6 @@ private:
   std::function<void()> m_onSubmitted;
   bool m_keepUserText = true;
   bool m_initialSet = false;
-  bool m_invalid = false;
-  bool m_live = false; // checks itself after every edit (after a failed check, until focus leaves)
   bool m_settingText = false;
   int m_fontSize = 14;
   int m_maxLines = 1;

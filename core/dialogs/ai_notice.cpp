@@ -1,7 +1,6 @@
 #include "core/dialogs/alerts.h"
 
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -31,14 +30,10 @@ QCoro::Task<bool> confirmAiPublishingNotice()
   text->setFixedSize(470, 200);
   text->setStyleSheet(QStringLiteral("QTextBrowser { color: black; font-size: 14px; background: transparent; }"));
   text->document()->setDocumentMargin(0);
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 15, 0, 0);
-  column->addWidget(text);
 
   ConfirmAlertOptions options;
   options.title = QStringLiteral("AI生成与发布合规性法律声明");
-  options.content = content;
+  options.content = contentBelowTitle(text);
   options.cancelText = QStringLiteral("返回");
   options.confirmText = QStringLiteral("已阅读并承诺承担责任");
   QCoro::Task<bool> asked = askConfirm(std::move(options));

@@ -1,6 +1,7 @@
 #include "core/dialogs/alerts.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
@@ -52,6 +53,11 @@ std::function<QCoro::Task<void>(AlertBox *)> workingAction(std::function<QCoro::
 } // namespace
 
 namespace Alerts {
+
+QWidget *contentBelowTitle(QWidget *inner)
+{
+  return inset(inner, QMargins(0, 15, 0, 0));
+}
 
 // Builds and opens the alert in a plain function: the closures that hold the caller's action
 // are made outside any coroutine frame.

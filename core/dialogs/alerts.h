@@ -37,6 +37,8 @@ struct ConfirmAlertOptions {
 // in plain helper functions, build arguments into named variables, and await into a variable.
 // The overloads below exist so that no braced default argument lands in a caller's co_await.
 namespace Alerts {
+// `inner` as an alert's content, set 15 px below the title.
+QWidget *contentBelowTitle(QWidget *inner);
 // The confirm button runs onConfirm, which closes the alert itself (before or after its request).
 QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *alert)> onConfirm,
                                    ConfirmAlertOptions options);

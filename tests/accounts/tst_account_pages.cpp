@@ -3,6 +3,7 @@
 
 #include "accounts_fixture.h"
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 
 #include "core/accounts/account_dialog.h"
 #include "core/accounts/first_admin_alert.h"
@@ -426,8 +427,7 @@ private slots:
     type(dialog->passwordField(), QStringLiteral("changed"));
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     QTRY_VERIFY(!topDialogLayer());
-    QTest::qWait(100);
-    QCOMPARE(withoutPasswords(page->accounts()->rows()), before);
+    QVERIFY(testing::staysTrueFor(100, [&] { return withoutPasswords(page->accounts()->rows()) == before; }));
   }
 
   // What an unchanged edit sends back: the stored password decrypted, and an e-mail even when the

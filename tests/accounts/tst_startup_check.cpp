@@ -2,6 +2,7 @@
 // leads to, the role check, and the retry loop's tie to its page.
 
 #include "accounts_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/accounts/register.h"
 #include "core/accounts/startup_check.h"
@@ -60,7 +61,7 @@ class StartupCheckTest : public QObject {
   {
     for (DialogBase *dialog : openDialogs())
       dialog->done();
-    QTest::qWait(1);
+    testing::runPendingEvents();
   }
 
 private slots:
@@ -282,15 +283,14 @@ private slots:
     QTRY_COMPARE(tarvik::overlayText(), QStringLiteral("即将开启"));
     if (launch == u"under way") {
       QTRY_VERIFY(home->context.retryPending);
-      QTest::qWait(200);
-      QCOMPARE(calls, 1); // nothing goes out while the launch is under way
+      // Nothing goes out while the launch is under way.
+      QVERIFY(testing::staysTrueFor(200, [&calls] { return calls == 1; }));
       state->end();
     }
     if (soon)
       QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 1000);
     else {
-      QTest::qWait(1000);
-      QCOMPARE(calls, 1);
+      QVERIFY(testing::staysTrueFor(1000, [&calls] { return calls == 1; }));
     }
   }
 
@@ -312,8 +312,7 @@ private slots:
     QTRY_VERIFY(home->context.retryPending);
 
     home.reset();
-    QTest::qWait(3500);
-    QCOMPARE(calls, 2);
+    QVERIFY(testing::staysTrueFor(3500, [&calls] { return calls == 2; }));
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include "ai_writing_fixture.h"
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/account_choice.h"
@@ -107,7 +108,7 @@ class AiAccountsTest : public QObject {
     auto *page = qobject_cast<ApiSettingsPage *>(Navigator::instance()->currentPage());
     if (!page || !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; }, 5000))
       return nullptr;
-    QTest::qWait(50);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -142,54 +143,50 @@ private slots:
     f.stop();
   }
 
-  // Each wrapper sends its keys in the backend's order.
+  // Each wrapper sends its keys in the backend's order, with the values it was given.
   void requestKeys_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<QString>("values");
-    QTest::newRow("save") << "api.account.save" << QStringList{"method", "id", "name", "type", "alias", "sort", "api"}
-                          << "[\"api.account.save\",\"0\",\"OpenApi\",\"text\",\"备用\",\"\",\"{\\\"API_KEY\\\":\\\"k\\\"}\"]";
-    QTest::newRow("save without alias") << "api.account.save" << QStringList{"method", "id", "name", "type", "alias", "sort", "api"}
-                                        << R"(["api.account.save","3","百度翻译","trans","","","{}"])";
-    QTest::newRow("delete") << "api.account.delete" << QStringList{"method", "id"} << R"(["api.account.delete","9"])";
-    QTest::newRow("languages") << "ai.trans.lan" << QStringList{"method", "name", "is_from"}
-                               << R"(["ai.trans.lan","百度翻译","true"])";
-    QTest::newRow("search") << "api.account.search" << QStringList{"method", "type"} << R"(["api.account.search","trans"])";
-    QTest::newRow("write add") << "article.write.add"
-                               << QStringList{"title", "keywords", "cate_keys", "language", "api_id", "script", "method"}
-                               << "[\"标题\",[\"a\",\"b\"],\"000001\",\"英语\",\"7\",\"{\\\"mode\\\":\\\"02\\\"}\",\"article.write.add\"]";
-    QTest::newRow("publish start") << "article.publish.start"
-                                   << QStringList{"method", "min_id", "max_id", "exclude_ids", "publish"}
-                                   << "[\"article.publish.start\",\"7\",\"10\",\"8\",\"{\\\"gid\\\":1}\"]";
+    keyOrderColumns();
+    keyOrderRow("save", {"id", "name", "type", "alias", "sort", "api"},
+                "{\"method\":\"api.account.save\",\"id\":\"0\",\"name\":\"OpenApi\",\"type\":\"text\",\"alias\":\"备用\",\"sort\":\"\","
+                "\"api\":\"{\\\"API_KEY\\\":\\\"k\\\"}\"}");
+    keyOrderRow("save without alias", {"id", "name", "type", "alias", "sort", "api"},
+                R"({"method":"api.account.save","id":"3","name":"百度翻译","type":"trans","alias":"","sort":"","api":"{}"})");
+    keyOrderRow("delete", {"id"}, R"({"method":"api.account.delete","id":"9"})");
+    keyOrderRow("languages", {"name", "is_from"}, R"({"method":"ai.trans.lan","name":"百度翻译","is_from":"true"})");
+    keyOrderRow("search", {"type"}, R"({"method":"api.account.search","type":"trans"})");
+    keyOrderRowMethodPlaced("write add", {"title", "keywords", "cate_keys", "language", "api_id", "script", "method"},
+                            R"({"title":"标题","keywords":["a","b"],"cate_keys":"000001","language":"英语","api_id":"7",)"
+                            "\"script\":\"{\\\"mode\\\":\\\"02\\\"}\",\"method\":\"article.write.add\"}");
+    keyOrderRow("publish start", {"min_id", "max_id", "exclude_ids", "publish"},
+                "{\"method\":\"article.publish.start\",\"min_id\":\"7\",\"max_id\":\"10\",\"exclude_ids\":\"8\",\"publish\":\"{\\\"gid\\\":1}\"}");
   }
   void requestKeys()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QFETCH(QString, values);
-    QList<standin::Json> log;
-    f.record(method, &log);
-    if (method == u"api.account.save" && QTest::currentDataTag() == QByteArray("save"))
-      QCoro::waitFor(saveApiAccount(QStringLiteral("OpenApi"), QStringLiteral("text"), Json{{"API_KEY", "k"}}, 0, QStringLiteral("备用")));
-    else if (method == u"api.account.save")
-      QCoro::waitFor(saveApiAccount(QStringLiteral("百度翻译"), QStringLiteral("trans"), Json(), 3, std::nullopt));
-    else if (method == u"api.account.delete")
-      QCoro::waitFor(deleteApiAccount(9));
-    else if (method == u"article.write.add") {
-      const Json row{{"title", "标题"}, {"keywords", {"a", "b"}}, {"cate_keys", {"000001"}}, {"language", "英语"},
-                     {"api_id", 7}, {"script", Json{{"mode", "02"}}.dump()}};
-      QCoro::waitFor(addArticleWriteTask(row));
-      QVERIFY(!row.contains("method")); // the caller's map is left as it was
-    } else if (method == u"article.publish.start")
-      QCoro::waitFor(startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump())));
-    else if (method == u"ai.trans.lan")
-      QCoro::waitFor(getTranslationLanguages(QStringLiteral("百度翻译"), true));
-    else
-      QCoro::waitFor(searchApiAccountsOfType(QStringLiteral("trans")));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(sentKeys(log.first()), keys);
-    QCOMPARE(sentValues(log.first()), values);
+    // The map handed to the write task, looked at again once it went out.
+    static Json writeRow;
+    static const QHash<QString, WireSender> senders{
+        {"save",
+         [] { return saveApiAccount(QStringLiteral("OpenApi"), QStringLiteral("text"), Json{{"API_KEY", "k"}}, 0, QStringLiteral("备用")); }},
+        {"save without alias", [] { return saveApiAccount(QStringLiteral("百度翻译"), QStringLiteral("trans"), Json(), 3, std::nullopt); }},
+        {"delete", [] { return deleteApiAccount(9); }},
+        {"languages", [] { return getTranslationLanguages(QStringLiteral("百度翻译"), true); }},
+        {"search",
+         []() -> QCoro::Task<Json> {
+           co_await searchApiAccountsOfType(QStringLiteral("trans"));
+           co_return Json::object();
+         }},
+        {"write add",
+         [] {
+           writeRow = Json{{"title", "标题"}, {"keywords", {"a", "b"}}, {"cate_keys", {"000001"}}, {"language", "英语"},
+                           {"api_id", 7}, {"script", Json{{"mode", "02"}}.dump()}};
+           return addArticleWriteTask(writeRow);
+         }},
+        {"publish start", [] { return startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump())); }},
+    };
+    checkKeyOrder(senders);
+    if (QTest::currentDataTag() == QByteArray("write add"))
+      QVERIFY(!writeRow.contains("method")); // the caller's map is left as it was
   }
 
   // A further account from a filled template: its own key and alias, the template's provider,
@@ -254,8 +251,7 @@ private slots:
     dialog->field(field)->setText(input);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(overlayText(), notice);
-    QTest::qWait(100);
-    QVERIFY(log.isEmpty());
+    QVERIFY(testing::staysTrueFor(100, [&log] { return log.isEmpty(); }));
     QCOMPARE(topDialog<ApiAccountEditDialog>(), dialog);
     settleOverlay();
     closeTopDialog();

@@ -2,6 +2,7 @@
 // key order of the area's request wrappers.
 
 #include "articles_fixture.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 
 #include "ai_writing/translation_choice.h"
@@ -61,7 +62,7 @@ class ArticleEditorTest : public QObject {
     auto *page = qobject_cast<ArticleEditPage *>(Navigator::instance()->currentPage());
     if (!page || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, 5000))
       return nullptr;
-    QTest::qWait(20);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -127,83 +128,64 @@ private slots:
 
   void cleanup() { f.stop(); }
 
-  // Each wrapper sends its keys in the backend's order.
+  // Each wrapper sends its keys in the backend's order, with the values it was given.
   void requestKeys_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<QString>("values");
-    QTest::newRow("category save") << "article.cate.save" << QStringList{"method", "id", "name", "parent_id"}
-                                   << R"(["article.cate.save","0","茶","4"])";
-    QTest::newRow("category delete") << "article.cate.delete" << QStringList{"method", "cate_id"} << R"(["article.cate.delete","9"])";
-    QTest::newRow("get") << "article.get" << QStringList{"method", "article_id"} << R"(["article.get","3"])";
-    QTest::newRow("save: the map's keys, then method")
-        << "article.save" << QStringList{"id", "title", "keywords", "cate_list", "extra", "method"}
-        << R"(["0","标题",["a","b"],{"0":{"uni_key":"k3m9q2","path":"新闻"}},{"x":"1"},"article.save"])";
-    QTest::newRow("delete one article by id alone") << "article.delete" << QStringList{"method", "check_ids"}
-                                                    << R"(["article.delete","7"])";
-    QTest::newRow("export") << "article.export.excel"
-                            << QStringList{"method", "field", "clear_html", "prefix", "status", "check_all", "check_ids",
-                                           "cate_id", "keyword_id", "keywords"}
-                            << R"(["article.export.excel",["title","content"],"true","false","1","true","5","0","0",""])";
-    QTest::newRow("title") << "article.title.take" << QStringList{"method", "api_id", "content"} << R"(["article.title.take","2",""])";
-    QTest::newRow("summary") << "article.desc.take" << QStringList{"method", "api_id", "content"} << R"(["article.desc.take","2","正文"])";
-    QTest::newRow("local keywords") << "article.keyword.take" << QStringList{"method", "content"} << R"(["article.keyword.take","正文"])";
-    QTest::newRow("writing") << "article.write" << QStringList{"method", "api_id", "title", "keywords", "script"}
-                             << R"(["article.write","2","题",["a","b"],"{}"])";
-    QTest::newRow("writing without keywords") << "article.write" << QStringList{"method", "api_id", "title", "script"}
-                                              << R"(["article.write","2","题","{}"])";
-    QTest::newRow("translation") << "ai.trans" << QStringList{"method", "trans_name", "query", "from", "to"}
-                                 << R"(["ai.trans","百度翻译","你好","auto","en"])";
-    QTest::newRow("images without every") << "article.img.insert"
-                                          << QStringList{"method", "content", "album_ids", "keywords", "every", "replace", "align"}
-                                          << R"(["article.img.insert","正文","1","k","0","false",""])";
-    QTest::newRow("code without every and max") << "article.code.insert"
-                                                << QStringList{"method", "content", "gid_list", "every", "max"}
-                                                << R"(["article.code.insert","正文",["1","2"],"100","1"])";
+    keyOrderColumns();
+    keyOrderRow("category save", {"id", "name", "parent_id"},
+                R"({"method":"article.cate.save","id":"0","name":"茶","parent_id":"4"})");
+    keyOrderRow("category delete", {"cate_id"}, R"({"method":"article.cate.delete","cate_id":"9"})");
+    keyOrderRow("get", {"article_id"}, R"({"method":"article.get","article_id":"3"})");
+    keyOrderRowMethodPlaced("save: the map's keys, then method", {"id", "title", "keywords", "cate_list", "extra", "method"},
+                            R"({"id":"0","title":"标题","keywords":["a","b"],"cate_list":{"0":{"uni_key":"k3m9q2","path":"新闻"}},)"
+                            R"("extra":{"x":"1"},"method":"article.save"})");
+    keyOrderRow("delete one article by id alone", {"check_ids"}, R"({"method":"article.delete","check_ids":"7"})");
+    keyOrderRow("export", {"field", "clear_html", "prefix", "status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"},
+                R"({"method":"article.export.excel","field":["title","content"],"clear_html":"true","prefix":"false",)"
+                R"("status":"1","check_all":"true","check_ids":"5","cate_id":"0","keyword_id":"0","keywords":""})");
+    keyOrderRow("title", {"api_id", "content"}, R"({"method":"article.title.take","api_id":"2","content":""})");
+    keyOrderRow("summary", {"api_id", "content"}, R"({"method":"article.desc.take","api_id":"2","content":"正文"})");
+    keyOrderRow("local keywords", {"content"}, R"({"method":"article.keyword.take","content":"正文"})");
+    keyOrderRow("writing", {"api_id", "title", "keywords", "script"},
+                R"({"method":"article.write","api_id":"2","title":"题","keywords":["a","b"],"script":"{}"})");
+    keyOrderRow("writing without keywords", {"api_id", "title", "script"},
+                R"({"method":"article.write","api_id":"2","title":"题","script":"{}"})");
+    keyOrderRow("translation", {"trans_name", "query", "from", "to"},
+                R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})");
+    keyOrderRow("images without every", {"content", "album_ids", "keywords", "every", "replace", "align"},
+                R"({"method":"article.img.insert","content":"正文","album_ids":"1","keywords":"k","every":"0","replace":"false","align":""})");
+    keyOrderRow("code without every and max", {"content", "gid_list", "every", "max"},
+                R"({"method":"article.code.insert","content":"正文","gid_list":["1","2"],"every":"100","max":"1"})");
   }
   void requestKeys()
   {
-    QFETCH(QString, method);
-    QFETCH(QStringList, keys);
-    QFETCH(QString, values);
-    QList<standin::Json> log;
-    f.record(method, &log);
-    const QByteArray tag = QTest::currentDataTag();
-    if (tag == "category save")
-      QCoro::waitFor(saveArticleCategory(0, QStringLiteral("茶"), 4));
-    else if (tag == "category delete")
-      QCoro::waitFor(deleteArticleCategory(9));
-    else if (tag == "get")
-      QCoro::waitFor(getArticle(3));
-    else if (tag.startsWith("save"))
-      QCoro::waitFor(saveArticle(Json{{"id", 0}, {"title", "标题"}, {"keywords", {"a", "b"}},
-                                      {"cate_list", Json::array({Json{{"uni_key", "k3m9q2"}, {"path", {"新闻"}}}})},
-                                      {"extra", Json{{"x", "1"}}}}));
-    else if (tag.startsWith("delete"))
-      QCoro::waitFor(deleteArticle(7));
-    else if (tag == "export")
-      QCoro::waitFor(exportArticles(Json{{"ext", "excel"}, {"field", {"title", "content"}}, {"clear_html", true}, {"prefix", false}},
-                                    ArticleScope{SelectionSnapshot(true, {5}, {}), 1, 0, 0, QString()}));
-    else if (tag == "title")
-      QCoro::waitFor(extractTitleWithAi(2, QString()));
-    else if (tag == "summary")
-      QCoro::waitFor(extractDescriptionWithAi(2, QStringLiteral("正文")));
-    else if (tag == "local keywords")
-      QCoro::waitFor(extractKeywords(QStringLiteral("正文")));
-    else if (tag == "writing")
-      QCoro::waitFor(writeArticleWithAi(2, QStringLiteral("题"), Json{"a", "b"}, QStringLiteral("{}")));
-    else if (tag.startsWith("writing"))
-      QCoro::waitFor(writeArticleWithAi(2, QStringLiteral("题"), Json::array(), QStringLiteral("{}")));
-    else if (tag == "translation")
-      QCoro::waitFor(translateText(QStringLiteral("百度翻译"), QStringLiteral("你好"), QStringLiteral("auto"), QStringLiteral("en")));
-    else if (tag.startsWith("images"))
-      QCoro::waitFor(insertImagesIntoArticle(QStringLiteral("正文"), Json{{"album_ids", {1}}}, Json{"k"}));
-    else
-      QCoro::waitFor(insertSnippetsIntoArticle(QStringLiteral("正文"), Json{{"group_ids", {1, 2}}}));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(sentKeys(log.first()), keys);
-    QCOMPARE(sentValues(log.first()), values);
+    static const QHash<QString, WireSender> senders{
+        {"category save", [] { return saveArticleCategory(0, QStringLiteral("茶"), 4); }},
+        {"category delete", [] { return deleteArticleCategory(9); }},
+        {"get", [] { return getArticle(3); }},
+        {"save: the map's keys, then method",
+         [] {
+           return saveArticle(Json{{"id", 0}, {"title", "标题"}, {"keywords", {"a", "b"}},
+                                   {"cate_list", Json::array({Json{{"uni_key", "k3m9q2"}, {"path", {"新闻"}}}})},
+                                   {"extra", Json{{"x", "1"}}}});
+         }},
+        {"delete one article by id alone", [] { return deleteArticle(7); }},
+        {"export",
+         [] {
+           return exportArticles(Json{{"ext", "excel"}, {"field", {"title", "content"}}, {"clear_html", true}, {"prefix", false}},
+                                 ArticleScope{SelectionSnapshot(true, {5}, {}), 1, 0, 0, QString()});
+         }},
+        {"title", [] { return extractTitleWithAi(2, QString()); }},
+        {"summary", [] { return extractDescriptionWithAi(2, QStringLiteral("正文")); }},
+        {"local keywords", [] { return extractKeywords(QStringLiteral("正文")); }},
+        {"writing", [] { return writeArticleWithAi(2, QStringLiteral("题"), Json{"a", "b"}, QStringLiteral("{}")); }},
+        {"writing without keywords", [] { return writeArticleWithAi(2, QStringLiteral("题"), Json::array(), QStringLiteral("{}")); }},
+        {"translation",
+         [] { return translateText(QStringLiteral("百度翻译"), QStringLiteral("你好"), QStringLiteral("auto"), QStringLiteral("en")); }},
+        {"images without every", [] { return insertImagesIntoArticle(QStringLiteral("正文"), Json{{"album_ids", {1}}}, Json{"k"}); }},
+        {"code without every and max", [] { return insertSnippetsIntoArticle(QStringLiteral("正文"), Json{{"group_ids", {1, 2}}}); }},
+    };
+    checkKeyOrder(senders);
   }
 
   // A translation of an empty text asks nobody.
@@ -402,7 +384,7 @@ private slots:
       settleOverlay();
       QVERIFY(pressDialogButton(QStringLiteral("取消")));
       QTRY_VERIFY(topDialogLayer() == nullptr);
-      QTest::qWait(20); // the alert's opener resumes in the next turn of the event loop
+      QTRY_VERIFY(!page->isActionRunning()); // the alert's opener resumes in a later turn of the event loop
       f.backend->registry().replace(QStringLiteral("article.save"), real);
       QVERIFY(pressSave(page, false));
       QTRY_VERIFY(topDialogLayer() == nullptr);
@@ -425,8 +407,7 @@ private slots:
     AlertBox *alert = pressSave(page, false);
     QVERIFY(alert);
     QTRY_COMPARE(overlayText(), QStringLiteral("输入文章内容"));
-    QTest::qWait(50);
-    QVERIFY(log.isEmpty());
+    QVERIFY(testing::staysTrueFor(50, [&log] { return log.isEmpty(); }));
     QCOMPARE(topDialog<AlertBox>(), alert);
   }
 

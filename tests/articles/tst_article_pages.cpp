@@ -2,6 +2,7 @@
 // picker, driven as a user would against the stand-in backend.
 
 #include "articles_fixture.h"
+#include "support/quiet_time.h"
 #include "core/shell/page_frame.h"
 
 #include "ai_writing/account_choice.h"
@@ -247,7 +248,7 @@ private slots:
       QTRY_VERIFY(!picker->categoryList().empty() && overlayKind() != OverlayKind::Busy);
       picker->tree()->tapKey(keyOf(name));
       QTRY_VERIFY(topDialogLayer() == nullptr);
-      QTest::qWait(20);
+      QTRY_VERIFY(!view->isPicking());
     };
     pick("公司新闻");
     pick("技术文章");
@@ -305,8 +306,7 @@ private slots:
     }
     if (!closes) {
       QTRY_COMPARE(topDialog<SetArticleCategoryDialog>(), dialog);
-      QTest::qWait(20);
-      QCOMPARE(topDialog<SetArticleCategoryDialog>(), dialog);
+      QVERIFY(testing::staysTrueFor(20, [dialog] { return topDialogLayer() == dialog; }));
       closeTopDialog();
       QCOMPARE(QCoro::waitFor(std::move(shown)), std::nullopt);
       return;

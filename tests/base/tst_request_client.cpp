@@ -7,6 +7,7 @@
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
 #include "support/fake_backend.h"
+#include "support/quiet_time.h"
 #include "standin_backend/standin.h"
 
 #include <QCoroTask>
@@ -521,7 +522,7 @@ private slots:
     backendBaseUrl = first->url();
     QCOMPARE(jsonInt(QCoro::waitFor(callApi(Json{{"method", "host.get"}}))["who"]), 1);
     first.reset();
-    QTest::qWait(50);
+    testing::runPendingEvents();
     FakeBackend second([](const QString &, int) { return json("{\"code\":0,\"who\":2}"); }, port);
     QCOMPARE(second.port(), port);
     const Json answer = QCoro::waitFor(callApi(Json{{"method", "host.get"}}));

@@ -1,4 +1,5 @@
 #include "support/test_files.h"
+#include "support/quiet_time.h"
 
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
@@ -143,7 +144,7 @@ private slots:
     const QByteArray before = testing::fileBytes(file);
 
     QCOMPARE(onFullDisk(diskFull ? 1 : RLIM_INFINITY, [&store] { return store.clear(); }), !diskFull);
-    QTest::qWait(1); // a secret removal, had one started, would have run by now
+    testing::runPendingEvents(); // a secret removal, had one started, would have run by now
     const auto kept = [diskFull](const char *value) {
       return diskFull ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
     };

@@ -9,6 +9,7 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 #include "core/base/json_reader.h"
+#include "tests/support/json_oracle.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,47 +51,14 @@ void visitValues(const Json &root)
   }
 }
 
-// Equal values of equal kinds all the way down, without recursion.
-bool sameValue(const Json &a, const Json &b)
-{
-  std::vector<std::pair<const Json *, const Json *>> pending{{&a, &b}};
-  while (!pending.empty()) {
-    const auto [x, y] = pending.back();
-    pending.pop_back();
-    if (x->type() != y->type() || x->size() != y->size())
-      return false;
-    if (x->is_object()) {
-      for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
-        if (i.key() != j.key())
-          return false;
-        pending.emplace_back(&i.value(), &j.value());
-      }
-    } else if (x->is_array()) {
-      for (size_t i = 0; i < x->size(); ++i)
-        pending.emplace_back(&(*x)[i], &(*y)[i]);
-    } else if (*x != *y) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void checkReader(const uint8_t *data, size_t size)
 {
   const std::string text(reinterpret_cast<const char *>(data), size);
   const JsonRead read = readJson(text);
-  int deepest = 0;
-  const auto within = [&](int depth, Json::parse_event_t event, Json &) {
-    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-      deepest = std::max(deepest, depth + 1);
-    return true;
-  };
-  Json library = Json::parse(text, within, false);
-  if (deepest > kMaxJsonDepth)
-    library = Json(Json::value_t::discarded);
-  check(read.value.is_discarded() == library.is_discarded());
-  check(sameValue(read.value, library));
-  check(read.compact == (!library.is_discarded() && library.dump() == text));
+  const JsonRead library = libraryRead(text);
+  check(read.value.is_discarded() == library.value.is_discarded());
+  check(sameValue(read.value, library.value));
+  check(read.compact == library.compact);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/controls/overlay.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_refresher.h"
+#include "support/quiet_time.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -83,15 +84,14 @@ private slots:
     PageRefresher refresher(&page, 20ms, ticks.tick());
     refresher.start();
     QTRY_COMPARE(ticks.started, 1);
-    QTest::qWait(200); // ten intervals while the first tick waits
-    QCOMPARE(ticks.started, 1);
+    // Ten intervals while the first tick waits.
+    QVERIFY(testing::staysTrueFor(200, [&ticks] { return ticks.started == 1; }));
     QVERIFY(refresher.isTickRunning());
     ticks.release();
     QTRY_VERIFY(ticks.started >= 3); // ticking again once the answer came
     refresher.stop();
     const int stopped = ticks.started;
-    QTest::qWait(100);
-    QCOMPARE(ticks.started, stopped);
+    QVERIFY(testing::staysTrueFor(100, [&] { return ticks.started == stopped; }));
   }
 
   void hiddenPageSkipsAndTicksWhenShownAgain_data()
@@ -127,8 +127,7 @@ private slots:
     }
     QVERIFY(!refresher->isPageShown());
     QVERIFY(!refresher->tickNow());
-    QTest::qWait(50);
-    QCOMPARE(ticks.started, 0);
+    QVERIFY(testing::staysTrueFor(50, [&ticks] { return ticks.started == 0; }));
 
     if (navigator)
       navigator->pop(over);
@@ -136,8 +135,7 @@ private slots:
       page->show();
     QTRY_COMPARE(ticks.started, 1);
     QVERIFY(refresher->isPageShown());
-    QTest::qWait(50);
-    QCOMPARE(ticks.started, 1); // once
+    QVERIFY(testing::staysTrueFor(50, [&ticks] { return ticks.started == 1; })); // once
 
     delete refresher;
     if (navigator)
@@ -159,8 +157,7 @@ private slots:
     QVERIFY(!refresher);
     ticks.release(); // the answer comes after all
     QTRY_COMPARE(ticks.finished, 1);
-    QTest::qWait(100);
-    QCOMPARE(ticks.started, 1);
+    QVERIFY(testing::staysTrueFor(100, [&ticks] { return ticks.started == 1; }));
   }
 };
 

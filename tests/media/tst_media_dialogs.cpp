@@ -2,6 +2,7 @@
 // operator would against the stand-in, and the article editor inserting through them.
 
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 #include "support/task_outcome.h"
 
 #include "ai_writing/register.h"
@@ -69,7 +70,7 @@ void shootBothSizes(const QString &name)
   const QSize before = window->size();
   for (const QSize size : {QSize(1366, 800), QSize(1024, 700)}) {
     window->resize(size);
-    QTest::qWait(150);
+    testing::runPendingEvents();
     saveShot(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
   }
   window->resize(before);

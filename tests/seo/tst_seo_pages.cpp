@@ -1,4 +1,5 @@
 #include "seo_fixture.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 
 #include "core/base/record_list.h"
@@ -144,8 +145,7 @@ private slots:
     QCOMPARE(dialog->picker()->searchField()->text(), QString());
     QCOMPARE(dialog->countText(), QStringLiteral("共选中0个网站"));
     dialog->submitSiteSelection(); // 请选择网站: stays open
-    QTest::qWait(50);
-    QCOMPARE(topDialogLayer(), dialog);
+    QVERIFY(testing::staysTrueFor(50, [dialog] { return topDialogLayer() == dialog; }));
     dialog->picker()->toggleSiteRow(m_sites.value("t2.com"));
     dialog->picker()->toggleSiteRow(m_sites.value("s3.com"));
     dialog->submitSiteSelection();
@@ -178,8 +178,7 @@ private slots:
     QCOMPARE(page->cardFor(id)->pushText(), QStringLiteral("开始推送"));
 
     page->toggleSeoPush(id); // 请先指定网站
-    QTest::qWait(50);
-    QCOMPARE(saves.size(), 1);
+    QVERIFY(testing::staysTrueFor(50, [&saves] { return saves.size() == 1; }));
 
     page->chooseSeoPushSites(id);
     auto *sites = testing::topDialog<SiteSelectionDialog>();
@@ -192,8 +191,7 @@ private slots:
     QTRY_VERIFY(jsonBool(page->tasks()->recordFor(Json(id))["web_filter"]["check_all"]));
 
     page->toggleSeoPush(id); // 请先配置必应
-    QTest::qWait(50);
-    QCOMPARE(saves.size(), 2);
+    QVERIFY(testing::staysTrueFor(50, [&saves] { return saves.size() == 2; }));
 
     page->configureBing(id);
     auto *bing = testing::topDialog<BingConfigDialog>();
@@ -204,8 +202,7 @@ private slots:
       testing::type(bing->numberField(QStringLiteral("首页日推")), QString::fromLatin1(web));
       testing::type(bing->numberField(QStringLiteral("文章日推")), QString::fromLatin1(article));
       bing->submitBingConfig();
-      QTest::qWait(50);
-      QCOMPARE(saves.size(), 2);
+      QVERIFY(testing::staysTrueFor(50, [&saves] { return saves.size() == 2; }));
     }
     testing::type(bing->numberField(QStringLiteral("首页日推")), QStringLiteral("50"));
     testing::type(bing->numberField(QStringLiteral("文章日推")), QStringLiteral("50"));
@@ -302,8 +299,7 @@ private slots:
     log->lines()->loadMore();
     QTRY_VERIFY(asked->count(2) == 1 && !log->lines()->hasMore());
     QCOMPARE(log->lines()->size(), 20);
-    QTest::qWait(100);
-    QCOMPARE(asked->count(2), 1);
+    QVERIFY(testing::staysTrueFor(100, [&asked] { return asked->count(2) == 1; }));
     const qsizetype before = asked->size();
     log->showTab(QStringLiteral("必应"));
     QTRY_VERIFY(asked->size() > before);

@@ -2,6 +2,7 @@
 // driven as a user would against the stand-in backend.
 
 #include "servers_list/servers_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
@@ -282,7 +283,7 @@ private slots:
     auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
     QVERIFY(page);
     QTRY_COMPARE(page->grid()->cardCount(), 4);
-    QTest::qWait(1);
+    testing::runPendingEvents(); // laid out
     for (QWidget *card : page->grid()->cards()) {
       auto *created = card->findChild<TextLabel *>(QStringLiteral("keyPairCreated"));
       QVERIFY(created && created->text().remove(QChar(0x200B)).startsWith(QStringLiteral("创建于 ")));
@@ -491,7 +492,7 @@ private slots:
     BtPanelLoginDialog *dialog = topDialog<BtPanelLoginDialog>();
     QTRY_VERIFY(!jsonText(dialog->panelLogin()["username"]).isEmpty());
     QVERIFY(testing::settleOverlay());
-    QTest::qWait(50); // laid out
+    testing::runPendingEvents(); // laid out
 
     QWidget *row = dialog->accountRow();
     QVERIFY(row);
@@ -546,8 +547,7 @@ private slots:
     QTest::keyClick(submit, Qt::Key_Space);
     const std::optional<Json> saved = QCoro::waitFor(std::move(task));
     QVERIFY(saved && jsonInt(jsonAt(*saved, "id")) > 0);
-    QTest::qWait(50);
-    QCOMPARE(adds, 1);
+    QVERIFY(testing::staysTrueFor(50, [&adds] { return adds == 1; }));
   }
 
   // 执行 pressed again while the protection is being set sends nothing more; the settings the
@@ -574,8 +574,7 @@ private slots:
     run->click();
     QTest::keyClick(run, Qt::Key_Space);
     QTRY_COMPARE(overlayText(), QStringLiteral("防爆破设置成功"));
-    QTest::qWait(50);
-    QCOMPARE(sets, 1);
+    QVERIFY(testing::staysTrueFor(50, [&sets] { return sets == 1; }));
     dialog->close();
     const std::optional<Json> applied = QCoro::waitFor(std::move(task));
     QVERIFY(applied && applied->is_object());

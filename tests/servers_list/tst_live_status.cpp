@@ -3,6 +3,7 @@
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
 #include "servers_fixture.h"
+#include "support/quiet_time.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -231,8 +232,7 @@ void LiveStatusTest::reconnectsOnlyForNamePortOrPassword()
     QTRY_COMPARE_WITH_TIMEOUT(status.connection()->connectionCount(), 2, 2500);
     QTRY_VERIFY_WITH_TIMEOUT(status.connection()->socket()->state() == QAbstractSocket::ConnectedState, 3000);
   } else {
-    QTest::qWait(1600);
-    QCOMPARE(status.connection()->connectionCount(), 1);
+    QVERIFY(testing::staysTrueFor(1600, [&status] { return status.connection()->connectionCount() == 1; }));
   }
   // Figures keep flowing for the server under its (possibly new) name.
   QSignalSpy messages(status.connection(), &StatusConnection::messageReceived);
@@ -293,8 +293,7 @@ void LiveStatusTest::silentPeerCountsAsDropped()
   ServerLiveStatus status(record(QStringLiteral("10.2.3.4")), {});
   status.show();
   QTRY_COMPARE(status.connection()->connectionCount(), 1);
-  QTest::qWait(StatusConnection::kSilenceMs - 1000);
-  QVERIFY(!status.showsLog());
+  QVERIFY(testing::staysTrueFor(StatusConnection::kSilenceMs - 1000, [&status] { return !status.showsLog(); }));
   QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 2500);
   QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
   QCOMPARE(status.view().logContent, shakesHands ? QStringLiteral("正在尝试重新连接，5秒内没有收到服务器状态")

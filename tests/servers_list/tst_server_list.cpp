@@ -2,6 +2,7 @@
 // deleting, editing, protection settings, and the cards' live status inside the list.
 
 #include "servers_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/base/crypto.h"
 #include "core/controls/card_grid.h"
@@ -325,8 +326,7 @@ void ServerListTest::deletionsSendOnceWhileRunning()
   page->deleteSelected();
   page->deleteOneServer(first);
   page->deleteOneServer(second);
-  QTest::qWait(50); // time for a second confirmation to come up, were there one
-  QVERIFY(!topDialogLayer()); // no second confirmation
+  QVERIFY(testing::staysTrueFor(50, [] { return !topDialogLayer(); })); // no second confirmation
   QVERIFY(page->isDeleting() && !page->deleteButton()->isEnabled());
   QCoro::waitFor(std::move(deleting));
   QTRY_COMPARE(listedIds(page), QList<qint64>{second});

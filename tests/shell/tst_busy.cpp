@@ -2,6 +2,7 @@
 // spinner shows, and the 取消 a stuck request earns.
 
 #include "support/fake_backend.h"
+#include "support/quiet_time.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -170,8 +171,7 @@ private slots:
     QTest::keyClick(save, Qt::Key_Space);
     QTest::keyClick(save, Qt::Key_Tab);
     QTest::keyClick(save, Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(100);
-    QCOMPARE(m_backend->methods, QStringList{"admin.add"});
+    QVERIFY(testing::staysTrueFor(100, [this] { return m_backend->methods == QStringList{"admin.add"}; }));
     QVERIFY(save->hasFocus());
     QCOMPARE(shortcuts, 0);
 

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include "support/page_support.h"
 #include "support/task_outcome.h"
+#include "support/quiet_time.h"
 
 #include <QTest>
 
@@ -98,10 +99,12 @@ private slots:
     int calls = 0;
     bool done = false;
     pageRoad(&calls, &done);
+    const QPointer<QWidget> alert = topDialogLayer();
+    QVERIFY(alert);
     QVERIFY(pressDialogButton("确定"));
     QTRY_VERIFY(done);
     QCOMPARE(calls, 1);
-    QTest::qWait(50); // the alert's widgets are deleted now
+    QTRY_VERIFY(!alert); // its widgets go with it, the content among them
   }
 
   void cancelClosesAndBackdropDoesNot()
@@ -187,8 +190,7 @@ private slots:
     if (accepted) {
       QTRY_VERIFY(result.done);
     } else {
-      QTest::qWait(20);
-      QVERIFY(!result.done);
+      QVERIFY(testing::staysTrueFor(20, [&result] { return !result.done; }));
     }
     QCOMPARE(calls, accepted ? 1 : 0);
     if (!accepted) {
@@ -237,16 +239,16 @@ private slots:
     emit list->itemClicked(list->item(0));
     QVERIFY(qobject_cast<AlertBox *>(topDialogLayer())); // asks first
     QVERIFY(pressDialogButton("取消"));
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QVERIFY(!picked.done); // a double tap never picks
-    QVERIFY(deleted.isEmpty());
+    // A double tap never picks, not even once its double-click interval is over.
+    QVERIFY(testing::staysTrueFor(QApplication::doubleClickInterval() + 100, [&] { return !picked.done && deleted.isEmpty(); }));
 
     emit list->itemDoubleClicked(list->item(0));
     QVERIFY(pressDialogButton("删除"));
     QTRY_COMPARE(deleted, QStringList{"1"});
     QCOMPARE(dialog->keys(), QStringList{"2"});
 
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // The next tap comes after the double-click interval, so it is a single one.
+    QVERIFY(testing::staysTrueFor(QApplication::doubleClickInterval() + 50, [&picked] { return !picked.done; }));
     emit list->itemClicked(list->item(0));
     QVERIFY(!picked.done); // a single tap waits out the double-click interval
     QTRY_VERIFY(picked.done);

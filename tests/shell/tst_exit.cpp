@@ -1,4 +1,5 @@
 #include "route_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/base/app_state.h"
 #include "core/shell/main_window.h"
@@ -98,8 +99,7 @@ private slots:
     QVERIFY(close);
     close->click();
     QTRY_COMPARE_WITH_TIMEOUT(backend.exitRequests, 1, 2000);
-    QTest::qWait(1500);
-    QVERIFY(window.isVisible()); // still waiting for the answer
+    QVERIFY(testing::staysTrueFor(1500, [&window] { return window.isVisible(); })); // still waiting for the answer
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
     QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(backend.exitRequests, 1);

@@ -2,6 +2,7 @@
 // and one submit road that cannot run twice and does not depend on the dialog surviving.
 
 #include "support/fake_backend.h"
+#include "support/quiet_time.h"
 
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
@@ -255,9 +256,7 @@ private slots:
         QTRY_VERIFY(opened->done);
         QVERIFY(!opened->result);
       } else {
-        QTest::qWait(20);
-        QVERIFY(!opened->done);
-        QCOMPARE(topDialogLayer(), dialog.data());
+        QVERIFY(testing::staysTrueFor(20, [&] { return !opened->done && topDialogLayer() == dialog.data(); }));
       }
     }
   }
@@ -278,9 +277,7 @@ private slots:
     QTest::keyClick(dialog->submit, Qt::Key_Return);
     QTest::keyClick(dialog->name->editor(), Qt::Key_Escape);
     QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-    QTest::qWait(100);
-    QCOMPARE(m_backend->methods, QStringList{"probe.save"});
-    QCOMPARE(topDialogLayer(), dialog);
+    QVERIFY(testing::staysTrueFor(100, [&] { return m_backend->methods == QStringList{"probe.save"} && topDialogLayer() == dialog; }));
 
     m_backend->releaseAll();
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
@@ -389,9 +386,7 @@ private slots:
       QVERIFY(!opened->result);
       return;
     }
-    QTest::qWait(50);
-    QVERIFY(!opened->done);
-    QCOMPARE(topDialogLayer(), dialog);
+    QVERIFY(testing::staysTrueFor(50, [&] { return !opened->done && topDialogLayer() == dialog; }));
     m_backend->releaseAll();
     QTRY_VERIFY(opened->done); // the success closes it with the answer
     QVERIFY(opened->result);
@@ -430,9 +425,7 @@ private slots:
       QTRY_VERIFY(opened->done);
       return;
     }
-    QTest::qWait(50);
-    QVERIFY(m_backend->methods.isEmpty());
-    QVERIFY(!opened->done);
+    QVERIFY(testing::staysTrueFor(50, [&] { return m_backend->methods.isEmpty() && !opened->done; }));
     if (focus == "notes") {
       QTest::keyClick(target, Qt::Key_Tab);
       QVERIFY(QApplication::focusWidget() != target);
@@ -474,9 +467,7 @@ private slots:
     QTRY_COMPARE(m_backend->heldCount(), 1);
     findButton(alert, "确定")->click();
     findButton(alert, "取消")->click(); // waits for the action as well
-    QTest::qWait(50);
-    QCOMPARE(m_backend->methods.size(), 1);
-    QCOMPARE(topDialogLayer(), alert);
+    QVERIFY(testing::staysTrueFor(50, [&] { return m_backend->methods.size() == 1 && topDialogLayer() == alert; }));
     m_backend->releaseAll();
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
     QCOMPARE(topDialogLayer(), alert);

@@ -10,6 +10,7 @@
 #include "core/shell/main_window.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
+#include "support/quiet_time.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -339,7 +340,7 @@ private slots:
     field.setText(text.join(QLatin1Char('\n')));
     field.resize(320, field.sizeHint().height());
     field.show();
-    QTest::qWait(1);
+    testing::runPendingEvents(); // laid out
     auto *edit = qobject_cast<QPlainTextEdit *>(field.editor());
     QVERIFY(edit);
     QCOMPARE(edit->verticalScrollBar()->maximum(), 0);
@@ -356,7 +357,7 @@ private slots:
                           Json::array({{{"id", 1}, {"name", "deploy"}}, {{"id", 2}, {"name", "office"}}}));
     select.resize(240, select.sizeHint().height());
     select.show();
-    QTest::qWait(1);
+    testing::runPendingEvents(); // laid out
     QWidget *arrow = select.findChild<QWidget *>(QStringLiteral("dropdownArrow"));
     QVERIFY(arrow && arrow->isVisible());
     const QRect box = select.comboBox()->rect();

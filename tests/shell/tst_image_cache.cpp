@@ -7,6 +7,7 @@
 #include "core/controls/remote_picture.h"
 #include "core/controls/site_picture.h"
 #include "core/shell/logo_badge.h"
+#include "support/quiet_time.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -126,8 +127,7 @@ private slots:
     cache()->fetch(url, &stays, into(living));
     receiver.reset();
     QTRY_COMPARE(living->calls, 1);
-    QTest::qWait(20);
-    QCOMPARE(gone->calls, 0);
+    QVERIFY(testing::staysTrueFor(20, [&gone] { return gone->calls == 0; }));
   }
 
   // A picture that cannot be had gives a null image, and is not asked for again at once (a list

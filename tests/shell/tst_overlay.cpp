@@ -5,6 +5,7 @@
 #include "core/shell/window_caption_bar.h"
 
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -38,8 +39,7 @@ private slots:
     QCOMPARE(overlayKind(), OverlayKind::Busy);
     showErrorToast("失败了");
     QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
-    QTest::qWait(2500); // no time-out
-    QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
+    QVERIFY(testing::staysTrueFor(2500, [] { return overlayKind() == OverlayKind::ErrorToast; })); // no time-out
     QTest::mouseClick(overlayWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(overlayKind(), OverlayKind::None);
     QVERIFY(isOverlayShown()); // still fading out
@@ -52,8 +52,7 @@ private slots:
     showSuccessToast("已保存");
     tapOverlay(); // a tap does not close it
     QCOMPARE(overlayKind(), OverlayKind::SuccessToast);
-    QTest::qWait(1700);
-    QCOMPARE(overlayKind(), OverlayKind::SuccessToast);
+    QVERIFY(testing::staysTrueFor(1700, [] { return overlayKind() == OverlayKind::SuccessToast; }));
     QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, 1000);
     QTRY_VERIFY(!isOverlayShown());
   }
@@ -61,11 +60,10 @@ private slots:
   void loadingAfterSuccessToastStays()
   {
     showSuccessToast("已保存");
-    QTest::qWait(500);
+    // The spinner comes while the toast's closing timer runs; when that fires, the spinner stays.
+    QVERIFY(testing::staysTrueFor(500, [] { return overlayKind() == OverlayKind::SuccessToast; }));
     showLoading();
-    QCOMPARE(overlayKind(), OverlayKind::Busy);
-    QTest::qWait(2200);
-    QCOMPARE(overlayKind(), OverlayKind::Busy);
+    QVERIFY(testing::staysTrueFor(2200, [] { return overlayKind() == OverlayKind::Busy; }));
     QVERIFY(isOverlayShown());
   }
 

@@ -1,4 +1,5 @@
 #include "route_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/controls/completion.h"
 #include "core/shell/main_window.h"
@@ -290,9 +291,7 @@ private slots:
     openThenOpenAgain(opener);
     QCOMPARE(nav->depth(), 3);
     nav->pushAndRemoveUntil("/site/web", Json{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}});
-    QCOMPARE(nav->depth(), 1);
-    QTest::qWait(50);
-    QCOMPARE(nav->depth(), 1);
+    QVERIFY(testing::staysTrueFor(50, [nav] { return nav->depth() == 1; }));
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/web"));
   }
 

@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "support/quiet_time.h"
 #include "support/task_outcome.h"
 #include "support/wire_order.h"
 
@@ -300,15 +301,13 @@ private slots:
     f.record(QStringLiteral("ai.title.make"), &asks);
     page->form()->titleButton()->click();
     QTRY_VERIFY(asks.size() == 1 && page->queue()->stage() == AiBuildQueue::Stage::Idle);
-    QTest::qWait(200);
-    QCOMPARE(page->queue()->stage(), AiBuildQueue::Stage::Idle);
+    QVERIFY(testing::staysTrueFor(200, [page] { return page->queue()->stage() == AiBuildQueue::Stage::Idle; }));
     for (const Json &row : page->queue()->rows()->rows()) {
       QCOMPARE(jsonText(row["msg"]), QString());
       QCOMPARE(jsonText(row["title"]), QString());
     }
     page->form()->buildButton()->click(); // 请先生成网站标题
-    QTest::qWait(200);
-    QVERIFY(sent.isEmpty());
+    QVERIFY(testing::staysTrueFor(200, [&sent] { return sent.isEmpty(); }));
   }
 
   // Preselected accounts come ticked; keys show their last 4 characters at most; an account
@@ -340,8 +339,7 @@ private slots:
       picker->cardFor(id)->box()->tapBox();
     QCOMPARE(picker->countText(), QStringLiteral("已选中0个"));
     picker->submitAccountPicker(); // 请至少选择1个接口
-    QTest::qWait(50);
-    QVERIFY(!outcome.done);
+    QVERIFY(testing::staysTrueFor(50, [&outcome] { return !outcome.done; }));
     picker->cardFor(m_accounts[1])->box()->tapBox();
     picker->submitAccountPicker();
     QTRY_VERIFY(outcome.done);

@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/controls/card_grid.h"
 #include "core/dialogs/alerts.h"
@@ -125,11 +126,20 @@ private slots:
     QTRY_VERIFY(!page->categories().empty());
     page->toggleCategory(page->categories()[0], true);
     QVERIFY(testing::settled());
-    QTest::qWait(500); // the unfiltered answer has come meanwhile
     QTRY_COMPARE(page->packs()->size(), 80);
     QVERIFY(testing::settled());
-    for (int i = 0; i < page->packs()->size(); ++i)
-      QCOMPARE(jsonText(page->packs()->at(i)["name"]), QStringLiteral("cat-%1").arg(i));
+    const auto onlyFiltered = [page] {
+      for (int i = 0; i < page->packs()->size(); ++i)
+        if (jsonText(page->packs()->at(i)["name"]) != QStringLiteral("cat-%1").arg(i))
+          return false;
+      return page->packs()->size() == 80;
+    };
+    QVERIFY(onlyFiltered());
+    // The unfiltered first page is answered late (the filtered pages 1 and 2 came before it); once
+    // the stand-in has sent it, the list must not take it.
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 3, 5000);
+    QVERIFY(std::any_of(asked.cbegin(), asked.cend(), [](const auto &a) { return a.second.isEmpty(); }));
+    QVERIFY(testing::staysTrueFor(200, onlyFiltered));
     // The filtered catalogue was asked page by page, each page with the ticked category.
     QList<qint64> filteredPages;
     for (const auto &[number, categories] : asked) {

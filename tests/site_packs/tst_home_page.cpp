@@ -1,4 +1,5 @@
 #include "site_packs_fixture.h"
+#include "support/quiet_time.h"
 
 #include "core/accounts/startup_check.h"
 #include "core/controls/busy.h"
@@ -138,8 +139,8 @@ private slots:
     // A blank page, not another real one: a page that loads would send its requests to the
     // stand-in being stopped and leave its failure toast over the next case.
     testing::closeEverything();
+    QVERIFY(testing::settled());
     hideLoading();
-    QTest::qWait(50);
     f.stop();
   }
 
@@ -342,8 +343,7 @@ private slots:
     }
     QTRY_COMPARE(bool(topDialogLayer()), alertOpen);
     QTRY_COMPARE(tilesOf<SitePackCard>(page->localGrid()).size(), cards);
-    QTest::qWait(50);
-    QCOMPARE(sent.size(), deletes); // and never a second one
+    QVERIFY(testing::staysTrueFor(50, [&] { return sent.size() == deletes; })); // and never a second one
   }
 
   // An administrator with id 2 or more gets no drop tile; the grid holds only the pack cards.
@@ -396,9 +396,8 @@ private slots:
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     if (!scrolls) {
       // Longer than the scroll would wait, to show that it never comes.
-      QTest::qWait(2300);
+      QVERIFY(testing::staysTrueFor(2300, [bar] { return bar->value() == 0; }));
       QVERIFY(bar->maximum() > 0); // there was room to scroll
-      QCOMPARE(bar->value(), 0);
       if (loadFails)
         QCOMPARE(overlayText(), QStringLiteral("读取失败"));
       return;
@@ -480,8 +479,7 @@ private slots:
     };
     if (shown)
       QTRY_VERIFY(agreementOpen());
-    QTest::qWait(100);
-    QCOMPARE(agreementOpen(), shown);
+    QVERIFY(testing::staysTrueFor(100, [&] { return agreementOpen() == shown; }));
   }
 
   void agreementAccepted()
@@ -494,8 +492,7 @@ private slots:
     QCOMPARE(f.store->readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("26.07.05")));
     // The next start of the page does not ask again.
     QVERIFY(openHome());
-    QTest::qWait(200);
-    QVERIFY(!topDialogLayer());
+    QVERIFY(testing::staysTrueFor(200, [] { return !topDialogLayer(); }));
   }
 
   void agreementRefused()

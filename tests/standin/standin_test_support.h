@@ -3,6 +3,7 @@
 // Helpers of the stand-in's own tests: bodies, a started backend, and posts over loopback.
 
 #include "standin_backend/standin.h"
+#include "support/quiet_time.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -189,10 +190,7 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeout
   QByteArray answer;
   QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });
   socket.write(bytes);
-  QElapsedTimer clock;
-  clock.start();
-  while (!wholeAnswer(answer) && socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs)
-    QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return wholeAnswer(answer) || socket.state() != QAbstractSocket::ConnectedState; }, timeoutMs);
   return answer + socket.readAll();
 }
 

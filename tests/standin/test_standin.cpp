@@ -500,8 +500,7 @@ void StandinTest::statusStream()
   QWebSocket socket;
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
   QVERIFY(openStatusStream(socket, backend->port()));
-  QTest::qWait(300);
-  QCOMPARE(messages.size(), 0); // nothing before a server is named
+  QVERIFY(testing::staysTrueFor(300, [&messages] { return messages.isEmpty(); })); // nothing before a server is named
 
   socket.sendTextMessage(QStringLiteral("1.2.3.4"));
   QVERIFY(messages.wait(2000));

@@ -4,18 +4,24 @@
 
 #include "standin/standin_test_support.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QSemaphore>
+#include <QWaitCondition>
 #include <atomic>
 #include <QThread>
 #include <QWebSocket>
 
 namespace {
 
-// A handler that sleeps `ms` on its worker and then answers.
-standin::Handler sleeper(int ms)
+// A handler that stands for `ms` of work on its worker and then answers; `started` counts the
+// requests that got that far.
+standin::Handler sleeper(int ms, std::shared_ptr<std::atomic<int>> started = {})
 {
-  return [ms](standin::Call &) {
+  return [ms, started](standin::Call &) {
+    if (started)
+      ++*started;
     QThread::msleep(ulong(ms));
     return standin::ok();
   };
@@ -61,11 +67,12 @@ void StandinServingTest::slowRequestDoesNotDelayQuickOne()
 {
   auto backend = startedBackend();
   QVERIFY(backend);
-  backend->registry().add(QStringLiteral("test.slow"), sleeper(2000));
+  auto started = std::make_shared<std::atomic<int>>(0);
+  backend->registry().add(QStringLiteral("test.slow"), sleeper(2000, started));
   initialised(*backend, {{"method", "api.pid.get"}});
   Http http(backend->port());
   QNetworkReply *slow = http.post({{"method", "test.slow"}});
-  QTest::qWait(100);
+  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, 5000);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
   QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
   QVERIFY(!finished(slow));
@@ -78,13 +85,17 @@ void StandinServingTest::requestsRunSideBySide()
 {
   auto backend = startedBackend();
   QVERIFY(backend);
-  std::atomic<int> arrived{0};
-  auto meet = [&arrived](standin::Call &) {
+  // Each request waits on its worker until the other one has arrived too.
+  QMutex lock;
+  QWaitCondition bothHere;
+  int arrived = 0;
+  auto meet = [&](standin::Call &) {
+    QMutexLocker locked(&lock);
     ++arrived;
-    QElapsedTimer clock;
-    clock.start();
-    while (arrived < 2 && clock.elapsed() < 5000)
-      QThread::msleep(5);
+    bothHere.wakeAll();
+    const QDeadlineTimer deadline(5000);
+    while (arrived < 2 && bothHere.wait(&lock, deadline)) {
+    }
     return arrived >= 2 ? standin::ok() : standin::fail(1, QStringLiteral("没有并行"));
   };
   backend->registry().add(QStringLiteral("test.meet"), meet);
@@ -102,13 +113,16 @@ void StandinServingTest::slowMethodsLeaveAWorkerFree()
 {
   auto backend = startedBackend([](standin::Options &o) { o.workerThreads = 2; });
   QVERIFY(backend);
-  backend->registry().add(QStringLiteral("test.heavy"), sleeper(800), standin::Cost::Slow);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  backend->registry().add(QStringLiteral("test.heavy"), sleeper(800, started), standin::Cost::Slow);
   initialised(*backend, {{"method", "api.pid.get"}});
   Http http(backend->port());
   QList<QNetworkReply *> heavy;
   for (int i = 0; i < 3; ++i)
     heavy.append(http.post({{"method", "test.heavy"}}));
-  QTest::qWait(200);
+  // One heavy request runs (the slow lane keeps the other worker free) and the others were sent
+  // with it.
+  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, 5000);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
   QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
   for (QNetworkReply *reply : heavy)
@@ -146,9 +160,11 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
   auto backend = startedBackend();
   QVERIFY(backend);
   QSemaphore running;
-  backend->registry().add(QStringLiteral("test.slow"), [&running](standin::Call &) {
+  std::atomic<int> ended{0};
+  backend->registry().add(QStringLiteral("test.slow"), [&running, &ended](standin::Call &) {
     running.release();
     QThread::msleep(600);
+    ++ended;
     return standin::ok();
   });
   initialised(*backend, {{"method", "api.pid.get"}});
@@ -165,7 +181,8 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
     running.acquire();
     socket.abort();
   }
-  QTest::qWait(800);
+  // Every answer has gone to its closed connection.
+  QTRY_COMPARE_WITH_TIMEOUT(ended.load(), 3, 5000);
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
 
@@ -215,11 +232,19 @@ void StandinServingTest::deferredLoginHoldsNoWorker()
   QVERIFY(backend);
   initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
   backend->loginThrottle().recordFailure(QStringLiteral("root"));
+  // Counts the logins that reached their handler (each first run ends in its deferral).
+  auto arrived = std::make_shared<std::atomic<int>>(0);
+  const standin::Handler login = *backend->registry().find(QStringLiteral("admin.login"));
+  backend->registry().replace(QStringLiteral("admin.login"), [login, arrived](standin::Call &call) {
+    if (!call.deferred)
+      ++*arrived;
+    return login(call);
+  });
   Http http(backend->port());
   QList<QNetworkReply *> logins;
   for (int i = 0; i < 4; ++i)
     logins.append(http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
-  QTest::qWait(200);
+  QTRY_COMPARE_WITH_TIMEOUT(arrived->load(), 4, 5000);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
   QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 2500);
   QVERIFY(!std::any_of(logins.cbegin(), logins.cend(), finished));
@@ -245,8 +270,7 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   // An open method named first does not carry a second name past the login check.
   const Json twice = postJson(backend->port(), {{"method", "admin.auth"}, {"method", "host.search"}});
   QVERIFY(twice.value("code", 0) != 0 && !twice.contains("host_list"));
-  QTest::qWait(400);
-  QCOMPARE(exits.size(), 0);
+  QVERIFY(testing::staysTrueFor(400, [&exits] { return exits.isEmpty(); }));
 
   const Json login = backend->handle({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}});
   const auto data = Backend::decryptFromClient(QString::fromStdString(login["data"].get<std::string>()), backend->sharedKey());

@@ -1,4 +1,5 @@
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_input_field.h"
@@ -26,7 +27,7 @@ QWidget *openRoute(const QString &route, std::optional<Json> arguments)
   QPointer<QWidget> guard(page);
   // The first load starts when the page is shown; its spinner comes up at once.
   const bool ready = QTest::qWaitFor([guard] { return guard && guard->isVisible(); }, kWaitMs);
-  QTest::qWait(1);
+  runPendingEvents();
   if (!ready || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, kWaitMs))
     return nullptr;
   return guard;
@@ -134,7 +135,7 @@ void closeEverything()
     registerRoute({blank, QStringLiteral("空白")}, [](const std::optional<Json> &) { return new QWidget; });
   if (Navigator *navigator = Navigator::current())
     navigator->pushAndRemoveUntil(blank);
-  QTest::qWait(1);
+  runPendingEvents();
 }
 
 void saveShot(const QString &name)

@@ -21,6 +21,54 @@ QStringList wireKeys(const QList<ReadPart> &parts)
   return keys;
 }
 
+namespace {
+
+// "a[b][0][c]" -> {"a", "b", "0", "c"}; a name without a well-formed bracket tail stays whole.
+QStringList namePath(const QString &name)
+{
+  const qsizetype open = name.indexOf(QLatin1Char('['));
+  if (open <= 0)
+    return {name};
+  QStringList path{name.left(open)};
+  for (qsizetype at = open; at < name.size();) {
+    const qsizetype close = name.indexOf(QLatin1Char(']'), at);
+    if (name.at(at) != QLatin1Char('[') || close < 0)
+      return {name};
+    path << name.mid(at + 1, close - at - 1);
+    at = close + 1;
+  }
+  return path;
+}
+
+// Puts `value` at `path` below `node`; a second value at one place makes the list of them.
+void place(Json &node, const QStringList &path, qsizetype depth, const Json &value)
+{
+  const std::string key = path.at(depth).toStdString();
+  if (depth + 1 == path.size()) {
+    if (!node.contains(key))
+      node[key] = value;
+    else if (node[key].is_array())
+      node[key].push_back(value);
+    else
+      node[key] = Json::array({node[key], value});
+    return;
+  }
+  Json &child = node[key];
+  if (!child.is_object())
+    child = Json::object();
+  place(child, path, depth + 1, value);
+}
+
+} // namespace
+
+Json wireForm(const QList<ReadPart> &parts)
+{
+  Json form = Json::object();
+  for (const ReadPart &part : parts)
+    place(form, namePath(part.name), 0, (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName).toStdString());
+  return form;
+}
+
 QStringList sentKeys(const Json &request)
 {
   QStringList keys;
@@ -28,15 +76,6 @@ QStringList sentKeys(const Json &request)
     if (it.key() != "access_token")
       keys << QString::fromStdString(it.key());
   return keys;
-}
-
-QString sentValues(const Json &request)
-{
-  Json values = Json::array();
-  for (auto it = request.begin(); it != request.end(); ++it)
-    if (it.key() != "access_token")
-      values.push_back(it.value());
-  return QString::fromStdString(values.dump());
 }
 
 struct WireRecorder::State {
@@ -70,38 +109,58 @@ WireRecorder::~WireRecorder()
   }
 }
 
-QStringList WireRecorder::keysOf(const std::function<QCoro::Task<Json>()> &send)
+std::optional<QList<ReadPart>> WireRecorder::partsOf(const std::function<QCoro::Task<Json>()> &send)
 {
   const qsizetype before = d->backend.requests().size();
   QCoro::waitFor(send());
   const qsizetype after = d->backend.requests().size();
   if (after != before + 1)
-    return {};
-  return wireKeys(d->backend.requests().last());
+    return std::nullopt;
+  return d->backend.requests().last();
+}
+
+QStringList WireRecorder::keysOf(const std::function<QCoro::Task<Json>()> &send)
+{
+  const std::optional<QList<ReadPart>> parts = partsOf(send);
+  return parts ? wireKeys(*parts) : QStringList{};
 }
 
 void keyOrderColumns()
 {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QStringList>("wire");
+  QTest::addColumn<QString>("values");
 }
 
-void keyOrderRow(const char *name, const QStringList &keys)
+void keyOrderRow(const char *name, const QStringList &keys, const char *values)
 {
   const QStringList token = keys.contains(QStringLiteral("access_token")) ? QStringList{} : QStringList{"access_token"};
-  QTest::newRow(name) << QString::fromUtf8(name) << QStringList{"method"} + keys + token;
+  QTest::newRow(name) << QString::fromUtf8(name) << QStringList{"method"} + keys + token << QString::fromUtf8(values);
 }
 
-void keyOrderRowMethodPlaced(const char *name, const QStringList &keys)
+void keyOrderRowMethodPlaced(const char *name, const QStringList &keys, const char *values)
 {
-  QTest::newRow(name) << QString::fromUtf8(name) << keys + QStringList{"access_token"};
+  QTest::newRow(name) << QString::fromUtf8(name) << keys + QStringList{"access_token"} << QString::fromUtf8(values);
 }
 
 void checkKeyOrder(const QHash<QString, WireSender> &senders)
 {
   QFETCH(QString, name);
   QFETCH(QStringList, wire);
+  QFETCH(QString, values);
   QVERIFY2(senders.contains(name), "every row names a wrapper of the table");
   WireRecorder recorder;
-  QCOMPARE(recorder.keysOf(senders.value(name)), wire);
+  const std::optional<QList<ReadPart>> parts = recorder.partsOf(senders.value(name));
+  QVERIFY2(parts, "the wrapper sends exactly one request");
+  QCOMPARE(wireKeys(*parts), wire);
+  if (values.isEmpty())
+    return;
+  const Json expected = Json::parse(values.toStdString(), nullptr, false);
+  QVERIFY2(expected.is_object(), "a row's values are one JSON object");
+  const Json form = wireForm(*parts);
+  for (auto it = expected.begin(); it != expected.end(); ++it) {
+    const QString sent = form.contains(it.key()) ? QString::fromStdString(form.at(it.key()).dump()) : QStringLiteral("(not sent)");
+    const QString wanted = QString::fromStdString(it.value().dump());
+    QVERIFY2(sent == wanted, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QString::fromStdString(it.key()), sent, wanted)));
+  }
 }

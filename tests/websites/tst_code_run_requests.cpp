@@ -31,59 +31,53 @@ private slots:
   void init() { f.start(); }
   void cleanup() { f.stop(); }
 
+  // Every wrapper's keys in their order, under its method; the search words go as a list.
   void requestKeys_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<Send>("send");
-    QTest::addColumn<QStringList>("keys");
+    keyOrderColumns();
     const QStringList selection{"gid", "host_id", "keywords", "check_all", "check_ids", "uncheck_ids"};
-    QTest::newRow("web.sql.make") << "web.sql.make" << Send([] { return prepareSiteSql(bulkTarget(), QStringLiteral("x")); })
-                                  << QStringList{"method", "tap", "script"} + selection;
-    QTest::newRow("web.sql.run") << "web.sql.run" << Send([] { return runSiteSql(bulkTarget(), QStringLiteral("x"), true); })
-                                 << QStringList{"method", "tap", "script"} + selection + QStringList{"all_same"};
-    QTest::newRow("web.sql.excel.demo") << "web.sql.excel.demo" << Send([] { return makeSqlExcelTemplate(Json{"a.com", "b.com"}); })
-                                        << QStringList{"method", "domain_list"};
-    QTest::newRow("web.sql.excel.make") << "web.sql.excel.make" << Send([] { return makeSqlFromExcel(QStringLiteral("/x.xlsx")); })
-                                        << QStringList{"method", "excel_path"};
-    QTest::newRow("web.tdk.make") << "web.tdk.make" << Send([] { return prepareSiteTdk(bulkTarget()); })
-                                  << QStringList{"method", "tap"} + selection;
-    QTest::newRow("web.tdk.run") << "web.tdk.run" << Send([] { return runSiteTdk({QStringLiteral("a||b||c||d||e")}); })
-                                 << QStringList{"method", "tdk_list"};
-    QTest::newRow("code.web.get") << "code.web.get" << Send([] { return getAdCode(3); }) << QStringList{"method", "id"};
-    QTest::newRow("code.web.relation") << "code.web.relation" << Send([] { return searchAdCodeSites(3, QStringLiteral("a b"), 2); })
-                                       << QStringList{"method", "code_id", "keywords", "page"};
-    QTest::newRow("code.web.save") << "code.web.save"
-                                   << Send([] { return saveAdCode(QStringLiteral("自定义"), Json{{"file", ""}}, QStringLiteral("x"), 0); })
-                                   << QStringList{"method", "id", "base", "setup", "script"};
-    QTest::newRow("code.web.delete") << "code.web.delete" << Send([] { return deleteAdCode(3); }) << QStringList{"method", "id"};
-    QTest::newRow("code.web.remove") << "code.web.remove" << Send([] { return removeAdCodeFromSite(3, 4); })
-                                     << QStringList{"method", "code_id", "web_id"};
-    QTest::newRow("image.url.get") << "image.url.get" << Send([] { return getImageUrl(QStringLiteral("/tmp/a.png")); })
-                                   << QStringList{"method", "image_path"};
-    QTest::newRow("code.link.relation") << "code.link.relation" << Send([] { return searchLinkGroupSites(7, QStringLiteral("a b"), 1); })
-                                        << QStringList{"method", "link_gid", "keywords", "page"};
-    QTest::newRow("code.link.save") << "code.link.save" << Send([] { return saveLink(0, 7, QStringLiteral("t"), QStringLiteral("h")); })
-                                    << QStringList{"method", "id", "gid", "txt", "href"};
-    QTest::newRow("code.link.delete, links") << "code.link.delete" << Send([] { return deleteLinks(7, {1, 2}); })
-                                             << QStringList{"method", "link_gid", "link_ids", "web_id"};
+    keyOrderRow("web.sql.make", QStringList{"tap", "script"} + selection, R"({"method":"web.sql.make","keywords":["a","b"]})");
+    keyOrderRow("web.sql.run", QStringList{"tap", "script"} + selection + QStringList{"all_same"},
+                R"({"method":"web.sql.run","keywords":["a","b"]})");
+    keyOrderRow("web.sql.excel.demo", {"domain_list"}, R"({"method":"web.sql.excel.demo"})");
+    keyOrderRow("web.sql.excel.make", {"excel_path"}, R"({"method":"web.sql.excel.make"})");
+    keyOrderRow("web.tdk.make", QStringList{"tap"} + selection, R"({"method":"web.tdk.make","keywords":["a","b"]})");
+    keyOrderRow("web.tdk.run", {"tdk_list"}, R"({"method":"web.tdk.run"})");
+    keyOrderRow("code.web.get", {"id"}, R"({"method":"code.web.get"})");
+    keyOrderRow("code.web.relation", {"code_id", "keywords", "page"}, R"({"method":"code.web.relation","keywords":["a","b"]})");
+    keyOrderRow("code.web.save", {"id", "base", "setup", "script"}, R"({"method":"code.web.save"})");
+    keyOrderRow("code.web.delete", {"id"}, R"({"method":"code.web.delete"})");
+    keyOrderRow("code.web.remove", {"code_id", "web_id"}, R"({"method":"code.web.remove"})");
+    keyOrderRow("image.url.get", {"image_path"}, R"({"method":"image.url.get"})");
+    keyOrderRow("code.link.relation", {"link_gid", "keywords", "page"}, R"({"method":"code.link.relation","keywords":["a","b"]})");
+    keyOrderRow("code.link.save", {"id", "gid", "txt", "href"}, R"({"method":"code.link.save"})");
+    keyOrderRow("code.link.delete, links", {"link_gid", "link_ids", "web_id"}, R"({"method":"code.link.delete"})");
     // An empty list adds no field.
-    QTest::newRow("code.link.delete, website") << "code.link.delete" << Send([] { return removeLinkGroupFromSite(7, 4); })
-                                               << QStringList{"method", "link_gid", "web_id"};
-    QTest::newRow("code.link.delete, group") << "code.link.delete" << Send([] { return deleteLinkGroup(7); })
-                                             << QStringList{"method", "link_gid", "web_id"};
+    keyOrderRow("code.link.delete, website", {"link_gid", "web_id"}, R"({"method":"code.link.delete"})");
+    keyOrderRow("code.link.delete, group", {"link_gid", "web_id"}, R"({"method":"code.link.delete"})");
   }
   void requestKeys()
   {
-    QFETCH(QString, method);
-    QFETCH(Send, send);
-    QFETCH(QStringList, keys);
-    QList<standin::Json> log;
-    f.record(method, &log);
-    QCoro::waitFor(send());
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(sentKeys(log.first()), keys);
-    if (log.first().contains("keywords"))
-      QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
+    static const QHash<QString, WireSender> senders{
+        {"web.sql.make", [] { return prepareSiteSql(bulkTarget(), QStringLiteral("x")); }},
+        {"web.sql.run", [] { return runSiteSql(bulkTarget(), QStringLiteral("x"), true); }},
+        {"web.sql.excel.demo", [] { return makeSqlExcelTemplate(Json{"a.com", "b.com"}); }},
+        {"web.sql.excel.make", [] { return makeSqlFromExcel(QStringLiteral("/x.xlsx")); }},
+        {"web.tdk.make", [] { return prepareSiteTdk(bulkTarget()); }},
+        {"web.tdk.run", [] { return runSiteTdk({QStringLiteral("a||b||c||d||e")}); }},
+        {"code.web.get", [] { return getAdCode(3); }},
+        {"code.web.relation", [] { return searchAdCodeSites(3, QStringLiteral("a b"), 2); }},
+        {"code.web.save", [] { return saveAdCode(QStringLiteral("自定义"), Json{{"file", ""}}, QStringLiteral("x"), 0); }},
+        {"code.web.delete", [] { return deleteAdCode(3); }},
+        {"code.web.remove", [] { return removeAdCodeFromSite(3, 4); }},
+        {"image.url.get", [] { return getImageUrl(QStringLiteral("/tmp/a.png")); }},
+        {"code.link.relation", [] { return searchLinkGroupSites(7, QStringLiteral("a b"), 1); }},
+        {"code.link.save", [] { return saveLink(0, 7, QStringLiteral("t"), QStringLiteral("h")); }},
+        {"code.link.delete, links", [] { return deleteLinks(7, {1, 2}); }},
+        {"code.link.delete, website", [] { return removeLinkGroupFromSite(7, 4); }},
+        {"code.link.delete, group", [] { return deleteLinkGroup(7); }},
+    };
+    checkKeyOrder(senders);
   }
 
   // A link deletion with no ids would delete the whole group, and a selection naming nothing would

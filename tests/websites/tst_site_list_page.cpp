@@ -4,6 +4,7 @@
 
 #include "site_targets.h"
 #include "support/page_support.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 #include "websites_page_fixture.h"
 
@@ -62,7 +63,7 @@ class SiteListPageTest : public QObject {
       return nullptr;
     if (!QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; }, 5000))
       return nullptr;
-    QTest::qWait(20);
+    testing::runPendingEvents();
     return page;
   }
 
@@ -84,62 +85,53 @@ private slots:
 
   void cleanup() { f.stop(); }
 
-  // Every wrapper's keys in their order, for a bulk selection and for one row (empty lists send no
-  // field at all).
+  // Every wrapper's keys in their order under its method, for a bulk selection and for one row
+  // (empty lists send no field at all); the bulk search words go as a list.
   void requestKeys_data()
   {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<bool>("row");
-    QTest::addColumn<QStringList>("keys");
+    keyOrderColumns();
     const QStringList selection{"check_all", "check_ids", "uncheck_ids"};
     const QStringList filters{"gid", "host_id", "keywords"};
-    QTest::newRow("web.tip.clear") << "web.tip.clear" << false << QStringList{"method"} + filters + selection;
-    QTest::newRow("web.tip.clear, row") << "web.tip.clear" << true
-                                        << QStringList{"method", "gid", "host_id", "check_all", "check_ids"};
-    QTest::newRow("web.update") << "web.update" << false
-                                << QStringList{"method", "tap"} + filters + selection + QStringList{"column", "value"};
-    QTest::newRow("web.update, row") << "web.update" << true
-                                     << QStringList{"method", "tap", "gid", "host_id", "check_all", "check_ids", "column",
-                                                    "value"};
-    QTest::newRow("code.web.insert") << "code.web.insert" << false
-                                     << QStringList{"method", "tap"} + filters + selection + QStringList{"code_id", "every"};
-    QTest::newRow("code.link.insert") << "code.link.insert" << false
-                                      << QStringList{"method", "tap"} + filters + selection + QStringList{"link_gid"};
-    QTest::newRow("web.task.stop") << "web.task.stop" << false << QStringList{"method", "gid", "host_id", "keywords"};
-    QTest::newRow("web.task.stop, row") << "web.task.stop" << true << QStringList{"method", "gid", "host_id", "check_ids"};
-    QTest::newRow("web.ssl.apply") << "web.ssl.apply" << false
-                                   << QStringList{"method", "tap"} + filters + selection + QStringList{"ssl_auto"};
-    QTest::newRow("web.delete") << "web.delete" << false
-                                << QStringList{"method", "tap"} + filters + selection + QStringList{"del_web", "del_db"};
-    QTest::newRow("web.ssl.get") << "web.ssl.get" << true << QStringList{"method", "web_id"};
-    QTest::newRow("web.ssl.close") << "web.ssl.close" << true << QStringList{"method", "web_id"};
-    QTest::newRow("code.web.search") << "code.web.search" << false << QStringList{"method", "keywords"};
-    QTest::newRow("code.link.search") << "code.link.search" << false << QStringList{"method", "gid", "keywords"};
+    keyOrderRow("web.tip.clear", filters + selection, R"({"method":"web.tip.clear","keywords":["a","b"]})");
+    keyOrderRow("web.tip.clear, row", {"gid", "host_id", "check_all", "check_ids"}, R"({"method":"web.tip.clear"})");
+    keyOrderRow("web.update", QStringList{"tap"} + filters + selection + QStringList{"column", "value"},
+                R"({"method":"web.update","keywords":["a","b"]})");
+    keyOrderRow("web.update, row", {"tap", "gid", "host_id", "check_all", "check_ids", "column", "value"},
+                R"({"method":"web.update"})");
+    keyOrderRow("code.web.insert", QStringList{"tap"} + filters + selection + QStringList{"code_id", "every"},
+                R"({"method":"code.web.insert","keywords":["a","b"]})");
+    keyOrderRow("code.link.insert", QStringList{"tap"} + filters + selection + QStringList{"link_gid"},
+                R"({"method":"code.link.insert","keywords":["a","b"]})");
+    keyOrderRow("web.task.stop", {"gid", "host_id", "keywords"}, R"({"method":"web.task.stop","keywords":["a","b"]})");
+    keyOrderRow("web.task.stop, row", {"gid", "host_id", "check_ids"}, R"({"method":"web.task.stop"})");
+    keyOrderRow("web.ssl.apply", QStringList{"tap"} + filters + selection + QStringList{"ssl_auto"},
+                R"({"method":"web.ssl.apply","keywords":["a","b"]})");
+    keyOrderRow("web.delete", QStringList{"tap"} + filters + selection + QStringList{"del_web", "del_db"},
+                R"({"method":"web.delete","keywords":["a","b"]})");
+    keyOrderRow("web.ssl.get", {"web_id"}, R"({"method":"web.ssl.get"})");
+    keyOrderRow("web.ssl.close", {"web_id"}, R"({"method":"web.ssl.close"})");
+    keyOrderRow("code.web.search", {"keywords"}, R"({"method":"code.web.search","keywords":["a","b"]})");
+    keyOrderRow("code.link.search", {"gid", "keywords"}, R"({"method":"code.link.search","keywords":["a","b"]})");
   }
   void requestKeys()
   {
-    QFETCH(QString, method);
-    QFETCH(bool, row);
-    QFETCH(QStringList, keys);
-    QList<standin::Json> log;
-    f.record(method, &log);
-    const SiteTarget target = row ? SiteTarget::row(3) : bulkTarget();
-    if (method == u"web.tip.clear") QCoro::waitFor(clearSiteTips(target));
-    else if (method == u"web.update") QCoro::waitFor(setSitesGroup(target, 2));
-    else if (method == u"code.web.insert") QCoro::waitFor(insertAdCodeIntoSites(target, 5, Json{{"every", 3}}));
-    else if (method == u"code.link.insert") QCoro::waitFor(insertLinkGroupIntoSites(target, 7));
-    else if (method == u"web.task.stop")
-      QCoro::waitFor(stopSiteTasks(target.filters, row ? std::optional(QList<qint64>{3}) : std::nullopt));
-    else if (method == u"web.ssl.apply") QCoro::waitFor(applySiteSsl(target, -1));
-    else if (method == u"web.delete") QCoro::waitFor(deleteSites(target, true, false));
-    else if (method == u"web.ssl.get") QCoro::waitFor(getSiteSsl(3));
-    else if (method == u"web.ssl.close") QCoro::waitFor(closeSiteSsl(3));
-    else if (method == u"code.web.search") QCoro::waitFor(searchAdCodes(QStringLiteral("a b")));
-    else if (method == u"code.link.search") QCoro::waitFor(searchLinkGroups(0, QStringLiteral("a b")));
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(sentKeys(log.first()), keys);
-    if (!row && log.first().contains("keywords"))
-      QCOMPARE(log.first()["keywords"], Json({"a", "b"}));
+    static const QHash<QString, WireSender> senders{
+        {"web.tip.clear", [] { return clearSiteTips(bulkTarget()); }},
+        {"web.tip.clear, row", [] { return clearSiteTips(SiteTarget::row(3)); }},
+        {"web.update", [] { return setSitesGroup(bulkTarget(), 2); }},
+        {"web.update, row", [] { return setSitesGroup(SiteTarget::row(3), 2); }},
+        {"code.web.insert", [] { return insertAdCodeIntoSites(bulkTarget(), 5, Json{{"every", 3}}); }},
+        {"code.link.insert", [] { return insertLinkGroupIntoSites(bulkTarget(), 7); }},
+        {"web.task.stop", [] { return stopSiteTasks(bulkTarget().filters, std::nullopt); }},
+        {"web.task.stop, row", [] { return stopSiteTasks(SiteTarget::row(3).filters, QList<qint64>{3}); }},
+        {"web.ssl.apply", [] { return applySiteSsl(bulkTarget(), -1); }},
+        {"web.delete", [] { return deleteSites(bulkTarget(), true, false); }},
+        {"web.ssl.get", [] { return getSiteSsl(3); }},
+        {"web.ssl.close", [] { return closeSiteSsl(3); }},
+        {"code.web.search", [] { return searchAdCodes(QStringLiteral("a b")); }},
+        {"code.link.search", [] { return searchLinkGroups(0, QStringLiteral("a b")); }},
+    };
+    checkKeyOrder(senders);
   }
 
   // A request that names websites but came out with no id is answered here, not sent.
@@ -181,10 +173,9 @@ private slots:
     QTRY_COMPARE(page->state()->sites()->size(), 40);
     bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
-    QTest::qWait(100);
     QTRY_COMPARE(page->state()->sites()->size(), 60);
-    QCOMPARE(countOf(log, "page", 2), 1);
-    QCOMPARE(countOf(log, "page", 3), 1);
+    // Scrolled to the end twice while page 3 loaded: it is asked for once.
+    QVERIFY(testing::staysTrueFor(100, [&log] { return countOf(log, "page", 2) == 1 && countOf(log, "page", 3) == 1; }));
     QCOMPARE(page->countText(), QStringLiteral("共发现 60/100 个网站"));
   }
 
@@ -372,9 +363,10 @@ private slots:
     page->rowFor(id)->checkbox()->tapBox();
     page->deleteSelection();
     for (const QString &press : presses) {
-      QVERIFY(topDialog<DialogBase>());
+      const QPointer<QWidget> pressedOn = topDialog<DialogBase>();
+      QVERIFY(pressedOn);
       QVERIFY2(pressDialogButton(press), qPrintable(press));
-      QTest::qWait(20);
+      QTRY_VERIFY(topDialogLayer() && topDialogLayer() != pressedOn); // the next question is up
     }
     QWidget *typed = topDialog<DialogBase>();
     QVERIFY(typed);

@@ -255,8 +255,10 @@ private slots:
     SiteListState state(Json::object(), searchOf(fake));
     QVERIFY(QCoro::waitFor(state.reload()));
     fake->delays = delays;
+    const qsizetype askedBefore = fake->asked.size();
     QCoro::Task<void> tick = state.refresh();
-    QTest::qWait(50);
+    // The row changes while the late step is under way.
+    QTRY_COMPARE(fake->asked.size() - askedBefore, delays.size());
     Json stopped = state.sites()->recordFor(Json(2));
     stopped["msg"] = "";
     state.replaceRecord(stopped);

@@ -5,6 +5,7 @@
 
 #include "support/page_support.h"
 #include "support/picture_file.h"
+#include "support/quiet_time.h"
 #include "support/wire_order.h"
 #include "websites_page_fixture.h"
 
@@ -387,8 +388,7 @@ private slots:
     QTRY_COMPARE(overlayKind(), OverlayKind::NoticeToast);
     QVERIFY(overlayText().startsWith(QStringLiteral("已停止导入：")));
     const int atClose = imports;
-    QTest::qWait(100);
-    QCOMPARE(imports, atClose);
+    QVERIFY(testing::staysTrueFor(100, [&] { return imports == atClose; }));
     QVERIFY(imports < 30);
   }
 
@@ -458,8 +458,7 @@ private slots:
     const qsizetype sent = log.size();
     page->openEntry(Json{{"is_dir", true}, {"name", ".."}});
     page->openEntry(Json{{"is_dir", true}, {"name", "a/../../etc"}});
-    QTest::qWait(50);
-    QCOMPARE(log.size(), sent);
+    QVERIFY(testing::staysTrueFor(50, [&] { return log.size() == sent; }));
     page->openPathPiece(-1);
     QTRY_VERIFY(page->pathPieces().isEmpty());
   }
@@ -478,9 +477,10 @@ private slots:
     auto *remove = page->findChild<QWidget *>(QStringLiteral("deleteSite"));
     QVERIFY(remove);
     QTest::mouseClick(remove, Qt::LeftButton);
-    QVERIFY(topDialog<DialogBase>());
+    const QPointer<QWidget> asked = topDialog<DialogBase>();
+    QVERIFY(asked);
     QVERIFY(pressDialogButton(QStringLiteral("仅删除本地")));
-    QTest::qWait(20);
+    QTRY_VERIFY(topDialogLayer() && topDialogLayer() != asked); // the typed confirmation is up
     QWidget *typed = topDialog<DialogBase>();
     QVERIFY(typed);
     typed->findChild<TextInputField *>()->setText(QStringLiteral("确认删除"));
