@@ -7,7 +7,7 @@
 //   build/bench/memory_bench [cycles] [--maps]
 //
 // --maps also prints where the application's memory at rest lies against the bare window, per
-// mapping of /proc/<pid>/smaps. The backend listens on its fixed port 16898; as root, run it in a
+// mapping of /proc/<pid>/smaps, and which mappings grew from round 10 to the last. The backend listens on its fixed port 16898; as root, run it in a
 // network namespace of its own:
 //   unshare -rn sh -c 'ip link set lo up; build/bench/memory_bench'
 
@@ -32,14 +32,25 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
+
+// kB held by Qt's pixmap cache: QPixmapCache::totalUsed(), which QtGui exports but declares only
+// for its own tests.
+extern "C" int pixmapCacheUsedKb() __asm__("_ZN12QPixmapCache9totalUsedEv");
 
 namespace {
 
@@ -47,6 +58,8 @@ const QString kAdmin = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-123456");
 constexpr int kRestMs = 3000;
 constexpr int kWaitMs = 30000;
+// The round after which the resident memory should stay flat.
+constexpr int kSteadyFrom = 10;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -152,8 +165,8 @@ QCoro::Task<void> setUp()
 }
 
 // The measured start: at rest on the home page, then `cycles` rounds of the rail, each followed by
-// a line "cycle <n> <kB>".
-QCoro::Task<void> measure(int cycles)
+// a line "cycle <n> <kB>"; with `regions`, each mapping's figures after round 10 and after the last.
+QCoro::Task<void> measure(int cycles, bool regions)
 {
   if (!co_await waitFor([] { return homeAtRest() && signedIn(); }))
     fail("the home page did not settle signed in");
@@ -163,8 +176,17 @@ QCoro::Task<void> measure(int cycles)
   bench::printResidentMemory(bench::readResidentMemory());
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     co_await railRound();
-    std::printf("cycle %d %lld\n", cycle, bench::readResidentMemory().totalKb);
+    const bench::ResidentMemory now = bench::readResidentMemory();
+    std::printf("cycle %d %lld\n", cycle, now.totalKb);
     std::fflush(stdout);
+    if (regions && (cycle == kSteadyFrom || cycle == cycles)) {
+      const char *tag = cycle == kSteadyFrom ? "from" : "to";
+      bench::printResidentRegions(now, tag);
+      const struct mallinfo2 heap = mallinfo2();
+      std::printf("malloc %s %zu %zu %zu %d %d\n", tag, heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024,
+                  pixmapCacheUsedKb(), QPixmapCache::cacheLimit());
+      std::fflush(stdout);
+    }
   }
   std::_Exit(0);
 }
@@ -181,7 +203,7 @@ QCoro::Task<void> startUp(tarvik::MainWindow *window, std::function<QCoro::Task<
 }
 
 // The application in this process, as main runs it; `mode` is --setup or --measure.
-int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles)
+int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles, bool regions)
 {
   qputenv("TARVIK_ASSET_DIR", TARVIK_BENCH_ASSET_DIR);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -198,7 +220,7 @@ int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles)
   if (mode == "--setup")
     startUp(&window, [] { return setUp(); });
   else
-    startUp(&window, [cycles] { return measure(cycles); });
+    startUp(&window, [cycles, regions] { return measure(cycles, regions); });
   return app.exec();
 }
 
@@ -207,6 +229,12 @@ int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles)
 struct ChildResult {
   bench::ResidentMemory atRest;
   std::vector<long long> cyclesKb;
+  bench::ResidentMemory steadyFrom; // each mapping after round 10 and after the last round
+  bench::ResidentMemory steadyTo;
+  // malloc's figures at those two points: kB in use, kB free inside its arenas, kB in mmapped
+  // blocks; then kB in Qt's pixmap cache, and its bound
+  std::array<long long, 5> mallocFrom{};
+  std::array<long long, 5> mallocTo{};
 };
 
 ChildResult runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
@@ -222,7 +250,15 @@ ChildResult runChild(const QString &program, const QStringList &arguments, const
     char name[4096] = {0};
     long long kb = 0;
     int cycle = 0;
-    if (std::sscanf(line.constData(), "map %lld %4095[^\n]", &kb, name) == 2)
+    char tag[8] = {0};
+    long long anonKb = 0;
+    std::array<long long, 5> heap{};
+    if (std::sscanf(line.constData(), "malloc %7s %lld %lld %lld %lld %lld", tag, &heap[0], &heap[1], &heap[2], &heap[3],
+                    &heap[4]) == 6)
+      (qstrcmp(tag, "from") == 0 ? result.mallocFrom : result.mallocTo) = heap;
+    else if (std::sscanf(line.constData(), "region %7s %lld %lld %4095[^\n]", tag, &kb, &anonKb, name) == 4)
+      (qstrcmp(tag, "from") == 0 ? result.steadyFrom : result.steadyTo).byRegionKb[name] = {kb, anonKb};
+    else if (std::sscanf(line.constData(), "map %lld %4095[^\n]", &kb, name) == 2)
       result.atRest.byMappingKb[name] = kb;
     else if (std::sscanf(line.constData(), "rss %lld", &kb) == 1)
       result.atRest.totalKb = kb;
@@ -256,6 +292,44 @@ void printMappings(const bench::ResidentMemory &app, const bench::ResidentMemory
       continue;
     std::printf("  %-44s %9lld %9lld %+9lld\n", name.c_str(), figures.first, figures.second, figures.first - figures.second);
   }
+}
+
+// Where the memory grew between round 10 and the last: per kind of mapping (file, [heap], [anon]),
+// then the mappings that grew most, each with its anonymous share.
+void printGrowth(const bench::ResidentMemory &from, const bench::ResidentMemory &to)
+{
+  struct Row {
+    long long kb = 0;
+    long long anonKb = 0;
+  };
+  std::map<std::string, Row> byName;
+  std::map<std::string, Row> byRegion;
+  const auto add = [&](const bench::ResidentMemory &memory, int sign) {
+    for (const auto &[region, kb] : memory.byRegionKb) {
+      const auto space = region.find(' ');
+      const std::string name = space == std::string::npos ? region : shortName(region.substr(space + 1));
+      for (Row *row : {&byName[name], &byRegion[region]}) {
+        row->kb += sign * kb.first;
+        row->anonKb += sign * kb.second;
+      }
+    }
+  };
+  add(to, 1);
+  add(from, -1);
+  const auto print = [](const std::map<std::string, Row> &rows, size_t limit) {
+    std::vector<std::pair<std::string, Row>> sorted(rows.begin(), rows.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return std::abs(a.second.kb) > std::abs(b.second.kb); });
+    std::printf("  %-60s %9s %9s\n", "mapping", "more kB", "anon kB");
+    for (size_t i = 0; i < sorted.size() && i < limit; ++i) {
+      if (sorted[i].second.kb == 0 && sorted[i].second.anonKb == 0)
+        break;
+      std::printf("  %-60s %+9lld %+9lld\n", sorted[i].first.c_str(), sorted[i].second.kb, sorted[i].second.anonKb);
+    }
+  };
+  std::printf("growth from round %d to the last, per mapping name:\n", kSteadyFrom);
+  print(byName, 25);
+  std::printf("growth from round %d to the last, the mappings that moved most:\n", kSteadyFrom);
+  print(byRegion, 25);
 }
 
 QCoro::Task<bool> backendListening(int limitMs)
@@ -299,7 +373,10 @@ int runAll(int cycles, bool maps)
 
   const QString self = QCoreApplication::applicationFilePath();
   runChild(self, {QStringLiteral("--setup")}, env);
-  const ChildResult app = runChild(self, {QStringLiteral("--measure"), QString::number(cycles)}, env);
+  QStringList measureArguments{QStringLiteral("--measure"), QString::number(cycles)};
+  if (maps)
+    measureArguments << QStringLiteral("--maps");
+  const ChildResult app = runChild(self, measureArguments, env);
   backend.terminate();
   backend.waitForFinished(5000);
 
@@ -319,6 +396,14 @@ int runAll(int cycles, bool maps)
   if (cycles >= 10) {
     std::printf("rail cycles: +%.2f MB cycles 1-10, +%.2f MB cycles 10-%d (goal <= 0.3 MB); +%.2f MB from rest to cycle 1\n",
                 (at(10) - at(1)) / 1024.0, (at(cycles) - at(10)) / 1024.0, cycles, (at(1) - app.atRest.totalKb) / 1024.0);
+    if (maps && cycles > kSteadyFrom) {
+      printGrowth(app.steadyFrom, app.steadyTo);
+      std::printf("malloc from round %d to the last: in use %+lld kB, free in its arenas %+lld kB, mmapped blocks %+lld kB\n",
+                  kSteadyFrom, app.mallocTo[0] - app.mallocFrom[0], app.mallocTo[1] - app.mallocFrom[1],
+                  app.mallocTo[2] - app.mallocFrom[2]);
+      std::printf("Qt's pixmap cache: %lld kB after round %d, %lld kB after the last (bound %d kB)\n", app.mallocFrom[3],
+                  kSteadyFrom, app.mallocTo[3], int(app.mallocTo[4]));
+    }
   }
   return 0;
 }
@@ -328,7 +413,8 @@ int runAll(int cycles, bool maps)
 int main(int argc, char *argv[])
 {
   if (argc > 1 && (qstrcmp(argv[1], "--setup") == 0 || qstrcmp(argv[1], "--measure") == 0))
-    return runApplication(argc, argv, argv[1], argc > 2 ? qMax(0, atoi(argv[2])) : 0);
+    return runApplication(argc, argv, argv[1], argc > 2 ? qMax(0, atoi(argv[2])) : 0,
+                          argc > 3 && qstrcmp(argv[3], "--maps") == 0);
   QCoreApplication app(argc, argv);
   int cycles = 100;
   bool maps = false;

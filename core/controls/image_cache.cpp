@@ -94,6 +94,10 @@ struct Waiter {
 
 struct ImageCache::Impl {
   QNetworkAccessManager network;
+  // Decoding has threads of its own, as few as keep a page of pictures coming: each thread that
+  // ever allocated keeps its own malloc arena, with free room that is rarely given back, and a
+  // pool the size of the machine's cores left several of them on a machine of many cores.
+  QThreadPool decoders;
   QCache<QString, Decoded> images{int(kMemoryBytes / 1024)};
   QHash<QString, QList<Waiter>> waiting; // addresses on their way, with who waits for them
   QHash<QString, qint64> failedAt;       // ms on `clock`
@@ -112,6 +116,7 @@ ImageCache *ImageCache::instance()
 ImageCache::ImageCache(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
 {
   d->network.setProxyFactory(new LoopbackDirectProxies);
+  d->decoders.setMaxThreadCount(kDecodeThreads);
   d->clock.start();
 }
 
@@ -206,7 +211,7 @@ void ImageCache::downloaded(QNetworkReply *reply, const QString &url)
     return;
   }
   QPointer<ImageCache> self(this);
-  QThreadPool::globalInstance()->start([self, url, bytes = reply->readAll(), shownAt = wantedSize(url)]() mutable {
+  d->decoders.start([self, url, bytes = reply->readAll(), shownAt = wantedSize(url)]() mutable {
     const Decoded picture = decodePicture(std::move(bytes), shownAt);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

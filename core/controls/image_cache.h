@@ -33,6 +33,7 @@ public:
   static constexpr qint64 kMemoryBytes = 64 * 1024 * 1024;
   static constexpr int kRetryFailedAfterMs = 30000;
   static constexpr qsizetype kMaxFailuresKept = 512;
+  static constexpr int kDecodeThreads = 2;
 
   using Ready = std::function<void(const QImage &image)>;
 

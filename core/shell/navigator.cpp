@@ -6,6 +6,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 
+#include <QPixmapCache>
 #include <QStackedWidget>
 
 namespace tarvik {
@@ -20,6 +21,16 @@ struct Navigator::Entry {
 };
 
 bool keepNoRoute(QWidget *) { return false; }
+
+namespace {
+
+// The style keeps what it draws in Qt's pixmap cache under keys that hold the widget's palette
+// identity, and every new page's widgets have palettes of their own: what the pages just removed
+// left there is never asked for again, yet it would stay until the cache's bound pushed it out,
+// so memory would grow page by page up to that bound. The page shown next draws its own anew.
+void dropStylePixmaps() { QPixmapCache::clear(); }
+
+} // namespace
 
 Navigator::Navigator(QStackedWidget *stack, QObject *parent) : QObject(parent), m_stack(stack)
 {
@@ -96,6 +107,8 @@ void Navigator::finishChange(std::vector<std::unique_ptr<Entry>> removed, const 
   if (!m_entries.empty() && m_entries.back()->page)
     m_stack->setCurrentWidget(m_entries.back()->page);
   emit stackChanged();
+  if (!removed.empty())
+    dropStylePixmaps();
   for (auto &entry : removed) {
     if (entry->page)
       connect(entry->page, &QObject::destroyed, [closed = entry->closed, result]() mutable { closed.finish(result); });

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <QAbstractButton>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -321,6 +322,43 @@ private slots:
     QCOMPARE(nav->depth(), 1);
     QTRY_VERIFY(first.done);
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/seo"));
+  }
+
+  // The style caches what it draws under keys tied to each widget's palette: what a removed page
+  // left there is never asked for again, so every road that removes pages drops the style's
+  // pixmaps (else they pile up page after page), and a push that removes nothing keeps them.
+  void removingPagesDropsStylePixmaps_data()
+  {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("push") << "push" << false;
+    QTest::newRow("pop") << "pop" << true;
+    QTest::newRow("replacement") << "replacement" << true;
+    QTest::newRow("rail") << "rail" << true;
+  }
+
+  void removingPagesDropsStylePixmaps()
+  {
+    QFETCH(QString, road);
+    QFETCH(bool, dropped);
+    Navigator *nav = Navigator::instance();
+    QWidget *page = framedPage();
+    nav->pushPage(page);
+    QPixmap drawn(16, 16);
+    drawn.fill(Qt::red);
+    const QString key = QStringLiteral("tarvik-test-style-pixmap");
+    QVERIFY(QPixmapCache::insert(key, drawn));
+    if (road == "push")
+      nav->push("/site/host");
+    else if (road == "pop")
+      nav->pop(page);
+    else if (road == "replacement")
+      nav->pushReplacement("/site/cdn");
+    else
+      nav->pushAndRemoveUntil("/site/seo");
+    QPixmap found;
+    QCOMPARE(!QPixmapCache::find(key, &found), dropped);
+    QPixmapCache::remove(key);
   }
 };
 
