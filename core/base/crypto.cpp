@@ -8,14 +8,15 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-// libgcrypt, not OpenSSL: the toolkit's own libraries map libgcrypt into every process already
-// (through the system log library), while OpenSSL's libcrypto, loaded for these few hundred bytes
-// of AES-CBC, kept over 1 MB resident (its symbol tables and relocated data) from the first moment.
-#include <gcrypt.h>
+// The block routines alone: the cipher objects of the high-level interface set up OpenSSL's
+// provider and configuration machinery (some MB of the library paged in, for every start) to
+// decrypt a few hundred bytes with a fixed AES-CBC.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
 
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace tarvik {
 
@@ -52,64 +53,34 @@ std::optional<QString> readKeyFile()
   return key;
 }
 
-constexpr qsizetype kAesBlockSize = 16;
-
-// Once per process, before the first cipher: the version check is what initialises the library.
-// Secure memory stays off: it needs locked pages, and the key is in ordinary memory already.
-bool gcryptReady()
-{
-  static const bool ready = [] {
-    if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
-      return true;
-    if (!gcry_check_version(GCRYPT_VERSION))
-      return false;
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  return ready;
-}
-
-// AES-CBC without padding removal; nullopt when the cipher cannot be set up.
-std::optional<QByteArray> aesCbcDecrypt(const QByteArray &cipherText, const QByteArray &key, const QByteArray &iv)
-{
-  const int algorithm = key.size() == 16 ? GCRY_CIPHER_AES128 : key.size() == 24 ? GCRY_CIPHER_AES192 : GCRY_CIPHER_AES256;
-  gcry_cipher_hd_t cipher = nullptr;
-  if (!gcryptReady() || gcry_cipher_open(&cipher, algorithm, GCRY_CIPHER_MODE_CBC, 0) != 0)
-    return std::nullopt;
-  // Closing wipes the key schedule.
-  std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, decltype(&gcry_cipher_close)> closer(cipher, gcry_cipher_close);
-  QByteArray plain(cipherText.size(), Qt::Uninitialized);
-  if (gcry_cipher_setkey(cipher, key.constData(), size_t(key.size())) != 0 ||
-      gcry_cipher_setiv(cipher, iv.constData(), size_t(iv.size())) != 0 ||
-      gcry_cipher_decrypt(cipher, plain.data(), size_t(plain.size()), cipherText.constData(), size_t(cipherText.size())) != 0)
-    return std::nullopt;
-  return plain;
-}
-
 std::optional<QString> decrypt(const QString &input, const QString &keyText)
 {
   if (keyText.size() < 16)
     return std::nullopt;
   const QByteArray key = keyText.toUtf8();
-  const QByteArray iv = keyText.left(16).toUtf8();
-  if ((key.size() != 16 && key.size() != 24 && key.size() != 32) || iv.size() != kAesBlockSize)
+  QByteArray iv = keyText.left(16).toUtf8();
+  if ((key.size() != 16 && key.size() != 24 && key.size() != 32) || iv.size() != AES_BLOCK_SIZE)
     return std::nullopt;
 
   const auto decoded = QByteArray::fromBase64Encoding(input.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.isEmpty() || input.toLatin1() != input.toUtf8())
     return std::nullopt;
   const QByteArray &cipherText = decoded.decoded;
-  if (cipherText.size() % kAesBlockSize != 0)
+  if (cipherText.size() % AES_BLOCK_SIZE != 0)
     return std::nullopt;
-  std::optional<QByteArray> decrypted = aesCbcDecrypt(cipherText, key, iv);
-  if (!decrypted)
+
+  AES_KEY schedule;
+  if (AES_set_decrypt_key(reinterpret_cast<const unsigned char *>(key.constData()), int(key.size()) * 8, &schedule) != 0)
     return std::nullopt;
-  QByteArray &plain = *decrypted;
+  QByteArray plain(cipherText.size(), Qt::Uninitialized);
+  AES_cbc_encrypt(reinterpret_cast<const unsigned char *>(cipherText.constData()),
+                  reinterpret_cast<unsigned char *>(plain.data()), size_t(cipherText.size()), &schedule,
+                  reinterpret_cast<unsigned char *>(iv.data()), AES_DECRYPT);
+  OPENSSL_cleanse(&schedule, sizeof schedule);
 
   // PKCS#7 padding: 1 to 16 bytes, each holding the count.
   const int pad = static_cast<unsigned char>(plain.back());
-  if (pad < 1 || pad > kAesBlockSize || pad > plain.size())
+  if (pad < 1 || pad > AES_BLOCK_SIZE || pad > plain.size())
     return std::nullopt;
   for (qsizetype i = plain.size() - pad; i < plain.size(); ++i) {
     if (static_cast<unsigned char>(plain.at(i)) != pad)

@@ -7,7 +7,7 @@ set(fuzz_platform_srcs ${fuzz_base}/app_state.cpp ${fuzz_base}/platform_common.c
 
 tarvik_fuzz(fuzz_answer SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_answer.cpp ${fuzz_base}/answer_decoding.cpp
   ${fuzz_base}/crypto.cpp ${fuzz_json_srcs} ${fuzz_platform_srcs}
-  LIBS Qt6::Core nlohmann_json::nlohmann_json PkgConfig::GCRYPT)
+  LIBS Qt6::Core nlohmann_json::nlohmann_json OpenSSL::Crypto)
 tarvik_fuzz(fuzz_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings.cpp ${fuzz_base}/settings_store.cpp
   ${fuzz_base}/secret_store.cpp ${fuzz_json_srcs} ${fuzz_platform_srcs}
   LIBS Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json Qt6Keychain::Qt6Keychain)
