@@ -445,20 +445,22 @@ private slots:
     QFETCH(QString, shownPassword);
     f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
     f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
-    // A backend whose records carry no e-mail.
+    // A backend whose records carry no e-mail, and, in the second row, a password that is no
+    // cipher text at all (one made under another key would still open, as garbage, once in 256).
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("admin.search"));
-    f.backend->registry().replace(QStringLiteral("admin.search"), [search](standin::Call &call) {
+    f.backend->registry().replace(QStringLiteral("admin.search"), [search, keyMatches](standin::Call &call) {
       standin::Json answer = search(call);
-      for (auto &record : answer["admin_list"])
+      for (auto &record : answer["admin_list"]) {
         record.erase("email");
+        if (!keyMatches)
+          record["password"] = "AAAA";
+      }
       return answer;
     });
     QList<standin::Json> sent;
     f.record(QStringLiteral("admin.update"), &sent);
 
     UserManagementPage *page = openUsers();
-    if (!keyMatches)
-      sessionKey = QStringLiteral("another-key-0123");
     page->editAccount(jsonInt(page->accounts()->at(1)["id"]));
     auto *dialog = topDialog<AccountDialog>();
     QVERIFY(dialog);
