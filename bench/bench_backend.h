@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +22,8 @@ namespace bench {
 // A list bench: the application, the stand-in with its database in memory (TARVIK_BENCH_DB keeps
 // the filled database at that path instead, to look at its plans by hand), and what it measures:
 // `count` rows (first argument, 100,000 by default) over `rounds` timed rounds (second argument,
-// 50 by default).
+// 50 by default). The stand-in serves from a thread of its own, as in the application, so that its
+// sockets do not wait for the client's thread.
 class ListBench {
 public:
   ListBench(int &argc, char *argv[]) : m_app(argc, argv), m_backend(options())
@@ -32,6 +34,20 @@ public:
       rounds = std::max(1, std::atoi(argv[2]));
   }
 
+  ~ListBench()
+  {
+    if (!m_serverThread.isRunning())
+      return;
+    // Stopped on its own thread, then handed back so that it ends where it began.
+    QThread *home = m_app.thread();
+    QMetaObject::invokeMethod(&m_backend, [this, home] {
+      m_backend.stop();
+      m_backend.moveToThread(home);
+    }, Qt::BlockingQueuedConnection);
+    m_serverThread.quit();
+    m_serverThread.wait();
+  }
+
   standin::Backend &backend() { return m_backend; }
 
   // Starts the stand-in, fills it with `fill` (timed; `filled` says with what), then points the
@@ -39,7 +55,11 @@ public:
   // so that no figure includes it. A bench without its stand-in has nothing to measure: it ends.
   void start(const std::function<void(standin::Backend &, int)> &fill, const QString &filled)
   {
-    const quint16 port = m_backend.start();
+    m_serverThread.setObjectName(QStringLiteral("bench-backend"));
+    m_backend.moveToThread(&m_serverThread);
+    m_serverThread.start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(&m_backend, [this, &port] { port = m_backend.start(); }, Qt::BlockingQueuedConnection);
     if (port == 0) {
       std::fprintf(stderr, "the stand-in could not listen\n");
       std::exit(1);
@@ -64,6 +84,7 @@ private:
 
   QCoreApplication m_app;
   standin::Backend m_backend;
+  QThread m_serverThread;
 };
 
 } // namespace bench
