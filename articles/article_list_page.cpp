@@ -7,6 +7,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/search_field.h"
@@ -88,12 +89,8 @@ QList<QWidget *> ArticleListPage::buildActions()
                                          QStringLiteral("导入文章"), 4);
   importButton->setObjectName(QStringLiteral("importArticles"));
 
-  auto *write = new QPushButton(iconGlyph(kWriteIcon) + QStringLiteral(" 写文章"));
+  QPushButton *write = accentPillButton(kWriteIcon, QStringLiteral("写文章"), 13);
   write->setObjectName(QStringLiteral("writeArticles"));
-  write->setCursor(Qt::PointingHandCursor);
-  write->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 13px; font-weight: bold;"
-                                      " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
-                         .arg(Colors::accent.name(), iconFontFamily(), textFont(13).family()));
   connect(write, &QPushButton::clicked, this, [this] { writeArticles(); });
 
   // 40 px from the search box to 导入, 15 px from 导入 to 写文章.

@@ -5,6 +5,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/image_cache.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -38,12 +39,7 @@ const QString kCouplet = QStringLiteral("对联广告");
 
 QWidget *saveChip(std::function<void()> onTap)
 {
-  QWidget *button = iconTextButton(plainText(QStringLiteral("保存"), Qt::white, 14, QFont::Bold), std::move(onTap),
-                                   iconLabel(Icon{Icons::save, 16, Qt::white}), QMargins(12, 5, 8, 5), QStringLiteral("保存代码"), 3);
-  button->setObjectName(QStringLiteral("saveAdCode"));
-  button->setStyleSheet(QStringLiteral("#saveAdCode { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
-  button->setAttribute(Qt::WA_StyledBackground, true);
-  return button;
+  return accentChip(QStringLiteral("saveAdCode"), QStringLiteral("保存"), Icons::save, QStringLiteral("保存代码"), std::move(onTap));
 }
 
 void setSetupValue(Json &item, const std::string &key, int index, const QString &value)

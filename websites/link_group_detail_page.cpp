@@ -5,6 +5,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/form_field.h"
 #include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
 #include "core/controls/text_builders.h"
@@ -36,12 +37,7 @@ constexpr int kFieldGap = 10;
 
 QWidget *chip(const QString &label, uint icon, const QString &tooltip, std::function<void()> onTap)
 {
-  QWidget *button = iconTextButton(plainText(label, Qt::white, 14, QFont::Bold), std::move(onTap), iconLabel(Icon{icon, 16, Qt::white}),
-                                   QMargins(12, 5, 8, 5), tooltip, 3);
-  button->setObjectName(QStringLiteral("saveChip"));
-  button->setStyleSheet(QStringLiteral("#saveChip { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
-  button->setAttribute(Qt::WA_StyledBackground, true);
-  return button;
+  return accentChip(QStringLiteral("saveChip"), label, icon, tooltip, std::move(onTap));
 }
 
 QWidget *lightButton(QWidget *content, std::function<void()> onTap)

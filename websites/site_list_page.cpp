@@ -32,8 +32,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kAddIcon = 0xE145;
-constexpr uint kImportIcon = 0xE2C6; // upload
 constexpr auto kRefreshInterval = std::chrono::seconds(1);
 
 struct Tab {
@@ -96,13 +94,9 @@ QList<QWidget *> SiteListPage::buildActions()
                                         QStringLiteral("导入网站"), 4);
   importSites->setObjectName(QStringLiteral("importSites"));
   actions << importSites;
-  auto *build = new QPushButton(iconGlyph(Icons::add) + QStringLiteral(" 建站"));
+  QPushButton *build = accentPillButton(Icons::add, QStringLiteral("建站"), 14);
   build->setObjectName(QStringLiteral("startBuilding"));
   build->setToolTip(QStringLiteral("开始建站"));
-  build->setCursor(Qt::PointingHandCursor);
-  build->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 14px; font-weight: bold;"
-                                      " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
-                         .arg(Colors::accent.name(), iconFontFamily(), textFont(14).family()));
   connect(build, &QPushButton::clicked, this, &SiteListPage::startBuilding);
   actions << build;
   return actions;

@@ -3,6 +3,7 @@
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/icons.h"
+#include "core/controls/looks.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -24,12 +25,8 @@ SiteTarget runnerTarget(const Json &args)
 
 QWidget *runChip(const QString &tooltip, std::function<void()> onTap)
 {
-  QWidget *chip = iconTextButton(plainText(QStringLiteral("运行"), Qt::white, 13, QFont::Bold), std::move(onTap),
-                                 iconLabel(Icon{Icons::play, 18, Qt::white}), QMargins(12, 5, 8, 5), tooltip, 2);
-  chip->setObjectName(QStringLiteral("runChip"));
-  chip->setStyleSheet(QStringLiteral("#runChip { background: %1; border-radius: 14px; }").arg(colorCss(Colors::accent)));
-  chip->setAttribute(Qt::WA_StyledBackground, true);
-  return chip;
+  return accentChip(QStringLiteral("runChip"), QStringLiteral("运行"), Icons::play, tooltip, std::move(onTap),
+                    {.textPx = 13, .iconPx = 18, .gap = 2});
 }
 
 QWidget *editorBox(QWidget *header, TextInputField *editor)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QMargins>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 
 namespace tarvik {
@@ -21,6 +22,28 @@ QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std:
   add->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 4px; }").arg(objectName, colorCss(Colors::accent)));
   add->setAttribute(Qt::WA_StyledBackground, true);
   return add;
+}
+
+QPushButton *accentPillButton(uint glyph, const QString &label, int pixelSize)
+{
+  auto *button = new QPushButton(iconGlyph(glyph) + QLatin1Char(' ') + label);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: %4px; font-weight: bold;"
+                                       " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
+                          .arg(Colors::accent.name(), iconFontFamily(), textFont(pixelSize).family())
+                          .arg(pixelSize));
+  return button;
+}
+
+QWidget *accentChip(const QString &objectName, const QString &label, uint icon, const QString &tooltip,
+                    std::function<void()> onTap, AccentChipSize size)
+{
+  QWidget *chip = iconTextButton(plainText(label, Qt::white, size.textPx, QFont::Bold), std::move(onTap),
+                                 iconLabel(Icon{icon, size.iconPx, Qt::white}), QMargins(12, 5, 8, 5), tooltip, size.gap);
+  chip->setObjectName(objectName);
+  chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, colorCss(Colors::accent)));
+  chip->setAttribute(Qt::WA_StyledBackground, true);
+  return chip;
 }
 
 void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last)
