@@ -41,6 +41,9 @@ QWidget *accentChip(const QString &objectName, const QString &label, uint icon, 
   QWidget *chip = iconTextButton(plainText(label, Qt::white, size.textPx, QFont::Bold), std::move(onTap),
                                  iconLabel(Icon{icon, size.iconPx, Qt::white}), QMargins(12, 5, 8, 5), tooltip, size.gap);
   chip->setObjectName(objectName);
+  // Exactly twice the corner radius: on a lower chip the style drops corners that do not fit and
+  // draws it square.
+  chip->setFixedHeight(28);
   chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, colorCss(Colors::accent)));
   chip->setAttribute(Qt::WA_StyledBackground, true);
   return chip;
