@@ -178,6 +178,14 @@ int main(int argc, char *argv[])
     bench::g_listed = tarvik::jsonAt(answer, "host_list").size();
   }, 10);
   bench::report("  of which the handler alone", run.rounds, [&] { run.backend().handle({{"method", "host.search"}}); });
+  // The stand-in keeps the records between searches; after a change it reads the changed one again.
+  int renamed = 0;
+  bench::report("one server renamed, then host.search", run.rounds, [&] {
+    QSqlQuery(run.backend().database()).exec(QStringLiteral("UPDATE host SET alias = 'bench-%1' WHERE id = 3").arg(++renamed));
+    const Json answer = QCoro::waitFor(tarvik::searchServers());
+    bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    bench::g_listed = tarvik::jsonAt(answer, "host_list").size();
+  });
   const QByteArray serversBytes = standin::answerText(run.backend().handle({{"method", "host.search"}}));
   std::printf("  (the answer of 1,000 servers is %lld bytes)\n", static_cast<long long>(serversBytes.size()));
   bench::report("  of which encoding the answer", run.rounds, [&] { standin::answerText(run.backend().handle({{"method", "host.search"}})); });

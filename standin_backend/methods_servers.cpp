@@ -1,14 +1,13 @@
+#include "standin_backend/host_list.h"
 #include "standin_backend/server_status.h"
 #include "standin_backend/standin.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
-#include <QSqlRecord>
 
 // The servers area: "host.*", the panel account methods and the status stream. Server passwords and
 // panel passwords are kept sealed with the stand-in's own key; passwords that go back to the client
@@ -79,88 +78,6 @@ QString fromRest(Call &call, const QString &stored)
   return call.backend.unseal(stored).value_or(QString());
 }
 
-Json defaultFail2ban()
-{
-  return Json{{"status", false}, {"cc", false}, {"scan", false},
-              {"cc_max_try", 0}, {"cc_find_time", 0}, {"cc_band_time", 0}, {"cc_port", ""},
-              {"scan_max_try", 0}, {"scan_find_time", 0}, {"scan_band_time", 0}, {"scan_port", ""},
-              {"web_old", false}, {"web_new", false}};
-}
-
-// The columns a record reads, for the queries that make many records. Texts come as their stored
-// UTF-8 bytes, which the record holds as they are (as text they would be turned into UTF-16 and
-// back, which costs more than the rest of reading a row).
-constexpr auto RecordColumns = "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
-                               "CAST(password AS BLOB) AS password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
-                               "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
-                               "CAST(config AS BLOB) AS config, add_time";
-
-// Where each column the record reads stands in a query's rows, found once per query (reading a
-// value by name looks the whole record up each time).
-struct HostColumns {
-  explicit HostColumns(const QSqlQuery &q)
-  {
-    const QSqlRecord columns = q.record();
-    const auto at = [&](const char *name) { return columns.indexOf(QLatin1String(name)); };
-    id = at("id"), name = at("name"), alias = at("alias"), port = at("port"), user = at("user"), password = at("password");
-    sshId = at("ssh_id"), panelName = at("panel_name"), btUsername = at("bt_username"), installDone = at("install_done");
-    cpu = at("cpu"), mem = at("mem"), os = at("os"), config = at("config"), addTime = at("add_time");
-  }
-  int id, name, alias, port, user, password, sshId, panelName, btUsername, installDone, cpu, mem, os, config, addTime;
-};
-
-// A server's settings as the client reads them. Servers mostly hold the same settings text, so a
-// list decodes each distinct text once.
-class HostSettings {
-public:
-  Json operator()(const QByteArray &text)
-  {
-    if (const auto known = m_decoded.constFind(text); known != m_decoded.cend())
-      return *known;
-    Json config = Json::parse(text.cbegin(), text.cend(), nullptr, false);
-    if (!config.is_object())
-      config = Json::object();
-    if (!config.contains("fail2Ban") || !config["fail2Ban"].is_object())
-      config["fail2Ban"] = defaultFail2ban();
-    if (m_decoded.size() < MaxKept)
-      m_decoded.insert(text, config);
-    return config;
-  }
-
-private:
-  static constexpr qsizetype MaxKept = 64;
-  QHash<QByteArray, Json> m_decoded;
-};
-
-// The record as the client reads it. Its keys are written straight in their order (each is
-// written once, so none is looked for first).
-Json hostRecord(Call &call, const QSqlQuery &q, const HostColumns &at, HostSettings &settings)
-{
-  const QString plain = fromRest(call, q.value(at.password).toString());
-  Json record(Json::value_t::object);
-  auto &fields = record.get_ref<Json::object_t &>();
-  fields.reserve(15);
-  const auto put = [&](const char *key, Json value) { fields.emplace_back(key, std::move(value)); };
-  // A text column read as text or as its bytes (see RecordColumns) gives the same UTF-8.
-  const auto text = [&](int column) { return Json(q.value(column).toByteArray().toStdString()); };
-  put("id", q.value(at.id).toLongLong());
-  put("name", text(at.name));
-  put("alias", text(at.alias));
-  put("port", q.value(at.port).toLongLong());
-  put("user", text(at.user));
-  put("password", plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, call.sessionKey()).toStdString());
-  put("ssh_id", q.value(at.sshId).toLongLong());
-  put("panel_name", text(at.panelName));
-  put("bt_username", text(at.btUsername));
-  put("bt_status", now() < q.value(at.installDone).toLongLong() ? 0 : 1);
-  put("cpu", q.value(at.cpu).toLongLong());
-  put("mem", q.value(at.mem).toLongLong());
-  put("os", text(at.os));
-  put("config", settings(q.value(at.config).toByteArray()));
-  put("add_time", q.value(at.addTime).toLongLong());
-  return record;
-}
-
 QSqlQuery findHost(Call &call, qint64 id)
 {
   QSqlQuery q = call.query(QStringLiteral("SELECT * FROM host WHERE id = ?"), {id});
@@ -171,9 +88,10 @@ QSqlQuery findHost(Call &call, qint64 id)
 
 Json hostAnswer(Call &call, qint64 id)
 {
-  const QSqlQuery q = findHost(call, id);
-  HostSettings settings;
-  return ok(Json{{"host", hostRecord(call, q, HostColumns(q), settings)}});
+  auto record = findHostRecord(call, id);
+  if (!record)
+    reject(NotFoundCode, QStringLiteral("服务器不存在或已被删除"));
+  return ok(Json{{"host", std::move(*record)}});
 }
 
 qint64 needPort(Call &call)
@@ -317,18 +235,7 @@ void requireInstalledPanel(const QSqlQuery &q)
 
 Json hostSearch(Call &call)
 {
-  const QString keyword = call.text("keyword").trimmed();
-  Filter filter;
-  if (!keyword.isEmpty())
-    filter.likeAny({QStringLiteral("name"), QStringLiteral("alias")}, {keyword});
-  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM host").arg(QLatin1String(RecordColumns)) + filter.where()
-                             + QStringLiteral(" ORDER BY id DESC"),
-                           filter.values());
-  Json list = Json::array();
-  const HostColumns columns(q);
-  HostSettings settings;
-  while (q.next())
-    list.push_back(hostRecord(call, q, columns, settings));
+  Json list = hostList(call, call.text("keyword").trimmed());
   const auto total = qint64(list.size());
   // Filled key by key: an object made from a list of pairs copies the first value whole when its
   // room grows for the second.
@@ -570,6 +477,7 @@ void registerServerMethods(Registry &r)
       resealLegacyColumn(call, QStringLiteral("host"), QString::fromLatin1(column), LegacySecret::ClientCipher);
     resealLegacyColumn(call, QStringLiteral("bt_account"), QStringLiteral("password"), LegacySecret::ClientCipher);
   });
+  r.addMigration(22, QStringLiteral("servers_change_log"), addHostChangeLog);
   r.add(QStringLiteral("host.search"), hostSearch);
   r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
   r.add(QStringLiteral("host.add"), hostAdd);

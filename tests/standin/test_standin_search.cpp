@@ -1,8 +1,12 @@
 // "web.search" reads a copy of the websites kept in memory: it matches keywords as the trigram
 // index and LIKE do, orders and pages as the SQL did, and follows every change at once.
+// "host.search" reads a copy of the server records: it lists what the host table gives after
+// every change, with passwords for the session key of the moment.
 
 #include "standin/standin_test_support.h"
+#include "standin_backend/host_list.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -203,7 +207,138 @@ private slots:
     sameAsTable("inserts into an empty table");
   }
 
+  // After each kind of change, for keywords LIKE reads in its own ways, and after the session key
+  // changes, the list is record for record what the table holds.
+  void serverListFollowsTheTable()
+  {
+    auto backend = startedBackend();
+    QVERIFY(backend);
+    initialised(*backend, {{"method", "api.pid.get"}});
+    backend->setSessionKey(QStringLiteral("k1k1k1k1k1k1k1k1k1k1k1k1k1k1k1k1"));
+    const Json none = Json::object();
+    standin::Call call{*backend, none, backend->database()};
+    const auto add = [&](const QString &name, const QString &alias, const QString &password) {
+      call.query(QStringLiteral("INSERT INTO host (name, alias, password, os, config, add_time) VALUES (?, ?, ?, 'Debian', ?, 7)"),
+                 {name, alias, backend->seal(password),
+                  QStringLiteral(R"({"fail2Ban":{"status":true,"cc_port":"80"},"x":[1,2]})")});
+    };
+    add(QStringLiteral("10.2.0.1"), QStringLiteral("机房一"), QStringLiteral("pw-one"));
+    add(QStringLiteral("Node.Example"), QStringLiteral("100%_真"), QString());
+    add(QStringLiteral("10.2.0.3"), QStringLiteral("Über 机房"), QStringLiteral("pw three"));
+    const QStringList keywords{QString(), QStringLiteral("机房"), QStringLiteral("node.EXAMPLE"), QStringLiteral("%_"),
+                               QStringLiteral("0_"), QStringLiteral("üb"), QStringLiteral("Üb"), QStringLiteral("10.2"),
+                               QStringLiteral("  10.2.0.3 ")};
+    const auto sameAsTable = [&](const char *step) {
+      for (const QString &keyword : keywords) {
+        const QString mismatch = serverListMismatch(*backend, call, keyword);
+        if (!mismatch.isEmpty())
+          QFAIL(qPrintable(QStringLiteral("after %1, keyword \"%2\": %3").arg(QLatin1String(step), keyword, mismatch)));
+      }
+    };
+    const auto someId = [&] {
+      QSqlQuery q = call.query(QStringLiteral("SELECT id FROM host ORDER BY random() LIMIT 1"));
+      return q.next() ? q.value(0).toLongLong() : 0;
+    };
+
+    sameAsTable("the first servers");
+    sameAsTable("nothing"); // the kept copy
+    add(QStringLiteral("10.2.0.4"), QStringLiteral("新机房"), QStringLiteral("pw-four"));
+    sameAsTable("an insert");
+    call.query(QStringLiteral("UPDATE host SET alias = 'Node 机房' WHERE id = ?"), {someId()});
+    sameAsTable("a new alias");
+    call.query(QStringLiteral("UPDATE host SET password = ? WHERE id = ?"), {backend->seal(QStringLiteral("新密码")), someId()});
+    sameAsTable("a new password");
+    call.query(QStringLiteral("UPDATE host SET install_done = ? WHERE id = ?"), {QDateTime::currentSecsSinceEpoch() + 3600, someId()});
+    sameAsTable("an installation started");
+    call.query(QStringLiteral("UPDATE host SET config = '{}', port = 2222, bt_username = 'admin' WHERE id = ?"), {someId()});
+    sameAsTable("new settings");
+    backend->setSessionKey(QStringLiteral("k2k2k2k2k2k2k2k2k2k2k2k2k2k2k2k2"));
+    sameAsTable("a new session key");
+    call.query(QStringLiteral("DELETE FROM host WHERE id = ?"), {someId()});
+    sameAsTable("a deletion");
+    call.query(QStringLiteral("UPDATE host SET id = id + 1000 WHERE id = ?"), {someId()});
+    sameAsTable("a new id");
+
+    // A search inside a transaction that is then undone, and a change that counts the same number
+    // again: neither may leave the list showing what was undone.
+    const qint64 undone = someId();
+    try {
+      call.transaction([&] {
+        call.query(QStringLiteral("UPDATE host SET alias = '撤销' WHERE id = ?"), {undone});
+        sameAsTable("a change not yet committed");
+        throw std::runtime_error("undo");
+      });
+    } catch (const std::runtime_error &) {
+    }
+    call.query(QStringLiteral("UPDATE host SET cpu = 8 WHERE id = ?"), {undone});
+    sameAsTable("a change undone and another made");
+
+    // More changes than are worth reading one by one.
+    call.transaction([&] {
+      for (int i = 0; i < 700; ++i)
+        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '机房批量')"), {QStringLiteral("10.4.%1").arg(i)});
+    });
+    sameAsTable("700 new servers");
+    call.query(QStringLiteral("DELETE FROM host WHERE alias = '机房批量' AND id % 2 = 0"));
+    sameAsTable("350 deletions");
+
+    // More servers than the copy keeps are read for every search.
+    call.transaction([&] {
+      for (int i = 0; i < 10001; ++i)
+        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '批量')"), {QStringLiteral("10.3.%1").arg(i)});
+    });
+    QCOMPARE(serverListMismatch(*backend, call, QString()), QString());
+    call.query(QStringLiteral("UPDATE host SET alias = '新机房' WHERE id = ?"), {someId()});
+    QCOMPARE(serverListMismatch(*backend, call, QStringLiteral("机房")), QString());
+    call.query(QStringLiteral("DELETE FROM host WHERE alias = '批量'"));
+    sameAsTable("most servers deleted");
+  }
+
 private:
+  // What "host.search" lists against the table's own reading of the same search; empty when alike.
+  static QString serverListMismatch(Backend &backend, const standin::Call &call, const QString &keyword)
+  {
+    const Json answer = backend.handle({{"method", "host.search"}, {"keyword", keyword.toStdString()}});
+    if (answer.value("code", -1) != 0)
+      return QStringLiteral("code %1").arg(answer.value("code", -1));
+    QString pattern = keyword.trimmed();
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    pattern = u'%' + pattern + u'%';
+    QSqlQuery q = call.query(QStringLiteral("SELECT id, name, alias, port, user, password, ssh_id, panel_name, bt_username, "
+                                            "install_done, cpu, mem, os, config, add_time FROM host "
+                                            "WHERE name LIKE ? ESCAPE '\\' OR alias LIKE ? ESCAPE '\\' ORDER BY id DESC"),
+                             {pattern, pattern});
+    const Json &list = answer["host_list"];
+    const QString key = backend.sessionKey();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::size_t at = 0;
+    for (; q.next(); ++at) {
+      if (at >= list.size())
+        return QStringLiteral("%1 servers listed, the table has more").arg(list.size());
+      Json config = Json::parse(q.value(13).toString().toStdString());
+      if (!config.contains("fail2Ban"))
+        config["fail2Ban"] = standin::defaultFail2ban();
+      const QString stored = backend.unseal(q.value(5).toString()).value_or(QStringLiteral("?"));
+      const Json expected{{"id", q.value(0).toLongLong()}, {"name", q.value(1).toString().toStdString()},
+                          {"alias", q.value(2).toString().toStdString()}, {"port", q.value(3).toLongLong()},
+                          {"user", q.value(4).toString().toStdString()}, {"password", stored.toStdString()},
+                          {"ssh_id", q.value(6).toLongLong()}, {"panel_name", q.value(7).toString().toStdString()},
+                          {"bt_username", q.value(8).toString().toStdString()},
+                          {"bt_status", now < q.value(9).toLongLong() ? 0 : 1}, {"cpu", q.value(10).toLongLong()},
+                          {"mem", q.value(11).toLongLong()}, {"os", q.value(12).toString().toStdString()},
+                          {"config", config}, {"add_time", q.value(14).toLongLong()}};
+      Json listed = list[at];
+      const QString cipher = QString::fromStdString(listed.value("password", std::string("?")));
+      listed["password"] = cipher.isEmpty() ? std::string() : Backend::decryptFromClient(cipher, key).value_or(QStringLiteral("!")).toStdString();
+      if (listed != expected)
+        return QStringLiteral("listed %1, the table gives %2")
+          .arg(QString::fromStdString(listed.dump()), QString::fromStdString(expected.dump()));
+    }
+    if (at != list.size() || answer.value("total", qint64(-1)) != qint64(at))
+      return QStringLiteral("%1 servers listed (total %2), the table has %3").arg(list.size()).arg(answer.value("total", qint64(-1))).arg(at);
+    return {};
+  }
+
   static QString idsOf(const Json &answer)
   {
     QStringList ids;
