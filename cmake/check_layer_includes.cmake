@@ -4,7 +4,8 @@
 #         -DFORBIDDEN=<folders it may not include from> [-DSTAMP=<file touched when clean>]
 #         -P check_layer_includes.cmake
 # An include is taken relative to the including file when such a file exists (as the compiler
-# finds it), otherwise relative to SOURCE_ROOT; both the quoted and the angled form count.
+# finds it), otherwise relative to SOURCE_ROOT; both the quoted and the angled form count, and
+# the path is normalised before it is matched.
 
 foreach(required SOURCE_ROOT LIBRARY DIRS)
   if(NOT DEFINED ${required})
@@ -22,10 +23,14 @@ foreach(dir IN LISTS DIRS)
     file(STRINGS "${source}" include_lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
     foreach(line IN LISTS include_lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" included "${line}")
+      # Matched on the normalised path, never on the text as written: "./core/shell/x.h",
+      # "core//shell/x.h" and "core/controls/../shell/x.h" all name core/shell/x.h.
       if(EXISTS "${source_dir}/${included}")
-        get_filename_component(resolved "${source_dir}/${included}" ABSOLUTE)
-        file(RELATIVE_PATH included "${root}" "${resolved}")
+        cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE resolved)
+      else()
+        cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY "${root}" NORMALIZE OUTPUT_VARIABLE resolved)
       endif()
+      cmake_path(RELATIVE_PATH resolved BASE_DIRECTORY "${root}" OUTPUT_VARIABLE included)
       foreach(folder IN LISTS FORBIDDEN)
         string(FIND "${included}" "${folder}/" at)
         if(at EQUAL 0)

@@ -19,7 +19,11 @@ if(result EQUAL 0)
 endif()
 foreach(expected "core/upward/quoted.h includes core/shell/page.h"
                  "core/upward/relative.cpp includes core/shell/page.h"
-                 "core/upward/angled.cpp includes servers/card.h")
+                 "core/upward/angled.cpp includes servers/card.h"
+                 "core/upward/dot_slash.cpp includes core/shell/page.h"
+                 "core/upward/double_slash.cpp includes core/shell/page.h"
+                 "core/upward/dot_dot.cpp includes core/shell/page.h"
+                 "core/upward/dot_slash_area.cpp includes servers/card.h")
   string(FIND "${output}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "not reported: ${expected}\n${output}")
