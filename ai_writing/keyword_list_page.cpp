@@ -209,7 +209,7 @@ void KeywordListPage::showSidePanel()
   column->setContentsMargins(14, 0, 0, 0);
   column->setSpacing(14);
   column->addWidget(titleText(displayName(jsonText(jsonAt(m_current, "name"))), {.color = {}, .maxLines = 10, .onTap = {}}));
-  const auto add = [this, column](uint icon, const QString &label, std::function<void()> onTap) {
+  const auto add = [column](uint icon, const QString &label, std::function<void()> onTap) {
     QWidget *widget = iconLabelLink(Icon{icon, 16, {}}, std::move(onTap), label, Colors::black87, 6);
     widget->setObjectName(label);
     column->addWidget(widget);
