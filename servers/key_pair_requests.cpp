@@ -22,35 +22,21 @@ QCoro::Task<Json> makeKeyPair()
 Json checkNewKeyPair(const Json &form)
 {
   if (jsonText(jsonAt(form, "name")).isEmpty())
-    return Json{{"code", "-1"}, {"msg", "请输入密钥对名称"}};
+    return localRefusal(QStringLiteral("请输入密钥对名称"));
   if (jsonText(jsonAt(form, "private_key")).isEmpty())
-    return Json{{"code", "-1"}, {"msg", "RSA私钥不正确"}};
+    return localRefusal(QStringLiteral("RSA私钥不正确"));
   return nullptr;
 }
-
-namespace {
-QCoro::Task<Json> readyAnswer(Json answer)
-{
-  co_return answer;
-}
-} // namespace
 
 QCoro::Task<Json> saveKeyPair(Json form)
 {
   // The method goes into the form: after the record's keys on the wire, and `ssh_id` last.
-  Json request = Json::object();
   const qint64 id = jsonInt(jsonAt(form, "id"));
-  if (id > 0) {
-    for (auto it = form.begin(); it != form.end(); ++it) {
-      if (it.key() != "method" && it.key() != "ssh_id" && it.key() != "access_token")
-        request[it.key()] = it.value();
-    }
-    request["method"] = "ssh.update";
-    request["ssh_id"] = id;
-    return callApi(std::move(request));
-  }
+  if (id > 0)
+    return callApi(formRequest(form, "ssh.update", {{"ssh_id", id}}));
   if (Json refusal = checkNewKeyPair(form); !refusal.is_null())
     return readyAnswer(std::move(refusal));
+  Json request = Json::object();
   request["name"] = jsonAt(form, "name");
   request["private_key"] = jsonAt(form, "private_key");
   const Json &publicKey = jsonAt(form, "public_key");

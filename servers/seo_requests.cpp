@@ -22,15 +22,7 @@ QCoro::Task<Json> searchSeoPushTasks()
 
 QCoro::Task<Json> saveSeoPushTask(Json fields, qint64 id)
 {
-  // The form's keys as they stand, then `method` and `id`: the map is the form with those added.
-  Json request = Json::object();
-  if (fields.is_object())
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-      if (it.key() != "method" && it.key() != "id" && it.key() != "access_token")
-        request[it.key()] = it.value();
-  request["method"] = "seo.save";
-  request["id"] = id;
-  return callApi(std::move(request));
+  return callApi(formRequest(fields, "seo.save", {{"id", id}}));
 }
 
 QCoro::Task<Json> deleteSeoPushTask(qint64 id)

@@ -17,6 +17,7 @@
 #include "servers/key_pair_edit_dialog.h"
 #include "servers/key_pair_requests.h"
 #include "servers/server_form_checks.h"
+#include "servers/server_requests.h"
 #include "servers/ssh_authorization.h"
 
 #include <QHBoxLayout>

@@ -132,42 +132,4 @@ QString checkSshPort(const QString &text)
   return {};
 }
 
-namespace {
-QCoro::Task<Json> readyAnswer(Json answer)
-{
-  co_return answer;
-}
-
-Json refusal(const char *msg)
-{
-  return Json{{"code", "-1"}, {"msg", msg}};
-}
-} // namespace
-
-QCoro::Task<Json> saveServer(Json form)
-{
-  const bool update = jsonInt(jsonAt(form, "id")) > 0;
-  if (!update) {
-    if (jsonText(jsonAt(form, "name")).isEmpty())
-      return readyAnswer(refusal("请输入服务器IP"));
-    if (jsonText(jsonAt(form, "port")).isEmpty())
-      return readyAnswer(refusal("请输入端口"));
-    if (jsonText(jsonAt(form, "user")).isEmpty())
-      return readyAnswer(refusal("请输入SSH账号"));
-    if (jsonInt(jsonAt(form, "ssh_id")) <= 0 && jsonText(jsonAt(form, "password")).isEmpty())
-      return readyAnswer(refusal("请输入密钥或者选择私钥"));
-  }
-  // The form's keys as they stand, then `method` (and for a new server `fail2ban_status`): the map
-  // is the form with those keys added.
-  Json request = Json::object();
-  for (auto it = form.begin(); it != form.end(); ++it) {
-    if (it.key() != "method" && it.key() != "access_token" && (update || it.key() != "fail2ban_status"))
-      request[it.key()] = it.value();
-  }
-  request["method"] = update ? "host.update" : "host.add";
-  if (!update)
-    request["fail2ban_status"] = false;
-  return callApi(std::move(request));
-}
-
 } // namespace tarvik

@@ -19,9 +19,4 @@ QString checkServerAddress(const QString &text);
 // The 端口 check: an empty string when `text` (trimmed) is a whole number from 1 to 65535.
 QString checkSshPort(const QString &text);
 
-// Sends a server form: "host.update" when it has an `id` above 0 (every key of the record), else
-// "host.add" after the local checks of a new server (then with `fail2ban_status` false).
-// Returns the decoded answer, or a local {"code": "-1", "msg"} refusal.
-QCoro::Task<Json> saveServer(Json form);
-
 } // namespace tarvik

@@ -18,44 +18,28 @@ namespace tarvik {
 namespace {
 
 struct OptionText {
-  HttpsOption option;
+  HttpsSource option;
   const char *label;
   const char *tooltip;
 };
 const OptionText options[] = {
-  {HttpsOption::Cloudflare, "Cloudflare", "使用Cloudflare加速"},
-  {HttpsOption::ZeroSsl, "ZeroSSL", "申请ZeroSSL证书"},
-  {HttpsOption::LetsEncrypt, "Let's Encrypt", "申请Let's Encrypt证书"},
-  {HttpsOption::Auto, "自动", "先申请ZeroSSL证书，若失败则申请Let's Encrypt证书"},
+  {HttpsSource::Cloudflare, "Cloudflare", "使用Cloudflare加速"},
+  {HttpsSource::ZeroSsl, "ZeroSSL", "申请ZeroSSL证书"},
+  {HttpsSource::LetsEncrypt, "Let's Encrypt", "申请Let's Encrypt证书"},
+  {HttpsSource::Auto, "自动", "先申请ZeroSSL证书，若失败则申请Let's Encrypt证书"},
 };
-
-qint64 certificateMode(HttpsOption option)
-{
-  switch (option) {
-  case HttpsOption::ZeroSsl:
-    return -2;
-  case HttpsOption::LetsEncrypt:
-    return -3;
-  case HttpsOption::Auto:
-    return -1;
-  case HttpsOption::Cloudflare:
-    break;
-  }
-  return 0;
-}
 
 } // namespace
 
-bool isHttpsOptionTicked(qint64 choice, HttpsOption option)
+bool isHttpsOptionTicked(qint64 choice, HttpsSource option)
 {
-  if (option == HttpsOption::Cloudflare)
-    return choice > 0;
-  return choice == certificateMode(option);
+  return httpsSourceOf(choice) == option;
 }
 
-qint64 certificateChoice(HttpsOption option, bool ticked)
+qint64 certificateChoice(HttpsSource option, bool ticked)
 {
-  return ticked ? certificateMode(option) : 0;
+  // A certificate box never names a Cloudflare account: that option goes through the picker.
+  return ticked && option != HttpsSource::Cloudflare ? sslAutoValue(option) : 0;
 }
 
 HttpsChoiceRow::HttpsChoiceRow(qint64 choice, QWidget *parent) : QWidget(parent), m_choice(choice)
@@ -81,9 +65,12 @@ void HttpsChoiceRow::setChoice(qint64 choice)
   emit choiceChanged(choice);
 }
 
-LabeledCheckbox *HttpsChoiceRow::box(HttpsOption option) const
+LabeledCheckbox *HttpsChoiceRow::box(HttpsSource option) const
 {
-  return m_boxes.value(int(option));
+  for (qsizetype i = 0; i < qsizetype(std::size(options)); ++i)
+    if (options[i].option == option)
+      return m_boxes.value(i);
+  return nullptr;
 }
 
 // The boxes are made anew on every change: each shows exactly the mode, whatever was tapped.
@@ -101,8 +88,8 @@ void HttpsChoiceRow::rebuild()
     auto *box = new LabeledCheckbox(ticked, 18, label);
     box->setToolTip(QString::fromUtf8(text.tooltip));
     box->setObjectName(QString::fromUtf8(text.label));
-    const HttpsOption option = text.option;
-    if (option == HttpsOption::Cloudflare)
+    const HttpsSource option = text.option;
+    if (option == HttpsSource::Cloudflare)
       box->setOnChanged([this](bool) { chooseCloudflare(); });
     else
       box->setOnChanged([this, option](bool value) { onCertificateBox(option, value); });
@@ -111,7 +98,7 @@ void HttpsChoiceRow::rebuild()
   }
 }
 
-void HttpsChoiceRow::onCertificateBox(HttpsOption option, bool ticked)
+void HttpsChoiceRow::onCertificateBox(HttpsSource option, bool ticked)
 {
   setChoice(certificateChoice(option, ticked));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/base/ssl_auto.h"
 #include "servers/cloudflare_picker.h"
 
 #include <QCoro/QCoroTask>
@@ -15,16 +16,13 @@ namespace tarvik {
 
 class LabeledCheckbox;
 
-// The HTTPS mode of new websites, one integer sent as `ssl_auto`: 0 no HTTPS; above 0 the id of
-// the Cloudflare account the website is put behind; -1 a ZeroSSL certificate with Let's Encrypt
-// as the fallback; -2 ZeroSSL; -3 Let's Encrypt. Other negative values tick no option and are
-// passed on unchanged.
-enum class HttpsOption { Cloudflare, ZeroSsl, LetsEncrypt, Auto };
-
-bool isHttpsOptionTicked(qint64 choice, HttpsOption option);
+// The HTTPS mode of new websites is one `ssl_auto` value (core/base/ssl_auto.h): 0 no HTTPS, above
+// 0 the Cloudflare account the website is put behind. Other negative values tick no option and
+// are passed on unchanged.
+bool isHttpsOptionTicked(qint64 choice, HttpsSource option);
 // The mode after a certificate option's box changed to `ticked` (the options are exclusive, and
 // clearing the ticked one leaves no HTTPS).
-qint64 certificateChoice(HttpsOption option, bool ticked);
+qint64 certificateChoice(HttpsSource option, bool ticked);
 
 // The row "开启HTTPS：" with its four options on the dialog's choice. The Cloudflare option opens
 // the account picker whatever its box shows; the others set the mode at once.
@@ -36,7 +34,7 @@ public:
   qint64 choice() const { return m_choice; }
   void setChoice(qint64 choice);
   // Tests: the option's box and whether it is shown ticked.
-  LabeledCheckbox *box(HttpsOption option) const;
+  LabeledCheckbox *box(HttpsSource option) const;
   QCoro::Task<void> chooseCloudflare();
 
 signals:
@@ -44,11 +42,11 @@ signals:
 
 private:
   void rebuild();
-  void onCertificateBox(HttpsOption option, bool ticked);
+  void onCertificateBox(HttpsSource option, bool ticked);
 
   qint64 m_choice;
   QHBoxLayout *m_boxRow = nullptr;
-  QList<LabeledCheckbox *> m_boxes; // in HttpsOption order
+  QList<LabeledCheckbox *> m_boxes; // in the order of the row's options
   bool m_picking = false;
 };
 

@@ -2,45 +2,12 @@
 
 namespace tarvik {
 
-qint64 sslAutoValue(HttpsSource source, qint64 cloudflareAccountId)
-{
-  switch (source) {
-  case HttpsSource::Auto:
-    return -1;
-  case HttpsSource::Cloudflare:
-    return cloudflareAccountId;
-  case HttpsSource::ZeroSsl:
-    return -2;
-  case HttpsSource::LetsEncrypt:
-    return -3;
-  case HttpsSource::Close:
-    break;
-  }
-  return 0;
-}
-
-std::optional<HttpsSource> httpsSourceOf(qint64 sslAuto)
-{
-  if (sslAuto > 0)
-    return HttpsSource::Cloudflare;
-  switch (sslAuto) {
-  case -1:
-    return HttpsSource::Auto;
-  case -2:
-    return HttpsSource::ZeroSsl;
-  case -3:
-    return HttpsSource::LetsEncrypt;
-  default:
-    return std::nullopt;
-  }
-}
-
 QString httpsDialogTitle(bool ssl)
 {
   return ssl ? QStringLiteral("续签SSL") : QStringLiteral("申请SSL证书");
 }
 
-QList<HttpsOption> httpsOptions(bool ssl, qint64 sslAuto)
+QList<HttpsDialogOption> httpsOptions(bool ssl, qint64 sslAuto)
 {
   const std::optional<HttpsSource> last = httpsSourceOf(sslAuto);
   const QString use = ssl ? QStringLiteral("继续使用") : QStringLiteral("使用");
@@ -48,9 +15,9 @@ QList<HttpsOption> httpsOptions(bool ssl, qint64 sslAuto)
     const bool lastUsed = last == source;
     if (lastUsed)
       label += QStringLiteral("（上次使用）");
-    return HttpsOption{source, label, lastUsed};
+    return HttpsDialogOption{source, label, lastUsed};
   };
-  QList<HttpsOption> options{
+  QList<HttpsDialogOption> options{
     option(HttpsSource::Auto, QStringLiteral("自动") + (ssl ? QStringLiteral("续签") : QStringLiteral("申请")) +
                                 QStringLiteral("，如果zerossl申请失败则申请let's")),
     option(HttpsSource::Cloudflare, use + QStringLiteral("Cloudflare")),

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "core/base/ssl_auto.h"
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace tarvik {
 
-// Where a website's certificate comes from. The backend keeps the choice as one number,
-// `ssl_auto`: the Cloudflare account's id (above 0), -1 automatic (ZeroSSL, then Let's Encrypt
-// when ZeroSSL fails), -2 ZeroSSL, -3 Let's Encrypt, and 0 for no certificate (HTTPS closed).
-enum class HttpsSource { Auto, Cloudflare, ZeroSsl, LetsEncrypt, Close };
-
-qint64 sslAutoValue(HttpsSource source, qint64 cloudflareAccountId = 0);
-// The source a stored choice names; nothing for 0 and unknown values.
-std::optional<HttpsSource> httpsSourceOf(qint64 sslAuto);
-
 // One button of the HTTPS choice dialog.
-struct HttpsOption {
+struct HttpsDialogOption {
   HttpsSource source;
   QString label;
   bool lastUsed; // the choice the website used last: marked and green
@@ -26,6 +18,6 @@ struct HttpsOption {
 // used (`sslAuto`; 0 for the bulk dialog, which marks nothing). "关闭SSL" is offered only while
 // HTTPS is on.
 QString httpsDialogTitle(bool ssl);
-QList<HttpsOption> httpsOptions(bool ssl, qint64 sslAuto);
+QList<HttpsDialogOption> httpsOptions(bool ssl, qint64 sslAuto);
 
 } // namespace tarvik

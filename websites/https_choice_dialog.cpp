@@ -30,7 +30,7 @@ QWidget *note(uint icon, const QString &text)
   return row;
 }
 
-QColor buttonColor(const HttpsOption &option)
+QColor buttonColor(const HttpsDialogOption &option)
 {
   if (option.source == HttpsSource::Close)
     return Colors::red;
@@ -52,7 +52,7 @@ HttpsChoiceDialog::HttpsChoiceDialog(bool ssl, qint64 sslAuto, QWidget *parent)
   column->addWidget(note(Icons::info, QStringLiteral("SSL免费证书，有效期90天，支持多域名。默认会自动续签")));
   column->addWidget(note(Icons::info, QStringLiteral("如开启后无法使用HTTPS访问，请检查安全组是否正确放行443端口")));
   column->addSpacing(12);
-  for (const HttpsOption &option : httpsOptions(ssl, sslAuto)) {
+  for (const HttpsDialogOption &option : httpsOptions(ssl, sslAuto)) {
     QPushButton *button = filledButton(option.label, buttonColor(option));
     button->setProperty("lastUsed", option.lastUsed);
     const HttpsSource source = option.source;

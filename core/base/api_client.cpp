@@ -258,4 +258,27 @@ Json apiRequest(const char *method, const char *key, Json value)
   return map;
 }
 
+Json formRequest(const Json &form, const char *method, Json trailing)
+{
+  Json request = Json::object();
+  if (form.is_object())
+    for (auto it = form.begin(); it != form.end(); ++it)
+      if (it.key() != "method" && it.key() != "access_token" && !trailing.contains(it.key()))
+        request[it.key()] = it.value();
+  request["method"] = method;
+  for (auto it = trailing.begin(); it != trailing.end(); ++it)
+    request[it.key()] = std::move(it.value());
+  return request;
+}
+
+Json localRefusal(const QString &msg)
+{
+  return Json{{"code", "-1"}, {"msg", msg.toStdString()}};
+}
+
+QCoro::Task<Json> readyAnswer(Json answer)
+{
+  co_return answer;
+}
+
 } // namespace tarvik

@@ -33,6 +33,16 @@ Json apiRequest(const char *method);
 // A request map with one key after its `method`.
 Json apiRequest(const char *method, const char *key, Json value);
 
+// A request whose keys are the form's as they stand, then `method`, then the keys of `trailing` in
+// their order (a form key that `trailing` sets again goes to the end with it). The form's own
+// `method` and `access_token` are dropped: the client adds the token.
+Json formRequest(const Json &form, const char *method, Json trailing = Json::object());
+
+// The answer of a check made before sending: code "-1" with `msg`, handed back as a finished task
+// so that a wrapper can return it where it would return the request.
+Json localRefusal(const QString &msg);
+QCoro::Task<Json> readyAnswer(Json answer);
+
 // True when the answer's top-level `code` is 0.
 bool isSuccess(const Json &answer);
 QString answerMessage(const Json &answer);

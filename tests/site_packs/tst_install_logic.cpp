@@ -321,17 +321,17 @@ private slots:
   {
     QFETCH(qint64, choice);
     QFETCH(QList<bool>, ticked);
-    const HttpsOption options[] = {HttpsOption::Cloudflare, HttpsOption::ZeroSsl, HttpsOption::LetsEncrypt, HttpsOption::Auto};
+    const HttpsSource options[] = {HttpsSource::Cloudflare, HttpsSource::ZeroSsl, HttpsSource::LetsEncrypt, HttpsSource::Auto};
     for (int i = 0; i < 4; ++i)
       QCOMPARE(isHttpsOptionTicked(choice, options[i]), ticked[i]);
   }
 
   void certificateBoxes()
   {
-    QCOMPARE(certificateChoice(HttpsOption::ZeroSsl, true), qint64(-2));
-    QCOMPARE(certificateChoice(HttpsOption::LetsEncrypt, true), qint64(-3));
-    QCOMPARE(certificateChoice(HttpsOption::Auto, true), qint64(-1));
-    QCOMPARE(certificateChoice(HttpsOption::ZeroSsl, false), qint64(0));
+    QCOMPARE(certificateChoice(HttpsSource::ZeroSsl, true), qint64(-2));
+    QCOMPARE(certificateChoice(HttpsSource::LetsEncrypt, true), qint64(-3));
+    QCOMPARE(certificateChoice(HttpsSource::Auto, true), qint64(-1));
+    QCOMPARE(certificateChoice(HttpsSource::ZeroSsl, false), qint64(0));
     SettingsStore *store = freshStore(QStringLiteral("ssl.json"));
     QVERIFY(store);
     QCOMPARE(initialHttpsChoice(store), qint64(-2)); // never written: ZeroSSL

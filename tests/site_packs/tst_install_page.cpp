@@ -185,7 +185,7 @@ private slots:
     QVERIFY(confirm);
     QCOMPARE(confirm->headers(), (QStringList{"10.1.0.1", "10.1.0.2"}));
     QCOMPARE(confirm->cardTitles(), (QStringList{"默认标题", "默认标题", "伽马站"}));
-    QVERIFY(confirm->httpsRow()->box(HttpsOption::ZeroSsl)->shownValue());
+    QVERIFY(confirm->httpsRow()->box(HttpsSource::ZeroSsl)->shownValue());
     confirmWithAccount(true);
 
     QTRY_VERIFY(qobject_cast<PlaceholderPage *>(Navigator::instance()->currentPage()));
@@ -540,18 +540,18 @@ private slots:
     QCOMPARE(https->choice(), qint64(-3));
 
     // No account yet: the picker shows the form; closing it keeps the mode.
-    https->box(HttpsOption::Cloudflare)->tapBox();
+    https->box(HttpsSource::Cloudflare)->tapBox();
     auto *picker = testing::topDialog<ListPickerDialog>();
     QVERIFY(picker);
     QCOMPARE(picker->title(), QStringLiteral("设置Cloudflare"));
     picker->close();
     QTRY_COMPARE(topDialogLayer(), static_cast<QWidget *>(confirm));
-    QTRY_VERIFY(!https->box(HttpsOption::Cloudflare)->shownValue());
+    QTRY_VERIFY(!https->box(HttpsSource::Cloudflare)->shownValue());
     QCOMPARE(https->choice(), qint64(-3));
-    QVERIFY(https->box(HttpsOption::LetsEncrypt)->shownValue());
+    QVERIFY(https->box(HttpsSource::LetsEncrypt)->shownValue());
 
     // The form: both fields needed; a saved account becomes the choice.
-    https->box(HttpsOption::Cloudflare)->tapBox();
+    https->box(HttpsSource::Cloudflare)->tapBox();
     picker = testing::topDialog<ListPickerDialog>();
     auto *form = picker->findChild<CloudflareAccountForm *>();
     QVERIFY(form);
@@ -562,11 +562,11 @@ private slots:
     form->submit();
     QTRY_COMPARE(topDialogLayer(), static_cast<QWidget *>(confirm));
     QVERIFY(https->choice() > 0);
-    QTRY_VERIFY(https->box(HttpsOption::Cloudflare)->shownValue());
+    QTRY_VERIFY(https->box(HttpsSource::Cloudflare)->shownValue());
 
     // Listed by e-mail when it has no name.
     const qint64 account = https->choice();
-    https->box(HttpsOption::Cloudflare)->tapBox();
+    https->box(HttpsSource::Cloudflare)->tapBox();
     picker = testing::topDialog<ListPickerDialog>();
     QVERIFY(picker && picker->listView());
     QCOMPARE(picker->listView()->item(0)->text(), QStringLiteral("cf@example.com"));
@@ -583,9 +583,9 @@ private slots:
 
     // Clearing the ticked certificate leaves no HTTPS.
     hideLoading();
-    https->box(HttpsOption::Auto)->tapBox();
+    https->box(HttpsSource::Auto)->tapBox();
     QCOMPARE(https->choice(), qint64(-1));
-    https->box(HttpsOption::Auto)->tapBox();
+    https->box(HttpsSource::Auto)->tapBox();
     QCOMPARE(https->choice(), qint64(0));
   }
 

@@ -209,7 +209,7 @@ private slots:
     QFETCH(QStringList, labels);
     QFETCH(int, marked);
     QCOMPARE(httpsDialogTitle(ssl), title);
-    const QList<HttpsOption> options = tarvik::httpsOptions(ssl, sslAuto);
+    const QList<HttpsDialogOption> options = tarvik::httpsOptions(ssl, sslAuto);
     QStringList shown;
     int markedAt = -1;
     for (int i = 0; i < options.size(); ++i) {
