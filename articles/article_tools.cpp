@@ -5,7 +5,7 @@
 #include "articles/article_edit_page.h"
 #include "articles/article_requests.h"
 #include "articles/article_translation.h"
-#include "articles/gpt_account_picker_dialog.h"
+#include "ai_writing/gpt_account_picker_dialog.h"
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"

@@ -19,7 +19,7 @@
 #include "site_packs/ai_build_setup.h"
 #include "site_packs/ai_site_install.h"
 #include "site_packs/ai_site_row_card.h"
-#include "site_packs/api_account_picker_dialog.h"
+#include "ai_writing/api_account_picker_dialog.h"
 #include "site_packs/install_settings.h"
 #include "core/controls/page_parts.h"
 #include "site_packs/site_creation.h"

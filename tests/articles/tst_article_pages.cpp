@@ -14,7 +14,7 @@
 #include "articles/category_tree_view.h"
 #include "articles/export_dialog.h"
 #include "articles/export_form.h"
-#include "articles/gpt_account_picker_dialog.h"
+#include "ai_writing/gpt_account_picker_dialog.h"
 #include "articles/register.h"
 #include "core/controls/segmented_choice.h"
 #include "articles/set_category_dialog.h"

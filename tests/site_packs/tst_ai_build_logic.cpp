@@ -1,5 +1,5 @@
 #include "core/base/record_list.h"
-#include "site_packs/ai_account_pick.h"
+#include "ai_writing/ai_account_pick.h"
 #include "site_packs/ai_build_queue.h"
 #include "site_packs/ai_build_setup.h"
 

@@ -1,4 +1,4 @@
-#include "site_packs/ai_account_pick_card.h"
+#include "ai_writing/ai_account_pick_card.h"
 
 #include "ai_writing/account_display.h"
 #include "core/controls/button_builders.h"

@@ -1,4 +1,4 @@
-#include "articles/gpt_account_picker_dialog.h"
+#include "ai_writing/gpt_account_picker_dialog.h"
 
 #include "ai_writing/account_choice.h"
 #include "ai_writing/account_display.h"

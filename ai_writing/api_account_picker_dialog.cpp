@@ -1,4 +1,4 @@
-#include "site_packs/api_account_picker_dialog.h"
+#include "ai_writing/api_account_picker_dialog.h"
 
 #include "ai_writing/api_account_edit_dialog.h"
 #include "core/base/api_client.h"
@@ -9,7 +9,7 @@
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/form_parts.h"
-#include "site_packs/ai_account_pick_card.h"
+#include "ai_writing/ai_account_pick_card.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

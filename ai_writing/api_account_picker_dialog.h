@@ -2,7 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/dialogs/form_dialog.h"
-#include "site_packs/ai_account_pick.h"
+#include "ai_writing/ai_account_pick.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

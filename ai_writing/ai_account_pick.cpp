@@ -1,4 +1,4 @@
-#include "site_packs/ai_account_pick.h"
+#include "ai_writing/ai_account_pick.h"
 
 namespace tarvik {
 
