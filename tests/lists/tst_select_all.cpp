@@ -61,6 +61,7 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(page->grid()->showsEmptyPlaceholder(), testing::kWaitMs);
     page->selectAllBox()->tapBox();
     QVERIFY(testing::waitForToast(notice));
+    testing::saveShot(QStringLiteral("select-all-refused-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
     QVERIFY(!page->selectAllBox()->shownValue());
     QVERIFY(page->selection()->isEmpty());
   }
