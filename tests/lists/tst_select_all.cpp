@@ -4,6 +4,7 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
+#include "core/controls/segmented_choice.h"
 #include "core/shell/route_table.h"
 #include "core/shell/selection_list_page.h"
 #include "media/register.h"
@@ -12,12 +13,13 @@
 #include "support/page_support.h"
 #include "websites/register.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tarvik;
 
-// 全选 on every list whose rows are ticked and acted on together: on a list without rows it is
-// refused with the list's notice, the box stays unticked and nothing is selected.
+// The lists whose rows are ticked and acted on together, built on one skeleton.
 class SelectAllTest : public QObject {
   Q_OBJECT
   PageFixture f;
@@ -41,6 +43,8 @@ private slots:
   }
   void cleanup() { f.stop(); }
 
+  // 全选 on a list without rows is refused with the list's notice; the box stays unticked and
+  // nothing is selected.
   void emptyListRefusesSelectAll_data()
   {
     QTest::addColumn<QString>("route");
@@ -64,6 +68,29 @@ private slots:
     testing::saveShot(QStringLiteral("select-all-refused-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
     QVERIFY(!page->selectAllBox()->shownValue());
     QVERIFY(page->selection()->isEmpty());
+  }
+
+  // A list's tabs show the tab its state switched to, not merely the one tapped.
+  void tabsShowTheTabInForce()
+  {
+    SegmentedChoice choice({QStringLiteral("一"), QStringLiteral("二")}, 0);
+    choice.setSelectsOnTap(false);
+    QSignalSpy picked(&choice, &SegmentedChoice::picked);
+    choice.button(1)->click();
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().first().toInt(), 1);
+    QCOMPARE(choice.selected(), 0);
+
+    auto *page = testing::openPage<SelectionListPage>(QStringLiteral("/article"));
+    QVERIFY(page);
+    auto *tabs = page->findChild<SegmentedChoice *>();
+    QVERIFY(tabs && tabs->selected() == 0);
+    tabs->button(2)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->selected(), 2, testing::kWaitMs);
+    QVERIFY(testing::settled());
+    QVERIFY(page->countText().endsWith(QStringLiteral(" 个任务")));
+    QVERIFY(page->barButton(QStringLiteral("停止任务")) && !page->barButton(QStringLiteral("删除")));
+    QVERIFY(page->selectAllBox()->isVisibleTo(page));
   }
 };
 
