@@ -20,8 +20,7 @@
 #include "core/shell/page_refresher.h"
 #include "media/publish_task_requests.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace tarvik {
 
@@ -121,7 +120,7 @@ void ArticlePublishTaskPage::showTab()
 {
   m_tabs->setSelected(m_tab);
   m_deleteButton->setObjectName(m_tab == 0 ? QStringLiteral("删除任务") : QStringLiteral("删除日志"));
-  static_cast<QPushButton *>(m_deleteButton)->setText(m_deleteButton->objectName());
+  m_deleteButton->setText(m_deleteButton->objectName());
   m_retryAll->setVisible(m_tab == 0);
 }
 

@@ -59,7 +59,7 @@ private:
   PageRefresher *m_refresher;
   SegmentedChoice *m_tabs = nullptr;
   QWidget *m_retryAll = nullptr;
-  QWidget *m_deleteButton = nullptr;
+  QPushButton *m_deleteButton = nullptr;
 };
 
 } // namespace tarvik

@@ -15,7 +15,6 @@
 #include "products/product_import_dialog.h"
 #include "products/product_publish_dialog.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 
 namespace tarvik {

@@ -19,7 +19,6 @@
 #include "servers/server_edit_dialog.h"
 #include "servers/server_requests.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 

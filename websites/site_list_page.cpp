@@ -22,10 +22,7 @@
 #include "websites/site_import_dialog.h"
 #include "websites/site_list_state.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace tarvik {
 
