@@ -2,7 +2,6 @@
 
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
-#include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"

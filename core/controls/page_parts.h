@@ -12,7 +12,6 @@ class QWidget;
 
 namespace tarvik {
 
-class CardGridView;
 class LabeledCheckbox;
 class SelectionModel;
 class TextLabel;
