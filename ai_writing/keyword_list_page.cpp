@@ -76,27 +76,26 @@ QList<QStringList> KeywordListPage::chunksOf(const QStringList &keywords)
 }
 
 KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
-    : CardListPage({.listKey = "keyword_list", .pageSize = kKeywordPageSize, .idKey = "id", .spinnerOnReload = true},
-                   [this](qint64 page, qint64) { return searchKeywordEntries(m_libraryId, m_appliedSearch, page); },
-                   {.maxCardWidth = 800, .aspect = 0, .cardHeight = 40, .spacing = 8, .margins = QMargins(0, 0, 10, 10)},
-                   parent),
+    : SelectionListPage({.listKey = "keyword_list", .pageSize = kKeywordPageSize, .idKey = "id", .spinnerOnReload = true},
+                        [this](qint64 page, qint64) { return searchKeywordEntries(m_libraryId, m_appliedSearch, page); },
+                        {.maxCardWidth = 800, .aspect = 0, .cardHeight = 40, .spacing = 8, .margins = QMargins(0, 0, 10, 10)},
+                        parent),
       m_library(library.is_object() ? std::move(library) : Json::object()),
-      m_libraryId(std::max<qint64>(0, jsonInt(jsonAt(m_library, "id")))), m_searchText(keyword), m_appliedSearch(keyword),
-      m_selection(new SelectionModel(this))
+      m_libraryId(std::max<qint64>(0, jsonInt(jsonAt(m_library, "id")))), m_appliedSearch(keyword)
 {
   const QString name = jsonText(jsonAt(m_library, "name"));
   frame()->setTitle(name.isEmpty() ? QStringLiteral("搜索结果") : name);
   frame()->setBackResult(Json(false));
-  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索关键词...")), [this] { pressSearch(); });
-  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  m_searchField->setText(keyword);
-  QList<QWidget *> actions{m_searchField};
+  TextInputField *search = makeSearchField(QStringLiteral("搜索关键词..."), [this] { pressSearch(); });
+  search->setText(keyword);
+  QList<QWidget *> actions{search};
   if (!m_library.empty()) {
     actions << accentAddButton(QStringLiteral("addKeywords"), QStringLiteral("新增关键词"), [this] { openAddDialog(); });
   }
   frame()->setActions(actions);
 
-  list()->attachSelection(m_selection, false);
+  setSelection(new SelectionModel(this), QStringLiteral("暂无关键词，不支持全选。"));
+  list()->attachSelection(selection(), false);
   grid()->setEmptyPlaceholder(QStringLiteral("暂无关键词"));
   grid()->setCountText([](const RecordList &rows) {
     return QStringLiteral("共发现 %1/%2 个关键词").arg(rows.size()).arg(rows.total());
@@ -110,30 +109,22 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   m_side->hide();
   new QVBoxLayout(m_side);
   setSidePanel(m_side);
-  frame()->setBottomBar(buildBottomBar());
-  connect(m_selection, &SelectionModel::changed, this, &KeywordListPage::updateTicks);
+  buildBottomBar();
+  connect(selection(), &SelectionModel::changed, this, &KeywordListPage::updateTicks);
 }
 
-QWidget *KeywordListPage::buildBottomBar()
+void KeywordListPage::buildBottomBar()
 {
-  QHBoxLayout *row = nullptr;
-  QWidget *bar = pageBottomBar(QStringLiteral("keywordListBar"), &row);
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_selectAll->setOnChanged([this](bool value) { m_selection->selectAll(value); });
-  row->addWidget(m_selectAll);
-  const auto add = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
+  SelectionListPage::buildBottomBar({});
+  const auto add = [this](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
     QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap), plainText(label, Colors::accent, 14),
                                      QMargins(4, 4, 4, 4), tooltip, 3);
     button->setObjectName(label);
-    row->addWidget(button);
-    m_barButtons.append(button);
+    addBarWidget(Bar::Selection, button);
   };
   add(kWriteIcon, QStringLiteral("写文章"), QStringLiteral("通过所选关键词写文章"), [this] { writeSelection(); });
   add(kCountIcon, QStringLiteral("统计"), QStringLiteral("统计文章数量"), [this] { countSelection(); });
   add(kDeleteIcon, QStringLiteral("删除"), QStringLiteral("删除所选关键词"), [this] { deleteSelection(); });
-  row->addStretch(1);
-  return bar;
 }
 
 QWidget *KeywordListPage::buildRow(const Json &entry, QWidget *parent)
@@ -145,7 +136,7 @@ QWidget *KeywordListPage::buildRow(const Json &entry, QWidget *parent)
   const qint64 id = jsonInt(jsonAt(entry, "id"));
   auto *tick = new LabeledCheckbox(false, 18);
   tick->setObjectName(QStringLiteral("tick"));
-  tick->setOnChanged([this, id](bool ticked) { m_selection->setTicked(id, ticked); });
+  tick->setOnChanged([this, id](bool ticked) { selection()->setTicked(id, ticked); });
   row->addWidget(tick);
   TextLabel *name = titleText(QString());
   name->setObjectName(QStringLiteral("name"));
@@ -168,7 +159,7 @@ void KeywordListPage::updateRow(QWidget *card, const Json &entry)
   const qint64 id = jsonInt(jsonAt(entry, "id"));
   auto *selectable = static_cast<SelectableCard *>(card);
   selectable->setSelected(id == jsonInt(jsonAt(m_current, "id"), -1));
-  card->findChild<LabeledCheckbox *>(QStringLiteral("tick"))->setValue(m_selection->isTicked(id));
+  card->findChild<LabeledCheckbox *>(QStringLiteral("tick"))->setValue(selection()->isTicked(id));
   card->findChild<TextLabel *>(QStringLiteral("name"))->setText(displayName(jsonText(jsonAt(entry, "name"))));
   auto *count = card->findChild<TextLabel *>(QStringLiteral("articles"));
   const qint64 articles = jsonInt(jsonAt(entry, "articles"));
@@ -179,7 +170,6 @@ void KeywordListPage::updateRow(QWidget *card, const Json &entry)
 void KeywordListPage::updateTicks()
 {
   grid()->forEachCard([this](QWidget *card, const Json &entry) { updateRow(card, entry); });
-  m_selectAll->setValue(m_selection->allTicked());
 }
 
 qint64 KeywordListPage::currentId() const
@@ -223,14 +213,6 @@ void KeywordListPage::showSidePanel()
   m_side->show();
 }
 
-QWidget *KeywordListPage::barButton(const QString &label) const
-{
-  for (QWidget *button : m_barButtons)
-    if (button->objectName() == label)
-      return button;
-  return nullptr;
-}
-
 void KeywordListPage::firstShown()
 {
   start();
@@ -248,7 +230,7 @@ QCoro::Task<void> KeywordListPage::start()
 
 QCoro::Task<void> KeywordListPage::pressSearch()
 {
-  m_appliedSearch = m_searchText;
+  m_appliedSearch = typedSearch();
   co_await list()->reload();
 }
 
@@ -283,7 +265,7 @@ QCoro::Task<void> KeywordListPage::addKeywordEntries(QStringList keywords)
 
 bool KeywordListPage::hasSelection()
 {
-  if (!m_selection->isEmpty())
+  if (!selection()->isEmpty())
     return true;
   showNoticeToast(QStringLiteral("请选择关键词"));
   return false;
@@ -293,7 +275,7 @@ QCoro::Task<void> KeywordListPage::dropSelected(SelectionSnapshot removed, bool 
 {
   QPointer<KeywordListPage> self(this);
   if (bulk)
-    m_selection->clear();
+    selection()->clear();
   m_current = Json::object();
   showSidePanel();
   if (removed.checkAll()) {
@@ -317,7 +299,7 @@ QCoro::Task<void> KeywordListPage::deleteSelection()
   QPointer<KeywordListPage> self(this);
   if (!hasSelection())
     co_return;
-  const SelectionSnapshot chosen = m_selection->snapshot();
+  const SelectionSnapshot chosen = selection()->snapshot();
   const QString search = m_appliedSearch;
   const qint64 gid = m_libraryId;
   ConfirmAlertOptions options;
@@ -338,10 +320,10 @@ QCoro::Task<void> KeywordListPage::countSelection()
   if (!hasSelection())
     co_return;
   const std::optional<Json> done =
-    co_await runAction(countKeywordArticles(m_selection->snapshot(), m_libraryId, m_appliedSearch), QStringLiteral("统计文章"));
+    co_await runAction(countKeywordArticles(selection()->snapshot(), m_libraryId, m_appliedSearch), QStringLiteral("统计文章"));
   if (!done || !self)
     co_return;
-  self->m_selection->clear();
+  self->selection()->clear();
   co_await self->list()->reloadQuietly();
 }
 
@@ -350,7 +332,7 @@ QCoro::Task<void> KeywordListPage::writeSelection()
   QPointer<KeywordListPage> self(this);
   if (!hasSelection())
     co_return;
-  const SelectionSnapshot chosen = m_selection->snapshot();
+  const SelectionSnapshot chosen = selection()->snapshot();
   const QString search = m_appliedSearch;
   const qint64 gid = m_libraryId;
   const std::optional<Json> options =
@@ -368,7 +350,7 @@ QCoro::Task<void> KeywordListPage::writeSelection()
     co_return;
   showNoticeToast(QStringLiteral("已成功添加%1个写作任务").arg(jsonInt(jsonAt(answer, "total"))));
   if (self)
-    self->m_selection->clear();
+    self->selection()->clear();
 }
 
 void KeywordListPage::openArticles(qint64 id)

@@ -1,24 +1,21 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "core/shell/card_list_page.h"
+#include "core/shell/selection_list_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
 namespace tarvik {
 
-class LabeledCheckbox;
 class SelectionModel;
 class SelectionSnapshot;
-class TextInputField;
-class TextLabel;
 
 // The keywords of one library, or of every library that match a search ("/article/keyword/list"):
 // pages of 100, the selection with its bulk actions (write articles, count them, delete), a side
 // panel for the entry tapped last, and adding keywords. Leaving it hands back whether the library
 // was found without keywords.
-class KeywordListPage : public CardListPage {
+class KeywordListPage : public SelectionListPage {
   Q_OBJECT
 public:
   KeywordListPage(Json library, QString keyword, QWidget *parent = nullptr);
@@ -50,12 +47,8 @@ public:
   void setCurrent(qint64 id);
 
   // Tests.
-  SelectionModel *selection() const { return m_selection; }
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
-  TextInputField *searchField() const { return m_searchField; }
   QWidget *sidePanel() const { return m_side; }
   qint64 currentId() const;
-  QWidget *barButton(const QString &label) const;
 
 protected:
   void firstShown() override;
@@ -63,7 +56,7 @@ protected:
 private:
   QWidget *buildRow(const Json &entry, QWidget *parent);
   void updateRow(QWidget *card, const Json &entry);
-  QWidget *buildBottomBar();
+  void buildBottomBar();
   void updateTicks();
   void showSidePanel();
   QCoro::Task<void> start();
@@ -74,15 +67,10 @@ private:
 
   Json m_library;
   qint64 m_libraryId;
-  QString m_searchText;    // as typed
   QString m_appliedSearch; // what the rows shown were loaded with
   Json m_current = Json::object();
   bool m_listEmpty = false;
-  SelectionModel *m_selection;
-  TextInputField *m_searchField = nullptr;
-  LabeledCheckbox *m_selectAll = nullptr;
   QWidget *m_side = nullptr;
-  QList<QWidget *> m_barButtons;
 };
 
 } // namespace tarvik

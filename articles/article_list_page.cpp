@@ -6,11 +6,10 @@
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
-#include "core/controls/labeled_checkbox.h"
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
-#include "core/controls/search_field.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -23,8 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -34,30 +31,34 @@ constexpr uint kImportIcon = 0xE2C6; // upload
 constexpr uint kWriteIcon = 0xE3C9;  // edit
 constexpr auto kRefreshInterval = std::chrono::seconds(2);
 
-const char *const kTabLabels[] = {"草稿", "已发布", "任务"};
-
-void styleTab(QPushButton *button, bool active)
-{
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; border: none;"
-                                       " border-radius: 3px; padding: 5px 10px; }")
-                          .arg(active ? Colors::primary.name() : QStringLiteral("white"),
-                               active ? QStringLiteral("white") : colorCss(Colors::black87)));
-}
-
 } // namespace
 
 ArticleListPage::ArticleListPage(Json args, QWidget *parent)
-    : QWidget(parent), m_state(new ArticleListState(std::move(args), this)), m_frame(new PageFrame(this))
+    : SelectionListPage({.maxCardWidth = 800, .aspect = 0, .cardHeight = ArticleRow::kHeight, .spacing = 10,
+                         .margins = QMargins(0, 5, 10, 50)},
+                        parent),
+      m_state(new ArticleListState(std::move(args), this))
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
+  setList(m_state->articles());
+  setSelection(m_state->selection(), QStringLiteral("暂无文章，不支持全选。"));
   const QString title = jsonText(jsonAt(m_state->args(), "title"));
-  m_frame->setTitle(title.isEmpty() ? QStringLiteral("全部文章") : title);
-  m_frame->setHideBackButton(jsonBool(jsonAt(m_state->args(), "hide_back_button")));
-  m_frame->setActions(buildActions());
-  m_frame->setBody(buildBody());
-  m_frame->setBottomBar(buildBottomBar());
+  frame()->setTitle(title.isEmpty() ? QStringLiteral("全部文章") : title);
+  frame()->setHideBackButton(jsonBool(jsonAt(m_state->args(), "hide_back_button")));
+  frame()->setActions(buildActions());
+  grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
+  grid()->setCardUpdater([this](QWidget *card, const Json &record) {
+    auto *row = static_cast<ArticleRow *>(card);
+    row->setRecord(record, m_state->selection()->isTicked(jsonInt(jsonAt(record, "id"))));
+  });
+  grid()->setEmptyPlaceholder(QStringLiteral("暂无文章，点击右上角写文章。"));
+  setTabsAndCount(buildTabs(), [this](const RecordList &rows) {
+    return QStringLiteral("共发现 %1/%2%3")
+      .arg(rows.size())
+      .arg(rows.total())
+      .arg(m_state->tab() == ArticleListState::Tasks ? QStringLiteral(" 个任务") : QStringLiteral(" 篇文章"));
+  });
+  followCount(m_state->tasks());
+  buildBottomBar();
 
   m_refresher = new PageRefresher(this, kRefreshInterval, [self = QPointer<ArticleListPage>(this)]() -> QCoro::Task<void> {
     if (self)
@@ -69,20 +70,14 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
     resumeRefresh();
   });
   connect(m_state, &ArticleListState::filtersChanged, this, &ArticleListPage::showFilters);
-  for (PagedList *list : {m_state->articles(), m_state->tasks()}) {
-    for (auto signal : {&RecordList::rowsReset, &RecordList::stateChanged})
-      connect(list, signal, this, &ArticleListPage::updateCount);
-    connect(list, &RecordList::rowsInserted, this, &ArticleListPage::updateCount);
-    connect(list, &RecordList::rowRemoved, this, &ArticleListPage::updateCount);
-  }
   showFilters();
 }
 
 QList<QWidget *> ArticleListPage::buildActions()
 {
-  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索文章关键词...")), [this] { pressSearch(); },
-                                      {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
-  m_searchField->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
+  TextInputField *search = makeSearchField(QStringLiteral("搜索文章关键词..."), [this] { pressSearch(); },
+                                           {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
+  search->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
 
   QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
                                          plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
@@ -98,7 +93,7 @@ QList<QWidget *> ArticleListPage::buildActions()
   auto *row = new QHBoxLayout(group);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(m_searchField);
+  row->addWidget(search);
   row->addSpacing(40);
   row->addWidget(importButton);
   row->addSpacing(15);
@@ -106,76 +101,29 @@ QList<QWidget *> ArticleListPage::buildActions()
   return {group};
 }
 
-QWidget *ArticleListPage::buildHeader()
+QWidget *ArticleListPage::buildTabs()
 {
-  auto *chips = new QWidget;
-  chips->setObjectName(QStringLiteral("articleTabs"));
-  chips->setAttribute(Qt::WA_StyledBackground);
-  chips->setStyleSheet(QStringLiteral("#articleTabs { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"));
-  auto *chipRow = new QHBoxLayout(chips);
-  chipRow->setContentsMargins(3, 3, 3, 3);
-  chipRow->setSpacing(2);
-  for (int tab = 0; tab < 3; ++tab) {
-    auto *button = new QPushButton(QString::fromUtf8(kTabLabels[tab]));
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QPushButton::clicked, this, [this, tab] { pressTab(tab); });
-    chipRow->addWidget(button);
-    m_tabs.append(button);
-  }
-  return listHeaderRow(chips, QStringLiteral("articleCount"), &m_count);
+  m_tabs = new SegmentedChoice({QStringLiteral("草稿"), QStringLiteral("已发布"), QStringLiteral("任务")}, m_state->tab(),
+                               SegmentedChoice::Look::Chips);
+  m_tabs->setSelectsOnTap(false); // the tab shown is the state's, set once it switched
+  connect(m_tabs, &SegmentedChoice::picked, this, [this](int tab) { pressTab(tab); });
+  return m_tabs;
 }
 
-QWidget *ArticleListPage::buildBody()
+void ArticleListPage::buildBottomBar()
 {
-  CardGridView::Geometry geometry;
-  geometry.maxCardWidth = 800;
-  geometry.cardHeight = ArticleRow::kHeight;
-  geometry.spacing = 10;
-  geometry.margins = QMargins(0, 5, 10, 50);
-  m_grid = new CardGridView(geometry);
-  m_grid->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
-  m_grid->setCardUpdater([this](QWidget *card, const Json &record) {
-    auto *row = static_cast<ArticleRow *>(card);
-    row->setRecord(record, m_state->selection()->isTicked(jsonInt(jsonAt(record, "id"))));
-  });
-  m_grid->setEmptyPlaceholder(QStringLiteral("暂无文章，点击右上角写文章。"));
-  return listBody(buildHeader(), m_grid);
-}
-
-QWidget *ArticleListPage::buildBottomBar()
-{
-  QHBoxLayout *row = nullptr;
-  QWidget *bar = pageBottomBar(QStringLiteral("articleListBar"), &row);
-  row->setSpacing(25);
-
-  m_selectAll = tarvik::selectAllBox(m_state->selection());
-  row->addWidget(m_selectAll);
-
-  const auto addButton = [this](QHBoxLayout *into, uint icon, const QString &label, std::function<void()> onTap) {
-    QWidget *widget = bottomBarButton(icon, label, QString(), std::move(onTap));
-    into->addWidget(widget);
-    m_barButtons.append(widget);
+  SelectionListPage::buildBottomBar({.spacing = 25});
+  const auto addButton = [this](Bar bar, uint icon, const QString &label, std::function<void()> onTap) {
+    addBarButton(bar, icon, label, QString(), std::move(onTap));
   };
-  m_selectionBar = new QWidget;
-  auto *bulk = new QHBoxLayout(m_selectionBar);
-  bulk->setContentsMargins(0, 0, 0, 0);
-  bulk->setSpacing(25);
-  addButton(bulk, 0xE872, QStringLiteral("删除"), [this] { deleteSelection(); });
-  addButton(bulk, 0xE80D, QStringLiteral("发布到网站"), [this] { publishSelection(); });
-  addButton(bulk, 0xE2C4, QStringLiteral("导出"), [this] { exportSelection(); });
-  addButton(bulk, 0xE892, QStringLiteral("分类"), [this] { setCategory(); });
-  addButton(bulk, 0xE3C9, QStringLiteral("改写"), [this] { addRewriteTask(); });
-  addButton(bulk, 0xE3F4, QStringLiteral("配图"), [this] { addImageTask(); });
-  addButton(bulk, 0xE86F, QStringLiteral("代码"), [this] { insertCode(); });
-  row->addWidget(m_selectionBar);
-
-  m_taskBar = new QWidget;
-  auto *tasks = new QHBoxLayout(m_taskBar);
-  tasks->setContentsMargins(0, 0, 0, 0);
-  addButton(tasks, 0xE047, QStringLiteral("停止任务"), [this] { stopTasks(); });
-  row->addWidget(m_taskBar);
-  row->addStretch(1);
-  return bar;
+  addButton(Bar::Selection, 0xE872, QStringLiteral("删除"), [this] { deleteSelection(); });
+  addButton(Bar::Selection, 0xE80D, QStringLiteral("发布到网站"), [this] { publishSelection(); });
+  addButton(Bar::Selection, 0xE2C4, QStringLiteral("导出"), [this] { exportSelection(); });
+  addButton(Bar::Selection, 0xE892, QStringLiteral("分类"), [this] { setCategory(); });
+  addButton(Bar::Selection, 0xE3C9, QStringLiteral("改写"), [this] { addRewriteTask(); });
+  addButton(Bar::Selection, 0xE3F4, QStringLiteral("配图"), [this] { addImageTask(); });
+  addButton(Bar::Selection, 0xE86F, QStringLiteral("代码"), [this] { insertCode(); });
+  addButton(Bar::Tasks, 0xE047, QStringLiteral("停止任务"), [this] { stopTasks(); });
 }
 
 ArticleRow *ArticleListPage::makeRow(const Json &record, QWidget *parent)
@@ -220,21 +168,16 @@ void ArticleListPage::resumeRefresh()
 void ArticleListPage::updateTicks()
 {
   const SelectionModel *selection = m_state->selection();
-  m_grid->forEachCard([selection](QWidget *card, const Json &) {
+  grid()->forEachCard([selection](QWidget *card, const Json &) {
     auto *row = static_cast<ArticleRow *>(card);
     row->setTicked(selection->isTicked(row->articleId()));
   });
-  m_selectAll->setValue(selection->allTicked());
 }
 
-void ArticleListPage::updateCount()
+void ArticleListPage::countUpdated()
 {
   const PagedList *rows = m_state->rows();
   const bool tasks = m_state->tab() == ArticleListState::Tasks;
-  m_count->setText(QStringLiteral("共发现 %1/%2%3")
-                     .arg(rows->size())
-                     .arg(rows->total())
-                     .arg(tasks ? QStringLiteral(" 个任务") : QStringLiteral(" 篇文章")));
   // The task list shows at most 1000 rows: the footer says how many run in all.
   const QString footer = tasks && rows->size() < rows->total()
                            ? QStringLiteral("最多显示1000个任务 共有 %1 个任务正在执行").arg(rows->total())
@@ -246,7 +189,7 @@ void ArticleListPage::updateCount()
       TextLabel *text = smallText(footer);
       tiles << new SelectableCard(text, 0.5, false, QMargins(10, 10, 10, 10));
     }
-    m_grid->setTrailingTiles(tiles);
+    grid()->setTrailingTiles(tiles);
   }
 }
 
@@ -254,25 +197,17 @@ void ArticleListPage::updateCount()
 void ArticleListPage::showFilters()
 {
   const int tab = m_state->tab();
-  for (int i = 0; i < m_tabs.size(); ++i)
-    styleTab(m_tabs[i], i == tab);
-  const bool tasks = tab == ArticleListState::Tasks;
-  m_selectionBar->setVisible(!tasks);
-  m_taskBar->setVisible(tasks);
-  if (m_grid->source() != m_state->rows())
-    m_grid->setSource(m_state->rows());
+  m_tabs->setSelected(tab);
+  showTaskBar(tab == ArticleListState::Tasks);
+  if (grid()->source() != m_state->rows())
+    grid()->setSource(m_state->rows());
   updateCount();
   updateTicks();
 }
 
 ArticleRow *ArticleListPage::rowFor(qint64 id) const
 {
-  return static_cast<ArticleRow *>(m_grid->cardFor(Json(id)));
-}
-
-QString ArticleListPage::countText() const
-{
-  return m_count->text();
+  return static_cast<ArticleRow *>(grid()->cardFor(Json(id)));
 }
 
 QString ArticleListPage::footerText() const
@@ -280,21 +215,9 @@ QString ArticleListPage::footerText() const
   return m_footer;
 }
 
-QWidget *ArticleListPage::barButton(const QString &label) const
+void ArticleListPage::firstShown()
 {
-  for (QWidget *button : m_barButtons)
-    if (button->objectName() == label && button->isVisibleTo(m_frame->bottomBar()))
-      return button;
-  return nullptr;
-}
-
-void ArticleListPage::showEvent(QShowEvent *event)
-{
-  QWidget::showEvent(event);
-  if (!m_started) {
-    m_started = true;
-    start();
-  }
+  start();
 }
 
 QCoro::Task<void> ArticleListPage::start()

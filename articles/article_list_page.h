@@ -3,50 +3,36 @@
 #include "articles/article_requests.h"
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
+#include "core/shell/selection_list_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <optional>
-
-class QPushButton;
 
 namespace tarvik {
 
 class ArticleListState;
 class ArticleRow;
-class CardGridView;
-class LabeledCheckbox;
-class PageFrame;
 class PageRefresher;
-class TextInputField;
-class TextLabel;
+class SegmentedChoice;
 
 // The article list ("/article"): the library, one category or one keyword library in three tabs
 // (草稿, 已发布, 任务), pages of 20 loaded as the list scrolls, the search, the selection with the
 // bulk operations of the bottom bar, the import and AI writing dialogs, the editor round trip,
 // and a refresh every 2 seconds of the articles with work in progress.
-class ArticleListPage : public QWidget {
+class ArticleListPage : public SelectionListPage {
   Q_OBJECT
 public:
-
   explicit ArticleListPage(Json args, QWidget *parent = nullptr);
 
   // A bulk operation's dialog: its options, or nothing when it was closed.
   using OptionsDialog = std::function<QCoro::Task<std::optional<Json>>()>;
 
   ArticleListState *state() const { return m_state; }
-  CardGridView *grid() const { return m_grid; }
   PageRefresher *refresher() const { return m_refresher; }
   ArticleRow *rowFor(qint64 id) const;
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
-  TextInputField *searchField() const { return m_searchField; }
-  QPushButton *tabButton(int tab) const { return m_tabs.value(tab); }
-  QString countText() const;
   QString footerText() const;
-  // The bottom bar's button with this label (nullptr when the tab's bar does not hold it).
-  QWidget *barButton(const QString &label) const;
 
   // The top actions and tabs, as their buttons run them.
   QCoro::Task<void> pressTab(int tab);
@@ -66,17 +52,16 @@ public:
   QCoro::Task<void> stopTasks();
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
+  void countUpdated() override;
 
 private:
   QList<QWidget *> buildActions();
-  QWidget *buildBody();
-  QWidget *buildHeader();
-  QWidget *buildBottomBar();
+  QWidget *buildTabs();
+  void buildBottomBar();
   ArticleRow *makeRow(const Json &record, QWidget *parent);
   bool tickRow(qint64 id, bool ticked, bool fromBox);
   void updateTicks();
-  void updateCount();
   void showFilters();
   QCoro::Task<void> start();
   // What every bulk operation starts with: one operation at a time, a selection (else the notice
@@ -93,22 +78,13 @@ private:
   void resumeRefresh();
 
   ArticleListState *m_state;
-  PageFrame *m_frame;
   PageRefresher *m_refresher;
-  CardGridView *m_grid = nullptr;
-  TextInputField *m_searchField = nullptr;
-  QList<QPushButton *> m_tabs;
-  TextLabel *m_count = nullptr;
-  LabeledCheckbox *m_selectAll = nullptr;
-  QWidget *m_selectionBar = nullptr;
-  QWidget *m_taskBar = nullptr;
-  QList<QWidget *> m_barButtons;
+  SegmentedChoice *m_tabs = nullptr;
   QString m_footer;
   // One bulk operation at a time, from its dialog to its answer.
   ActionGate m_bulk;
   // A tick with a row's own box paused the refresh; it resumes once nothing is ticked.
   bool m_pausedByTick = false;
-  bool m_started = false;
 };
 
 } // namespace tarvik

@@ -20,8 +20,7 @@
 #include "core/shell/page_refresher.h"
 #include "media/publish_task_requests.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace tarvik {
 
@@ -43,87 +42,55 @@ QList<qint64> ArticlePublishTaskPage::statusesOf(int tab)
 }
 
 ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
-    : CardListPage({.listKey = "publish_list", .pageSize = kPublishTaskPageSize, .idKey = "id"},
-                   [this](qint64 page, qint64) {
-                     return searchArticlePublishTasks(m_gid, m_appliedSearch, page, statusesOf(m_tab));
-                   },
-                   rowGeometry(), parent),
-      m_gid(std::max<qint64>(0, jsonInt(jsonAt(args, "gid")))), m_selection(new SelectionModel(this))
+    : SelectionListPage({.listKey = "publish_list", .pageSize = kPublishTaskPageSize, .idKey = "id"},
+                        [this](qint64 page, qint64) {
+                          return searchArticlePublishTasks(m_gid, m_appliedSearch, page, statusesOf(m_tab));
+                        },
+                        rowGeometry(), parent),
+      m_gid(std::max<qint64>(0, jsonInt(jsonAt(args, "gid"))))
 {
   const QString title = jsonText(jsonAt(args, "title"));
   frame()->setTitle(title.isEmpty() ? QStringLiteral("发布任务") : title);
   frame()->setHideBackButton(jsonBool(jsonAt(args, "hide_back_button")));
-  frame()->setActions(buildActions());
+  frame()->setActions({makeSearchField(QStringLiteral("输入关键词、域名..."), [this] { pressSearch(); })});
 
-  list()->attachSelection(m_selection, true);
+  setSelection(new SelectionModel(this), QStringLiteral("暂无发布任务，不支持全选。"));
+  list()->attachSelection(selection(), true);
   grid()->setEmptyPlaceholder(QStringLiteral("暂无发布任务"));
   grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
   grid()->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(card, record); });
 
-  setHeader(buildHeader());
-  frame()->setBottomBar(buildBottomBar());
+  setTabsAndCount(buildTabs(), [](const RecordList &rows) {
+    return QStringLiteral("共发现 %1/%2 个任务").arg(rows.size()).arg(rows.total());
+  }, Colors::black54);
+  buildBottomBar();
 
   m_refresher = new PageRefresher(this, kPollInterval, [self = QPointer<ArticlePublishTaskPage>(this)] {
     return self ? self->pollProgress() : []() -> QCoro::Task<void> { co_return; }();
   });
-  connect(m_selection, &SelectionModel::changed, this, &ArticlePublishTaskPage::updateTicks);
-  for (auto signal : {&RecordList::rowsReset, &RecordList::stateChanged})
-    connect(list(), signal, this, &ArticlePublishTaskPage::updateCount);
-  connect(list(), &RecordList::rowsInserted, this, &ArticlePublishTaskPage::updateCount);
-  connect(list(), &RecordList::rowRemoved, this, &ArticlePublishTaskPage::updateCount);
+  connect(selection(), &SelectionModel::changed, this, &ArticlePublishTaskPage::updateTicks);
   showTab();
-  updateCount();
 }
 
-QList<QWidget *> ArticlePublishTaskPage::buildActions()
+QWidget *ArticlePublishTaskPage::buildTabs()
 {
-  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("输入关键词、域名...")), [this] { pressSearch(); });
-  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  return {m_searchField};
-}
-
-QWidget *ArticlePublishTaskPage::buildHeader()
-{
-  auto *header = new QWidget;
-  auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 10, 10);
   m_tabs = new SegmentedChoice({QStringLiteral("待发布"), QStringLiteral("已发布")}, m_tab);
   connect(m_tabs, &SegmentedChoice::picked, this, [this](int tab) { pressTab(tab); });
-  row->addWidget(m_tabs);
-  row->addStretch(1);
-  m_count = plainText(QString(), Colors::black54, 13);
-  m_count->setObjectName(QStringLiteral("taskCount"));
-  row->addWidget(m_count);
-  return header;
+  return m_tabs;
 }
 
-QWidget *ArticlePublishTaskPage::buildBottomBar()
+void ArticlePublishTaskPage::buildBottomBar()
 {
-  QHBoxLayout *row = nullptr;
-  QWidget *bar = pageBottomBar(QStringLiteral("publishTaskBar"), &row);
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14, QFont::Bold));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_selectAll->setOnChanged([this](bool value) { m_selection->selectAll(value); });
-  row->addWidget(m_selectAll);
-  const auto add = [this, row](const QString &label, const QString &tooltip, std::function<void()> onPressed) {
-    QPushButton *button = actionButton(label, std::move(onPressed));
-    button->setObjectName(label);
-    button->setToolTip(tooltip);
-    row->addWidget(button);
-    m_barButtons.append(button);
-    return button;
-  };
-  add(QStringLiteral("放回草稿"), {}, [this] { deleteSelection(true); });
-  m_deleteButton = add(QStringLiteral("删除任务"), {}, [this] { deleteSelection(false); });
-  m_retryAll = add(QStringLiteral("全部重试"), QStringLiteral("一键重试所有失败任务"), [this] { retryAll(); });
-  row->addStretch(1);
-  return bar;
+  SelectionListPage::buildBottomBar({.boldSelectAll = true});
+  addBarAction(Bar::Selection, QStringLiteral("放回草稿"), {}, [this] { deleteSelection(true); });
+  m_deleteButton = addBarAction(Bar::Selection, QStringLiteral("删除任务"), {}, [this] { deleteSelection(false); });
+  m_retryAll = addBarAction(Bar::Selection, QStringLiteral("全部重试"), QStringLiteral("一键重试所有失败任务"), [this] { retryAll(); });
 }
 
 QWidget *ArticlePublishTaskPage::makeRow(const Json &record, QWidget *parent)
 {
   auto *row = new PublishTaskRow(parent);
-  connect(row, &PublishTaskRow::tickToggled, this, [this](qint64 id, bool ticked) { m_selection->setTicked(id, ticked); });
+  connect(row, &PublishTaskRow::tickToggled, this, [this](qint64 id, bool ticked) { selection()->setTicked(id, ticked); });
   connect(row, &PublishTaskRow::actionRequested, this, [this](qint64 id, PublishTaskRow::Action action) {
     runRowAction(id, action);
   });
@@ -138,28 +105,22 @@ void ArticlePublishTaskPage::updateRow(QWidget *card, const Json &record)
   const PublishStatusLine line = publishStatusLine(row, m_progress, QDateTime::currentDateTime());
   if (row != record)
     list()->replace(row); // comes back here through the updater with the row as written
-  static_cast<PublishTaskRow *>(card)->show(row, line, m_selection->isTicked(jsonInt(jsonAt(row, "id"))));
+  static_cast<PublishTaskRow *>(card)->show(row, line, selection()->isTicked(jsonInt(jsonAt(row, "id"))));
 }
 
 void ArticlePublishTaskPage::updateTicks()
 {
   grid()->forEachCard([this](QWidget *card, const Json &) {
     auto *row = static_cast<PublishTaskRow *>(card);
-    row->setTicked(m_selection->isTicked(row->taskId()));
+    row->setTicked(selection()->isTicked(row->taskId()));
   });
-  m_selectAll->setValue(m_selection->allTicked());
-}
-
-void ArticlePublishTaskPage::updateCount()
-{
-  m_count->setText(QStringLiteral("共发现 %1/%2 个任务").arg(list()->size()).arg(list()->total()));
 }
 
 void ArticlePublishTaskPage::showTab()
 {
   m_tabs->setSelected(m_tab);
   m_deleteButton->setObjectName(m_tab == 0 ? QStringLiteral("删除任务") : QStringLiteral("删除日志"));
-  static_cast<QPushButton *>(m_deleteButton)->setText(m_deleteButton->objectName());
+  m_deleteButton->setText(m_deleteButton->objectName());
   m_retryAll->setVisible(m_tab == 0);
 }
 
@@ -219,14 +180,14 @@ QCoro::Task<void> ArticlePublishTaskPage::pressTab(int tab)
 
 QCoro::Task<void> ArticlePublishTaskPage::pressSearch()
 {
-  m_appliedSearch = m_searchText;
+  m_appliedSearch = typedSearch();
   co_await reloadFromStart();
 }
 
 QCoro::Task<void> ArticlePublishTaskPage::deleteSelection(bool draft)
 {
   QPointer<ArticlePublishTaskPage> self(this);
-  if (m_selection->isEmpty()) {
+  if (selection()->isEmpty()) {
     showNoticeToast(QStringLiteral("请选择任务"));
     co_return;
   }
@@ -239,7 +200,7 @@ QCoro::Task<void> ArticlePublishTaskPage::deleteSelection(bool draft)
     options.description = QStringLiteral("此操作无法撤销，是否确认删除选中%1？").arg(m_tab == 0 ? QStringLiteral("任务") : QStringLiteral("日志"));
   }
   // What the operator confirmed: the ticks and the filters of the rows shown at that moment.
-  const SelectionSnapshot chosen = m_selection->snapshot();
+  const SelectionSnapshot chosen = selection()->snapshot();
   const QList<qint64> statuses = statusesOf(m_tab);
   const QString search = m_appliedSearch;
   const bool confirmed = co_await Alerts::askConfirm(options);
@@ -256,7 +217,7 @@ QCoro::Task<void> ArticlePublishTaskPage::deleteSelection(bool draft)
   for (qint64 id : gone)
     self->list()->remove(Json(id));
   self->list()->setTotal(std::max<qint64>(0, self->list()->total() - gone.size()));
-  self->m_selection->clear();
+  self->selection()->clear();
 }
 
 QCoro::Task<void> ArticlePublishTaskPage::retryAll()
@@ -326,19 +287,6 @@ QCoro::Task<void> ArticlePublishTaskPage::runRowAction(qint64 id, PublishTaskRow
 PublishTaskRow *ArticlePublishTaskPage::rowFor(qint64 id) const
 {
   return static_cast<PublishTaskRow *>(grid()->cardFor(Json(id)));
-}
-
-QString ArticlePublishTaskPage::countText() const
-{
-  return m_count->text();
-}
-
-QWidget *ArticlePublishTaskPage::barButton(const QString &label) const
-{
-  for (QWidget *button : m_barButtons)
-    if (button->objectName() == label && button->isVisibleTo(frame()->bottomBar()))
-      return button;
-  return nullptr;
 }
 
 } // namespace tarvik

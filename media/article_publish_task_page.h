@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "core/shell/card_list_page.h"
+#include "core/shell/selection_list_page.h"
 #include "media/publish_task_row.h"
 
 #include <QCoro/QCoroTask>
@@ -10,18 +10,14 @@
 
 namespace tarvik {
 
-class LabeledCheckbox;
 class PageRefresher;
 class SegmentedChoice;
-class SelectionModel;
-class TextInputField;
-class TextLabel;
 
 // The article publish tasks ("/article/publish"): the tabs 待发布 and 已发布 of every job, or of
 // the one job named by the route's `gid`, pages of 20 loaded as the list scrolls, each task's
 // progress polled every 2 seconds, the selection with its bulk deletions, and retrying failed
 // tasks one by one or all at once.
-class ArticlePublishTaskPage : public CardListPage {
+class ArticlePublishTaskPage : public SelectionListPage {
   Q_OBJECT
 public:
   explicit ArticlePublishTaskPage(Json args, QWidget *parent = nullptr);
@@ -37,26 +33,19 @@ public:
   QCoro::Task<void> runRowAction(qint64 id, PublishTaskRow::Action action);
 
   // Tests.
-  SelectionModel *selection() const { return m_selection; }
   PageRefresher *refresher() const { return m_refresher; }
   PublishTaskRow *rowFor(qint64 id) const;
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
-  TextInputField *searchField() const { return m_searchField; }
-  QString countText() const;
-  QWidget *barButton(const QString &label) const;
   const Json &progress() const { return m_progress; }
 
 protected:
   void firstShown() override;
 
 private:
-  QWidget *buildHeader();
-  QWidget *buildBottomBar();
-  QList<QWidget *> buildActions();
+  QWidget *buildTabs();
+  void buildBottomBar();
   QWidget *makeRow(const Json &record, QWidget *parent);
   void updateRow(QWidget *card, const Json &record);
   void updateTicks();
-  void updateCount();
   void showTab();
   void applyProgress(const Json &answer);
   QCoro::Task<void> start();
@@ -65,18 +54,12 @@ private:
 
   qint64 m_gid;
   int m_tab = 0;
-  QString m_searchText;    // as typed
   QString m_appliedSearch; // what the rows shown were loaded with
   Json m_progress = Json::object();
-  SelectionModel *m_selection;
   PageRefresher *m_refresher;
-  TextInputField *m_searchField = nullptr;
   SegmentedChoice *m_tabs = nullptr;
-  TextLabel *m_count = nullptr;
-  LabeledCheckbox *m_selectAll = nullptr;
-  QList<QWidget *> m_barButtons;
   QWidget *m_retryAll = nullptr;
-  QWidget *m_deleteButton = nullptr;
+  QPushButton *m_deleteButton = nullptr;
 };
 
 } // namespace tarvik

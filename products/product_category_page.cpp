@@ -24,12 +24,9 @@
 
 namespace tarvik {
 
-ProductCategoryPage::ProductCategoryPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+ProductCategoryPage::ProductCategoryPage(QWidget *parent) : FramedPage(parent)
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("商品分类"));
+  frame()->setTitle(QStringLiteral("商品分类"));
 
   auto *body = new QWidget;
   auto *bodyColumn = columnOf(body, 0);
@@ -40,16 +37,12 @@ ProductCategoryPage::ProductCategoryPage(QWidget *parent) : QWidget(parent), m_f
   m_column->setSpacing(12);
   m_scroll = pageScrollArea(m_content);
   bodyColumn->addWidget(m_scroll);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   rebuild();
 }
 
-void ProductCategoryPage::showEvent(QShowEvent *event)
+void ProductCategoryPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_started)
-    return;
-  m_started = true;
   loadCategories({});
 }
 

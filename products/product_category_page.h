@@ -1,22 +1,21 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/shell/framed_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QWidget>
 
 class QVBoxLayout;
 
 namespace tarvik {
 
-class PageFrame;
 class SelectableCard;
 
 // The product categories ("/product/cate"): the top-level categories as cards; a tap opens a card
 // and loads the categories below it as chips (a second tap closes it and forgets them); a chip
 // opens the product list of that category.
-class ProductCategoryPage : public QWidget {
+class ProductCategoryPage : public FramedPage {
   Q_OBJECT
 public:
   explicit ProductCategoryPage(QWidget *parent = nullptr);
@@ -30,14 +29,13 @@ public:
   bool showsPlaceholder() const;
 
 protected:
-  void showEvent(QShowEvent *event) override;
+  void firstShown() override;
 
 private:
   void rebuild();
   QWidget *makeCard(const Json &category);
   void openProducts(const Json &category);
 
-  PageFrame *m_frame;
   QWidget *m_content;
   QWidget *m_scroll;
   QVBoxLayout *m_column;
@@ -47,7 +45,6 @@ private:
   QHash<QString, QList<QWidget *>> m_chips;
   QWidget *m_placeholder;
   bool m_loading = false;
-  bool m_started = false;
 };
 
 } // namespace tarvik

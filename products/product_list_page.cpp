@@ -4,7 +4,6 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/icons.h"
-#include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/text_builders.h"
@@ -16,7 +15,6 @@
 #include "products/product_import_dialog.h"
 #include "products/product_publish_dialog.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 
 namespace tarvik {
@@ -31,16 +29,17 @@ QString titleOf(const Json &args)
 } // namespace
 
 ProductListPage::ProductListPage(Json args, QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "product_list", .pageSize = 10},
-                   [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
-                   // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
-                   CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = ProductCard::Height, .spacing = 10,
-                                          .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
-                   parent),
-      m_args(std::move(args)), m_selection(new SelectionModel(this))
+    : SelectionListPage(PagedList::Options{.listKey = "product_list", .pageSize = 10},
+                        [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
+                        // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
+                        CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = ProductCard::Height,
+                                               .spacing = 10, .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
+                        parent),
+      m_args(std::move(args))
 {
-  list()->attachSelection(m_selection, false);
-  connect(m_selection, &SelectionModel::changed, this, &ProductListPage::showSelection);
+  setSelection(new SelectionModel(this), QStringLiteral("暂无商品，不支持全选。"));
+  list()->attachSelection(selection(), false);
+  connect(selection(), &SelectionModel::changed, this, &ProductListPage::showSelection);
   connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteControl->setEnabled(!deleting); });
 
   frame()->setTitle(titleOf(m_args));
@@ -49,7 +48,7 @@ ProductListPage::ProductListPage(Json args, QWidget *parent)
                                    plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
                                    QStringLiteral("导入商品"), 4);
   frame()->setActions({import});
-  frame()->setBottomBar(buildBottomBar());
+  buildBottomBar();
 
   grid()->setEmptyPlaceholder(QStringLiteral("暂无商品，点击右上角按钮导入商品。"));
   grid()->setCountText([](const RecordList &rows) {
@@ -69,28 +68,20 @@ qint64 ProductListPage::tagId() const
   return jsonInt(jsonAt(m_args, "tag_id"));
 }
 
-QWidget *ProductListPage::buildBottomBar()
+void ProductListPage::buildBottomBar()
 {
-  QHBoxLayout *row = nullptr;
-  QWidget *bar = pageBottomBar(QStringLiteral("productListBar"), &row);
-  row->setSpacing(16);
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_selectAll->setOnChanged([this](bool value) { setAllTicked(value); });
-  m_publishButton = actionButton(QStringLiteral("发布到网站"), [this] { publishSelected(); });
-  m_deleteControl = iconTextButton(iconLabel(Icon{Icons::trash, 20, Colors::red}), [this] { deleteSelected(); },
-                                   plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4);
-  row->addWidget(m_selectAll);
-  row->addWidget(m_publishButton);
-  row->addWidget(m_deleteControl);
-  row->addStretch();
-  return bar;
+  SelectionListPage::buildBottomBar({.spacing = 16});
+  m_publishButton = addBarAction(Bar::Selection, QStringLiteral("发布到网站"), QString(), [this] { publishSelected(); });
+  m_deleteControl = addBarWidget(Bar::Selection,
+                                 iconTextButton(iconLabel(Icon{Icons::trash, 20, Colors::red}), [this] { deleteSelected(); },
+                                                plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4));
+  m_deleteControl->setObjectName(QStringLiteral("删除"));
 }
 
 QWidget *ProductListPage::makeCard(const Json &record, QWidget *parent)
 {
-  auto *card = new ProductCard(record, m_selection->isTicked(jsonInt(jsonAt(record, "id"))), parent);
-  connect(card, &ProductCard::tickChanged, m_selection, &SelectionModel::setTicked);
+  auto *card = new ProductCard(record, selection()->isTicked(jsonInt(jsonAt(record, "id"))), parent);
+  connect(card, &ProductCard::tickChanged, selection(), &SelectionModel::setTicked);
   connect(card, &ProductCard::categoryTapped, this,
           [this](qint64 id, const QString &name) { openFiltered("cate_id", id, QStringLiteral("分类：") + name); });
   connect(card, &ProductCard::tagTapped, this,
@@ -106,16 +97,9 @@ ProductCard *ProductListPage::cardFor(qint64 id) const
 void ProductListPage::showSelection()
 {
   grid()->forEachCard([this](QWidget *card, const Json &record) {
-    static_cast<ProductCard *>(card)->setTicked(m_selection->isTicked(jsonInt(jsonAt(record, "id"))));
+    static_cast<ProductCard *>(card)->setTicked(selection()->isTicked(jsonInt(jsonAt(record, "id"))));
   });
-  m_selectAll->setValue(m_selection->allTicked());
-  m_deleteControl->setVisible(!m_selection->isEmpty());
-}
-
-void ProductListPage::setAllTicked(bool ticked)
-{
-  m_selection->selectAll(ticked);
-  m_selectAll->setValue(m_selection->allTicked());
+  m_deleteControl->setVisible(!selection()->isEmpty());
 }
 
 void ProductListPage::openFiltered(const char *key, qint64 id, const QString &title)
@@ -126,20 +110,20 @@ void ProductListPage::openFiltered(const char *key, qint64 id, const QString &ti
 
 ProductTarget ProductListPage::target() const
 {
-  return ProductTarget{cateId(), tagId(), m_selection->snapshot()};
+  return ProductTarget{cateId(), tagId(), selection()->snapshot()};
 }
 
 QCoro::Task<void> ProductListPage::deleteSelected()
 {
-  if (m_selection->isEmpty()) {
+  if (selection()->isEmpty()) {
     showErrorToast(QStringLiteral("请选择商品"));
     co_return;
   }
   QPointer<ProductListPage> self(this);
   std::optional<ActionGate::Ticket> deleting;
-  if (m_selection->checkAll()) {
+  if (selection()->checkAll()) {
     // Everything of the filter: the operator types the confirmation, told how many go.
-    const qint64 count = m_selection->count(list()->total());
+    const qint64 count = selection()->count(list()->total());
     deleting = co_await confirmDeletion(deletionGate(), QStringLiteral("所选的 %1 个商品").arg(count));
   } else {
     deleting = deletionGate().tryEnter();
@@ -173,7 +157,7 @@ QCoro::Task<void> ProductListPage::deleteTarget(ProductTarget chosen)
   if (!self || !deleted)
     co_return;
   // The list as the backend now has it, with nothing ticked.
-  m_selection->clear();
+  selection()->clear();
   co_await list()->reload();
 }
 

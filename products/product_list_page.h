@@ -2,25 +2,22 @@
 
 #include "core/base/json.h"
 #include "core/base/selection_model.h"
-#include "core/shell/card_list_page.h"
+#include "core/shell/selection_list_page.h"
 #include "products/product_requests.h"
 
 namespace tarvik {
 
-class LabeledCheckbox;
 class ProductCard;
 
 // The product list ("/product"): all products, or those of the category or tag its route map
 // names, ten a page as the grid scrolls; products ticked one by one or all of the filter with
 // exceptions, then deleted or published to websites; the import dialog from the title row.
-class ProductListPage : public CardListPage {
+class ProductListPage : public SelectionListPage {
   Q_OBJECT
 public:
   explicit ProductListPage(Json args, QWidget *parent = nullptr);
 
-  SelectionModel *selection() const { return m_selection; }
   ProductCard *cardFor(qint64 id) const;
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
   QWidget *deleteControl() const { return m_deleteControl; }
   QWidget *publishButton() const { return m_publishButton; }
   qint64 cateId() const;
@@ -31,17 +28,14 @@ public:
   QCoro::Task<void> openImport();
 
 private:
-  QWidget *buildBottomBar();
+  void buildBottomBar();
   QWidget *makeCard(const Json &record, QWidget *parent);
   void showSelection();
-  void setAllTicked(bool ticked);
   void openFiltered(const char *key, qint64 id, const QString &title);
   ProductTarget target() const;
   QCoro::Task<void> deleteTarget(ProductTarget chosen);
 
   Json m_args;
-  SelectionModel *m_selection;
-  LabeledCheckbox *m_selectAll = nullptr;
   QWidget *m_deleteControl = nullptr;
   QWidget *m_publishButton = nullptr;
 };

@@ -19,12 +19,9 @@
 
 namespace tarvik {
 
-ProductTagPage::ProductTagPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame(this))
+ProductTagPage::ProductTagPage(QWidget *parent) : FramedPage(parent)
 {
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_frame);
-  m_frame->setTitle(QStringLiteral("商品标签"));
+  frame()->setTitle(QStringLiteral("商品标签"));
 
   auto *body = new QWidget;
   auto *column = columnOf(body, 0);
@@ -39,16 +36,12 @@ ProductTagPage::ProductTagPage(QWidget *parent) : QWidget(parent), m_frame(new P
   contentColumn->addStretch();
   m_scroll = pageScrollArea(content);
   column->addWidget(m_scroll);
-  m_frame->setBody(body);
+  frame()->setBody(body);
   rebuild();
 }
 
-void ProductTagPage::showEvent(QShowEvent *event)
+void ProductTagPage::firstShown()
 {
-  QWidget::showEvent(event);
-  if (m_started)
-    return;
-  m_started = true;
   load();
 }
 

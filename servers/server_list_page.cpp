@@ -5,7 +5,6 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
-#include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -20,7 +19,6 @@
 #include "servers/server_edit_dialog.h"
 #include "servers/server_requests.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -42,24 +40,23 @@ qint64 idOf(const Json &record)
 } // namespace
 
 ServerListPage::ServerListPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
-                   // One full-width column of cards of one height; the bottom bar lies over the
-                   // list's end, which leaves room for it.
-                   CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = ServerCard::Height, .spacing = 8,
-                                          .margins = QMargins(0, 0, 10, BottomBarHeight)}, parent),
-      m_selection(new SelectionModel(this))
+    : SelectionListPage(PagedList::Options{.listKey = "host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
+                        // One full-width column of cards of one height; the bottom bar lies over
+                        // the list's end, which leaves room for it.
+                        CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = ServerCard::Height,
+                                               .spacing = 8, .margins = QMargins(0, 0, 10, BottomBarHeight)},
+                        parent)
 {
   // Deleted servers leave the selection; a search keeps it, as the operator ticked it.
-  servers()->attachSelection(m_selection, false);
-  m_selection->addSelectAllRefusal([list = servers()] { return list->isEmpty(); },
-                                   QStringLiteral("暂无服务器，不支持全选。"));
-  connect(m_selection, &SelectionModel::changed, this, &ServerListPage::showSelection);
+  setSelection(new SelectionModel(this), QStringLiteral("暂无服务器，不支持全选。"));
+  servers()->attachSelection(selection(), false);
+  connect(selection(), &SelectionModel::changed, this, &ServerListPage::showSelection);
   connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteButton->setEnabled(!deleting); });
 
   frame()->setTitle(QStringLiteral("服务器"));
   frame()->setHideBackButton(true);
   frame()->setActions(buildActions());
-  frame()->setBottomBar(buildBottomBar());
+  buildBottomBar();
   setUpGrid();
 }
 
@@ -94,30 +91,16 @@ void ServerListPage::setUpGrid()
   grid()->setCardUpdater([](QWidget *card, const Json &record) { static_cast<ServerCard *>(card)->setRecord(record); });
 }
 
-QWidget *ServerListPage::buildBottomBar()
+void ServerListPage::buildBottomBar()
 {
-  auto *bar = new QWidget;
-  bar->setObjectName(QStringLiteral("serverListBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#serverListBar { background: white; border-top: 1px solid #E3E7EB; }"));
-  bar->setFixedHeight(BottomBarHeight);
-  auto *row = new QHBoxLayout(bar);
-  row->setContentsMargins(20, 6, 20, 6);
-  row->setSpacing(16);
-  m_selectAll = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
-  m_selectAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_selectAll->setOnChanged([this](bool value) { setAllTicked(value); });
-  m_deleteButton = actionButton(QStringLiteral("删除"), [this] { deleteSelected(); });
-  row->addWidget(m_selectAll);
-  row->addWidget(m_deleteButton);
-  row->addStretch();
-  return bar;
+  SelectionListPage::buildBottomBar({.height = BottomBarHeight, .spacing = 16});
+  m_deleteButton = addBarAction(Bar::Selection, QStringLiteral("删除"), QString(), [this] { deleteSelected(); });
 }
 
 QWidget *ServerListPage::makeCard(const Json &record, QWidget *parent)
 {
-  auto *card = new ServerCard(record, m_selection->isTicked(idOf(record)), listScrollSwitch(grid()), parent);
-  connect(card, &ServerCard::tickChanged, m_selection, &SelectionModel::setTicked);
+  auto *card = new ServerCard(record, selection()->isTicked(idOf(record)), listScrollSwitch(grid()), parent);
+  connect(card, &ServerCard::tickChanged, selection(), &SelectionModel::setTicked);
   connect(card, &ServerCard::openSitesRequested, this, &ServerListPage::openServerSites);
   connect(card, &ServerCard::panelRequested, this, [this](qint64 id) { openServerPanel(id); });
   connect(card, &ServerCard::bruteForceRequested, this, [this](qint64 id) { openBruteForceProtection(id); });
@@ -129,9 +112,8 @@ QWidget *ServerListPage::makeCard(const Json &record, QWidget *parent)
 void ServerListPage::showSelection()
 {
   grid()->forEachCard([this](QWidget *card, const Json &record) {
-    static_cast<ServerCard *>(card)->setTicked(m_selection->isTicked(idOf(record)));
+    static_cast<ServerCard *>(card)->setTicked(selection()->isTicked(idOf(record)));
   });
-  m_selectAll->setValue(m_selection->allTicked());
 }
 
 bool ServerListPage::listScrollable() const
@@ -180,7 +162,7 @@ QCoro::Task<bool> ServerListPage::deleteOneServer(qint64 id)
 
 QCoro::Task<void> ServerListPage::deleteSelected()
 {
-  if (m_selection->isEmpty()) {
+  if (selection()->isEmpty()) {
     showNoticeToast(QStringLiteral("请勾选需要删除的服务器"));
     co_return;
   }
@@ -190,7 +172,7 @@ QCoro::Task<void> ServerListPage::deleteSelected()
     co_return;
   // What was ticked when the operator confirmed, in list order: ticking meanwhile, or a server
   // added meanwhile, changes nothing about what is deleted.
-  const SelectionSnapshot chosen = m_selection->snapshot();
+  const SelectionSnapshot chosen = selection()->snapshot();
   QList<qint64> ids;
   for (const Json &record : servers()->rows())
     if (chosen.selects(idOf(record)))
@@ -267,15 +249,6 @@ void ServerListPage::openServerSites(qint64 id)
   if (!record.is_object())
     return;
   Navigator::instance()->push(QStringLiteral("/site/web"), Json{{"host_id", id}, {"title", toStd(serverDisplayName(record))}});
-}
-
-void ServerListPage::setAllTicked(bool ticked)
-{
-  if (const std::optional<QString> refusal = m_selection->selectAll(ticked)) {
-    showNoticeToast(*refusal);
-    m_selectAll->setValue(true); // the owner's value changes back, so the box shows unticked again
-  }
-  m_selectAll->setValue(m_selection->allTicked());
 }
 
 } // namespace tarvik

@@ -2,7 +2,7 @@
 
 #include "core/base/json.h"
 #include "core/base/selection_model.h"
-#include "core/shell/card_list_page.h"
+#include "core/shell/selection_list_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -12,23 +12,20 @@ class QPushButton;
 
 namespace tarvik {
 
-class LabeledCheckbox;
 class ServerCard;
 class TextInputField;
 
 // The servers page ("/site/host"): the registered servers as cards with their live status, search,
 // adding, editing and deleting servers, panel login and brute-force protection.
-class ServerListPage : public CardListPage {
+class ServerListPage : public SelectionListPage {
   Q_OBJECT
 public:
   explicit ServerListPage(QWidget *parent = nullptr);
 
   // State, also read by the tests.
   PagedList *servers() const { return list(); }
-  SelectionModel *selection() const { return m_selection; }
   bool listScrollable() const;
   ServerCard *cardFor(qint64 id) const;
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
   QPushButton *deleteButton() const { return m_deleteButton; }
   TextInputField *searchField() const { return m_searchField; }
 
@@ -42,11 +39,10 @@ public:
   QCoro::Task<void> openServerPanel(qint64 id);
   QCoro::Task<void> openBruteForceProtection(qint64 id);
   void openServerSites(qint64 id);
-  void setAllTicked(bool ticked);
 
 private:
   void setUpGrid();
-  QWidget *buildBottomBar();
+  void buildBottomBar();
   QList<QWidget *> buildActions();
   QWidget *makeCard(const Json &record, QWidget *parent);
   void showSelection();
@@ -56,12 +52,10 @@ private:
   // The panel gate: the record to go on with, or nothing when the panel is still being installed.
   QCoro::Task<std::optional<Json>> passPanelGate(qint64 id);
 
-  SelectionModel *m_selection;
   QString m_searchText;    // as typed
   QString m_keyword;       // what the list was searched with
 
   TextInputField *m_searchField = nullptr;
-  LabeledCheckbox *m_selectAll = nullptr;
   QPushButton *m_deleteButton = nullptr;
 };
 

@@ -8,11 +8,10 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
-#include "core/controls/labeled_checkbox.h"
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
-#include "core/controls/search_field.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -23,10 +22,7 @@
 #include "websites/site_import_dialog.h"
 #include "websites/site_list_state.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace tarvik {
 
@@ -52,43 +48,42 @@ QString emptyText(const QString &tap)
 } // namespace
 
 SiteListPage::SiteListPage(Json args, QWidget *parent)
-    : FramedPage(parent), m_state(new SiteListState(std::move(args), searchSites, this))
+    : SelectionListPage({.maxCardWidth = 0, .aspect = 0, .cardHeight = SiteRow::kHeight, .spacing = 10,
+                         .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
+                        parent),
+      m_state(new SiteListState(std::move(args), searchSites, this))
 {
+  setList(m_state->sites());
+  // The state refuses select-all on an empty list itself.
+  setSelection(m_state->selection(), QString());
   const Json &mapArgs = m_state->args();
   const QString title = jsonText(jsonAt(mapArgs, "title"));
   frame()->setTitle(title.isEmpty() ? QStringLiteral("全部网站") : title);
   frame()->setHideBackButton(jsonBool(jsonAt(mapArgs, "hide_back_button")));
   frame()->setActions(buildActions());
-  frame()->setBody(buildBody());
-  frame()->setBottomBar(buildBottomBar());
+  grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
+  grid()->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
+  setTabsAndCount(buildTabs(), [](const RecordList &sites) {
+    return QStringLiteral("共发现 %1/%2 个网站").arg(sites.size()).arg(sites.total());
+  });
+  buildBottomBar();
 
   m_refresher = new PageRefresher(this, kRefreshInterval, [self = QPointer<SiteListPage>(this)]() -> QCoro::Task<void> {
     if (self)
       co_await self->m_state->refresh();
   });
 
-  SelectionModel *selection = m_state->selection();
-  connect(selection, &SelectionModel::changed, this, &SiteListPage::updateTicks);
+  connect(selection(), &SelectionModel::changed, this, &SiteListPage::updateTicks);
   connect(m_state, &SiteListState::filtersChanged, this, &SiteListPage::showFilters);
   connect(m_state, &SiteListState::groupsChanged, this, [this] {
-    m_grid->forEachCard([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
+    grid()->forEachCard([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
   });
-  PagedList *sites = m_state->sites();
-  for (auto signal : {&RecordList::rowsReset, &RecordList::stateChanged})
-    connect(sites, signal, this, &SiteListPage::updateCount);
-  connect(sites, &RecordList::rowsInserted, this, &SiteListPage::updateCount);
-  connect(sites, &RecordList::rowRemoved, this, &SiteListPage::updateCount);
   showFilters();
-  updateCount();
 }
 
 QList<QWidget *> SiteListPage::buildActions()
 {
-  m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索网站域名、标题...")), [this] { pressSearch(); });
-  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  QWidget *box = m_searchField;
-
-  QList<QWidget *> actions{box};
+  QList<QWidget *> actions{makeSearchField(QStringLiteral("搜索网站域名、标题..."), [this] { pressSearch(); })};
   QWidget *importSites = iconTextButton(iconLabel(Icon{Icons::import, 20, {}}), [this] { showSiteImportDialog(this); },
                                         plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
                                         QStringLiteral("导入网站"), 4);
@@ -102,67 +97,23 @@ QList<QWidget *> SiteListPage::buildActions()
   return actions;
 }
 
-QWidget *SiteListPage::buildHeader()
+QWidget *SiteListPage::buildTabs()
 {
-  auto *tabs = new QWidget;
-  auto *row = new QHBoxLayout(tabs);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  for (const Tab &tab : kTabs) {
-    auto *button = new QPushButton(QString::fromUtf8(tab.label));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("tap", QString::fromLatin1(tab.tap));
-    const QString tap = QString::fromLatin1(tab.tap);
-    connect(button, &QPushButton::clicked, this, [this, tap] { pressTab(tap); });
-    row->addWidget(button);
-    m_tabs.append(button);
-  }
-  return listHeaderRow(tabs, QStringLiteral("siteCount"), &m_count);
+  QStringList labels;
+  for (const Tab &tab : kTabs)
+    labels << QString::fromUtf8(tab.label);
+  m_tabs = new SegmentedChoice(labels, 0);
+  m_tabs->setSelectsOnTap(false); // the tab shown is the state's, set once it switched
+  connect(m_tabs, &SegmentedChoice::picked, this, [this](int index) { pressTab(QString::fromLatin1(kTabs[index].tap)); });
+  return m_tabs;
 }
 
-QWidget *SiteListPage::buildBody()
+void SiteListPage::buildBottomBar()
 {
-  CardGridView::Geometry geometry;
-  geometry.maxCardWidth = 0;
-  geometry.cardHeight = SiteRow::kHeight;
-  geometry.spacing = 10;
-  geometry.margins = QMargins(0, 0, 10, kBottomBarHeight + 10);
-  m_grid = new CardGridView(geometry);
-  m_grid->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
-  m_grid->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
-  m_grid->setSource(m_state->sites());
-  return listBody(buildHeader(), m_grid);
-}
-
-QWidget *SiteListPage::buildBottomBar()
-{
-  auto *bar = new QWidget;
-  bar->setObjectName(QStringLiteral("siteListBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#siteListBar { background: white; border-top: 1px solid #E3E7EB; }"));
-  bar->setFixedHeight(kBottomBarHeight);
-  auto *stack = new QHBoxLayout(bar);
-  stack->setContentsMargins(20, 6, 20, 6);
-  stack->addWidget(buildSelectionBar());
-  stack->addWidget(buildTaskBar());
-  return bar;
-}
-
-QWidget *SiteListPage::buildSelectionBar()
-{
-  m_selectionBar = new QWidget;
-  auto *row = new QHBoxLayout(m_selectionBar);
-  row->setContentsMargins(0, 0, 0, 0);
   // Tight enough that all nine entries keep their whole labels at a 1024 px window.
-  row->setSpacing(6);
-  m_selectAll = tarvik::selectAllBox(m_state->selection());
-  row->addWidget(m_selectAll);
-
-  const auto button = [this, row](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
-    QWidget *widget = bottomBarButton(icon, label, tooltip, std::move(onTap));
-    row->addWidget(widget);
-    m_barButtons.append(widget);
-    return widget;
+  SelectionListPage::buildBottomBar({.spacing = 6, .selectAllOnTaskBar = false});
+  const auto button = [this](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
+    return addBarButton(Bar::Selection, icon, label, tooltip, std::move(onTap));
   };
   button(0xE872, QStringLiteral("删除"), QString(), [this] { deleteSelection(); });
   button(0xE2C7, QStringLiteral("分组"), QStringLiteral("批量分组"), [this] { groupSelection(); });
@@ -172,21 +123,7 @@ QWidget *SiteListPage::buildSelectionBar()
   button(0xE157, QStringLiteral("内链外链"), QStringLiteral("插入内外链"), [this] { insertLinkGroupIntoSelection(); });
   button(0xE897, QStringLiteral("SSL证书"), QStringLiteral("开通https访问"), [this] { applySslToSelection(); });
   m_clearTips = button(0xE0B8, QStringLiteral("清除消息"), QString(), [this] { clearTipsOfSelection(); });
-  row->addStretch(1);
-  return m_selectionBar;
-}
-
-QWidget *SiteListPage::buildTaskBar()
-{
-  m_taskBar = new QWidget;
-  auto *row = new QHBoxLayout(m_taskBar);
-  row->setContentsMargins(0, 0, 0, 0);
-  QPushButton *stopAll = actionButton(QStringLiteral("全部停止"), [this] { stopAllTasks(); });
-  stopAll->setObjectName(QStringLiteral("全部停止"));
-  m_barButtons.append(stopAll);
-  row->addWidget(stopAll);
-  row->addStretch(1);
-  return m_taskBar;
+  addBarAction(Bar::Tasks, QStringLiteral("全部停止"), QString(), [this] { stopAllTasks(); });
 }
 
 SiteRow *SiteListPage::makeRow(const Json &record, QWidget *parent)
@@ -207,56 +144,27 @@ void SiteListPage::updateRow(SiteRow *row, const Json &record)
 void SiteListPage::updateTicks()
 {
   const SelectionModel *selection = m_state->selection();
-  m_grid->forEachCard([selection](QWidget *card, const Json &) {
+  grid()->forEachCard([selection](QWidget *card, const Json &) {
     auto *row = static_cast<SiteRow *>(card);
     row->setTicked(selection->isTicked(row->siteId()));
   });
-  m_selectAll->setValue(selection->allTicked());
 }
 
-void SiteListPage::updateCount()
-{
-  const PagedList *sites = m_state->sites();
-  m_count->setText(QStringLiteral("共发现 %1/%2 个网站").arg(sites->size()).arg(sites->total()));
-}
-
-// The tab buttons, the bottom bar and the empty text follow the filters in force.
+// The tabs, the bottom bar and the empty text follow the filters in force.
 void SiteListPage::showFilters()
 {
   const QString tap = m_state->tap();
-  for (int i = 0; i < m_tabs.size(); ++i)
-    styleSegmentTab(m_tabs[i], m_tabs[i]->property("tap").toString() == tap, i == 0, i == m_tabs.size() - 1);
-  const bool taskTab = tap == u"task";
-  m_selectionBar->setVisible(!taskTab);
-  m_taskBar->setVisible(taskTab);
+  for (int i = 0; i < int(std::size(kTabs)); ++i)
+    if (tap == QLatin1String(kTabs[i].tap))
+      m_tabs->setSelected(i);
+  showTaskBar(tap == u"task");
   m_clearTips->setVisible(tap == u"tip");
-  m_grid->setEmptyPlaceholder(emptyText(tap));
+  grid()->setEmptyPlaceholder(emptyText(tap));
 }
 
 SiteRow *SiteListPage::rowFor(qint64 id) const
 {
-  return static_cast<SiteRow *>(m_grid->cardFor(Json(id)));
-}
-
-QPushButton *SiteListPage::tabButton(const QString &tap) const
-{
-  for (QPushButton *button : m_tabs)
-    if (button->property("tap").toString() == tap)
-      return button;
-  return nullptr;
-}
-
-QString SiteListPage::countText() const
-{
-  return m_count->text();
-}
-
-QWidget *SiteListPage::barButton(const QString &label) const
-{
-  for (QWidget *button : m_barButtons)
-    if (button->objectName() == label && button->isVisibleTo(frame()->bottomBar()))
-      return button;
-  return nullptr;
+  return static_cast<SiteRow *>(grid()->cardFor(Json(id)));
 }
 
 void SiteListPage::firstShown()
@@ -291,11 +199,12 @@ QCoro::Task<void> SiteListPage::pressTab(QString tap)
 
 QCoro::Task<void> SiteListPage::pressSearch()
 {
-  if (m_searchText.isEmpty()) {
+  const QString typed = typedSearch();
+  if (typed.isEmpty()) {
     showNoticeToast(QStringLiteral("请输入网站域名或标题"));
     co_return;
   }
-  co_await m_state->search(m_searchText);
+  co_await m_state->search(typed);
 }
 
 void SiteListPage::startBuilding()

@@ -1,45 +1,31 @@
 #pragma once
 
 #include "core/base/json.h"
-#include "core/shell/framed_page.h"
+#include "core/shell/selection_list_page.h"
 #include "websites/site_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <optional>
 
-class QPushButton;
 
 namespace tarvik {
 
-class CardGridView;
-class LabeledCheckbox;
-class PageFrame;
 class PageRefresher;
+class SegmentedChoice;
 class SiteListState;
-class TextInputField;
-class TextLabel;
 
 // The website list ("/site/web"): three tabs (installed, messages, tasks) under the group, server
 // and search filters of its route map, pages of 20 rows loaded as the list scrolls, a refresh
 // every second, the selection and the bulk operations of the bottom bar, and each row's actions.
-class SiteListPage : public FramedPage {
+class SiteListPage : public SelectionListPage {
   Q_OBJECT
 public:
-  static constexpr int kBottomBarHeight = 55;
-
   explicit SiteListPage(Json args, QWidget *parent = nullptr);
 
   SiteListState *state() const { return m_state; }
-  CardGridView *grid() const { return m_grid; }
   PageRefresher *refresher() const { return m_refresher; }
   SiteRow *rowFor(qint64 id) const;
-  LabeledCheckbox *selectAllBox() const { return m_selectAll; }
-  TextInputField *searchField() const { return m_searchField; }
-  QPushButton *tabButton(const QString &tap) const;
-  QString countText() const;
-  // The bottom bar's button with this label (nullptr when the tab's bar does not hold it).
-  QWidget *barButton(const QString &label) const;
 
   // Top and tab actions, as the buttons run them.
   QCoro::Task<void> pressTab(QString tap);
@@ -73,15 +59,11 @@ protected:
 
 private:
   QList<QWidget *> buildActions();
-  QWidget *buildBody();
-  QWidget *buildHeader();
-  QWidget *buildBottomBar();
-  QWidget *buildSelectionBar();
-  QWidget *buildTaskBar();
+  QWidget *buildTabs();
+  void buildBottomBar();
   SiteRow *makeRow(const Json &record, QWidget *parent);
   void updateRow(SiteRow *row, const Json &record);
   void updateTicks();
-  void updateCount();
   void showFilters();
   QCoro::Task<void> start();
   QCoro::Task<void> loadGroups();
@@ -96,16 +78,8 @@ private:
 
   SiteListState *m_state;
   PageRefresher *m_refresher;
-  CardGridView *m_grid = nullptr;
-  TextInputField *m_searchField = nullptr;
-  QString m_searchText;
-  QList<QPushButton *> m_tabs;
-  TextLabel *m_count = nullptr;
-  LabeledCheckbox *m_selectAll = nullptr;
-  QWidget *m_selectionBar = nullptr;
-  QWidget *m_taskBar = nullptr;
+  SegmentedChoice *m_tabs = nullptr;
   QWidget *m_clearTips = nullptr;
-  QList<QWidget *> m_barButtons;
 };
 
 } // namespace tarvik

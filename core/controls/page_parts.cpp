@@ -2,7 +2,6 @@
 
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
-#include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
@@ -87,34 +86,24 @@ QWidget *counterLine(QWidget *label)
   return line;
 }
 
-QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count)
+QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count, const QColor &countColor)
 {
   auto *header = new QWidget;
   auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 10, 0);
+  row->setContentsMargins(0, 0, 10, 10);
   row->setSpacing(0);
   row->addWidget(left);
   row->addStretch(1);
-  *count = plainText(QString(), QColor::fromRgb(0x75, 0x75, 0x75), 13);
+  *count = plainText(QString(), countColor, 13);
   (*count)->setObjectName(countName);
   row->addWidget(*count);
   return header;
 }
 
-QWidget *listBody(QWidget *header, CardGridView *grid)
+LabeledCheckbox *selectAllBox(SelectionModel *selection, bool boldLabel)
 {
-  auto *body = new QWidget;
-  auto *column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  column->addWidget(header);
-  column->addWidget(cardScrollArea(grid), 1);
-  return body;
-}
-
-LabeledCheckbox *selectAllBox(SelectionModel *selection)
-{
-  auto *box = new LabeledCheckbox(false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14));
+  auto *box = new LabeledCheckbox(false, 18,
+                                  plainText(QStringLiteral("全选"), Colors::black87, 14, boldLabel ? QFont::Bold : QFont::Normal));
   box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   box->setOnChangedAsync([selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
     if (!selection)

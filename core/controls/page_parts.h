@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QColor;
 class QHBoxLayout;
 class QScrollArea;
 class QScrollBar;
@@ -11,7 +12,6 @@ class QWidget;
 
 namespace tarvik {
 
-class CardGridView;
 class LabeledCheckbox;
 class SelectionModel;
 class TextLabel;
@@ -32,14 +32,12 @@ QWidget *addTile(const QString &label, std::function<void()> onTapped);
 // A line of text above a scrolling list (a count): it keeps its height while `label` is hidden,
 // so the list below does not move.
 QWidget *counterLine(QWidget *label);
-// The head of a list page's body: `left` (the list's tabs) and, at the right end, the count in
-// grey, named `countName`, handed back in `*count`.
-QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count);
-// A list page's body: `header` over the scrolling `grid`.
-QWidget *listBody(QWidget *header, CardGridView *grid);
+// The head of a list page's body, 10 px above its grid: `left` (the list's tabs) and, at the right
+// end, the count in `countColor`, named `countName`, handed back in `*count`.
+QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count, const QColor &countColor);
 // The 全选 box of a list's bottom bar, bound to `selection`: a refused select-all shows its
 // reason and only flips the box back, leaving the selection as it was.
-LabeledCheckbox *selectAllBox(SelectionModel *selection);
+LabeledCheckbox *selectAllBox(SelectionModel *selection, bool boldLabel = false);
 // An entry of a list's bottom bar: an accent icon and label, named `label`. It keeps its whole
 // label: the bar's stretch gives way first.
 QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap);

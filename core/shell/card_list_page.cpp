@@ -17,10 +17,14 @@ namespace tarvik {
 
 CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
                            QWidget *parent)
-    : FramedPage(parent), m_list(new PagedList(this, std::move(options), std::move(fetch))),
-      m_grid(new CardGridView(geometry))
+    : CardListPage(geometry, parent)
 {
-  m_grid->setSource(m_list);
+  setList(new PagedList(this, std::move(options), std::move(fetch)));
+}
+
+CardListPage::CardListPage(CardGridView::Geometry geometry, QWidget *parent)
+    : FramedPage(parent), m_list(nullptr), m_grid(new CardGridView(geometry))
+{
   m_scrollArea = cardScrollArea(m_grid);
   auto *body = new QWidget;
   m_bodyColumn = new QVBoxLayout(body);
@@ -28,6 +32,12 @@ CardListPage::CardListPage(PagedList::Options options, PagedList::Fetch fetch, C
   m_bodyColumn->setSpacing(0);
   m_bodyColumn->addWidget(m_scrollArea, 1);
   frame()->setBody(body);
+}
+
+void CardListPage::setList(PagedList *list)
+{
+  m_list = list;
+  m_grid->setSource(list);
 }
 
 void CardListPage::setHeader(QWidget *header)

@@ -89,6 +89,10 @@ signals:
   void deletingChanged(bool deleting);
 
 protected:
+  // For a page whose list its state holds: the page hands the list over with setList() in its
+  // constructor.
+  CardListPage(CardGridView::Geometry geometry, QWidget *parent);
+  void setList(PagedList *list);
   void firstShown() override;
 
 private:

@@ -285,7 +285,7 @@ void ServerListTest::bulkDeletionTakesWhatWasConfirmed()
   QVERIFY(QTest::qWaitFor([this] { return !deletes().isEmpty(); }, 3000));
   page->cardFor(ids[1])->checkbox()->tapBox(); // unticked while deleting
   page->cardFor(ids[2])->checkbox()->tapBox(); // ticked while deleting
-  page->setAllTicked(true);
+  page->selectAllBox()->tapBox();
   page->servers()->prepend(f.addServer(QStringLiteral("10.0.6.9")));
   QCoro::waitFor(std::move(deleting));
 

@@ -143,8 +143,17 @@ void saveShot(const QString &name)
   const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
   if (dir.isEmpty())
     return;
-  QTest::qWait(300);
-  MainWindow::instance()->grab().save(dir + QLatin1Char('/') + name);
+  // The two window sizes every page is looked at in, then the size the test ran at.
+  MainWindow *window = MainWindow::instance();
+  const QSize size = window->size();
+  const QString stem = name.chopped(name.endsWith(QLatin1String(".png")) ? 4 : 0);
+  for (const QSize shot : {QSize(1024, 700), QSize(1366, 800)}) {
+    window->resize(shot);
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, stem).arg(shot.width()));
+  }
+  window->resize(size);
+  QTest::qWait(50);
 }
 
 } // namespace testing

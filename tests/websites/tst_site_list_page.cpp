@@ -177,6 +177,7 @@ private slots:
     // Scrolled to the end twice while page 3 loaded: it is asked for once.
     QVERIFY(testing::staysTrueFor(100, [&log] { return countOf(log, "page", 2) == 1 && countOf(log, "page", 3) == 1; }));
     QCOMPARE(page->countText(), QStringLiteral("共发现 60/100 个网站"));
+    testing::saveShot(QStringLiteral("site-list.png"));
   }
 
   // What a row shows for a plain website, one with a message, and one with a task over a message.
@@ -534,6 +535,7 @@ private slots:
     QCoro::waitFor(page->pressTab(QStringLiteral("task")));
     QVERIFY(page->barButton(QStringLiteral("全部停止")) && !page->barButton(QStringLiteral("删除")));
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无执行任务"));
+    testing::saveShot(QStringLiteral("site-list-tasks.png"));
     QCoro::waitFor(page->stopAllTasks());
     QCOMPARE(overlayText(), QStringLiteral("暂无任务 不需要停止"));
     tapOverlay();
