@@ -110,9 +110,4 @@ QString SeoTaskCard::pushText() const
   return label ? label->text().remove(QChar(0x200B)) : QString();
 }
 
-bool SeoTaskCard::showsWarning() const
-{
-  return m_holder->findChild<QWidget *>(QStringLiteral("warningMark")) != nullptr;
-}
-
 } // namespace tarvik

@@ -28,7 +28,6 @@ public:
   // Tests: a link by its object name ("logLink", "editLink", "sitesLink", "bingLink", "pushLink").
   QWidget *link(const QString &name) const;
   QString pushText() const;
-  bool showsWarning() const;
 
 private:
   void rebuild();

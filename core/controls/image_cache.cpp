@@ -102,7 +102,6 @@ struct ImageCache::Impl {
   QHash<QString, QList<Waiter>> waiting; // addresses on their way, with who waits for them
   QHash<QString, qint64> failedAt;       // ms on `clock`
   QElapsedTimer clock;
-  int started = 0;
 };
 
 ImageCache *ImageCache::instance()
@@ -152,8 +151,6 @@ void ImageCache::clear()
   d->failedAt.clear();
 }
 
-int ImageCache::downloadsStarted() const { return d->started; }
-
 int ImageCache::downloadsInFlight() const { return int(d->waiting.size()); }
 
 qsizetype ImageCache::failuresKept() const { return d->failedAt.size(); }
@@ -191,7 +188,6 @@ void ImageCache::start(const QString &url)
     QTimer::singleShot(0, this, [this, url] { decoded(url, QImage()); });
     return;
   }
-  ++d->started;
   QNetworkRequest request(address);
   request.setTransferTimeout(kTransferTimeoutMs);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -54,7 +54,6 @@ public:
   void clear();
 
   // Tests and figures.
-  int downloadsStarted() const;
   int downloadsInFlight() const;
   qsizetype failuresKept() const;
 

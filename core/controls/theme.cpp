@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QHash>
-#include <QRawFont>
 
 namespace tarvik {
 
@@ -54,20 +53,6 @@ QFont iconFont(int pixelSize)
   font.setStyleStrategy(QFont::NoFontMerging);
   return font;
 }
-
-bool iconFontHas(uint codePoint)
-{
-  static QHash<uint, bool> cache;
-  auto it = cache.constFind(codePoint);
-  if (it != cache.constEnd())
-    return *it;
-  const QRawFont raw = QRawFont::fromFont(iconFont(24));
-  const bool has = raw.isValid() && raw.supportsCharacter(char32_t(codePoint));
-  cache.insert(codePoint, has);
-  return has;
-}
-
-void addIconSubstitute(uint codePoint, uint fontCodePoint) { substitutes().insert(codePoint, fontCodePoint); }
 
 QString iconGlyph(uint codePoint)
 {

@@ -33,9 +33,6 @@ QFont iconFont(int pixelSize);
 // same meaning. The font also knows every icon by its name ("close", "delete"): a QLabel or
 // button with iconFont() and the name as its text shows that icon.
 QString iconGlyph(uint codePoint);
-// Adds a translation for a code point the table above does not know yet.
-void addIconSubstitute(uint codePoint, uint fontCodePoint);
-bool iconFontHas(uint codePoint); // whether the installed font has a glyph at this code point
 // The text font with a pixel size and weight.
 QFont textFont(int pixelSize, int weight = QFont::Normal);
 QString colorCss(const QColor &color); // rgba(...) for style sheets
