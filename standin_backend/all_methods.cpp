@@ -25,6 +25,7 @@ namespace standin {
 //   20 websites_change_counter: a counter of changes to the websites table, for the search copy
 //   21 websites_change_log: the ids of changed websites, so the search copy reads only those again
 //   22 servers_change_log: the ids of changed servers, so the server list's copy reads only those again
+//   23 articles_list_copy: the ids of changed articles, so the article list's copy reads only those again
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
