@@ -26,6 +26,7 @@ namespace standin {
 //   21 websites_change_log: the ids of changed websites, so the search copy reads only those again
 //   22 servers_change_log: the ids of changed servers, so the server list's copy reads only those again
 //   23 articles_list_copy: the ids of changed articles, so the article list's copy reads only those again
+//   24 products_category_tree: each product's categories with those above them, so a category lists its lower ones' products
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);
