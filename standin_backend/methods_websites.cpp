@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <limits>
+
 // The website list's methods: searching websites and groups and the operations on a selection of
 // websites (groups, messages, HTTPS, stopping tasks, deletion). The website tables belong to the
 // core area (methods_core.cpp); ad code and link groups are methods_code.cpp's, SQL and TDK runs
@@ -204,11 +206,38 @@ Json webGroupSearch(Call &call)
   return ok({{"group_list", rowsToJson(q)}});
 }
 
+// The websites of an unpaged list, in that order, each with what a list to choose websites from
+// shows: every website can be in it, so its records stay short (the full record of 100,000 websites
+// would take the process past a gigabyte).
+Json pickerRecords(const Call &call, const QList<qint64> &ids)
+{
+  Json list = Json::array();
+  if (ids.isEmpty())
+    return list;
+  Filter chosen;
+  chosen.idIn(QStringLiteral("id"), ids);
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, title, domain, status FROM websites") + chosen.where(), chosen.values());
+  QHash<qint64, Json> records;
+  while (q.next()) {
+    Json domains = Json::array();
+    for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
+      domains.push_back(domain.toStdString());
+    const qint64 id = q.value(0).toLongLong();
+    records.insert(id, {{"id", id}, {"title", q.value(1).toString().toStdString()}, {"domain", std::move(domains)},
+                        {"status", q.value(3).toLongLong()}});
+  }
+  for (qint64 id : ids)
+    if (auto it = records.find(id); it != records.end())
+      list.push_back(std::move(*it));
+  return list;
+}
+
 Json webSearch(Call &call)
 {
-  // A search without paging keys (the product dialogs' list of websites) gets as many as a page
-  // may hold.
-  const Paging page = call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
+  // A search without `limit` (the product dialogs' list of websites to choose from) is not paged:
+  // it lists every website that matches.
+  const Paging page = call.has("limit") ? call.paging(20, kMaxPageSize)
+                                        : Paging{.page = 1, .limit = std::numeric_limits<qint64>::max(), .offset = 0};
   settleWebsiteTasks(call);
 
   WebsiteQuery query;
@@ -233,6 +262,8 @@ Json webSearch(Call &call)
   query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
   const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
+  if (!call.has("limit"))
+    return ok({{"total", found.total}, {"web_list", pickerRecords(call, found.ids)}});
   Json list = Json::array();
   if (!found.ids.isEmpty()) {
     Filter onPage;

@@ -335,6 +335,26 @@ private slots:
     answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"keyword", "站点1"}});
     QCOMPARE(answer.value("total", 0), 11); // 站点1 and 站点10..19
   }
+
+  // Without paging keys the list is whole, however many websites there are: the dialogs choose
+  // from every one of them, newest first.
+  void siteSearchReachesEveryWebsite()
+  {
+    for (int i = 0; i < 1500; ++i)
+      f.addSite(QStringLiteral("s%1.example.com").arg(i), QStringLiteral("站点%1").arg(i), i % 2 + 1);
+    f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
+    const Json answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(answer.value("total", 0), 1500);
+    QCOMPARE(answer["web_list"].size(), size_t(1500));
+    QCOMPARE(answer["web_list"][0].value("title", ""), std::string("站点1499"));
+    QCOMPARE(answer["web_list"][0]["domain"], Json::array({"s1499.example.com"}));
+    QCOMPARE(answer["web_list"][1499].value("title", ""), std::string("站点0"));
+    // A paged search still pages.
+    const Json page = f.call({{"method", "web.search"}, {"page", 2}, {"limit", 20}, {"status", Json::array({1, 2})}});
+    QCOMPARE(page["web_list"].size(), size_t(20));
+    QCOMPARE(page["web_list"][0].value("title", ""), std::string("站点1479"));
+  }
 };
 
 QTEST_GUILESS_MAIN(StandinProductsTest)
