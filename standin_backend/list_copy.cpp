@@ -40,6 +40,7 @@ public:
     m_sorted = true;
     while (q.next())
       put(q);
+    settle();
   }
 
   // The rows of `ids` as `q` holds them now; those it does not hold are gone.
@@ -50,12 +51,7 @@ public:
       gone.remove(put(q));
     for (qint64 id : std::as_const(gone))
       remove(id);
-    if (!m_sorted) {
-      std::sort(order.begin(), order.end(), [this](quint32 a, quint32 b) { return rows[a].id < rows[b].id; });
-      m_sorted = true;
-    }
-    if (texts.wantsCompacting())
-      texts = texts.compacted([this](quint32 slot, quint32 entry) { rows[slot].entry = entry; });
+    settle();
   }
 
   // Deleted rows stay in the order until the copy is read again whole, and a changed row's list
@@ -68,6 +64,17 @@ public:
   }
 
 private:
+  // Rows that came out of id order (an id below one already held) are put in their place.
+  void settle()
+  {
+    if (!m_sorted) {
+      std::sort(order.begin(), order.end(), [this](quint32 a, quint32 b) { return rows[a].id < rows[b].id; });
+      m_sorted = true;
+    }
+    if (texts.wantsCompacting())
+      texts = texts.compacted([this](quint32 slot, quint32 entry) { rows[slot].entry = entry; });
+  }
+
   qint64 put(const QSqlQuery &q)
   {
     const qint64 id = q.value(0).toLongLong();
@@ -188,7 +195,7 @@ std::pair<qint64, qint64> logSpan(const Call &call, const ListCopySpec &spec)
 void bringUpToDate(const Call &call, const ListCopySpec &spec, CopyData &copy, qint64 first, qint64 last)
 {
   if (copy.version < 0 || first > copy.version + 1 || copy.wantsRereading()) {
-    QSqlQuery all = call.query(rowSql(spec));
+    QSqlQuery all = call.query(rowSql(spec) + QStringLiteral(" ORDER BY id"));
     copy.readAll(all);
   } else {
     const QString changed = QStringLiteral("SELECT DISTINCT row_id FROM %1 WHERE seq > ? AND seq <= ?").arg(spec.log);
