@@ -149,18 +149,28 @@ bool ListCopy::wordsHeld(const QStringList &words, std::vector<quint32> &held) c
   if (words.isEmpty())
     return true;
   held.assign(m_data->rows.size(), 0);
+  std::vector<quint32> candidates; // the rows that hold every word so far, once they are few
   quint32 done = 0;
   for (const QString &word : words) {
-    bool any = false;
-    m_data->texts.find(asciiLower(word.toUtf8()), [&](quint32 slot) {
-      if (held[slot] == done) {
-        held[slot] = done + 1;
-        any = true;
-      }
-    });
-    ++done;
-    if (!any) // no row holds every word so far: none will
+    const QByteArray needle = asciiLower(word.toUtf8());
+    std::vector<quint32> found;
+    if (done > 0 && candidates.size() < m_data->rows.size() / 8) {
+      // Few rows are left: each is looked at, rather than every text.
+      for (quint32 slot : candidates)
+        if (m_data->texts.holds(m_data->rows[slot].entry, needle))
+          found.push_back(slot);
+    } else {
+      m_data->texts.find(needle, [&](quint32 slot) {
+        if (held[slot] == done)
+          found.push_back(slot);
+      });
+    }
+    if (found.empty()) // no row holds every word so far: none will
       return false;
+    ++done;
+    for (quint32 slot : found)
+      held[slot] = done;
+    candidates = std::move(found);
   }
   return true;
 }

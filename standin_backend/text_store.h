@@ -111,6 +111,17 @@ public:
     }
   }
 
+  // Whether the first or the second text of `entry` holds `needle` (never across the two).
+  bool holds(quint32 entry, const QByteArray &needle) const
+  {
+    const Entry &e = m_entries[entry];
+    const char *const at = m_text.constData() + e.at;
+    const auto within = [&needle](const char *from, quint32 length) {
+      return needle.size() <= qsizetype(length) && findNext(from, from + length, needle) != from + length;
+    };
+    return needle.isEmpty() || within(at, e.first) || within(at + e.first, e.second);
+  }
+
   bool wantsCompacting() const { return m_gaps > (1 << 20) && m_gaps > m_text.size() / 2; }
 
   // The same texts without the gaps; `moved(slot, entry)` tells each row its new entry.
