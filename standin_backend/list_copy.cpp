@@ -221,6 +221,24 @@ void bringUpToDate(const Call &call, const ListCopySpec &spec, CopyData &copy, q
 
 } // namespace
 
+Json rowsInOrder(const Call &call, const QString &select, const QString &idColumn, const QList<qint64> &ids,
+                 const std::function<Json(const QSqlQuery &)> &record)
+{
+  Json list = Json::array();
+  if (ids.isEmpty())
+    return list;
+  Filter chosen;
+  chosen.idIn(idColumn, ids);
+  QSqlQuery q = call.query(select + chosen.where(), chosen.values());
+  QHash<qint64, Json> records;
+  while (q.next())
+    records.insert(q.value(0).toLongLong(), record(q));
+  for (qint64 id : ids)
+    if (auto found = records.find(id); found != records.end())
+      list.push_back(std::move(*found));
+  return list;
+}
+
 void addChangeLog(Call &call, const ListCopySpec &spec)
 {
   call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, row_id INTEGER NOT NULL)")

@@ -97,6 +97,12 @@ private:
   std::unique_ptr<CopyData> m_data;
 };
 
+// The records of `ids`, in that order (a page found by id): `select` is a query whose rows have
+// the id in their first column, to which " WHERE <idColumn> IN (...)" is added; `record` makes the
+// record of the current row. Ids without a row are left out.
+Json rowsInOrder(const Call &call, const QString &select, const QString &idColumn, const QList<qint64> &ids,
+                 const std::function<Json(const QSqlQuery &)> &record);
+
 // The migration step of a table's copy: the log and its triggers.
 void addChangeLog(Call &call, const ListCopySpec &spec);
 

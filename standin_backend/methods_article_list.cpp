@@ -99,20 +99,8 @@ QStringList searchWords(const Call &call)
 // The rows of `ids`, in that order.
 Json listRows(const Call &call, const QList<qint64> &ids)
 {
-  Json list = Json::array();
-  if (ids.isEmpty())
-    return list;
-  Filter onPage;
-  onPage.idIn(QStringLiteral("a.id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)) + onPage.where(),
-                           onPage.values());
-  QHash<qint64, Json> rows;
-  while (q.next())
-    rows.insert(q.value(0).toLongLong(), listRecord(q));
-  for (qint64 id : ids)
-    if (auto row = rows.find(id); row != rows.end())
-      list.push_back(std::move(*row));
-  return list;
+  return rowsInOrder(call, QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)), QStringLiteral("a.id"), ids,
+                     listRecord);
 }
 
 Json listAnswer(const Call &call, const ArticleFilter &filter, const Paging &paging)

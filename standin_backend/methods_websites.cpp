@@ -1,3 +1,4 @@
+#include "standin_backend/list_copy.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_search.h"
@@ -211,33 +212,24 @@ Json webGroupSearch(Call &call)
 // would take the process past a gigabyte).
 Json pickerRecords(const Call &call, const QList<qint64> &ids)
 {
-  Json list = Json::array();
-  if (ids.isEmpty())
-    return list;
-  Filter chosen;
-  chosen.idIn(QStringLiteral("id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, title, domain, status FROM websites") + chosen.where(), chosen.values());
-  QHash<qint64, Json> records;
-  while (q.next()) {
-    Json domains = Json::array();
-    for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
-      domains.push_back(domain.toStdString());
-    const qint64 id = q.value(0).toLongLong();
-    records.insert(id, {{"id", id}, {"title", q.value(1).toString().toStdString()}, {"domain", std::move(domains)},
-                        {"status", q.value(3).toLongLong()}});
-  }
-  for (qint64 id : ids)
-    if (auto it = records.find(id); it != records.end())
-      list.push_back(std::move(*it));
-  return list;
+  return rowsInOrder(call, QStringLiteral("SELECT id, title, domain, status FROM websites"), QStringLiteral("id"), ids,
+                     [](const QSqlQuery &q) {
+                       Json domains = Json::array();
+                       for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
+                         domains.push_back(domain.toStdString());
+                       return Json{{"id", q.value(0).toLongLong()}, {"title", q.value(1).toString().toStdString()},
+                                   {"domain", std::move(domains)}, {"status", q.value(3).toLongLong()}};
+                     });
 }
 
 Json webSearch(Call &call)
 {
-  // A search without `limit` (the product dialogs' list of websites to choose from) is not paged:
-  // it lists every website that matches.
-  const Paging page = call.has("limit") ? call.paging(20, kMaxPageSize)
-                                        : Paging{.page = 1, .limit = std::numeric_limits<qint64>::max(), .offset = 0};
+  // A search without `limit` that names no websites (the product dialogs' list of websites to
+  // choose from) is not paged: it lists every website that matches. One that names websites gets
+  // their records, as many as a page may hold.
+  const bool whole = !call.has("limit") && call.intList("ids").isEmpty();
+  const Paging page = whole ? Paging{.page = 1, .limit = std::numeric_limits<qint64>::max(), .offset = 0}
+                            : call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
   settleWebsiteTasks(call);
 
   WebsiteQuery query;
@@ -262,25 +254,11 @@ Json webSearch(Call &call)
   query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
   const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
-  if (!call.has("limit"))
+  if (whole)
     return ok({{"total", found.total}, {"web_list", pickerRecords(call, found.ids)}});
-  Json list = Json::array();
-  if (!found.ids.isEmpty()) {
-    Filter onPage;
-    onPage.idIn(QStringLiteral("w.id"), found.ids);
-    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
-                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where(),
-                             onPage.values());
-    QHash<qint64, Json> records;
-    while (q.next()) {
-      Json record = websiteFromRow(call, q);
-      const qint64 id = record.value("id", qint64(0));
-      records.insert(id, std::move(record));
-    }
-    for (qint64 id : found.ids)
-      if (auto it = records.find(id); it != records.end())
-        list.push_back(std::move(*it));
-  }
+  const QString select =
+    QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid");
+  Json list = rowsInOrder(call, select, QStringLiteral("w.id"), found.ids, [&call](const QSqlQuery &q) { return websiteFromRow(call, q); });
   return ok({{"total", found.total}, {"web_list", std::move(list)}});
 }
 
