@@ -688,8 +688,9 @@ CopyPage findArticlesWithSql(const Call &call, const ArticleFilter &filter, qint
 
 CopyPage findArticles(const Call &call, const ArticleFilter &filter, qint64 offset, qint64 limit)
 {
-  // A few named articles (the list's refresh of the rows it follows) are found by their key.
-  if (!filter.ids.isEmpty() && filter.ids.size() <= 1000)
+  // A few named articles (the list's refresh of the rows it follows) are found by their key, and
+  // the articles with running work, few but for the moments after a bulk task, by their index.
+  if ((!filter.ids.isEmpty() && filter.ids.size() <= 1000) || (filter.running && filter.words.isEmpty() && filter.cateId == 0))
     return findArticlesWithSql(call, filter, offset, limit);
   // The categories by id, as a table of marks: categories are few, articles many.
   std::vector<char> inCategory;
