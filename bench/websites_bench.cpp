@@ -208,7 +208,11 @@ int main(int argc, char *argv[])
   getrusage(RUSAGE_SELF, &before);
   const standin::Json unpaged{{"method", "web.search"}, {"status", standin::Json::array({1, 2})}, {"gid", nullptr},
                               {"host_id", nullptr}, {"keyword", ""}};
-  bench::report("web.search without limit, handler alone", 3, [&] { bench::g_listed = run.backend().handle(unpaged)["web_list"].size(); });
+  bench::report("web.search without limit, handler alone", 3, [&] {
+    const standin::Json answer = run.backend().handle(unpaged);
+    bench::g_total = answer.value("total", qint64(0));
+    bench::g_listed = answer["web_list"].size();
+  });
   rusage handler{};
   getrusage(RUSAGE_SELF, &handler);
   const QByteArray unpagedBytes = standin::answerText(run.backend().handle(unpaged));
