@@ -5,7 +5,7 @@
 //
 // Prints, per request shape, the median and the slowest wall time of `rounds` runs (after a
 // warm-up), and the query plan of the list's page, so that a scan shows where an index should be.
-// The target: a page of 20 out of 100,000 in 5 ms or less.
+// The goal: a page of 20 out of 100,000 in 5 ms or less, whatever the filter and the page.
 
 #include "articles/article_requests.h"
 #include "bench/bench_backend.h"
@@ -99,15 +99,29 @@ int main(int argc, char *argv[])
   bench::ListBench run(argc, argv);
   run.start(fill, QStringLiteral("%1 articles").arg(run.count));
 
-  bench::report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); });
-  bench::report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); });
-  bench::report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); });
-  bench::report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); });
-  bench::report("article.search page 1, keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); });
-  bench::report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 3); });
+  // The shapes the operator meets on the list, each against the goal of 5 ms.
+  constexpr double goal = 5;
+  const qint64 lastDraftPage = (run.count - run.count / 10 + 19) / 20;
+  bench::report("article.search page 1, 全部", run.rounds, [] { search(1, {0, 1, 2}); }, goal);
+  bench::report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); }, goal);
+  bench::report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); }, goal);
+  bench::report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); }, goal);
+  bench::report("article.search last page, 草稿", run.rounds, [&] { search(lastDraftPage, {0, 1}); }, goal);
+  bench::report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); }, goal);
+  bench::report("article.search page 1, keyword 乌龙", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); }, goal);
+  bench::report("article.search page 1, keyword 茶", run.rounds, [] { search(1, {0, 1}, QStringLiteral("茶")); }, goal);
+  const QString oneRow = QStringLiteral("第%1篇").arg(run.count / 2 + 1);
+  bench::report("article.search page 1, one-row keyword", run.rounds, [&] { search(1, {0, 1}, oneRow); }, goal);
+  bench::report("article.search page 1, two keywords", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙 故事")); }, goal);
+  // Category 1 holds categories 2 and 3: the filter covers the category and everything below it.
+  bench::report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 1); }, goal);
+  bench::report("article.search page 300, category", run.rounds, [] { search(300, {0, 1}, {}, {}, 20, 1); }, goal);
+  bench::report("article.search page 1, category and keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙"), {}, 20, 1); },
+                goal);
   QList<qint64> followed;
   for (qint64 id = run.count; id > 0 && followed.size() < 100; id -= 7)
     followed << id;
+  // Answers of 100 and 200 rows rather than pages of 20: printed for comparison, without the goal.
   bench::report("refresh tick (100 followed ids)", run.rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
   bench::report("article.task.search", run.rounds, [] {
     const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());

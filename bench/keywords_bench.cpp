@@ -65,8 +65,9 @@ void measure(const char *name, int rounds, const std::function<Json()> &run)
     ok = ok && answer.value("code", -1) == 0;
   }
   std::sort(times.begin(), times.end());
-  std::printf("%-44s median %6.2f ms, slowest %6.2f ms (goal 5 ms)%s\n", name, times[times.size() / 2], times.back(),
-              ok ? "" : "  [answers failed]");
+  const double median = times[times.size() / 2];
+  std::printf("%-44s median %6.2f ms, slowest %6.2f ms  goal <= 5 ms: %s%s\n", name, median, times.back(),
+              median <= 5 ? "met" : "MISSED", ok ? "" : "  [answers failed]");
 }
 
 } // namespace
@@ -94,11 +95,25 @@ int main(int argc, char **argv)
   measure("article.keyword.search page 1", rounds, [&] {
     return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({""})}});
   });
-  measure("article.keyword.search page 500", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 500}, {"limit", 100}, {"keywords", Json::array({""})}});
+  measure("article.keyword.search last page", rounds, [&] {
+    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", rows / 100}, {"limit", 100}, {"keywords", Json::array({""})}});
+  });
+  measure("article.keyword.search text (关键词 5)", rounds, [&] {
+    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({"关键词", "5"})}});
+  });
+  measure("article.keyword.search text (one keyword)", rounds, [&] {
+    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100},
+                           {"keywords", Json::array({QStringLiteral("关键词 %1").arg(rows / 2 + 7).toStdString()})}});
+  });
+  measure("article.keyword.search text (short word)", rounds, [&] {
+    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({"99"})}});
   });
   measure("article.publish.search waiting, page 1", rounds, [&] {
     return backend.handle({{"method", "article.publish.search"}, {"limit", 20}, {"page", 1}, {"gid", 0},
+                           {"status", Json::array({-1, 0})}, {"keywords", Json::array({""})}});
+  });
+  measure("article.publish.search waiting, page 300", rounds, [&] {
+    return backend.handle({{"method", "article.publish.search"}, {"limit", 20}, {"page", 300}, {"gid", 0},
                            {"status", Json::array({-1, 0})}, {"keywords", Json::array({""})}});
   });
   return 0;

@@ -201,6 +201,41 @@ int main(int argc, char *argv[])
     bench::g_listed = run.backend().handle(sqlAll)["domain_list"].size();
   });
 
+  // The product dialogs' list of websites to choose from: no paging keys, so every website of
+  // status 1 or 2 comes in one answer. The peak memory of the process (client and stand-in) shows
+  // what that answer costs.
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const standin::Json unpaged{{"method", "web.search"}, {"status", standin::Json::array({1, 2})}, {"gid", nullptr},
+                              {"host_id", nullptr}, {"keyword", ""}};
+  bench::report("web.search without limit, handler alone", 3, [&] {
+    const standin::Json answer = run.backend().handle(unpaged);
+    bench::g_total = answer.value("total", qint64(0));
+    bench::g_listed = answer["web_list"].size();
+  });
+  rusage handler{};
+  getrusage(RUSAGE_SELF, &handler);
+  const QByteArray unpagedBytes = standin::answerText(run.backend().handle(unpaged));
+  bench::report("  of which decoding it in the client", 3, [&] { tarvik::decodeAnswerBody(unpagedBytes, QStringLiteral("application/json")); });
+  rusage decoded{};
+  getrusage(RUSAGE_SELF, &decoded);
+  std::printf("  (the answer is %lld bytes; peak %ld MB after decoding it)\n", static_cast<long long>(unpagedBytes.size()),
+              decoded.ru_maxrss / 1024);
+  bench::report("web.search without limit (product dialogs)", 3, [] {
+    tarvik::Json map = tarvik::apiRequest("web.search");
+    map["status"] = tarvik::Json::array({1, 2});
+    map["gid"] = nullptr;
+    map["host_id"] = nullptr;
+    map["keyword"] = "";
+    const tarvik::Json answer = QCoro::waitFor(tarvik::callApi(std::move(map)));
+    bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+    bench::g_listed = tarvik::jsonAt(answer, "web_list").size();
+  });
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  std::printf("  (peak resident memory of the process: %ld MB before, %ld MB after the handler alone, %ld MB after)\n",
+              before.ru_maxrss / 1024, handler.ru_maxrss / 1024, after.ru_maxrss / 1024);
+
   std::printf("query plans:\n");
   explain(run.backend(), "no filter", QStringLiteral("w.status > 0"), {});
   explain(run.backend(), "keyword", QStringLiteral("w.status > 0 AND w.id IN (SELECT rowid FROM web_search WHERE web_search MATCH ?)"),

@@ -25,6 +25,10 @@ namespace standin {
 //   20 websites_change_counter: a counter of changes to the websites table, for the search copy
 //   21 websites_change_log: the ids of changed websites, so the search copy reads only those again
 //   22 servers_change_log: the ids of changed servers, so the server list's copy reads only those again
+//   23 articles_list_copy: the ids of changed articles, so the article list's copy reads only those again
+//   24 products_category_tree: each product's categories with those above them, so a category lists its lower ones' products
+//   25 keywords_list_copy: the ids of changed keywords, so the keyword list's copy reads only those again
+//   26 media_publish_counts: publish tasks counted by status and job, so a tab's total needs no count
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

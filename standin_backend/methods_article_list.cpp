@@ -96,52 +96,46 @@ QStringList searchWords(const Call &call)
   return words;
 }
 
-Json listAnswer(const Call &call, const Filter &filter, const Paging &paging)
+// The rows of `ids`, in that order.
+Json listRows(const Call &call, const QList<qint64> &ids)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)) + filter.where() +
-                             QStringLiteral(" ORDER BY a.id DESC LIMIT ? OFFSET ?"),
-                           filter.values() + QVariantList{paging.limit, paging.offset});
-  Json list = Json::array();
-  while (q.next())
-    list.push_back(listRecord(q));
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM articles a") + filter.where(), filter.values());
-  return ok({{"article_list", list}, {"total", count.next() ? count.value(0).toLongLong() : 0}});
+  return rowsInOrder(call, QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)), QStringLiteral("a.id"), ids,
+                     listRecord);
+}
+
+Json listAnswer(const Call &call, const ArticleFilter &filter, const Paging &paging)
+{
+  const CopyPage page = findArticles(call, filter, paging.offset, paging.limit);
+  return ok({{"article_list", listRows(call, page.ids)}, {"total", page.total}});
 }
 
 Json articleSearch(Call &call)
 {
   settleArticleTasks(call);
   const Paging paging = call.paging(20, kMaxListLimit);
-  Filter filter;
+  ArticleFilter filter;
   const QList<qint64> statuses = call.intList("status");
   for (qint64 status : statuses)
     if (status < 0 || status > 3)
       reject(BadRequestCode, QStringLiteral("参数错误: status"));
   // 3 names the articles with running work, whatever their own status.
   if (statuses.contains(3))
-    filter.add(QString::fromLatin1(runningCondition));
+    filter.running = true;
   else
-    filter.idIn(QStringLiteral("a.status"), statuses.isEmpty() ? QList<qint64>{0, 1, 2} : statuses);
-  if (const qint64 keywordId = call.optInt("keyword_id").value_or(0); keywordId > 0)
-    filter.add(QStringLiteral("a.keyword_id = ?"), {keywordId});
-  if (const qint64 cateId = call.optInt("cate_id").value_or(0); cateId > 0)
-    filter.add(QStringLiteral("EXISTS (SELECT 1 FROM json_each(a.cate_ids) j JOIN article_cates c ON c.id = j.value"
-                              " JOIN article_cates top ON top.id = ? WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key)"),
-               {cateId});
-  filter.likeAll({QStringLiteral("a.title")}, searchWords(call));
-  const QList<qint64> ids = call.intList("ids");
-  if (ids.size() > kMaxListLimit)
+    filter.statuses = statuses.isEmpty() ? QList<qint64>{0, 1, 2} : statuses;
+  filter.keywordId = std::max<qint64>(0, call.optInt("keyword_id").value_or(0));
+  filter.cateId = std::max<qint64>(0, call.optInt("cate_id").value_or(0));
+  filter.words = searchWords(call);
+  filter.ids = call.intList("ids");
+  if (filter.ids.size() > kMaxListLimit)
     reject(BadRequestCode, QStringLiteral("一次最多查询%1篇文章").arg(kMaxListLimit));
-  filter.idIn(QStringLiteral("a.id"), ids);
   return listAnswer(call, filter, paging);
 }
 
 Json articleTaskSearch(Call &call)
 {
   settleArticleTasks(call);
-  Filter filter;
-  filter.add(QString::fromLatin1(runningCondition));
-  return listAnswer(call, filter, Paging{1, kMaxTaskRows, 0});
+  return listAnswer(call, ArticleFilter{.running = true}, Paging{1, kMaxTaskRows, 0});
 }
 
 // The selection of a bulk request, refused when it names nothing.

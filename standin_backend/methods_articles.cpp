@@ -3,7 +3,7 @@
 // id, so that moving a category never leaves an article with a stale key.
 
 #include "standin_backend/article_export.h"
-#include "standin_backend/standin.h"
+#include "standin_backend/article_selection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -489,36 +489,52 @@ Json articleSave(Call &call)
   return ok({{"article", articleById(call, savedId)}});
 }
 
+// The list's copy: status, running work and keyword library as its values, the categories as its
+// list, the title as its text.
+const ListCopySpec &articleCopy()
+{
+  static const ListCopySpec spec{
+    .name = QStringLiteral("articles.list"),
+    .table = QStringLiteral("articles"),
+    .log = QStringLiteral("article_change_log"),
+    .text = QStringLiteral("title"),
+    .values = {QStringLiteral("status"), QStringLiteral("status = 0 OR msg <> ''"), QStringLiteral("keyword_id")},
+    .idList = QStringLiteral("cate_ids"),
+    .watched = QStringLiteral("title, status, msg, keyword_id, cate_ids"),
+  };
+  return spec;
+}
+
+// The ids of a category and of every category below it; none when there is no such category.
+QSet<qint64> categorySubtree(const Call &call, qint64 cateId)
+{
+  QSqlQuery q = call.query(QStringLiteral("SELECT c.id FROM article_cates c JOIN article_cates top ON top.id = ?"
+                                          " WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key"),
+                           {cateId});
+  QSet<qint64> ids;
+  while (q.next())
+    ids.insert(q.value(0).toLongLong());
+  return ids;
+}
+
 // The articles a selection names: the ticked ids, or, with `check_all`, every article the filters
 // match but the unticked ones.
 QList<qint64> selectedArticleIds(const Call &call)
 {
-  Filter filter;
+  ArticleFilter filter;
   if (!call.boolean("check_all")) {
-    const QList<qint64> ids = call.intList("check_ids");
-    if (ids.isEmpty())
+    filter.ids = call.intList("check_ids");
+    if (filter.ids.isEmpty())
       reject(BadRequestCode, QStringLiteral("请选择文章"));
-    filter.idIn(QStringLiteral("a.id"), ids);
   } else {
     if (const qint64 status = call.optInt("status").value_or(0); status > 0)
-      filter.add(QStringLiteral("a.status = ?"), {status});
-    if (const qint64 keywordId = call.optInt("keyword_id").value_or(0); keywordId > 0)
-      filter.add(QStringLiteral("a.keyword_id = ?"), {keywordId});
-    if (const qint64 cateId = call.optInt("cate_id").value_or(0); cateId > 0) {
-      // the category and everything below it
-      filter.add(QStringLiteral("EXISTS (SELECT 1 FROM json_each(a.cate_ids) j JOIN article_cates c ON c.id = j.value"
-                                " JOIN article_cates top ON top.id = ? WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key)"),
-                 {cateId});
-    }
-    filter.likeAll({QStringLiteral("a.title")}, searchWords(call));
-    filter.idNotIn(QStringLiteral("a.id"), call.intList("uncheck_ids"));
+      filter.statuses = {status};
+    filter.keywordId = std::max<qint64>(0, call.optInt("keyword_id").value_or(0));
+    filter.cateId = std::max<qint64>(0, call.optInt("cate_id").value_or(0));
+    filter.words = searchWords(call);
+    filter.excluded = call.intList("uncheck_ids");
   }
-  QSqlQuery q = call.query(QStringLiteral("SELECT a.id FROM articles a") + filter.where() +
-                             QStringLiteral(" ORDER BY a.id DESC LIMIT %1").arg(kMaxExported + 1),
-                           filter.values());
-  QList<qint64> ids;
-  while (q.next())
-    ids << q.value(0).toLongLong();
+  QList<qint64> ids = findArticles(call, filter, 0, kMaxExported + 1).ids;
   if (ids.size() > kMaxExported)
     reject(BadRequestCode, QStringLiteral("一次最多处理%1篇文章").arg(kMaxExported));
   return ids;
@@ -641,11 +657,83 @@ QList<qint64> selectedArticles(const Call &call)
   return selectedArticleIds(call);
 }
 
+CopyPage findArticlesWithSql(const Call &call, const ArticleFilter &filter, qint64 offset, qint64 limit)
+{
+  Filter where;
+  if (filter.running)
+    where.add(QStringLiteral("(a.status = 0 OR a.msg <> '')"));
+  if (!filter.statuses.isEmpty())
+    where.idIn(QStringLiteral("a.status"), filter.statuses);
+  if (filter.keywordId > 0)
+    where.add(QStringLiteral("a.keyword_id = ?"), {filter.keywordId});
+  if (filter.cateId > 0)
+    where.add(QStringLiteral("EXISTS (SELECT 1 FROM json_each(a.cate_ids) j JOIN article_cates c ON c.id = j.value"
+                             " JOIN article_cates top ON top.id = ? WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key)"),
+              {filter.cateId});
+  where.likeAll({QStringLiteral("a.title")}, filter.words);
+  if (!filter.ids.isEmpty())
+    where.idIn(QStringLiteral("a.id"), filter.ids);
+  if (!filter.excluded.isEmpty())
+    where.idNotIn(QStringLiteral("a.id"), filter.excluded);
+  CopyPage page;
+  QSqlQuery q = call.query(QStringLiteral("SELECT a.id FROM articles a") + where.where() +
+                             QStringLiteral(" ORDER BY a.id DESC LIMIT ? OFFSET ?"),
+                           where.values() + QVariantList{limit, offset});
+  while (q.next())
+    page.ids.append(q.value(0).toLongLong());
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM articles a") + where.where(), where.values());
+  page.total = count.next() ? count.value(0).toLongLong() : 0;
+  return page;
+}
+
+CopyPage findArticles(const Call &call, const ArticleFilter &filter, qint64 offset, qint64 limit)
+{
+  // A few named articles (the list's refresh of the rows it follows) are found by their key, and
+  // the articles with running work, few but for the moments after a bulk task, by their index.
+  if ((!filter.ids.isEmpty() && filter.ids.size() <= 1000) || (filter.running && filter.words.isEmpty() && filter.cateId == 0))
+    return findArticlesWithSql(call, filter, offset, limit);
+  // The categories by id, as a table of marks: categories are few, articles many.
+  std::vector<char> inCategory;
+  if (filter.cateId > 0) {
+    const QSet<qint64> subtree = categorySubtree(call, filter.cateId);
+    if (subtree.isEmpty())
+      return {};
+    inCategory.assign(size_t(*std::max_element(subtree.cbegin(), subtree.cend())) + 1, 0);
+    for (qint64 id : subtree)
+      if (id >= 0)
+        inCategory[size_t(id)] = 1;
+  }
+  quint64 statusMask = 0; // statuses beyond 63 are never stored
+  for (qint64 status : filter.statuses)
+    if (status >= 0 && status < 64)
+      statusMask |= quint64(1) << status;
+  const bool anyStatus = filter.statuses.isEmpty();
+  const QSet<qint64> ids(filter.ids.cbegin(), filter.ids.cend());
+  const QSet<qint64> excluded(filter.excluded.cbegin(), filter.excluded.cend());
+  CopyPage page;
+  const bool read = readCopy(call, articleCopy(), [&](const ListCopy &copy) {
+    page = copy.page(filter.words, true, offset, limit, [&](const CopyRow &row) {
+      const qint64 status = row.values[0];
+      if (!anyStatus && (status < 0 || status >= 64 || !(statusMask >> status & 1)))
+        return false;
+      if ((filter.running && row.values[1] == 0) || (filter.keywordId > 0 && row.values[2] != filter.keywordId))
+        return false;
+      if ((!ids.isEmpty() && !ids.contains(row.id)) || (!excluded.isEmpty() && excluded.contains(row.id)))
+        return false;
+      return inCategory.empty() || std::any_of(copy.listBegin(row), copy.listEnd(row), [&](qint64 id) {
+               return id >= 0 && id < qint64(inCategory.size()) && inCategory[size_t(id)];
+             });
+    });
+  });
+  return read ? page : findArticlesWithSql(call, filter, offset, limit);
+}
+
 void registerArticleMethods(Registry &r)
 {
   r.addSchema(categorySchema);
   r.addSchema(QString::fromUtf8(articleSchema));
   r.addMigration(9, QStringLiteral("articles_samples"), seedArticles);
+  r.addMigration(23, QStringLiteral("articles_list_copy"), [](Call &call) { addChangeLog(call, articleCopy()); });
 
   r.add(QStringLiteral("article.cate.search"), articleCateSearch);
   r.add(QStringLiteral("article.cate.save"), articleCateSave);

@@ -4,6 +4,7 @@
 // stand-in's clock since it last wrote, up to its day's total, and nothing runs in the background.
 
 #include "standin_backend/clock.h"
+#include "standin_backend/list_copy.h"
 #include "standin_backend/publish_tasks.h"
 #include "standin_backend/website_selection.h"
 
@@ -358,37 +359,72 @@ Json groupDelete(Call &call)
 
 // ---- keywords --------------------------------------------------------------------------------
 
-Filter keywordFilter(const Call &call)
+// The list's copy: the library as its value, the name as its text.
+const ListCopySpec &keywordCopy()
 {
+  static const ListCopySpec spec{
+    .name = QStringLiteral("keywords.list"),
+    .table = QStringLiteral("keywords"),
+    .log = QStringLiteral("keyword_change_log"),
+    .text = QStringLiteral("name"),
+    .values = {QStringLiteral("gid"), QString(), QString()},
+    .idList = QString(),
+    .watched = QStringLiteral("gid, name"),
+  };
+  return spec;
+}
+
+// The keywords of library `gid` (of every library for 0) whose name holds every word (as LIKE
+// '%word%' finds it), but the excluded ones, in the order they were added: their total and the ids
+// from `offset`, at most `limit`. Served by the list's in-memory copy, by SQL where it cannot answer.
+CopyPage findKeywords(const Call &call, qint64 gid, const QStringList &words, const QList<qint64> &excluded, qint64 offset,
+                      qint64 limit)
+{
+  const QSet<qint64> left(excluded.cbegin(), excluded.cend());
+  CopyPage page;
+  const bool read = readCopy(call, keywordCopy(), [&](const ListCopy &copy) {
+    page = copy.page(words, false, offset, limit, [&](const CopyRow &row) {
+      return (gid <= 0 || row.values[0] == gid) && (left.isEmpty() || !left.contains(row.id));
+    });
+  });
+  if (read)
+    return page;
   Filter filter;
-  if (const qint64 gid = requestId(call, "gid"); gid > 0)
+  if (gid > 0)
     filter.add(QStringLiteral("gid = ?"), {gid});
-  filter.likeAll({QStringLiteral("name")}, requestWords(call));
-  return filter;
+  filter.likeAll({QStringLiteral("name")}, words);
+  if (!excluded.isEmpty())
+    filter.idNotIn(QStringLiteral("id"), excluded);
+  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() + QStringLiteral(" ORDER BY id LIMIT ? OFFSET ?"),
+                           filter.values() + QVariantList{limit, offset});
+  while (q.next())
+    page.ids.append(q.value(0).toLongLong());
+  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM keywords") + filter.where(), filter.values());
+  page.total = count.next() ? count.value(0).toLongLong() : 0;
+  return page;
 }
 
 // The keywords a selection names: the ticked ids, or, with `check_all`, every keyword the filters
 // match but the unticked ones.
 QList<qint64> selectedKeywordIds(const Call &call)
 {
-  Filter filter;
+  QList<qint64> ids;
   if (!call.boolean("check_all")) {
-    const QList<qint64> ids = call.intList("check_ids");
-    if (ids.isEmpty())
+    Filter filter;
+    const QList<qint64> ticked = call.intList("check_ids");
+    if (ticked.isEmpty())
       reject(BadRequestCode, QStringLiteral("请选择关键词"));
-    filter.idIn(QStringLiteral("id"), ids);
+    filter.idIn(QStringLiteral("id"), ticked);
     if (const qint64 gid = requestId(call, "gid"); gid > 0)
       filter.add(QStringLiteral("gid = ?"), {gid});
+    QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() +
+                               QStringLiteral(" ORDER BY id LIMIT %1").arg(kMaxSelected + 1),
+                             filter.values());
+    while (q.next())
+      ids << q.value(0).toLongLong();
   } else {
-    filter = keywordFilter(call);
-    filter.idNotIn(QStringLiteral("id"), call.intList("uncheck_ids"));
+    ids = findKeywords(call, requestId(call, "gid"), requestWords(call), call.intList("uncheck_ids"), 0, kMaxSelected + 1).ids;
   }
-  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() +
-                             QStringLiteral(" ORDER BY id LIMIT %1").arg(kMaxSelected + 1),
-                           filter.values());
-  QList<qint64> ids;
-  while (q.next())
-    ids << q.value(0).toLongLong();
   if (ids.size() > kMaxSelected)
     reject(BadRequestCode, QStringLiteral("一次最多处理%1个关键词").arg(kMaxSelected));
   return ids;
@@ -399,27 +435,22 @@ void recountGroups(const Call &call)
   call.query(QStringLiteral("UPDATE keyword_groups SET keyword_count = (SELECT COUNT(*) FROM keywords WHERE gid = keyword_groups.id)"));
 }
 
+// A page of a library's keywords and their total, both from one pass over the list's copy,
+// whatever the words and however deep the page.
 Json keywordSearch(Call &call)
 {
   const Paging paging = call.paging(100, 500);
-  const qint64 gid = requestId(call, "gid");
-  const QStringList words = requestWords(call);
-  const Filter filter = keywordFilter(call);
-  qint64 total = 0;
-  if (words.isEmpty()) {
-    // The count kept with each library spares a count over its keywords on every page.
-    QSqlQuery count = gid > 0
-                        ? call.query(QStringLiteral("SELECT keyword_count FROM keyword_groups WHERE id = ?"), {gid})
-                        : call.query(QStringLiteral("SELECT COALESCE(SUM(keyword_count), 0) FROM keyword_groups"));
-    total = count.next() ? count.value(0).toLongLong() : 0;
-  } else {
-    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM keywords") + filter.where(), filter.values());
-    total = count.next() ? count.value(0).toLongLong() : 0;
+  const CopyPage page = findKeywords(call, requestId(call, "gid"), requestWords(call), {}, paging.offset, paging.limit);
+  Json list = Json::array();
+  if (!page.ids.isEmpty()) {
+    Filter onPage;
+    onPage.idIn(QStringLiteral("id"), page.ids);
+    QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, name, articles FROM keywords") + onPage.where() +
+                               QStringLiteral(" ORDER BY id"),
+                             onPage.values());
+    list = rowsToJson(q);
   }
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, name, articles FROM keywords") + filter.where() +
-                             QStringLiteral(" ORDER BY id LIMIT ? OFFSET ?"),
-                           filter.values() + QVariantList{paging.limit, paging.offset});
-  return ok({{"keyword_list", rowsToJson(q)}, {"total", total}});
+  return ok({{"keyword_list", list}, {"total", page.total}});
 }
 
 Json keywordAdd(Call &call)
@@ -518,6 +549,7 @@ Json keywordWrite(Call &call)
 void registerKeywordMethods(Registry &r)
 {
   r.addSchema(keywordSchema);
+  r.addMigration(25, QStringLiteral("keywords_list_copy"), [](Call &call) { addChangeLog(call, keywordCopy()); });
   r.add(QStringLiteral("article.keyword.group.search"), groupSearch);
   r.add(QStringLiteral("article.keyword.group.task"), groupTask);
   r.add(QStringLiteral("article.keyword.group.save"), groupSave);

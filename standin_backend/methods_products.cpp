@@ -66,6 +66,39 @@ QString samplePicture(qint64 n)
 
 // ---- categories and tags -----------------------------------------------------------------------
 
+constexpr int kKeyStep = 6;
+constexpr int kMaxCategoryLevels = 10;
+
+// The categories a product belongs to, with every category above them: a category's products are
+// those below it too, found by one index as a page of a single category is. The link triggers keep
+// it: a new link adds the category and its ancestors, a removed one sets the product's entries anew
+// from the links it keeps.
+QString ancestorsOf(const QString &category)
+{
+  QStringList keys;
+  for (int level = 1; level <= kMaxCategoryLevels; ++level)
+    keys << QStringLiteral("substr(%1.uni_key, 1, %2)").arg(category).arg(level * kKeyStep);
+  return QStringLiteral("a.uni_key IN (") + keys.join(QStringLiteral(", ")) + u')';
+}
+
+void addCategoryTree(Call &call)
+{
+  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS product_cate_tree (cate_id INTEGER NOT NULL, product_id INTEGER NOT NULL,"
+                            " PRIMARY KEY (cate_id, product_id)) WITHOUT ROWID"));
+  call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS product_cate_tree_product ON product_cate_tree (product_id)"));
+  const QString fromLinks = QStringLiteral(" FROM product_cate_links l JOIN product_cates c ON c.id = l.cate_id JOIN product_cates a ON ") +
+                            ancestorsOf(QStringLiteral("c"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_insert AFTER INSERT ON product_cate_links BEGIN"
+                            " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, NEW.product_id"
+                            " FROM product_cates c JOIN product_cates a ON ") +
+             ancestorsOf(QStringLiteral("c")) + QStringLiteral(" WHERE c.id = NEW.cate_id; END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_delete AFTER DELETE ON product_cate_links BEGIN"
+                            " DELETE FROM product_cate_tree WHERE product_id = OLD.product_id;"
+                            " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") +
+             fromLinks + QStringLiteral(" WHERE l.product_id = OLD.product_id; END"));
+  call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") + fromLinks);
+}
+
 // The category `name` below `parentKey`, made when there is none. Its key is the parent's key
 // followed by six digits of its own.
 qint64 categoryId(const Call &call, const QString &parentKey, const QString &name, QString *key = nullptr)
@@ -138,7 +171,7 @@ Filter selectedProducts(const Call &call)
 {
   Filter filter;
   if (const qint64 cate = call.optInt("product_cate").value_or(0); cate > 0)
-    filter.add(QStringLiteral("p.id IN (SELECT product_id FROM product_cate_links WHERE cate_id = ?)"), {cate});
+    filter.add(QStringLiteral("p.id IN (SELECT product_id FROM product_cate_tree WHERE cate_id = ?)"), {cate});
   if (const qint64 tag = call.optInt("product_tag").value_or(0); tag > 0)
     filter.add(QStringLiteral("p.id IN (SELECT product_id FROM product_tag_links WHERE tag_id = ?)"), {tag});
   const QList<qint64> checked = call.intList("product_check");
@@ -164,11 +197,12 @@ Json productSearch(Call &call)
   const qint64 tag = call.optInt("tag_id").value_or(0);
 
   // The filtered page's ids come from one link index (a product of a category and a tag is found
-  // by the category's index, then checked against the tag's key).
+  // by the category's index, then checked against the tag's key). A category lists the products
+  // of the categories below it too.
   QString from = QStringLiteral("products p");
   Filter filter;
   if (cate > 0) {
-    from = QStringLiteral("product_cate_links c");
+    from = QStringLiteral("product_cate_tree c");
     filter.add(QStringLiteral("c.cate_id = ?"), {cate});
     if (tag > 0)
       filter.add(QStringLiteral("EXISTS (SELECT 1 FROM product_tag_links t WHERE t.tag_id = ? AND t.product_id = c.product_id)"),
@@ -253,31 +287,44 @@ Json productDelete(Call &call)
 
 // ---- product.cate.search / product.tag.search --------------------------------------------------
 
+// The top level alone, or every category below `parent_key` at any depth, each after its parent,
+// with the names of the categories above it from the top level down as its `path`.
 Json cateSearch(Call &call)
 {
   const QString parentKey = call.text("parent_key").trimmed();
-  if (parentKey.size() % 6 != 0 || parentKey.size() > 60)
+  if (parentKey.size() % kKeyStep != 0 || parentKey.size() > kKeyStep * kMaxCategoryLevels)
     reject(BadRequestCode, QStringLiteral("参数格式错误: parent_key"));
-  // The ancestors' names, for the path in front of each lower category.
-  QStringList path;
-  for (int n = 6; n <= parentKey.size(); n += 6) {
+  Json list = Json::array();
+  if (parentKey.isEmpty()) {
+    QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE parent_key = '' ORDER BY id"));
+    while (q.next())
+      list.push_back({{"id", q.value(0).toLongLong()}, {"uni_key", q.value(1).toString().toStdString()},
+                      {"name", q.value(2).toString().toStdString()}});
+    return ok({{"cate_list", list}});
+  }
+  // Names by key: the parent's ancestors and the parent, then each category as it comes (keys
+  // order a category after its parent).
+  QHash<QString, QString> names;
+  for (int n = kKeyStep; n <= parentKey.size(); n += kKeyStep) {
     QSqlQuery q = call.query(QStringLiteral("SELECT name FROM product_cates WHERE uni_key = ?"), {parentKey.left(n)});
     if (!q.next())
-      return ok({{"cate_list", Json::array()}});
-    path.append(q.value(0).toString());
+      return ok({{"cate_list", list}});
+    names.insert(parentKey.left(n), q.value(0).toString());
   }
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE parent_key = ? ORDER BY id"), {parentKey});
-  Json list = Json::array();
+  // Keys are digits: every key below the parent's lies between it and the parent's key followed
+  // by a character above the digits.
+  QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE uni_key > ? AND uni_key < ?"
+                                          " ORDER BY uni_key"),
+                           {parentKey, parentKey + u'~'});
   while (q.next()) {
-    Json cate{{"id", q.value(0).toLongLong()}, {"uni_key", q.value(1).toString().toStdString()},
-              {"name", q.value(2).toString().toStdString()}};
-    if (!path.isEmpty()) {
-      Json names = Json::array();
-      for (const QString &name : path)
-        names.push_back(name.toStdString());
-      cate["path"] = names;
-    }
-    list.push_back(cate);
+    const QString key = q.value(1).toString();
+    const QString name = q.value(2).toString();
+    names.insert(key, name);
+    Json path = Json::array();
+    for (qsizetype n = kKeyStep; n < key.size(); n += kKeyStep)
+      path.push_back(names.value(key.left(n)).toStdString());
+    list.push_back({{"id", q.value(0).toLongLong()}, {"uni_key", key.toStdString()}, {"name", name.toStdString()},
+                    {"path", path}});
   }
   return ok({{"cate_list", list}});
 }
@@ -624,6 +671,7 @@ void registerProductMethods(Registry &r)
   r.addSchema(kSchema);
   addPictures(r);
   r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
+  r.addMigration(24, QStringLiteral("products_category_tree"), addCategoryTree);
   r.add(QStringLiteral("product.search"), productSearch);
   r.add(QStringLiteral("product.delete"), productDelete);
   r.add(QStringLiteral("product.cate.search"), cateSearch);

@@ -138,17 +138,43 @@ Json publishSearch(Call &call)
   const Paging paging = call.paging(20, 200);
   catchUpPublishing(call);
   const Filter filter = taskFilter(call);
-  // The article's title is only needed to match search words; without them the count skips it.
-  const QString countFrom = requestWords(call).isEmpty() ? QStringLiteral(" FROM article_publish p") : fromTasks;
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + countFrom + filter.where(), filter.values());
-  const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-  QSqlQuery q = call.query(
-    QStringLiteral("SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
-                   " p.send_time, p.status, p.msg, p.trans_name, p.img_every, p.img_replace = 1 AS img_replace,"
-                   " p.code_every") +
-      fromTasks + filter.where() + QStringLiteral(" ORDER BY p.id DESC LIMIT ? OFFSET ?"),
-    filter.values() + QVariantList{paging.limit, paging.offset});
-  Json list = rowsToJson(q);
+  // The article's title is only needed to match search words; without them the total comes from
+  // the counts the triggers keep, not from a count over the tab's tasks.
+  const bool words = !requestWords(call).isEmpty();
+  const QString countFrom = words ? fromTasks : QStringLiteral(" FROM article_publish p");
+  qint64 total = 0;
+  if (words) {
+    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*)") + countFrom + filter.where(), filter.values());
+    total = count.next() ? count.value(0).toLongLong() : 0;
+  } else {
+    Filter counted;
+    if (const qint64 gid = jobId(call); gid > 0)
+      counted.add(QStringLiteral("gid = ?"), {gid});
+    if (const QList<qint64> statuses = statusList(call); !statuses.isEmpty())
+      counted.idIn(QStringLiteral("status"), statuses);
+    QSqlQuery count = call.query(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM article_publish_counts") + counted.where(),
+                                 counted.values());
+    total = count.next() ? count.value(0).toLongLong() : 0;
+  }
+  // The page's ids first: the rows skipped on the way to a deep page then cost no article lookup.
+  QSqlQuery ids = call.query(QStringLiteral("SELECT p.id") + countFrom + filter.where() +
+                               QStringLiteral(" ORDER BY p.id DESC LIMIT ? OFFSET ?"),
+                             filter.values() + QVariantList{paging.limit, paging.offset});
+  QList<qint64> pageIds;
+  while (ids.next())
+    pageIds.append(ids.value(0).toLongLong());
+  Json list = Json::array();
+  if (!pageIds.isEmpty()) {
+    Filter onPage;
+    onPage.idIn(QStringLiteral("p.id"), pageIds);
+    QSqlQuery q = call.query(
+      QStringLiteral("SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
+                     " p.send_time, p.status, p.msg, p.trans_name, p.img_every, p.img_replace = 1 AS img_replace,"
+                     " p.code_every") +
+        fromTasks + onPage.where() + QStringLiteral(" ORDER BY p.id DESC"),
+      onPage.values());
+    list = rowsToJson(q);
+  }
   for (Json &row : list)
     row["img_replace"] = row.value("img_replace", Json(0)) == Json(1);
   return ok({{"publish_list", list}, {"total", total}});
@@ -224,10 +250,33 @@ Json publishDelete(Call &call)
   return ok({{"total", deleted}});
 }
 
+// The tasks counted by status and job, kept by triggers, so that a tab's total is a sum of a few
+// rows rather than a count over its tasks.
+void addTaskCounts(Call &call)
+{
+  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS article_publish_counts (status INTEGER NOT NULL, gid INTEGER NOT NULL,"
+                            " n INTEGER NOT NULL, PRIMARY KEY (status, gid)) WITHOUT ROWID"));
+  const QString countNew = QStringLiteral(" INSERT INTO article_publish_counts (status, gid, n) VALUES (NEW.status, NEW.gid, 1)"
+                                          " ON CONFLICT (status, gid) DO UPDATE SET n = n + 1;");
+  const QString uncountOld =
+    QStringLiteral(" UPDATE article_publish_counts SET n = n - 1 WHERE status = OLD.status AND gid = OLD.gid;");
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_insert AFTER INSERT ON article_publish BEGIN") +
+             countNew + QStringLiteral(" END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_delete AFTER DELETE ON article_publish BEGIN") +
+             uncountOld + QStringLiteral(" END"));
+  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_update AFTER UPDATE OF status, gid ON article_publish"
+                            " WHEN OLD.status IS NOT NEW.status OR OLD.gid IS NOT NEW.gid BEGIN") +
+             uncountOld + countNew + QStringLiteral(" END"));
+  call.query(QStringLiteral("DELETE FROM article_publish_counts"));
+  call.query(QStringLiteral("INSERT INTO article_publish_counts (status, gid, n) SELECT status, gid, COUNT(*) FROM article_publish"
+                            " GROUP BY status, gid"));
+}
+
 } // namespace
 
 void registerPublishTaskMethods(Registry &r)
 {
+  r.addMigration(26, QStringLiteral("media_publish_counts"), addTaskCounts);
   // The waiting tasks in the order they fall due, so that catching up reads only the due ones.
   r.addSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_due ON article_publish (status, send_time, id)"));
   r.add(QStringLiteral("article.publish.search"), publishSearch);

@@ -1,3 +1,4 @@
+#include "standin_backend/list_copy.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_search.h"
@@ -6,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+
+#include <limits>
 
 // The website list's methods: searching websites and groups and the operations on a selection of
 // websites (groups, messages, HTTPS, stopping tasks, deletion). The website tables belong to the
@@ -204,11 +207,29 @@ Json webGroupSearch(Call &call)
   return ok({{"group_list", rowsToJson(q)}});
 }
 
+// The websites of an unpaged list, in that order, each with what a list to choose websites from
+// shows: every website can be in it, so its records stay short (the full record of 100,000 websites
+// would take the process past a gigabyte).
+Json pickerRecords(const Call &call, const QList<qint64> &ids)
+{
+  return rowsInOrder(call, QStringLiteral("SELECT id, title, domain, status FROM websites"), QStringLiteral("id"), ids,
+                     [](const QSqlQuery &q) {
+                       Json domains = Json::array();
+                       for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
+                         domains.push_back(domain.toStdString());
+                       return Json{{"id", q.value(0).toLongLong()}, {"title", q.value(1).toString().toStdString()},
+                                   {"domain", std::move(domains)}, {"status", q.value(3).toLongLong()}};
+                     });
+}
+
 Json webSearch(Call &call)
 {
-  // A search without paging keys (the product dialogs' list of websites) gets as many as a page
-  // may hold.
-  const Paging page = call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
+  // A search without `limit` that names no websites (the product dialogs' list of websites to
+  // choose from) is not paged: it lists every website that matches. One that names websites gets
+  // their records, as many as a page may hold.
+  const bool whole = !call.has("limit") && call.intList("ids").isEmpty();
+  const Paging page = whole ? Paging{.page = 1, .limit = std::numeric_limits<qint64>::max(), .offset = 0}
+                            : call.paging(call.has("limit") ? 20 : kMaxPageSize, kMaxPageSize);
   settleWebsiteTasks(call);
 
   WebsiteQuery query;
@@ -233,23 +254,11 @@ Json webSearch(Call &call)
   query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
   const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
-  Json list = Json::array();
-  if (!found.ids.isEmpty()) {
-    Filter onPage;
-    onPage.idIn(QStringLiteral("w.id"), found.ids);
-    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
-                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + onPage.where(),
-                             onPage.values());
-    QHash<qint64, Json> records;
-    while (q.next()) {
-      Json record = websiteFromRow(call, q);
-      const qint64 id = record.value("id", qint64(0));
-      records.insert(id, std::move(record));
-    }
-    for (qint64 id : found.ids)
-      if (auto it = records.find(id); it != records.end())
-        list.push_back(std::move(*it));
-  }
+  if (whole)
+    return ok({{"total", found.total}, {"web_list", pickerRecords(call, found.ids)}});
+  const QString select =
+    QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid");
+  Json list = rowsInOrder(call, select, QStringLiteral("w.id"), found.ids, [&call](const QSqlQuery &q) { return websiteFromRow(call, q); });
   return ok({{"total", found.total}, {"web_list", std::move(list)}});
 }
 

@@ -1,4 +1,5 @@
 #include "standin_backend/website_search.h"
+#include "standin_backend/text_store.h"
 
 #include <QHash>
 #include <QReadWriteLock>
@@ -7,141 +8,17 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace standin {
 
 namespace {
 
 constexpr int kTrigram = 3;
-constexpr quint32 kNone = 0xFFFFFFFF;
+constexpr quint32 kNone = kNoSlot;
 // How many changes the log keeps. A copy further behind than that is read again whole.
 constexpr int kLogWindow = 20000;
 constexpr int kOrders = 5;
-
-QByteArray asciiLower(QByteArray utf8)
-{
-  // Bytes of multi-byte UTF-8 sequences are never ASCII, so this touches only ASCII letters.
-  for (char &c : utf8)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c + ('a' - 'A'));
-  return utf8;
-}
-
-// The first place at or after `from` where `needle` (not empty) starts, or `end`. Sixteen places
-// are tried at a time for its first and last bytes together; the rest is compared only there.
-const char *findNext(const char *from, const char *end, const QByteArray &needle)
-{
-  const qsizetype n = needle.size();
-  if (end - from < n)
-    return end;
-#if defined(__SSE2__)
-  if (n >= 2) {
-    const char *const lastStart = end - n;
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[n - 1]);
-    for (; lastStart - from >= 15; from += 16) {
-      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 1));
-      auto candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-      for (; candidates != 0; candidates &= candidates - 1) {
-        const char *at = from + std::countr_zero(candidates);
-        if (std::memcmp(at + 1, needle.constData() + 1, size_t(n - 2)) == 0)
-          return at;
-      }
-    }
-  }
-#endif
-  const void *found = memmem(from, size_t(end - from), needle.constData(), size_t(n));
-  return found ? static_cast<const char *>(found) : end;
-}
-
-// The texts of many rows in one buffer (each row's domains, then its title), so that a word is
-// looked for once over all of them. A row's new text goes at the end; its old one is left as a
-// gap until the gaps outweigh the texts.
-class TextStore {
-public:
-  quint32 add(quint32 slot, const QByteArray &domain, const QByteArray &title)
-  {
-    m_entries.push_back({quint32(m_text.size()), quint32(domain.size()), quint32(title.size()), slot});
-    m_text += domain;
-    m_text += title;
-    return quint32(m_entries.size() - 1);
-  }
-
-  void drop(quint32 entry)
-  {
-    Entry &e = m_entries[entry];
-    m_gaps += e.domain + e.title;
-    e.slot = kNone;
-  }
-
-  // Calls `found(slot)` once for each row whose domains or title hold `needle`.
-  template <typename Found>
-  void find(const QByteArray &needle, Found found) const
-  {
-    if (needle.isEmpty()) {
-      for (const Entry &e : m_entries)
-        if (e.slot != kNone)
-          found(e.slot);
-      return;
-    }
-    const char *const begin = m_text.constData();
-    const char *const end = begin + m_text.size();
-    const auto length = quint32(needle.size());
-    size_t e = 0;
-    for (const char *at = begin;;) {
-      const char *hit = findNext(at, end, needle);
-      if (hit == end)
-        return;
-      const auto offset = quint32(hit - begin);
-      // Hits come in the order of the buffer, and so do the entries.
-      while (e + 1 < m_entries.size() && m_entries[e + 1].at <= offset)
-        ++e;
-      const Entry &entry = m_entries[e];
-      const quint32 from = offset - entry.at;
-      const quint32 to = from + length;
-      const bool inside = to <= entry.domain || (from >= entry.domain && to <= entry.domain + entry.title);
-      if (entry.slot != kNone && inside)
-        found(entry.slot);
-      if (entry.slot == kNone || inside) // nothing more to learn from this row
-        at = e + 1 < m_entries.size() ? begin + m_entries[e + 1].at : end;
-      else
-        at = hit + 1;
-    }
-  }
-
-  bool wantsCompacting() const { return m_gaps > (1 << 20) && m_gaps > m_text.size() / 2; }
-
-  // The same texts without the gaps; `moved(slot, entry)` tells each row its new entry.
-  template <typename Moved>
-  TextStore compacted(Moved moved) const
-  {
-    TextStore store;
-    store.m_text.reserve(m_text.size() - m_gaps);
-    for (const Entry &e : m_entries)
-      if (e.slot != kNone)
-        moved(e.slot, store.add(e.slot, m_text.mid(e.at, e.domain), m_text.mid(e.at + e.domain, e.title)));
-    return store;
-  }
-
-private:
-  struct Entry {
-    quint32 at;     // where the row's text starts in m_text
-    quint32 domain; // its length in bytes
-    quint32 title;
-    quint32 slot;   // kNone: a gap
-  };
-  QByteArray m_text;
-  std::vector<Entry> m_entries;
-  qsizetype m_gaps = 0;
-};
 
 struct Row {
   qint64 id = 0;

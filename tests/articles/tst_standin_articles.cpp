@@ -2,6 +2,8 @@
 
 #include "articles_fixture.h"
 
+#include "standin_backend/article_selection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,6 +193,95 @@ private slots:
     const Json rest = f.call({{"method", "article.delete"}, {"check_all", "true"}, {"uncheck_ids", "3"}});
     QCOMPARE(rest["total"], 1);
     QCOMPARE(f.call({{"method", "article.get"}, {"article_id", "3"}})["code"], 0);
+  }
+
+  // The list's in-memory search against the SQL it replaces, on titles that trip up a matcher
+  // (short and CJK words, % and _, case, a backslash), categories three deep, and after changes.
+  void listSearchMatchesSql()
+  {
+    const qint64 top = saveCategory(0, "茶叶", 0)["cate"]["id"].get<qint64>();
+    const qint64 middle = saveCategory(0, "绿茶", top)["cate"]["id"].get<qint64>();
+    const qint64 deep = saveCategory(0, "龙井", middle)["cate"]["id"].get<qint64>();
+    const qint64 other = saveCategory(0, "茶具", 0)["cate"]["id"].get<qint64>();
+    const QStringList titles = {QStringLiteral("乌龙茶的故事"), QStringLiteral("ABC abc"), QStringLiteral("100%纯棉"),
+                                QStringLiteral("a_b"), QStringLiteral("a%b"), QStringLiteral("axb"), QStringLiteral("Ab"),
+                                QStringLiteral("ÄÖ ä"), QStringLiteral("茶"), QStringLiteral(""), QStringLiteral("C:\\路径\\文件"),
+                                QStringLiteral("混合Case乌龙"), QStringLiteral("龙乌"), QStringLiteral("第12篇"), QStringLiteral("第123篇")};
+    const QStringList cates = {QStringLiteral("[]"), QStringLiteral("[%1]").arg(top), QStringLiteral("[%1]").arg(deep),
+                               QStringLiteral("[%1,%2]").arg(middle).arg(other), QStringLiteral("[\"%1\"]").arg(deep),
+                               QStringLiteral("[999]")};
+    QSqlQuery insert(f.backend->database());
+    insert.prepare(QStringLiteral("INSERT INTO articles (title, cate_ids, status, msg, keyword_id) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < 240; ++i) {
+      insert.addBindValue(titles.at(i % titles.size()));
+      insert.addBindValue(cates.at(i % cates.size()));
+      insert.addBindValue(i % 4 == 3 ? 0 : i % 3);
+      insert.addBindValue(i % 11 == 0 ? QStringLiteral("正在改写") : QStringLiteral(""));
+      insert.addBindValue(i % 5);
+      QVERIFY(insert.exec());
+    }
+
+    const QList<QStringList> wordSets = {{}, {QStringLiteral("乌龙")}, {QStringLiteral("茶")}, {QStringLiteral("%")},
+                                         {QStringLiteral("_")}, {QStringLiteral("a")}, {QStringLiteral("A")}, {QStringLiteral("abc")},
+                                         {QStringLiteral("ä")}, {QStringLiteral("Ä")}, {QStringLiteral("\\")},
+                                         {QStringLiteral("a_b")}, {QStringLiteral("%纯")}, {QStringLiteral("乌龙"), QStringLiteral("故事")},
+                                         {QStringLiteral("第12")}, {QStringLiteral("case乌")}, {QStringLiteral("不存在")}};
+    QList<standin::ArticleFilter> filters;
+    for (const QStringList &words : wordSets) {
+      filters.append({.statuses = {0, 1, 2}, .words = words});
+      filters.append({.statuses = {0, 1}, .words = words});
+      filters.append({.running = true, .words = words});
+      filters.append({.statuses = {2}, .cateId = top, .words = words});
+      filters.append({.statuses = {0, 1, 2}, .keywordId = 3, .cateId = middle, .words = words});
+      filters.append({.cateId = deep, .words = words, .excluded = {5, 17, 200}});
+      filters.append({.statuses = {1}, .cateId = other, .words = words});
+      filters.append({.cateId = 12345, .words = words});
+    }
+    const auto compareAll = [&](const char *when) {
+      const standin::Call call(*f.backend, Json::object(), f.backend->database());
+      for (const standin::ArticleFilter &filter : filters)
+        for (const auto &[offset, limit] : {std::pair<qint64, qint64>{0, 20}, {20, 20}, {0, 1000}, {230, 20}}) {
+          const standin::CopyPage fast = standin::findArticles(call, filter, offset, limit);
+          const standin::CopyPage slow = standin::findArticlesWithSql(call, filter, offset, limit);
+          if (fast.total != slow.total || fast.ids != slow.ids)
+            QFAIL(qPrintable(QStringLiteral("%1: words %2, category %3, offset %4: %5 of %6 rows instead of %7 of %8")
+                               .arg(QLatin1String(when), filter.words.join(u'|'))
+                               .arg(filter.cateId)
+                               .arg(offset)
+                               .arg(fast.ids.size())
+                               .arg(fast.total)
+                               .arg(slow.ids.size())
+                               .arg(slow.total)));
+        }
+    };
+    compareAll("fresh");
+
+    // Changes reach the copy through the log: titles, statuses, categories, deletions, new rows.
+    f.sql(QStringLiteral("UPDATE articles SET title = '乌龙新篇' WHERE id % 7 = 0"));
+    f.sql(QStringLiteral("UPDATE articles SET status = 2, msg = '' WHERE id % 9 = 0"));
+    f.sql(QStringLiteral("UPDATE articles SET cate_ids = '[%1]' WHERE id % 13 = 0").arg(deep));
+    f.sql(QStringLiteral("DELETE FROM articles WHERE id % 17 = 0"));
+    f.sql(QStringLiteral("INSERT INTO articles (title, status) VALUES ('新来的乌龙', 1)"));
+    compareAll("changed");
+
+    // A category moved under another carries its articles' place in the tree along.
+    QCOMPARE(saveCategory(deep, "龙井", other)["code"], 0);
+    compareAll("moved");
+
+    // Inside a transaction that changed articles the copy stands aside; what was undone never
+    // reaches it.
+    const standin::Call call(*f.backend, Json::object(), f.backend->database());
+    try {
+      call.transaction([&] {
+        call.query(QStringLiteral("DELETE FROM articles WHERE title LIKE '%乌龙%'"));
+        const standin::ArticleFilter oolong{.words = {QStringLiteral("乌龙")}};
+        QCOMPARE(standin::findArticles(call, oolong, 0, 1000).total, 0);
+        standin::reject(400, QStringLiteral("撤销"));
+      });
+    } catch (const standin::Rejection &) {
+    }
+    compareAll("undone");
+    QVERIFY(standin::findArticles(call, {.words = {QStringLiteral("乌龙")}}, 0, 1000).total > 0);
   }
 
   // TXT: a folder with a file per article; Excel: a real workbook with a row per article.

@@ -131,6 +131,95 @@ private slots:
     QCOMPARE(search(id, 1, Json::array({"句"}))["keyword_list"][0]["articles"].get<qint64>(), 2);
   }
 
+  // The keyword list's in-memory search against LIKE in SQL, on names that trip up a matcher, in
+  // two libraries, across pages, and after keywords are added, renamed and deleted.
+  void keywordSearchMatchesSql()
+  {
+    const qint64 a = newGroup("甲"), b = newGroup("乙");
+    const QStringList names = {QStringLiteral("乌龙茶"), QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("100%"),
+                               QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("Äpfel"), QStringLiteral("äpfel"),
+                               QStringLiteral("茶"), QStringLiteral("C:\\路径"), QStringLiteral("关键词 12"), QStringLiteral("关键词 123")};
+    for (int i = 0; i < 300; ++i)
+      sql(QStringLiteral("INSERT INTO keywords (gid, name) VALUES (?, ?)"), {i % 3 ? a : b, names.at(i % names.size()) + QString::number(i)});
+    const QList<QStringList> wordSets = {{}, {QStringLiteral("乌龙")}, {QStringLiteral("茶")}, {QStringLiteral("%")},
+                                         {QStringLiteral("_")}, {QStringLiteral("a")}, {QStringLiteral("ABC")},
+                                         {QStringLiteral("ä")}, {QStringLiteral("\\")}, {QStringLiteral("关键词"), QStringLiteral("12")},
+                                         {QStringLiteral("1")}, {QStringLiteral("无")}};
+    const auto compareAll = [&](const char *when) {
+      for (const qint64 gid : {qint64(0), a, b})
+        for (const QStringList &words : wordSets)
+          for (const int page : {1, 2}) {
+            Json sent = Json::array();
+            QStringList conditions = {gid > 0 ? QStringLiteral("gid = %1").arg(gid) : QStringLiteral("1")};
+            for (const QString &word : words) {
+              sent.push_back(word.toStdString());
+              QString pattern = word;
+              pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+              conditions << QStringLiteral("name LIKE '%%1%' ESCAPE '\\'").arg(pattern.replace(u'\'', QStringLiteral("''")));
+            }
+            if (sent.empty())
+              sent.push_back("");
+            const Json answer = search(gid, page, sent);
+            QList<qint64> listed;
+            for (const Json &keyword : answer["keyword_list"])
+              listed << keyword["id"].get<qint64>();
+            QSqlQuery q(f.backend->database());
+            const QString where = QStringLiteral(" FROM keywords WHERE ") + conditions.join(QStringLiteral(" AND "));
+            QVERIFY(q.exec(QStringLiteral("SELECT id") + where + QStringLiteral(" ORDER BY id LIMIT 100 OFFSET %1").arg((page - 1) * 100)));
+            QList<qint64> expected;
+            while (q.next())
+              expected << q.value(0).toLongLong();
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*)") + where) && q.next());
+            if (listed != expected || answer["total"].get<qint64>() != q.value(0).toLongLong())
+              QFAIL(qPrintable(QStringLiteral("%1: library %2, words %3, page %4: %5 of %6 instead of %7 of %8")
+                                 .arg(QLatin1String(when))
+                                 .arg(gid)
+                                 .arg(words.join(u'|'))
+                                 .arg(page)
+                                 .arg(listed.size())
+                                 .arg(answer["total"].get<qint64>())
+                                 .arg(expected.size())
+                                 .arg(q.value(0).toLongLong())));
+          }
+    };
+    compareAll("fresh");
+    f.call({{"method", "article.keyword.add"}, {"gid", b}, {"keywords", Json::array({"新乌龙", "NEW abc"})}});
+    sql(QStringLiteral("UPDATE keywords SET name = name || '茶' WHERE id % 5 = 0"));
+    sql(QStringLiteral("UPDATE keywords SET gid = ? WHERE id % 7 = 0"), {a});
+    f.call({{"method", "article.keyword.delete"}, {"check_all", true}, {"gid", a}, {"keywords", Json::array({"乌龙"})},
+            {"uncheck_ids", Json::array()}});
+    compareAll("changed");
+  }
+
+  // A tab's total comes from counts the triggers keep: it follows new, changed and deleted tasks.
+  void publishTotalsFollowChanges()
+  {
+    const QString insert = QStringLiteral("INSERT INTO article_publish (gid, title, article_id, web_domain, send_time, status)"
+                                          " VALUES (?, '每日发布', 1, 'a.example.cn', '2099-01-01T08:00:00', ?)");
+    for (int i = 0; i < 60; ++i)
+      sql(insert, {i % 3 + 1, i % 3 - 1});
+    const auto compareTotals = [&](const char *when) {
+      for (const qint64 gid : {0, 1, 2, 3})
+        for (const Json &statuses : {Json::array(), Json::array({-1, 0}), Json::array({1}), Json::array({0})}) {
+          const Json answer = f.call({{"method", "article.publish.search"}, {"limit", 20}, {"page", 1}, {"gid", gid},
+                                      {"status", statuses}, {"keywords", Json::array({""})}});
+          QStringList conditions = {gid > 0 ? QStringLiteral("gid = %1").arg(gid) : QStringLiteral("1")};
+          if (!statuses.empty())
+            conditions << QStringLiteral("status IN (SELECT value FROM json_each('%1'))").arg(QString::fromStdString(statuses.dump()));
+          const qint64 expected = f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM article_publish WHERE ") + conditions.join(QStringLiteral(" AND ")));
+          if (answer["total"].get<qint64>() != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: job %2, statuses %3: %4 instead of %5").arg(QLatin1String(when)).arg(gid)
+                               .arg(QString::fromStdString(statuses.dump())).arg(answer["total"].get<qint64>()).arg(expected)));
+        }
+    };
+    compareTotals("fresh");
+    sql(QStringLiteral("UPDATE article_publish SET status = 1 WHERE id % 4 = 0"));
+    sql(QStringLiteral("UPDATE article_publish SET gid = 3 WHERE id % 5 = 0"));
+    sql(QStringLiteral("DELETE FROM article_publish WHERE id % 6 = 0"));
+    QCOMPARE(f.call({{"method", "article.publish.retry"}, {"publish_id", 0}})["code"], 0);
+    compareTotals("changed");
+  }
+
   // A library that writes on schedule writes one keyword every few seconds of the stand-in's clock,
   // up to the day's total of its publish setting, and stops with "clear_cache" resetting the count.
   void scheduledWriting()

@@ -148,6 +148,52 @@ private slots:
     QCOMPARE(tags["tag_list"].size(), size_t(2));
   }
 
+  // Categories three deep: a top-level category lists every category below it with the names above
+  // each, and a category lists the products of the categories below it too, for the page, its
+  // total and a selection of all of it.
+  void categoriesAtAnyDepth()
+  {
+    QByteArray csv = "标题,价格,最高价,库存,SKU,分类,标签,图片\r\n";
+    const char *const paths[] = {"数码>电脑>笔记本", "数码>电脑>外设", "数码>电脑", "数码>音频", "服装>衬衫"};
+    for (int i = 0; i < 10; ++i)
+      csv += QStringLiteral("商品%1,10,,1,SK-%1,%2,,\r\n").arg(i).arg(QString::fromUtf8(paths[i % 5])).toUtf8();
+    QCOMPARE(codeOf(f.importCsv(csv)), 0);
+
+    const Json top = f.call({{"method", "product.cate.search"}, {"parent_key", ""}});
+    QCOMPARE(top["cate_list"].size(), size_t(2));
+    const std::string digital = top["cate_list"][0].value("uni_key", "");
+    const Json below = f.call({{"method", "product.cate.search"}, {"parent_key", digital}})["cate_list"];
+    QStringList labels;
+    for (const Json &cate : below) {
+      QStringList names;
+      for (const Json &name : cate["path"])
+        names << QString::fromStdString(name.get<std::string>());
+      labels << (names + QStringList{QString::fromStdString(cate.value("name", ""))}).join(QStringLiteral(" > "));
+    }
+    QCOMPARE(labels, QStringList({QStringLiteral("数码 > 电脑"), QStringLiteral("数码 > 电脑 > 笔记本"),
+                                  QStringLiteral("数码 > 电脑 > 外设"), QStringLiteral("数码 > 音频")}));
+    // One level further down, the path holds both names above.
+    const Json computers = f.call({{"method", "product.cate.search"}, {"parent_key", below[0].value("uni_key", "")}});
+    QCOMPARE(computers["cate_list"].size(), size_t(2));
+    QCOMPARE(computers["cate_list"][0]["path"], Json::array({"数码", "电脑"}));
+
+    const qint64 computer = cateIdOf(QStringLiteral("电脑"));
+    QCOMPARE(f.search(computer).value("total", 0), 6);
+    QCOMPARE(f.productIds(f.search(computer)).size(), 6);
+    QCOMPARE(f.search(cateIdOf(QStringLiteral("数码"))).value("total", 0), 8);
+    QCOMPARE(f.search(cateIdOf(QStringLiteral("笔记本"))).value("total", 0), 2);
+    QCOMPARE(f.search(computer, 0, 2)["product_list"].size(), size_t(0));
+
+    // 全选 on "数码 > 电脑" but one: the others of it and below it go, nothing else.
+    const QList<qint64> ids = f.productIds(f.search(computer));
+    const Json deleted = f.call({{"method", "product.delete"}, {"product_cate", computer}, {"product_tag", 0},
+                                 {"product_un_check", Json::array({ids.first()})}});
+    QCOMPARE(deleted.value("count", 0), 5);
+    QCOMPARE(f.search(computer).value("total", 0), 1);
+    QCOMPARE(f.search(cateIdOf(QStringLiteral("数码"))).value("total", 0), 3);
+    QCOMPARE(f.search().value("total", 0), 5);
+  }
+
   // The selection's wire form: ticked ids within the filter, or all of the filter but the
   // unticked ones.
   void deleteSelection()
@@ -288,6 +334,26 @@ private slots:
       QVERIFY(site.value("id", 0) != hidden);
     answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"keyword", "站点1"}});
     QCOMPARE(answer.value("total", 0), 11); // 站点1 and 站点10..19
+  }
+
+  // Without paging keys the list is whole, however many websites there are: the dialogs choose
+  // from every one of them, newest first.
+  void siteSearchReachesEveryWebsite()
+  {
+    for (int i = 0; i < 1500; ++i)
+      f.addSite(QStringLiteral("s%1.example.com").arg(i), QStringLiteral("站点%1").arg(i), i % 2 + 1);
+    f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
+    const Json answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
+    QCOMPARE(codeOf(answer), 0);
+    QCOMPARE(answer.value("total", 0), 1500);
+    QCOMPARE(answer["web_list"].size(), size_t(1500));
+    QCOMPARE(answer["web_list"][0].value("title", ""), std::string("站点1499"));
+    QCOMPARE(answer["web_list"][0]["domain"], Json::array({"s1499.example.com"}));
+    QCOMPARE(answer["web_list"][1499].value("title", ""), std::string("站点0"));
+    // A paged search still pages.
+    const Json page = f.call({{"method", "web.search"}, {"page", 2}, {"limit", 20}, {"status", Json::array({1, 2})}});
+    QCOMPARE(page["web_list"].size(), size_t(20));
+    QCOMPARE(page["web_list"][0].value("title", ""), std::string("站点1479"));
   }
 };
 
