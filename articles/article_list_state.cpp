@@ -5,6 +5,7 @@
 #include "core/shell/paged_list.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 namespace tarvik {
@@ -66,6 +67,7 @@ int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &r
   if (!records.is_array())
     return 0;
   int changed = 0;
+  QSet<qint64> ended;
   for (const Json &fresh : records) {
     const qint64 id = idOf(fresh);
     const int index = rows.indexOf(Json(id));
@@ -73,17 +75,47 @@ int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &r
       continue;
     const Json &listed = rows.at(index);
     if (statusOf(listed) == 0 && statusOf(fresh) != 0) {
-      // Its writing ended: it joins the rows below the ones still followed.
-      running.removeOne(id);
-      rows.remove(Json(id));
-      rows.insert(int(running.size()), fresh);
+      rows.replace(fresh);
+      ended.insert(id);
       ++changed;
     } else if (statusOf(listed) > 0 && jsonText(jsonAt(listed, "msg")).isEmpty()) {
-      running.removeOne(id);
+      running.removeAll(id);
     } else {
       rows.replace(fresh);
       ++changed;
     }
+  }
+  if (ended.isEmpty())
+    return changed;
+  for (qint64 id : std::as_const(ended))
+    running.removeAll(id);
+  // Rows whose writing ended go just below the rows still followed of the run of followed rows
+  // they stand in, in the order they stood: those written together stay together and in the
+  // order written, whatever order the answer lists them in, and no row outside that run moves.
+  const QSet<qint64> followed(running.cbegin(), running.cend());
+  int row = 0;
+  while (row < rows.size()) {
+    const auto inRun = [&](int at) {
+      const qint64 id = idOf(rows.at(at));
+      return followed.contains(id) || ended.contains(id);
+    };
+    if (!inRun(row)) {
+      ++row;
+      continue;
+    }
+    int end = row;
+    while (end < rows.size() && inRun(end))
+      ++end;
+    Json arranged = Json::array();
+    for (const bool wantEnded : {false, true})
+      for (int at = row; at < end; ++at)
+        if (ended.contains(idOf(rows.at(at))) == wantEnded)
+          arranged.push_back(rows.at(at));
+    // Place by place: the row moved in comes from below, so the places above stay as they are.
+    for (int at = row; at < end; ++at)
+      if (idOf(rows.at(at)) != idOf(arranged[size_t(at - row)]))
+        rows.insert(at, arranged[size_t(at - row)]); // a move: no row leaves the list
+    row = end;
   }
   return changed;
 }
@@ -245,6 +277,23 @@ void ArticleListState::insertRow(int index, const Json &record)
 {
   ++m_rowChanges;
   rows()->insert(index, record);
+}
+
+void ArticleListState::addWritten(const Json &queued)
+{
+  if (!queued.is_array() || m_tab == Published)
+    return;
+  PagedList *list = rows();
+  const qint64 total = list->total();
+  qint64 added = 0;
+  // Each on top in the list's order, so the last one ends up first; the insertion follows them.
+  for (const Json &article : queued) {
+    if (!article.is_object() || list->indexOf(Json(idOf(article))) >= 0)
+      continue;
+    insertRow(0, article);
+    ++added;
+  }
+  list->setTotal(total + added);
 }
 
 void ArticleListState::markQueued(const SelectionSnapshot &chosen, const QString &msg)

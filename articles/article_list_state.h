@@ -24,8 +24,9 @@ Json runningFirst(const Json &rows, QList<qint64> &running);
 
 // Folds the answer of a refresh of followed articles into the rows, for each returned article R
 // and the listed row O with its id:
-//  - O was being written and R no longer is: O leaves its place and R goes just below the rows
-//    still followed; R is followed no more;
+//  - O was being written and R no longer is: R takes O's place and moves just below the rows
+//    still followed of the run of followed rows it stands in (rows that end together keep their
+//    order); R is followed no more;
 //  - O is a finished row (status above 0, no message): it is followed no more and stays as it is;
 //  - otherwise (a task just queued, writing still going on, a task with its message): R takes
 //    O's place and stays followed.
@@ -58,7 +59,6 @@ public:
   PagedList *tasks() const { return m_tasks; }
   SelectionModel *selection() const { return m_selection; }
   const QList<qint64> &followedIds() const { return m_running; }
-  void follow(qint64 id) { m_running.append(id); }
 
   // The text in the search box (not applied until a load of page 1) and the one of the rows shown.
   void setSearchText(const QString &text) { m_typed = text; }
@@ -75,6 +75,9 @@ public:
   void replaceRow(const Json &record);
   void removeRow(qint64 id);
   void insertRow(int index, const Json &record);
+  // The articles the AI write dialog queued, in the order written: each on top (the last one
+  // first) and followed, the total grown by as many; not on the 已发布 tab, which they are not on.
+  void addWritten(const Json &queued);
   // After a bulk request on `chosen` (the selection it was sent with), then the selection is
   // cleared. markQueued: the chosen loaded rows show `msg` (status -1) and are followed.
   void markQueued(const SelectionSnapshot &chosen, const QString &msg);

@@ -394,6 +394,66 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(page->state()->followedIds().isEmpty(), 3 * testing::kWaitMs);
   }
 
+  // 写文章 with a full page loaded: the written articles lead the list while they are written and
+  // stay on top, in the order written, once their writing ends; the count stays right and paging
+  // on brings every other row once.
+  void pageWrittenArticlesStayOnTop()
+  {
+    f.start();
+    holdTaskClock();
+    addArticles(30); // 24 drafts, 6 published
+    const qint64 account = f.readyTextAccount();
+    QVERIFY(account > 0);
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    tarvik::PagedList *rows = page->state()->articles();
+    QCOMPARE(rows->size(), 20);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
+
+    Json queued = Json::array();
+    QList<qint64> written;
+    for (const char *title : {"茶一", "茶二", "茶三", "茶四", "茶五"}) {
+      Json article = f.call({{"method", "article.write.add"}, {"title", title}, {"keywords", Json::array()},
+                             {"api_id", std::to_string(account)}, {"script", Json{{"mode", "01"}}.dump()}})["article"];
+      QVERIFY(article.is_object());
+      article["msg"] = "排队等待GPT辅写文章";
+      written.prepend(article["id"].get<qint64>());
+      queued.push_back(article);
+    }
+    tarvik::articleListDialogs().aiWrite = resolvesTo(queued);
+    page->writeArticles();
+    // The last one written on top, each followed once.
+    QTRY_COMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 25/29 篇文章"));
+    QCOMPARE(page->state()->followedIds().size(), 5);
+    QVERIFY(page->rowFor(written[0])->showsBadge());
+    page->refresher()->tickNow();
+    QVERIFY(testing::settled());
+    QCOMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+
+    // Their writing ends: the refresh clears the badges and keeps the rows where they were.
+    standin::advanceClockForTests(kHeldBack + standin::kArticleWritingDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page->state()->followedIds().isEmpty(), 3 * testing::kWaitMs);
+    QVERIFY(testing::settled());
+    QCOMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+    for (qint64 id : written) {
+      QVERIFY(page->rowFor(id));
+      QVERIFY(!page->rowFor(id)->showsBadge());
+    }
+    QCOMPARE(page->rowFor(written[4])->title(), QStringLiteral("茶一"));
+    QCOMPARE(page->countText(), QStringLiteral("共发现 25/29 篇文章"));
+
+    // Paging on brings the other drafts once each, in the backend's order.
+    while (rows->hasMore()) {
+      const int before = rows->size();
+      rows->loadMore();
+      QTRY_VERIFY_WITH_TIMEOUT(rows->size() > before || !rows->hasMore(), testing::kWaitMs);
+    }
+    const Json all = search({{"page", "1"}, {"limit", "100"}, {"status", Json{"0", "1"}}});
+    QCOMPARE(idsOf(Json(rows->rows())), idsOf(all["article_list"]));
+    QCOMPARE(page->countText(), QStringLiteral("共发现 29/29 篇文章"));
+  }
+
   // The 任务 tab lists the running rows; 停止任务 stops the ticked one and the refresh goes on.
   void pageTaskTab()
   {
