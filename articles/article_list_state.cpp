@@ -137,6 +137,8 @@ ArticleListState::ArticleListState(Json args, QObject *parent)
   });
   PagedList::Options whole;
   whole.listKey = "article_list";
+  // The backend lists at most 1000 running tasks; the footer says how many run in all.
+  whole.wholeListTotal = true;
   m_tasks = new PagedList(this, whole, [this](qint64, qint64) -> QCoro::Task<Json> {
     if (m_tasksBySearch) {
       m_tasksBySearch = false;

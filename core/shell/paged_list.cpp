@@ -139,6 +139,9 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
     // held ends paging too: a backend that repeats its rows would otherwise be asked forever.
     m_exhausted = received == 0 || (!replacing && added == 0) ||
                   (!m_totalKnown && qint64(received) < m_options.pageSize);
+  } else if (m_options.wholeListTotal) {
+    const Json &total = jsonAt(answer, "total");
+    setTotal(total.is_number() || total.is_string() ? std::max<qint64>(jsonInt(total), size()) : size());
   }
   markLoaded();
   if (replacing)

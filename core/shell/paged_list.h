@@ -36,6 +36,8 @@ public:
     qint64 pageSize = 0;         // rows per page; 0: the whole list comes in one answer
     std::string idKey = "id";    // the records' id; empty: rows are neither de-duplicated nor addressable
     bool spinnerOnReload = true; // a reload keeps the loading overlay's spinner up
+    bool wholeListTotal = false; // a whole list whose backend lists at most some of what it counts:
+                                 // the total is the answer's `total`
     QString busyStatus = {};     // the spinner's text
   };
 

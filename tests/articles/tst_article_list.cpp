@@ -486,6 +486,36 @@ private slots:
     endTasks();
   }
 
+  // More tasks run than the backend lists: the first load of the 任务 tab says so at once, and the
+  // count stays right while a row is ticked.
+  void pageTaskTabCountsAllTasks()
+  {
+    f.start();
+    holdTaskClock();
+    const QList<qint64> ids = addArticles(3);
+    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
+            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    const standin::Handler original = *f.backend->registry().find(QStringLiteral("article.task.search"));
+    f.backend->registry().replace(QStringLiteral("article.task.search"), [original](standin::Call &call) {
+      Json answer = original(call);
+      answer["total"] = 1200;
+      return answer;
+    });
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    page->pressTab(2);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state()->tab(), 2, testing::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 2, testing::kWaitMs);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 2/1200 个任务"));
+    QCOMPARE(page->footerText(), QStringLiteral("最多显示1000个任务 共有 1200 个任务正在执行"));
+    page->state()->selection()->tick(ids[0]);
+    page->refresher()->tickNow();
+    QVERIFY(testing::settled());
+    QCOMPARE(page->countText(), QStringLiteral("共发现 2/1200 个任务"));
+    QCOMPARE(page->footerText(), QStringLiteral("最多显示1000个任务 共有 1200 个任务正在执行"));
+    endTasks();
+  }
+
   // The import dialog on both roads against the stand-in.
   void importDialogBothRoads()
   {
