@@ -565,6 +565,10 @@ private slots:
     dialog->setImportType(QStringLiteral("excel"));
     QCOMPARE(dialog->fieldMarks().at(1), -1);
     dialog->startExcelImport();
+    // The backend's word on the import is the success toast.
+    QTRY_VERIFY_WITH_TIMEOUT(tarvik::overlayKind() == tarvik::OverlayKind::SuccessToast &&
+                               tarvik::overlayText().startsWith(QStringLiteral("已导入1篇文章")),
+                             testing::kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 1, testing::kWaitMs);
     const qint64 imported = page->state()->rows()->at(0)["id"].get<qint64>();
     QTRY_VERIFY(page->rowFor(imported));
