@@ -79,6 +79,18 @@ class ArticleListTest : public QObject {
   void holdTaskClock() { standin::advanceClockForTests(-kHeldBack); }
   void endTasks() { standin::advanceClockForTests(kHeldBack + standin::kArticleTaskMs); }
 
+  // The stand-in with three drafts, the first two of them with a 配图 task that does not end
+  // before the test says so; their ids.
+  QList<qint64> startWithTwoTasks()
+  {
+    f.start();
+    holdTaskClock();
+    const QList<qint64> ids = addArticles(3);
+    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
+            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    return ids;
+  }
+
   tarvik::ArticleListPage *openList(Json args = Json::object())
   {
     auto *page = testing::openPage<tarvik::ArticleListPage>(QStringLiteral("/article"), args);
@@ -457,11 +469,7 @@ private slots:
   // The 任务 tab lists the running rows; 停止任务 stops the ticked one and the refresh goes on.
   void pageTaskTab()
   {
-    f.start();
-    holdTaskClock();
-    const QList<qint64> ids = addArticles(3);
-    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
-            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    const QList<qint64> ids = startWithTwoTasks();
     // Opened on the 任务 tab as a large code insertion reopens it.
     tarvik::ArticleListPage *page = openList(Json{{"status", 2}});
     QVERIFY(page);
@@ -490,11 +498,7 @@ private slots:
   // count stays right while a row is ticked.
   void pageTaskTabCountsAllTasks()
   {
-    f.start();
-    holdTaskClock();
-    const QList<qint64> ids = addArticles(3);
-    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
-            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    const QList<qint64> ids = startWithTwoTasks();
     const standin::Handler original = *f.backend->registry().find(QStringLiteral("article.task.search"));
     f.backend->registry().replace(QStringLiteral("article.task.search"), [original](standin::Call &call) {
       Json answer = original(call);
