@@ -203,6 +203,8 @@ private slots:
                                                           << "1:1: 5:1: 6:-1:准备配图" << QList<qint64>{6};
     QTest::newRow("a later page's run") << "1:1: 4:0: 5:0: 6:1:" << QList<qint64>{4, 5} << "4:1:"
                                         << "1:1: 5:0: 4:1: 6:1:" << QList<qint64>{5};
+    QTest::newRow("rows above the run stay") << "7:1: 1:-1:准备配图 2:0:" << QList<qint64>{1, 2} << "2:1:"
+                                             << "7:1: 1:-1:准备配图 2:1:" << QList<qint64>{1};
   }
   void refreshMerge()
   {
@@ -316,6 +318,23 @@ private slots:
     QTEST(specOf(state.rows()->rows()), "rows");
     QTEST(state.followedIds(), "followed");
     QTEST(state.rows()->total(), "total");
+  }
+
+  // Written together, ended out of order: each ended row waits below the ones still written, and
+  // once all have ended they stand in the order written again; the row below them never moves.
+  void writtenRowsEndOutOfOrder()
+  {
+    ArticleListState state(Json::object());
+    state.rows()->setRows(rowsOf("9:1:"));
+    state.addWritten(rowsOf("1:0:排队 2:0:排队 3:0:排队"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("3:0:排队 2:0:排队 1:0:排队 9:1:"));
+    state.applyFollowed(rowsOf("3:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("2:0:排队 1:0:排队 3:1: 9:1:"));
+    state.applyFollowed(rowsOf("1:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("2:0:排队 3:1: 1:1: 9:1:"));
+    state.applyFollowed(rowsOf("2:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("3:1: 2:1: 1:1: 9:1:"));
+    QVERIFY(state.followedIds().isEmpty());
   }
 
   void workbookDrop_data()
