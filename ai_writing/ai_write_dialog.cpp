@@ -486,12 +486,14 @@ QCoro::Task<void> AiWriteDialog::startWriting()
   // Queued articles are handed back whatever happens next, so that no row is queued twice.
   QString publishFailure;
   if (isPublishSettingOn(publish)) {
+    qint64 started = 0;
     for (const PublishRange &range : publishRanges(ids)) {
       const Json answer = co_await startArticlePublish(range.excludeIds, range.maxId, range.minId, toQString(publish.dump()));
       if (!isSuccess(answer)) {
-        publishFailure = QStringLiteral("自动发布未能开始：") + answerMessage(answer);
+        publishFailure = publishStartFailure(started, ids.size(), answerMessage(answer));
         break;
       }
+      started += publishedCount(range);
     }
   }
   QStringList problems;

@@ -80,7 +80,8 @@ QList<PublishRange> publishRanges(QList<qint64> ids)
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   QList<PublishRange> ranges;
   for (const qint64 id : std::as_const(ids)) {
-    if (!ranges.isEmpty() && id - ranges.last().maxId - 1 < kMaxExcludedRun) {
+    if (!ranges.isEmpty() && ranges.last().excludeIds.size() + (id - ranges.last().maxId - 1) <= kMaxExcludedIds &&
+        id - ranges.last().minId < kMaxPublishSpan) {
       PublishRange &range = ranges.last();
       for (qint64 left = range.maxId + 1; left < id; ++left)
         range.excludeIds << left;
@@ -90,6 +91,18 @@ QList<PublishRange> publishRanges(QList<qint64> ids)
     ranges << PublishRange{id, id, {}};
   }
   return ranges;
+}
+
+qint64 publishedCount(const PublishRange &range)
+{
+  return range.maxId - range.minId + 1 - qint64(range.excludeIds.size());
+}
+
+QString publishStartFailure(qint64 started, qint64 queued, const QString &message)
+{
+  if (started <= 0)
+    return QStringLiteral("自动发布未能开始：") + message;
+  return QStringLiteral("自动发布只开始了一部分（%1/%2篇）：").arg(started).arg(queued) + message;
 }
 
 } // namespace tarvik

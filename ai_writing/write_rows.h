@@ -32,10 +32,16 @@ struct PublishRange {
   QList<qint64> excludeIds;
   bool operator==(const PublishRange &) const = default;
 };
-// The fewest ranges that cover exactly `ids`: neighbours whose gap leaves fewer than
-// kMaxExcludedRun ids out share a range with those ids excluded; a wider gap starts a new range,
-// so no request lists more than that many excluded ids per gap.
-inline constexpr qint64 kMaxExcludedRun = 64;
+// The fewest ranges that cover exactly `ids`, in ascending order: one start lists every id between
+// the queued ones as excluded, unless that passes what the backend takes in one start (at most
+// kMaxExcludedIds excluded, a span under kMaxPublishSpan); then the ids go in as few starts as fit.
+inline constexpr qsizetype kMaxExcludedIds = 10000;
+inline constexpr qint64 kMaxPublishSpan = 100000;
 QList<PublishRange> publishRanges(QList<qint64> ids);
+// The ids a range starts publishing.
+qint64 publishedCount(const PublishRange &range);
+// The notice when a start failed with `message` after `started` of `queued` articles were started:
+// nothing started says so, a part started says it is a part.
+QString publishStartFailure(qint64 started, qint64 queued, const QString &message);
 
 } // namespace tarvik

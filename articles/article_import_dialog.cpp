@@ -305,8 +305,12 @@ QCoro::Task<void> ArticleImportDialog::startExcelImport()
   const QString file = m_uploadedFile;
   const QList<qint64> marks = m_marks;
   const Json answer = co_await runBusy(importArticlesFromExcel(file, marks), QStringLiteral("正在导入文章"));
-  if (isSuccess(answer))
-    action->close(Json(true));
+  if (!isSuccess(answer))
+    co_return;
+  // What the backend says of the import (rows it skipped, say), as the TXT road shows it.
+  if (const QString message = answerMessage(answer); !message.isEmpty())
+    showSuccessToast(message);
+  action->close(Json(true));
 }
 
 QCoro::Task<void> ArticleImportDialog::downloadArticleExcelTemplate()

@@ -257,15 +257,8 @@ QCoro::Task<void> ArticleListPage::writeArticles()
 {
   QPointer<ArticleListPage> self(this);
   const std::optional<Json> queued = co_await articleListDialogs().aiWrite();
-  if (!self || !queued || !queued->is_array() || m_state->tab() == ArticleListState::Published)
-    co_return;
-  // Each on top in the list's order, so the last one ends up first.
-  for (const Json &article : *queued) {
-    m_state->insertRow(0, article);
-    m_state->follow(jsonInt(jsonAt(article, "id")));
-  }
-  PagedList *rows = m_state->rows();
-  rows->setTotal(rows->total() + qint64(queued->size()));
+  if (self && queued)
+    self->m_state->addWritten(*queued);
 }
 
 QCoro::Task<void> ArticleListPage::openRow(qint64 id)

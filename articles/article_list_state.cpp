@@ -5,7 +5,10 @@
 #include "core/shell/paged_list.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace tarvik {
 
@@ -61,11 +64,12 @@ Json runningFirst(const Json &rows, QList<qint64> &running)
   return first;
 }
 
-int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records)
+int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records, const WritingOrder &order)
 {
   if (!records.is_array())
     return 0;
   int changed = 0;
+  QSet<qint64> ended;
   for (const Json &fresh : records) {
     const qint64 id = idOf(fresh);
     const int index = rows.indexOf(Json(id));
@@ -73,17 +77,64 @@ int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &r
       continue;
     const Json &listed = rows.at(index);
     if (statusOf(listed) == 0 && statusOf(fresh) != 0) {
-      // Its writing ended: it joins the rows below the ones still followed.
-      running.removeOne(id);
-      rows.remove(Json(id));
-      rows.insert(int(running.size()), fresh);
+      rows.replace(fresh);
+      ended.insert(id);
       ++changed;
     } else if (statusOf(listed) > 0 && jsonText(jsonAt(listed, "msg")).isEmpty()) {
-      running.removeOne(id);
+      running.removeAll(id);
     } else {
       rows.replace(fresh);
       ++changed;
     }
+  }
+  if (ended.isEmpty())
+    return changed;
+  for (qint64 id : std::as_const(ended))
+    running.removeAll(id);
+  // Rows whose writing ended go just below the rows still followed of the run they stand in: the
+  // followed rows, with the rows whose writing ended earlier just below them. The ended rows of a
+  // run stand in the order they were written (their rank; else as they stood), whatever order
+  // the answer lists them in and whatever order their writing ends in; no row outside a run moves.
+  const QSet<qint64> followed(running.cbegin(), running.cend());
+  const auto rankOf = [&order](qint64 id) { return order.value(id, std::numeric_limits<qint64>::max()); };
+  int row = 0;
+  while (row < rows.size()) {
+    const auto inRun = [&](int at) {
+      const qint64 id = idOf(rows.at(at));
+      return followed.contains(id) || ended.contains(id) || order.contains(id);
+    };
+    // A run starts at a followed or ended row: a finished row above it stays where it is.
+    const qint64 first = idOf(rows.at(row));
+    if (!followed.contains(first) && !ended.contains(first)) {
+      ++row;
+      continue;
+    }
+    int end = row;
+    bool endedHere = false;
+    for (; end < rows.size() && inRun(end); ++end)
+      endedHere = endedHere || ended.contains(idOf(rows.at(end)));
+    if (!endedHere) {
+      row = end;
+      continue;
+    }
+    Json arranged = Json::array();
+    std::vector<Json> done;
+    for (int at = row; at < end; ++at) {
+      const qint64 id = idOf(rows.at(at));
+      if (followed.contains(id))
+        arranged.push_back(rows.at(at));
+      else
+        done.push_back(rows.at(at));
+    }
+    std::stable_sort(done.begin(), done.end(),
+                     [&](const Json &a, const Json &b) { return rankOf(idOf(a)) < rankOf(idOf(b)); });
+    for (Json &record : done)
+      arranged.push_back(std::move(record));
+    // Place by place: the row moved in comes from below, so the places above stay as they are.
+    for (int at = row; at < end; ++at)
+      if (idOf(rows.at(at)) != idOf(arranged[size_t(at - row)]))
+        rows.insert(at, arranged[size_t(at - row)]); // a move: no row leaves the list
+    row = end;
   }
   return changed;
 }
@@ -105,6 +156,8 @@ ArticleListState::ArticleListState(Json args, QObject *parent)
   });
   PagedList::Options whole;
   whole.listKey = "article_list";
+  // The backend lists at most 1000 running tasks; the footer says how many run in all.
+  whole.wholeListTotal = true;
   m_tasks = new PagedList(this, whole, [this](qint64, qint64) -> QCoro::Task<Json> {
     if (m_tasksBySearch) {
       m_tasksBySearch = false;
@@ -120,16 +173,27 @@ ArticleListState::ArticleListState(Json args, QObject *parent)
                                    QStringLiteral("正在执行任务不支持全选"));
 
   // Page 1 follows anew; a later page adds its running rows, which it brought first.
+  // Rows being written are ranked as they come: a row put on top above every other, a later
+  // page's below every other.
   connect(m_articles, &PagedList::reloaded, this, [this] {
     m_running.clear();
-    for (const Json &row : m_articles->rows())
+    m_writingOrder.clear();
+    m_topRank = m_bottomRank = 0;
+    for (const Json &row : m_articles->rows()) {
       if (isArticleRunning(row))
         followOnce(m_running, idOf(row));
+      if (statusOf(row) == 0)
+        m_writingOrder.insert(idOf(row), ++m_bottomRank);
+    }
   });
   connect(m_articles, &RecordList::rowsInserted, this, [this](int first, int count) {
-    for (int row = first; row < first + count; ++row)
-      if (isArticleRunning(m_articles->at(row)))
-        followOnce(m_running, idOf(m_articles->at(row)));
+    for (int row = first; row < first + count; ++row) {
+      const Json &record = m_articles->at(row);
+      if (isArticleRunning(record))
+        followOnce(m_running, idOf(record));
+      if (statusOf(record) == 0 && !m_writingOrder.contains(idOf(record)))
+        m_writingOrder.insert(idOf(record), first == 0 ? --m_topRank : ++m_bottomRank);
+    }
   });
 }
 
@@ -225,7 +289,12 @@ QCoro::Task<void> ArticleListState::refresh()
   if (!self || !isSuccess(answer) || self->m_tab != tab || self->m_rowChanges != changes ||
       self->m_articles->generation() != generation)
     co_return;
-  applyFollowedRefresh(*self->m_articles, self->m_running, jsonAt(answer, "article_list"));
+  self->applyFollowed(jsonAt(answer, "article_list"));
+}
+
+void ArticleListState::applyFollowed(const Json &records)
+{
+  applyFollowedRefresh(*m_articles, m_running, records, m_writingOrder);
 }
 
 void ArticleListState::replaceRow(const Json &record)
@@ -245,6 +314,23 @@ void ArticleListState::insertRow(int index, const Json &record)
 {
   ++m_rowChanges;
   rows()->insert(index, record);
+}
+
+void ArticleListState::addWritten(const Json &queued)
+{
+  if (!queued.is_array() || m_tab == Published)
+    return;
+  PagedList *list = rows();
+  const qint64 total = list->total();
+  qint64 added = 0;
+  // Each on top in the list's order, so the last one ends up first; the insertion follows them.
+  for (const Json &article : queued) {
+    if (!article.is_object() || list->indexOf(Json(idOf(article))) >= 0)
+      continue;
+    insertRow(0, article);
+    ++added;
+  }
+  list->setTotal(total + added);
 }
 
 void ArticleListState::markQueued(const SelectionSnapshot &chosen, const QString &msg)

@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -22,15 +23,21 @@ bool isArticleRunning(const Json &article);
 // followed, then the others, each group in answer order.
 Json runningFirst(const Json &rows, QList<qint64> &running);
 
+// Where each row being written stood when it came: a smaller rank stood higher.
+using WritingOrder = QHash<qint64, qint64>;
+
 // Folds the answer of a refresh of followed articles into the rows, for each returned article R
 // and the listed row O with its id:
-//  - O was being written and R no longer is: O leaves its place and R goes just below the rows
-//    still followed; R is followed no more;
+//  - O was being written and R no longer is: R takes O's place and moves just below the rows
+//    still followed of the run it stands in (the followed rows and, just below them, the ranked
+//    rows whose writing ended earlier); the ended rows of a run stand in the order of their
+//    ranks, so rows written together end in the order written; R is followed no more;
 //  - O is a finished row (status above 0, no message): it is followed no more and stays as it is;
 //  - otherwise (a task just queued, writing still going on, a task with its message): R takes
 //    O's place and stays followed.
 // Returns how many rows changed.
-int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records);
+int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records,
+                         const WritingOrder &order = {});
 
 // What the article list keeps apart from its widgets: the route map with its filters, the tab,
 // the rows of the 草稿/已发布 tabs (pages of 20) and of the 任务 tab (one list), the search applied
@@ -58,7 +65,6 @@ public:
   PagedList *tasks() const { return m_tasks; }
   SelectionModel *selection() const { return m_selection; }
   const QList<qint64> &followedIds() const { return m_running; }
-  void follow(qint64 id) { m_running.append(id); }
 
   // The text in the search box (not applied until a load of page 1) and the one of the rows shown.
   void setSearchText(const QString &text) { m_typed = text; }
@@ -70,11 +76,16 @@ public:
   QCoro::Task<bool> showTab(int tab);
   // One refresh tick (the page runs it every 2 seconds).
   QCoro::Task<void> refresh();
+  // A tick's answer on the 草稿/已发布 tabs folded into the rows.
+  void applyFollowed(const Json &records);
 
   // Rows the page changed from an answer of its own; a tick sent before is dropped.
   void replaceRow(const Json &record);
   void removeRow(qint64 id);
   void insertRow(int index, const Json &record);
+  // The articles the AI write dialog queued, in the order written: each on top (the last one
+  // first) and followed, the total grown by as many; not on the 已发布 tab, which they are not on.
+  void addWritten(const Json &queued);
   // After a bulk request on `chosen` (the selection it was sent with), then the selection is
   // cleared. markQueued: the chosen loaded rows show `msg` (status -1) and are followed.
   void markQueued(const SelectionSnapshot &chosen, const QString &msg);
@@ -108,6 +119,9 @@ private:
   PagedList *m_tasks;
   SelectionModel *m_selection;
   QList<qint64> m_running;
+  WritingOrder m_writingOrder;
+  qint64 m_topRank = 0;
+  qint64 m_bottomRank = 0;
   quint64 m_rowChanges = 0;
 };
 

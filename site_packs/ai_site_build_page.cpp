@@ -90,6 +90,8 @@ AiSiteBuildPage::AiSiteBuildPage(const Json &arguments, QWidget *parent)
       m_refresher(new PageRefresher(this, std::chrono::milliseconds(g_tickIntervalMs), [this] { return onAiBuildTick(); }))
 {
   setObjectName(QStringLiteral("aiSiteBuildPage"));
+  // Its ticks start the AI work itself, which takes as long as it takes: no poll time-out.
+  m_refresher->setRequestTimeout(std::chrono::milliseconds(0));
   m_queue->setSites(jsonAt(arguments, "web_map"));
 
   auto *body = new QWidget;

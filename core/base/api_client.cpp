@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <coroutine>
 #include <memory>
@@ -40,6 +41,9 @@ ClientState &state()
   static ClientState instance;
   return instance;
 }
+
+// The time-out of the requests that start now: a quiet poll's, or none (0).
+thread_local std::chrono::milliseconds pollTimeout{0};
 
 // One client for every request: its connections are kept alive between requests, and its network
 // thread is started once. It lives as long as the application object.
@@ -109,8 +113,8 @@ void addAccessToken(Json &request)
     request["access_token"] = toStd(*token);
 }
 
-// One POST of an encoded map.
-QCoro::Task<Received> postOnce(MultipartBody body, QString method)
+// One POST of an encoded map; with a time-out above 0, aborted when it has not ended by then.
+QCoro::Task<Received> postOnce(MultipartBody body, QString method, std::chrono::milliseconds timeout)
 {
   QNetworkRequest httpRequest(QUrl(backendBaseUrl + QStringLiteral("/api_v1")));
   httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, body.contentType);
@@ -123,10 +127,22 @@ QCoro::Task<Received> postOnce(MultipartBody body, QString method)
       networkClient()->post(httpRequest, device), [](QNetworkReply *r) { r->deleteLater(); });
   body.device.release()->setParent(reply.get()); // read until the reply is done
   state().running.append(reply.get());
+  auto timedOut = std::make_shared<bool>(false);
+  if (timeout.count() > 0) {
+    QNetworkReply *waiting = reply.get();
+    QTimer::singleShot(timeout, waiting, [waiting, timedOut] {
+      if (waiting->isRunning()) {
+        *timedOut = true;
+        waiting->abort();
+      }
+    });
+  }
   co_await reply.get();
   state().running.removeAll(reply.get());
 
   if (reply->error() != QNetworkReply::NoError) {
+    if (*timedOut)
+      co_return failure(transportFailure(QStringLiteral("Timeout"), method));
     if (reply->error() == QNetworkReply::OperationCanceledError)
       co_return failure(cancelled(method));
     if (!device->failedFileName().isEmpty())
@@ -175,6 +191,7 @@ QCoro::Task<Received> exchange(Json request, bool mayInitialise)
   const QString method = jsonText(jsonAt(request, "method"));
   const bool isInit = method == QLatin1String("api.init");
   const quint64 cancels = state().cancels;
+  const std::chrono::milliseconds timeout = pollTimeout; // read before the first wait
   for (int round = 0;; ++round) {
     addAccessToken(request);
     const quint64 initsBefore = state().initsDone;
@@ -182,7 +199,7 @@ QCoro::Task<Received> exchange(Json request, bool mayInitialise)
     MultipartBody body = encodeMultipart(request);
     if (!body.ok)
       co_return failure(localAnswer(-1, body.error));
-    Received received = co_await postOnce(std::move(body), method);
+    Received received = co_await postOnce(std::move(body), method, timeout);
     if (received.failed)
       co_return received;
 
@@ -201,6 +218,16 @@ QCoro::Task<Received> exchange(Json request, bool mayInitialise)
 }
 
 } // namespace
+
+PollRequestScope::PollRequestScope(std::chrono::milliseconds timeout) : m_previous(pollTimeout)
+{
+  pollTimeout = timeout;
+}
+
+PollRequestScope::~PollRequestScope()
+{
+  pollTimeout = m_previous;
+}
 
 int abortRunningRequests()
 {

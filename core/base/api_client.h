@@ -5,6 +5,7 @@
 #include "core/base/multipart.h"
 
 #include <QCoro/QCoroTask>
+#include <chrono>
 
 namespace tarvik {
 
@@ -12,8 +13,24 @@ namespace tarvik {
 // it, initialises the backend when needed and hands back the answer text; a transport failure is
 // a code-101 answer. The map is taken by value: a caller's map may be gone by the time a request
 // that outlived its page resumes. All requests share one network client (kept-alive connections,
-// no proxy, no time-out).
+// no proxy, no time-out but a quiet poll's, below).
 QCoro::Task<QString> sendApiRequest(Json request);
+
+// While one lives, requests that start on this thread are a quiet poll's (a page's periodic
+// refresh, which shows no overlay and so offers no 取消): each gives up after `timeout` with the
+// code-101 answer "网络连接失败01:Timeout : <method>", so that a backend that never answers one
+// does not hold the poll for good. Coroutines start at once, so the requests a tick starts before
+// its first wait are covered; the scope ends with the statement that started them.
+class PollRequestScope {
+public:
+  explicit PollRequestScope(std::chrono::milliseconds timeout);
+  ~PollRequestScope();
+  PollRequestScope(const PollRequestScope &) = delete;
+  PollRequestScope &operator=(const PollRequestScope &) = delete;
+
+private:
+  std::chrono::milliseconds m_previous;
+};
 
 // The same road for callers that want the answer map: the body is decoded once, straight from its
 // bytes. What every request wrapper uses.

@@ -118,10 +118,12 @@ void RecordList::insert(int index, const Json &record)
   if (!record.is_object())
     return;
   const int listed = indexOf(jsonAt(record, m_idKey.c_str()));
+  // A copy first: `record` may be the listed row itself, which the erase destroys.
+  Json kept = record;
   if (listed >= 0)
     m_rows.erase(m_rows.begin() + listed);
   const int at = std::clamp(index, 0, int(m_rows.size()));
-  m_rows.insert(m_rows.begin() + at, record);
+  m_rows.insert(m_rows.begin() + at, std::move(kept));
   rebuildIndex();
   if (listed >= 0)
     emit rowsReset();

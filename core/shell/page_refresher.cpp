@@ -59,20 +59,45 @@ bool PageRefresher::tickNow()
   if (m_running || !isPageShown())
     return false;
   m_running = true;
-  runTick(this, m_tick);
+  const quint64 serial = ++m_tickSerial;
+  if (m_requestTimeout.count() > 0) {
+    // A tick held up past its requests' time-out (by a request it started after its first wait)
+    // lets the next one run; whatever it brings later its own checks judge.
+    QTimer::singleShot(2 * m_requestTimeout, this, [this, serial] { tickEnded(serial); });
+  }
+  runTick(this, m_tick, m_requestTimeout, serial);
   return true;
 }
 
-// Static, taking a copy of the tick: the refresher and the page may be gone when it resumes.
-QCoro::Task<void> PageRefresher::runTick(QPointer<PageRefresher> self, Tick tick)
+namespace {
+
+// The tick started with its first requests limited (the scope ends once it waits).
+QCoro::Task<void> startPoll(const PageRefresher::Tick &tick, std::chrono::milliseconds timeout)
 {
-  co_await tick();
-  if (!self)
-    co_return;
-  self->m_running = false;
-  if (self->m_tickWhenDone && self->isActive()) {
-    self->m_tickWhenDone = false;
-    self->tickNow();
+  PollRequestScope scope(timeout);
+  return tick();
+}
+
+} // namespace
+
+// Static, taking a copy of the tick: the refresher and the page may be gone when it resumes.
+QCoro::Task<void> PageRefresher::runTick(QPointer<PageRefresher> self, Tick tick, std::chrono::milliseconds timeout,
+                                         quint64 serial)
+{
+  QCoro::Task<void> running = startPoll(tick, timeout);
+  co_await running;
+  if (self)
+    self->tickEnded(serial);
+}
+
+void PageRefresher::tickEnded(quint64 serial)
+{
+  if (!m_running || serial != m_tickSerial)
+    return;
+  m_running = false;
+  if (m_tickWhenDone && isActive()) {
+    m_tickWhenDone = false;
+    tickNow();
   }
 }
 

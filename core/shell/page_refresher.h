@@ -19,6 +19,10 @@ namespace tarvik {
 // its top page. When the page is shown again it ticks at once instead of waiting out the
 // interval, so what it shows is current. It never shows the loading overlay; the tick decides
 // what to show.
+//
+// A tick is a quiet poll: the requests it starts give up after the request time-out (a
+// PollRequestScope), and a tick that has not ended by twice that no longer holds back the next
+// one, so that a backend that never answers does not stop the refresh for good.
 class PageRefresher : public QObject {
   Q_OBJECT
 public:
@@ -42,12 +46,17 @@ public:
   bool takeAnswer(const Json &answer);
   // Whether showing the page again ticks at once (on by default).
   void setTickOnShow(bool on) { m_tickOnShow = on; }
+  // The quiet poll's request time-out; 0 for ticks that start long work rather than poll.
+  static constexpr std::chrono::milliseconds kRequestTimeout{10000};
+  void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  static QCoro::Task<void> runTick(QPointer<PageRefresher> self, Tick tick);
+  static QCoro::Task<void> runTick(QPointer<PageRefresher> self, Tick tick, std::chrono::milliseconds timeout,
+                                   quint64 serial);
+  void tickEnded(quint64 serial);
 
   QWidget *m_page;
   Tick m_tick;
@@ -56,6 +65,8 @@ private:
   bool m_tickOnShow = true;
   bool m_failing = false;      // the last tick failed and said so
   bool m_tickWhenDone = false; // shown again while a tick ran: tick again once it ends
+  std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
+  quint64 m_tickSerial = 0;    // the tick that m_running stands for
 };
 
 } // namespace tarvik

@@ -15,8 +15,14 @@ PagedList::PagedList(QObject *owner, Options options, Fetch fetch)
 {
   Q_ASSERT(owner);
   Q_ASSERT(m_fetch);
-  // Rows taken out locally (deleted on the backend too) shift later pages forward.
-  connect(this, &RecordList::rowRemoved, this, [this] { ++m_removedSincePage; });
+  // Rows taken out locally (deleted on the backend too) shift later pages forward; rows put in
+  // above the last one (new on the backend too, such as an article just written) shift them back.
+  // A page's own rows and a row moved within the list shift nothing.
+  connect(this, &RecordList::rowRemoved, this, [this] { ++m_shiftSincePage; });
+  connect(this, &RecordList::rowsInserted, this, [this](int first, int count) {
+    if (!m_applying && first + count < size())
+      m_shiftSincePage -= count;
+  });
 }
 
 QCoro::Task<bool> PagedList::reload()
@@ -59,15 +65,15 @@ QCoro::Task<bool> PagedList::start(qint64 page, bool spinner)
 }
 
 // After k rows were taken out, the first row not yet shown stands k places earlier on the
-// backend: ask from the page that holds it (rows shown twice are dropped by their id), so that
-// none is skipped.
+// backend (k places later after k were put in): ask from the page that holds it (rows shown twice
+// are dropped by their id), so that none is skipped and the page brings a row not yet held.
 qint64 PagedList::pageAfterRemovals()
 {
-  m_removalsAsked = m_removedSincePage;
+  m_shiftAsked = m_shiftSincePage;
   const qint64 size = m_observedPageSize > 0 ? m_observedPageSize : m_options.pageSize;
-  if (m_removedSincePage <= 0 || size <= 0)
+  if (m_shiftSincePage == 0 || size <= 0)
     return m_nextPage;
-  const qint64 firstUnseen = std::max<qint64>(0, (m_nextPage - 1) * size - m_removedSincePage);
+  const qint64 firstUnseen = std::max<qint64>(0, (m_nextPage - 1) * size - m_shiftSincePage);
   return firstUnseen / size + 1;
 }
 
@@ -109,14 +115,17 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
   const Json &records = jsonAt(answer, m_options.listKey.c_str());
   const size_t received = records.is_array() ? records.size() : 0;
   const bool replacing = !m_appending;
+  int added = 0;
+  m_applying = true;
   if (replacing) {
     setRows(records);
-    m_removedSincePage = 0;
+    m_shiftSincePage = 0;
   } else {
-    appendRecords(records);
-    m_removedSincePage = std::max<qint64>(0, m_removedSincePage - m_removalsAsked);
+    added = appendRecords(records);
+    m_shiftSincePage -= m_shiftAsked;
   }
-  m_removalsAsked = 0;
+  m_applying = false;
+  m_shiftAsked = 0;
   m_nextPage = page + 1;
   if (isPaged()) {
     const Json &total = jsonAt(answer, "total");
@@ -126,8 +135,13 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
     // The backend's page size, when it chooses it: a first page short of the total is full.
     if (replacing && m_totalKnown && received > 0 && qint64(received) < jsonInt(total))
       m_observedPageSize = qint64(received);
-    // Without a total, a short page is the last one.
-    m_exhausted = received == 0 || (!m_totalKnown && qint64(received) < m_options.pageSize);
+    // Without a total, a short page is the last one. A later page that brings only rows already
+    // held ends paging too: a backend that repeats its rows would otherwise be asked forever.
+    m_exhausted = received == 0 || (!replacing && added == 0) ||
+                  (!m_totalKnown && qint64(received) < m_options.pageSize);
+  } else if (m_options.wholeListTotal) {
+    const Json &total = jsonAt(answer, "total");
+    setTotal(total.is_number() || total.is_string() ? std::max<qint64>(jsonInt(total), size()) : size());
   }
   markLoaded();
   if (replacing)

@@ -36,6 +36,8 @@ public:
     qint64 pageSize = 0;         // rows per page; 0: the whole list comes in one answer
     std::string idKey = "id";    // the records' id; empty: rows are neither de-duplicated nor addressable
     bool spinnerOnReload = true; // a reload keeps the loading overlay's spinner up
+    bool wholeListTotal = false; // a whole list whose backend lists at most some of what it counts:
+                                 // the total is the answer's `total`
     QString busyStatus = {};     // the spinner's text
   };
 
@@ -54,7 +56,7 @@ public:
   bool isPaged() const { return m_options.pageSize > 0; }
   qint64 pageSize() const { return m_options.pageSize; }
   qint64 nextPage() const { return m_nextPage; }
-  // Fewer rows are held than the backend counts, and the last page was not empty.
+  // Fewer rows are held than the backend counts, and the last page brought a row not yet held.
   bool hasMore() const;
   quint64 generation() const { return m_generation; }
 
@@ -88,10 +90,11 @@ private:
   bool m_busy = false;        // a load of the current generation is under way
   qint64 m_nextPage = 1;
   bool m_totalKnown = false;
-  bool m_exhausted = false;   // the last page came back empty
+  bool m_exhausted = false;   // the last page came back empty or brought only rows already held
   bool m_appending = false;   // the load under way adds a page (else it replaces the rows)
-  qint64 m_removedSincePage = 0; // rows taken out since the last page came
-  qint64 m_removalsAsked = 0;    // of those, the ones the load under way makes up for
+  bool m_applying = false;    // an answer's rows are going in
+  qint64 m_shiftSincePage = 0; // rows taken out less rows put in above the last since the last page came
+  qint64 m_shiftAsked = 0;     // of those, the ones the load under way makes up for
   qint64 m_observedPageSize = 0; // the backend's own page size, once seen
 };
 

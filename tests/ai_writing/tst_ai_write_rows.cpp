@@ -125,6 +125,16 @@ private slots:
     QTest::newRow("single") << QList<qint64>{5} << QList<PublishRange>{{5, 5, {}}};
     QTest::newRow("small gap excluded") << QList<qint64>{7, 9, 10} << QList<PublishRange>{{7, 10, {8}}};
     QTest::newRow("sparse") << QList<qint64>{1, 1000000} << QList<PublishRange>{{1, 1, {}}, {1000000, 1000000, {}}};
+    QList<qint64> gap;
+    for (qint64 id = 2; id < 100; ++id)
+      gap << id;
+    QTest::newRow("wide gap, one start") << QList<qint64>{100, 1} << QList<PublishRange>{{1, 100, gap}};
+    QList<qint64> bound;
+    for (qint64 id = 2; id < 10002; ++id)
+      bound << id;
+    QTest::newRow("exclusions at the bound") << QList<qint64>{1, 10002} << QList<PublishRange>{{1, 10002, bound}};
+    QTest::newRow("exclusions past the bound") << QList<qint64>{1, 10003, 10004}
+                                               << QList<PublishRange>{{1, 1, {}}, {10003, 10004, {}}};
     QTest::newRow("repeats") << QList<qint64>{4, 4} << QList<PublishRange>{{4, 4, {}}};
     QTest::newRow("none") << QList<qint64>{} << QList<PublishRange>{};
   }
@@ -137,12 +147,28 @@ private slots:
     // Together the ranges name exactly the ids, and no range lists more than the bound per gap.
     QSet<qint64> named;
     for (const PublishRange &range : made) {
-      QVERIFY(range.excludeIds.size() <= kMaxExcludedRun * qMax<qint64>(1, ids.size()));
+      QVERIFY(range.excludeIds.size() <= kMaxExcludedIds);
+      QVERIFY(range.maxId - range.minId < kMaxPublishSpan);
       for (qint64 id = range.minId; id <= range.maxId; ++id)
         if (!range.excludeIds.contains(id))
           named.insert(id);
     }
     QCOMPARE(named, QSet<qint64>(ids.begin(), ids.end()));
+  }
+
+  // A failed start is worded by what started before it.
+  void publishStartFailureWording_data()
+  {
+    QTest::addColumn<qint64>("started");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("nothing started") << qint64(0) << QStringLiteral("自动发布未能开始：发布服务繁忙");
+    QTest::newRow("a part started") << qint64(2) << QStringLiteral("自动发布只开始了一部分（2/5篇）：发布服务繁忙");
+  }
+  void publishStartFailureWording()
+  {
+    QFETCH(qint64, started);
+    QTEST(publishStartFailure(started, 5, QStringLiteral("发布服务繁忙")), "notice");
+    QCOMPARE(publishedCount(PublishRange{3, 9, {4, 6}}), qint64(5));
   }
 
   void editedAccount_data()

@@ -79,6 +79,18 @@ class ArticleListTest : public QObject {
   void holdTaskClock() { standin::advanceClockForTests(-kHeldBack); }
   void endTasks() { standin::advanceClockForTests(kHeldBack + standin::kArticleTaskMs); }
 
+  // The stand-in with three drafts, the first two of them with a 配图 task that does not end
+  // before the test says so; their ids.
+  QList<qint64> startWithTwoTasks()
+  {
+    f.start();
+    holdTaskClock();
+    const QList<qint64> ids = addArticles(3);
+    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
+            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    return ids;
+  }
+
   tarvik::ArticleListPage *openList(Json args = Json::object())
   {
     auto *page = testing::openPage<tarvik::ArticleListPage>(QStringLiteral("/article"), args);
@@ -394,14 +406,70 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(page->state()->followedIds().isEmpty(), 3 * testing::kWaitMs);
   }
 
-  // The 任务 tab lists the running rows; 停止任务 stops the ticked one and the refresh goes on.
-  void pageTaskTab()
+  // 写文章 with a full page loaded: the written articles lead the list while they are written and
+  // stay on top, in the order written, once their writing ends; the count stays right and paging
+  // on brings every other row once.
+  void pageWrittenArticlesStayOnTop()
   {
     f.start();
     holdTaskClock();
-    const QList<qint64> ids = addArticles(3);
-    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
-            {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
+    addArticles(30); // 24 drafts, 6 published
+    const qint64 account = f.readyTextAccount();
+    QVERIFY(account > 0);
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    tarvik::PagedList *rows = page->state()->articles();
+    QCOMPARE(rows->size(), 20);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
+
+    Json queued = Json::array();
+    QList<qint64> written;
+    for (const char *title : {"茶一", "茶二", "茶三", "茶四", "茶五"}) {
+      Json article = f.call({{"method", "article.write.add"}, {"title", title}, {"keywords", Json::array()},
+                             {"api_id", std::to_string(account)}, {"script", Json{{"mode", "01"}}.dump()}})["article"];
+      QVERIFY(article.is_object());
+      article["msg"] = "排队等待GPT辅写文章";
+      written.prepend(article["id"].get<qint64>());
+      queued.push_back(article);
+    }
+    tarvik::articleListDialogs().aiWrite = resolvesTo(queued);
+    page->writeArticles();
+    // The last one written on top, each followed once.
+    QTRY_COMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 25/29 篇文章"));
+    QCOMPARE(page->state()->followedIds().size(), 5);
+    QVERIFY(page->rowFor(written[0])->showsBadge());
+    page->refresher()->tickNow();
+    QVERIFY(testing::settled());
+    QCOMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+
+    // Their writing ends: the refresh clears the badges and keeps the rows where they were.
+    standin::advanceClockForTests(kHeldBack + standin::kArticleWritingDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page->state()->followedIds().isEmpty(), 3 * testing::kWaitMs);
+    QVERIFY(testing::settled());
+    QCOMPARE(idsOf(Json(rows->rows())).mid(0, 5), written);
+    for (qint64 id : written) {
+      QVERIFY(page->rowFor(id));
+      QVERIFY(!page->rowFor(id)->showsBadge());
+    }
+    QCOMPARE(page->rowFor(written[4])->title(), QStringLiteral("茶一"));
+    QCOMPARE(page->countText(), QStringLiteral("共发现 25/29 篇文章"));
+
+    // Paging on brings the other drafts once each, in the backend's order.
+    while (rows->hasMore()) {
+      const int before = rows->size();
+      rows->loadMore();
+      QTRY_VERIFY_WITH_TIMEOUT(rows->size() > before || !rows->hasMore(), testing::kWaitMs);
+    }
+    const Json all = search({{"page", "1"}, {"limit", "100"}, {"status", Json{"0", "1"}}});
+    QCOMPARE(idsOf(Json(rows->rows())), idsOf(all["article_list"]));
+    QCOMPARE(page->countText(), QStringLiteral("共发现 29/29 篇文章"));
+  }
+
+  // The 任务 tab lists the running rows; 停止任务 stops the ticked one and the refresh goes on.
+  void pageTaskTab()
+  {
+    const QList<qint64> ids = startWithTwoTasks();
     // Opened on the 任务 tab as a large code insertion reopens it.
     tarvik::ArticleListPage *page = openList(Json{{"status", 2}});
     QVERIFY(page);
@@ -423,6 +491,32 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 3, testing::kWaitMs);
     QCOMPARE(page->state()->followedIds(), QList<qint64>{ids[0]});
     QCOMPARE(page->state()->rows()->at(0)["id"], ids[0]); // the running row leads
+    endTasks();
+  }
+
+  // More tasks run than the backend lists: the first load of the 任务 tab says so at once, and the
+  // count stays right while a row is ticked.
+  void pageTaskTabCountsAllTasks()
+  {
+    const QList<qint64> ids = startWithTwoTasks();
+    const standin::Handler original = *f.backend->registry().find(QStringLiteral("article.task.search"));
+    f.backend->registry().replace(QStringLiteral("article.task.search"), [original](standin::Call &call) {
+      Json answer = original(call);
+      answer["total"] = 1200;
+      return answer;
+    });
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    page->pressTab(2);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state()->tab(), 2, testing::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 2, testing::kWaitMs);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 2/1200 个任务"));
+    QCOMPARE(page->footerText(), QStringLiteral("最多显示1000个任务 共有 1200 个任务正在执行"));
+    page->state()->selection()->tick(ids[0]);
+    page->refresher()->tickNow();
+    QVERIFY(testing::settled());
+    QCOMPARE(page->countText(), QStringLiteral("共发现 2/1200 个任务"));
+    QCOMPARE(page->footerText(), QStringLiteral("最多显示1000个任务 共有 1200 个任务正在执行"));
     endTasks();
   }
 
@@ -475,6 +569,10 @@ private slots:
     dialog->setImportType(QStringLiteral("excel"));
     QCOMPARE(dialog->fieldMarks().at(1), -1);
     dialog->startExcelImport();
+    // The backend's word on the import is the success toast.
+    QTRY_VERIFY_WITH_TIMEOUT(tarvik::overlayKind() == tarvik::OverlayKind::SuccessToast &&
+                               tarvik::overlayText().startsWith(QStringLiteral("已导入1篇文章")),
+                             testing::kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 1, testing::kWaitMs);
     const qint64 imported = page->state()->rows()->at(0)["id"].get<qint64>();
     QTRY_VERIFY(page->rowFor(imported));

@@ -193,6 +193,18 @@ private slots:
     QTest::newRow("finished: followed no more") << "1:1:" << QList<qint64>{1} << "1:1:" << "1:1:" << QList<qint64>{};
     QTest::newRow("published with a message") << "1:2:正在配图" << QList<qint64>{1} << "1:2:" << "1:2:" << QList<qint64>{1};
     QTest::newRow("not listed") << "1:0:" << QList<qint64>{1} << "9:1:" << "1:0:" << QList<qint64>{1};
+    QTest::newRow("written together, answered newest first") << "3:0: 2:0: 1:0: 9:1:" << QList<qint64>{1, 2, 3}
+                                                             << "3:1: 2:1: 1:1:" << "3:1: 2:1: 1:1: 9:1:" << QList<qint64>{};
+    QTest::newRow("oldest ends first") << "3:0: 2:0: 1:0: 9:1:" << QList<qint64>{1, 2, 3} << "1:1:"
+                                       << "3:0: 2:0: 1:1: 9:1:" << QList<qint64>{2, 3};
+    QTest::newRow("two of three end") << "3:0: 2:0: 1:0:" << QList<qint64>{1, 2, 3} << "1:1: 3:1:"
+                                      << "2:0: 3:1: 1:1:" << QList<qint64>{2};
+    QTest::newRow("followed rows further down stay below") << "1:0: 5:1: 6:-1:准备配图" << QList<qint64>{1, 6} << "1:1:"
+                                                          << "1:1: 5:1: 6:-1:准备配图" << QList<qint64>{6};
+    QTest::newRow("a later page's run") << "1:1: 4:0: 5:0: 6:1:" << QList<qint64>{4, 5} << "4:1:"
+                                        << "1:1: 5:0: 4:1: 6:1:" << QList<qint64>{5};
+    QTest::newRow("rows above the run stay") << "7:1: 1:-1:准备配图 2:0:" << QList<qint64>{1, 2} << "2:1:"
+                                             << "7:1: 1:-1:准备配图 2:1:" << QList<qint64>{1};
   }
   void refreshMerge()
   {
@@ -283,6 +295,46 @@ private slots:
     QCOMPARE(state.selection()->selectAll(true), std::optional<QString>(QStringLiteral("正在执行任务不支持全选")));
     QCOMPARE(state.selection()->checkIds(), QList<qint64>{2});
     QVERIFY(!state.selection()->checkAll());
+  }
+
+  // The dialog's queued articles: each on top (the last one first), followed once, the total
+  // grown; the 已发布 tab does not list them.
+  void writtenRowsAreFollowedOnce_data()
+  {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QList<qint64>>("followed");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("草稿") << 0 << "8:0:排队 7:0:排队 1:1: 2:1:" << QList<qint64>{7, 8} << qint64(12);
+    QTest::newRow("已发布") << 1 << "1:1: 2:1:" << QList<qint64>{} << qint64(10);
+  }
+  void writtenRowsAreFollowedOnce()
+  {
+    QFETCH(int, tab);
+    ArticleListState state(Json{{"status", tab}});
+    state.rows()->setRows(rowsOf("1:1: 2:1:"));
+    state.rows()->setTotal(10);
+    state.addWritten(rowsOf("7:0:排队 8:0:排队"));
+    QTEST(specOf(state.rows()->rows()), "rows");
+    QTEST(state.followedIds(), "followed");
+    QTEST(state.rows()->total(), "total");
+  }
+
+  // Written together, ended out of order: each ended row waits below the ones still written, and
+  // once all have ended they stand in the order written again; the row below them never moves.
+  void writtenRowsEndOutOfOrder()
+  {
+    ArticleListState state(Json::object());
+    state.rows()->setRows(rowsOf("9:1:"));
+    state.addWritten(rowsOf("1:0:排队 2:0:排队 3:0:排队"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("3:0:排队 2:0:排队 1:0:排队 9:1:"));
+    state.applyFollowed(rowsOf("3:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("2:0:排队 1:0:排队 3:1: 9:1:"));
+    state.applyFollowed(rowsOf("1:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("2:0:排队 3:1: 1:1: 9:1:"));
+    state.applyFollowed(rowsOf("2:1:"));
+    QCOMPARE(specOf(state.rows()->rows()), QStringLiteral("3:1: 2:1: 1:1: 9:1:"));
+    QVERIFY(state.followedIds().isEmpty());
   }
 
   void workbookDrop_data()

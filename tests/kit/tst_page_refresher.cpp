@@ -1,7 +1,10 @@
+#include "core/base/api_client.h"
+#include "core/base/app_state.h"
 #include "core/base/json.h"
 #include "core/controls/overlay.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_refresher.h"
+#include "support/fake_backend.h"
 #include "support/quiet_time.h"
 
 #include <QCoroSignal>
@@ -48,6 +51,26 @@ struct Ticks {
     emit gate.opened();
   }
 };
+
+// A poll against the backend: `first` (answered) when given, then `last`; the answers it got.
+struct Polls {
+  int ended = 0;
+  QString lastMessage;
+
+  static QCoro::Task<void> run(std::shared_ptr<Polls> polls, QString first, QString last)
+  {
+    if (!first.isEmpty())
+      co_await callApi(apiRequest(first.toUtf8().constData()));
+    const Json answer = co_await callApi(apiRequest(last.toUtf8().constData()));
+    ++polls->ended;
+    polls->lastMessage = answerMessage(answer);
+  }
+};
+
+QCoro::Task<void> keepAnswer(QCoro::Task<Json> request, std::shared_ptr<Json> answer)
+{
+  *answer = co_await std::move(request);
+}
 
 } // namespace
 
@@ -142,6 +165,62 @@ private slots:
       navigator->pop(page);
     else
       delete page;
+  }
+
+  // A backend that never answers a poll does not stop the refresh: the poll's request gives up
+  // after its time-out, or, when the tick hangs on a later request, the tick is let go after
+  // twice that; either way the next tick runs.
+  void hangingPollDoesNotStopTheRefresh_data()
+  {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("hangingRequestAnswer");
+    QTest::newRow("the poll's request hangs") << "" << "网络连接失败01:Timeout : poll.hang";
+    QTest::newRow("a later request hangs") << "poll.ok" << "";
+  }
+  void hangingPollDoesNotStopTheRefresh()
+  {
+    QFETCH(QString, first);
+    resetGlobalState();
+    GlobalState::backendConfig = Json{{"site_url", ""}}; // initialised: requests go out as they are
+    LoopbackBackend backend([](const QString &method) -> std::optional<QByteArray> {
+      if (method == QLatin1String("poll.hang"))
+        return std::nullopt;
+      return QByteArray(R"({"code":0,"msg":""})");
+    });
+    backendBaseUrl = backend.url();
+    QWidget page;
+    page.show();
+    auto polls = std::make_shared<Polls>();
+    PageRefresher refresher(&page, 20ms, [polls, first] { return Polls::run(polls, first, QStringLiteral("poll.hang")); });
+    refresher.setRequestTimeout(100ms);
+    refresher.start();
+    const QString started = first.isEmpty() ? QStringLiteral("poll.hang") : first;
+    QTRY_VERIFY_WITH_TIMEOUT(backend.methods.count(started) >= 3, 5000);
+    QFETCH(QString, hangingRequestAnswer);
+    if (!hangingRequestAnswer.isEmpty()) {
+      QTRY_VERIFY(polls->ended >= 2);
+      QCOMPARE(polls->lastMessage, hangingRequestAnswer);
+    }
+    refresher.stop();
+    abortRunningRequests();
+  }
+
+  // A request outside a poll keeps waiting as long as its backend takes.
+  void otherRequestsHaveNoTimeout()
+  {
+    resetGlobalState();
+    GlobalState::backendConfig = Json{{"site_url", ""}};
+    LoopbackBackend backend([](const QString &) -> std::optional<QByteArray> { return std::nullopt; });
+    backendBaseUrl = backend.url();
+    auto answer = std::make_shared<Json>();
+    {
+      PollRequestScope poll(50ms);
+    }
+    keepAnswer(callApi(apiRequest("save.slow")), answer);
+    QTRY_COMPARE(backend.methods.size(), 1);
+    QVERIFY(testing::staysTrueFor(300, [&answer] { return answer->is_null(); }));
+    abortRunningRequests();
+    QTRY_VERIFY(!answer->is_null());
   }
 
   void endsWithItsPage()

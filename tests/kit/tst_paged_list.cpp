@@ -114,7 +114,8 @@ private slots:
 
   // A script of calls and answers: "R" reloads, "M" asks for more, "a1=3,4/9" answers request 1
   // with rows 3 and 4 and a total of 9 ("-": no total), "f1=msg" fails request 1, "D" destroys
-  // the page that owns the list.
+  // the page that owns the list; the page's own edits: "X2" takes row 2 out, "T9" puts the new
+  // row 9 on top, "V3" moves the listed row 3 to the top.
   void loading_data()
   {
     QTest::addColumn<qint64>("pageSize");
@@ -135,6 +136,14 @@ private slots:
                                        << true << 5ll << "";
     QTest::newRow("empty page stops paging") << 2ll << "R a0=1,2/5 M a1=/5 M" << "1,2" << "1,2" << loaded << true
                                              << false << 5ll << "";
+    QTest::newRow("page of held rows stops paging") << 2ll << "R a0=1,2/9 M a1=2,1/9 M" << "1,2" << "1,2" << loaded
+                                                    << true << false << 9ll << "";
+    QTest::newRow("removed row: its page asked again") << 2ll << "R a0=1,2/6 M a1=3,4/6 X2 M a2=4,5/5" << "1,2,2"
+                                                       << "1,3,4,5" << loaded << true << true << 5ll << "";
+    QTest::newRow("rows put on top: a later page asked") << 2ll << "R a0=1,2/6 T8 T9 M a1=3,4/8" << "1,3"
+                                                         << "9,8,1,2,3,4" << loaded << true << true << 8ll << "";
+    QTest::newRow("moved row shifts nothing") << 2ll << "R a0=1,2/6 M a1=3,4/6 V3 M a2=5,6/6" << "1,2,3"
+                                              << "3,1,2,4,5,6" << loaded << true << false << 6ll << "";
     QTest::newRow("no page while one loads") << 2ll << "R M a0=1,2/4" << "1" << "1,2" << loaded << true << true
                                              << 4ll << "";
     QTest::newRow("older reload answered last") << 2ll << "R R a1=3,4/2 a0=1,2/2" << "1,1" << "3,4" << loaded
@@ -185,6 +194,12 @@ private slots:
       } else if (op == QLatin1String("D")) {
         delete owner;
         owner = nullptr;
+      } else if (op.startsWith(QLatin1Char('X'))) {
+        list->remove(Json(op.mid(1).toLongLong()));
+      } else if (op.startsWith(QLatin1Char('T'))) {
+        list->insert(0, records(op.mid(1))[0]);
+      } else if (op.startsWith(QLatin1Char('V'))) {
+        list->insert(0, list->recordFor(Json(op.mid(1).toLongLong())));
       } else {
         const int index = op.mid(1, op.indexOf(QLatin1Char('=')) - 1).toInt();
         const QString value = op.mid(op.indexOf(QLatin1Char('=')) + 1);
