@@ -56,8 +56,9 @@ void settleArticleTasks(const Call &call)
 {
   settleArticleWriting(call); // articles queued for AI writing are written when they are due
   const qint64 now = nowMs();
-  QSqlQuery due = call.query(QStringLiteral("SELECT article_id FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now});
-  if (!due.next())
+  // The read ends before the write: a connection that still holds a read cannot take the write
+  // lock once another writer committed.
+  if (!call.query(QStringLiteral("SELECT 1 FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now}).next())
     return;
   call.transaction([&] {
     call.query(QStringLiteral("UPDATE articles SET msg = '', updated_at = ? WHERE id IN"
@@ -132,7 +133,8 @@ Json articleSearch(Call &call)
   const QList<qint64> ids = call.intList("ids");
   if (ids.size() > kMaxListLimit)
     reject(BadRequestCode, QStringLiteral("一次最多查询%1篇文章").arg(kMaxListLimit));
-  filter.idIn(QStringLiteral("a.id"), ids);
+  if (!ids.isEmpty())
+    filter.idIn(QStringLiteral("a.id"), ids);
   return listAnswer(call, filter, paging);
 }
 
@@ -608,8 +610,8 @@ void registerArticleListMethods(Registry &r)
   r.addSchema(QString::fromUtf8(taskSchema));
   r.addSchema(listIndexes);
 
-  r.add(QStringLiteral("article.search"), articleSearch);
-  r.add(QStringLiteral("article.task.search"), articleTaskSearch);
+  r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
+  r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);
   r.add(QStringLiteral("article.task.add"), articleTaskAdd);
   r.add(QStringLiteral("article.task.stop"), articleTaskStop);
   r.add(QStringLiteral("article.code.insert.all"), articleCodeInsertAll, Cost::Slow);

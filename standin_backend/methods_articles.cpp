@@ -647,10 +647,10 @@ void registerArticleMethods(Registry &r)
   r.addSchema(QString::fromUtf8(articleSchema));
   r.addMigration(9, QStringLiteral("articles_samples"), seedArticles);
 
-  r.add(QStringLiteral("article.cate.search"), articleCateSearch);
+  r.add(QStringLiteral("article.cate.search"), articleCateSearch, Access::Reads);
   r.add(QStringLiteral("article.cate.save"), articleCateSave);
   r.add(QStringLiteral("article.cate.delete"), articleCateDelete);
-  r.add(QStringLiteral("article.get"), articleGet);
+  r.add(QStringLiteral("article.get"), articleGet, Access::Reads);
   r.add(QStringLiteral("article.save"), articleSave);
   r.add(QStringLiteral("article.delete"), articleDelete, Cost::Slow);
   r.add(QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);
