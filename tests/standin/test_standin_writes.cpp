@@ -148,7 +148,7 @@ private slots:
     QTest::newRow("code.web.insert") << R"({"method":"code.web.insert","code_id":"1","check_ids":[]})" << false;
     QTest::newRow("code.link.insert") << R"({"method":"code.link.insert","link_gid":"250601093000","check_ids":[]})" << false;
     QTest::newRow("web.tip.clear") << R"({"method":"web.tip.clear","check_ids":[]})" << false;
-    QTest::newRow("web.task.stop") << R"({"method":"web.task.stop","check_ids":[]})" << false;
+    QTest::newRow("web.task.stop") << R"({"method":"web.task.stop","check_ids":[]})" << true;
     QTest::newRow("web.delete") << R"({"method":"web.delete","check_ids":[]})" << false;
     QTest::newRow("web.ssl.apply") << R"({"method":"web.ssl.apply","check_ids":[]})" << false;
     QTest::newRow("web.sql.run") << R"({"method":"web.sql.run","check_ids":[],"sql":"SELECT 1"})" << false;
@@ -357,8 +357,8 @@ private slots:
       failures += client->failures();
       reads += client->sent();
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.mid(0, 5).join(u'; '))));
-    QVERIFY2(torn.isEmpty(), qPrintable(torn.mid(0, 5).join(u'; ')));
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.mid(0, 5).join(QStringLiteral("; ")))));
+    QVERIFY2(torn.isEmpty(), qPrintable(torn.mid(0, 5).join(QStringLiteral("; "))));
     QVERIFY(reads > 4);
     // Every server holds the last name its writer gave it, with the alias of that name.
     for (int w = 0; w < 4; ++w) {
