@@ -223,8 +223,24 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
         socket.write("more bytes after the answer\r\n\r\n");
         socket.flush();
       }
-      socket.abort();
+      // A client that hangs up politely, and one that drops the connection.
+      if (round % 3 == 1) {
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+          QVERIFY(socket.waitForDisconnected(3000));
+      } else {
+        socket.abort();
+      }
     }
+    // Clients that keep their connection open between requests, then close it.
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    for (int i = 0; i < 3; ++i) {
+      QNetworkReply *reply = startPost(manager, backend->port(), {{QStringLiteral("method"), QStringLiteral("api.pid.get")}});
+      QTRY_VERIFY(reply->isFinished());
+      reply->deleteLater();
+    }
+    manager.clearConnectionCache();
   }
   // Answered after everything the closed connections sent has been seen.
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
