@@ -3,8 +3,8 @@
 // group carried by every website: the widest request each takes (everything ticked, the records
 // that reach the whole table). The list comes from the registry, so a method that walks a whole
 // table and is not marked slow shows up here, however new. Each call runs in a transaction that is
-// undone afterwards, so that every method finds the same rows. Prints the slowest methods and
-// whether each stays within the goal of 50 ms.
+// undone afterwards, so that every method finds the same rows; the median of three calls counts.
+// Prints the slowest methods and whether each stays within the goal of 50 ms.
 
 #include "bench/bench_rounds.h"
 #include "standin_backend/standin.h"
@@ -52,7 +52,7 @@ bool fill(standin::Backend &backend, int count)
                                       "up_time, created_at) SELECT 'site' || i || '.example.com', '站点 ' || i, 1, 1, '10.0.0.1', "
                                       "'WordPress', 0, 1, '', '', %1, %1 FROM n").arg(now)) &&
          run(q, QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) SELECT id, 1, domain FROM websites")) &&
-         run(q, QStringLiteral("INSERT INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')")) &&
+         run(q, QStringLiteral("INSERT OR IGNORE INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')")) &&
          run(q, QStringLiteral("INSERT INTO code_web_relation (code_id, web_id) SELECT 1, id FROM websites")) &&
          run(q, QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (%1, '茶', 'https://tea.example/')").arg(kLinkGroup)) &&
          run(q, QStringLiteral("INSERT INTO code_link_relation (link_gid, web_id) SELECT %1, id FROM websites").arg(kLinkGroup)) &&
@@ -60,7 +60,7 @@ bool fill(standin::Backend &backend, int count)
                                       "SELECT '文章 ' || i, '<p>正文' || i || '</p>', 1, '[1]', 1, %1, %1 FROM n").arg(now)) &&
          run(q, rows + QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, sku) "
                                       "SELECT '商品 ' || i, '', '¥', 10, 20, 5, 'SKU-' || i FROM n")) &&
-         run(q, QStringLiteral("INSERT INTO keyword_groups (id, name) VALUES (1, '大词库')")) &&
+         run(q, QStringLiteral("INSERT OR IGNORE INTO keyword_groups (id, name) VALUES (1, '大词库')")) &&
          run(q, rows + QStringLiteral("INSERT INTO keywords (gid, name) SELECT 1, '关键词 ' || i FROM n")) &&
          run(q, rows + QStringLiteral("INSERT INTO article_publish (gid, title, article_id, web_domain, send_time, status) "
                                       "SELECT 1, '每日发布', i, 'site1.example.com', '2099-01-01T08:00:00', 0 FROM n")) &&
@@ -120,25 +120,31 @@ int main(int argc, char *argv[])
       continue;
     }
     const Json request = widest(method);
-    standin::Call call{backend, request, backend.database()};
     Figure figure{method};
-    try {
-      call.transaction([&] {
-        Json answer;
-        figure.ms = bench::timedMs([&] {
-          try {
-            answer = entry->handler(call);
-          } catch (const standin::Rejection &rejection) {
-            answer = standin::fail(rejection.code, rejection.msg);
-          } catch (const standin::Deferral &) {
-            answer = standin::fail(0, {});
-          }
+    // Three calls, the median counted: the first may fill a cache that later calls read.
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+      standin::Call call{backend, request, backend.database()};
+      try {
+        call.transaction([&] {
+          Json answer;
+          times.push_back(bench::timedMs([&] {
+            try {
+              answer = entry->handler(call);
+            } catch (const standin::Rejection &rejection) {
+              answer = standin::fail(rejection.code, rejection.msg);
+            } catch (const standin::Deferral &) {
+              answer = standin::fail(0, {});
+            }
+          }));
+          figure.code = answer.value("code", -1);
+          throw Undo{};
         });
-        figure.code = answer.value("code", -1);
-        throw Undo{};
-      });
-    } catch (const Undo &) {
+      } catch (const Undo &) {
+      }
     }
+    std::sort(times.begin(), times.end());
+    figure.ms = times[times.size() / 2];
     figures.push_back(figure);
   }
   std::sort(figures.begin(), figures.end(), [](const Figure &a, const Figure &b) { return a.ms > b.ms; });

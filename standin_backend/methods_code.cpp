@@ -138,11 +138,28 @@ Json relatedWebsites(const Call &call, const QString &relation, const QString &c
 {
   const Paging page = call.paging(kRelationPageSize, kRelationPageSize * 10);
   settleWebsiteTasks(call);
+  const QStringList words = requestWords(call);
+  if (words.isEmpty()) {
+    // Without words the relation alone decides, read along its own key: an item may sit on every
+    // website, and this stays a matter of the page, not of the whole list.
+    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM ") + relation + QStringLiteral(" r JOIN websites w ON w.id = r.web_id WHERE r.") +
+                                   column + QStringLiteral(" = ?"),
+                                 {owner});
+    const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM ") + relation +
+                               QStringLiteral(" r JOIN websites w ON w.id = r.web_id LEFT JOIN web_groups g ON g.id = w.gid WHERE r.") +
+                               column + QStringLiteral(" = ? ORDER BY r.web_id LIMIT ? OFFSET ?"),
+                             {owner, page.limit, page.offset});
+    Json list = Json::array();
+    while (q.next())
+      list.push_back(websiteFromRow(call, q));
+    return ok({{"total", total}, {"web_list", list}});
+  }
   Filter filter;
   filter.add(QStringLiteral("w.id IN (SELECT web_id FROM ") + relation + QStringLiteral(" WHERE ") + column +
                QStringLiteral(" = ?)"),
              {owner});
-  filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, requestWords(call));
+  filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, words);
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
