@@ -82,13 +82,33 @@ Json widest(const QString &method)
               {"check_all", "true"},
               {"page", 1},
               {"type", "publish"},
-              {"base", "log"}};
+              {"base", "log"},
+              // what methods that name or fill one record need besides
+              {"name", "压测"},
+              {"title", "压测标题"},
+              {"content", "<p>压测正文</p>"},
+              {"script", "{}"},
+              {"setup", "{}"},
+              {"txt", "压测"},
+              {"href", "https://bench.example/"},
+              {"domain", "site1.example.com"},
+              {"username", "admin"},
+              {"password", "bench-password"},
+              {"version", "1.0"},
+              {"ssl_auto", 1},
+              {"ssh_id", 0},
+              {"image_id", 1},
+              {"album_id", 1},
+              {"api_id", 1},
+              {"admin_id", 1},
+              {"publish", "{}"}};
 }
 
 struct Figure {
   QString method;
   double ms = 0;
   int code = 0;
+  QString msg;
 };
 
 } // namespace
@@ -138,6 +158,7 @@ int main(int argc, char *argv[])
             }
           }));
           figure.code = answer.value("code", -1);
+          figure.msg = QString::fromStdString(answer.value("msg", std::string()));
           throw Undo{};
         });
       } catch (const Undo &) {
@@ -161,6 +182,10 @@ int main(int argc, char *argv[])
   int refused = 0;
   for (const Figure &f : figures)
     refused += f.code != 0;
+  if (qEnvironmentVariableIsSet("TARVIK_BENCH_REFUSALS"))
+    for (const Figure &f : figures)
+      if (f.code != 0)
+        std::printf("  refused %-30s %s\n", f.method.toUtf8().constData(), f.msg.toUtf8().constData());
   std::printf("%d of them refused the generic request (their widest form needs keys of their own)\n", refused);
   std::printf("goal: every quick method within %.0f ms: %s (%d over)\n", kGoalMs, over == 0 ? "met" : "NOT MET", over);
   backend.stop();

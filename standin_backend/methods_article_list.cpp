@@ -612,11 +612,12 @@ void registerArticleListMethods(Registry &r)
 
   r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
   r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);
-  r.add(QStringLiteral("article.task.add"), articleTaskAdd);
+  // A ticked select-all reaches every article of the library: these walk it whole.
+  r.add(QStringLiteral("article.task.add"), articleTaskAdd, Cost::Slow);
   r.add(QStringLiteral("article.task.stop"), articleTaskStop);
   r.add(QStringLiteral("article.code.insert.all"), articleCodeInsertAll, Cost::Slow);
-  r.add(QStringLiteral("article.cate.set"), articleCateSet);
-  r.add(QStringLiteral("article.publish.add"), articlePublishAdd);
+  r.add(QStringLiteral("article.cate.set"), articleCateSet, Cost::Slow);
+  r.add(QStringLiteral("article.publish.add"), articlePublishAdd, Cost::Slow);
   r.add(QStringLiteral("file.upload"), fileUpload);
   r.add(QStringLiteral("file.excel.head"), fileExcelHead);
   r.add(QStringLiteral("article.import.excel"), articleImportExcel, Cost::Slow);
