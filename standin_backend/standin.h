@@ -19,7 +19,13 @@
 //   keys). A list of ids or keywords is one JSON parameter, never one "?" per item: build WHERE
 //   clauses with `Filter` (`idIn`, `textIn`, `likeAll`, `likeAny`). Pages: `call.paging(...)`
 //   gives LIMIT and OFFSET, clamped so that no page number overflows.
-// - Several writes that must stand or fall together: `call.transaction([&] { ... })`.
+// - Transactions: a method runs in one immediate transaction, opened at its first statement and
+//   committed when it answers (undone when it throws), so that concurrent writers wait for the
+//   lock and never fail, and a method's changes stand or fall together. A method that only reads
+//   is registered with `Access::Reads` and runs without one; what it settles (ended tasks) goes
+//   through `call.transaction([&] { ... })` while none of its queries is still on a row, since a
+//   connection that holds a read cannot take the write lock once another writer committed.
+//   Inside a method, `call.transaction` marks a part that may be undone alone (a savepoint).
 // - A request that must wait (a login after failed attempts): `call.deferOnce(ms)` before
 //   changing anything; the request runs again later without holding a worker meanwhile.
 // - Secrets at rest (passwords, private keys, API keys, session keys): store
