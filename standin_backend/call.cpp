@@ -279,6 +279,7 @@ Paging Call::paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey, c
 
 QSqlQuery Call::query(const QString &sql, const QVariantList &values) const
 {
+  openMethodTransaction();
   QSqlQuery q(db);
   // Rows are read once, in order: nothing is kept for stepping back.
   q.setForwardOnly(true);
@@ -298,8 +299,41 @@ QSqlQuery Call::query(const QString &sql, const QVariantList &values) const
   return q;
 }
 
+void Call::openMethodTransaction() const
+{
+  if (!writes || m_methodTransaction || transactionDepth > 0)
+    return;
+  // Taken at the method's first statement, not at its start: a method that parses a file first
+  // does not hold the lock meanwhile.
+  m_methodTransaction = true;
+  ++transactionDepth;
+  try {
+    query(QStringLiteral("BEGIN IMMEDIATE"));
+  } catch (...) {
+    m_methodTransaction = false;
+    --transactionDepth;
+    throw;
+  }
+}
+
+bool Call::endMethodTransaction(bool commit) const
+{
+  if (!m_methodTransaction)
+    return true;
+  m_methodTransaction = false;
+  transactionDepth = 0;
+  QSqlQuery end(db);
+  if (commit && end.exec(QStringLiteral("COMMIT")))
+    return true;
+  if (commit)
+    qWarning("standin: a commit failed: %s", qPrintable(end.lastError().text()));
+  QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+  return !commit;
+}
+
 void Call::transaction(const std::function<void()> &body) const
 {
+  openMethodTransaction();
   // The outermost level takes the write lock at once: a read that later turns into a write could
   // otherwise fail at once when another connection wrote in between.
   const QString savepoint = QStringLiteral("standin_%1").arg(transactionDepth);

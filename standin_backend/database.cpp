@@ -143,7 +143,9 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
     return *it;
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
   db.setDatabaseName(databasePath);
-  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  // A writer waits for the one ahead of it (an import may hold the lock for seconds) rather than
+  // failing: the client waits as long as it takes.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
   if (!db.open())
     qWarning("standin: cannot open the database: %s", qPrintable(db.lastError().text()));
   else {

@@ -73,7 +73,16 @@ Outcome Backend::Impl::run(Backend &backend, const Json &request, bool deferred,
     else if (auto refusal = admission(backend, request, call, &method))
       return *refusal;
     const auto entry = registry.method(method);
-    Json answer = entry->handler(call);
+    call.writes = entry->access == Access::Writes;
+    Json answer;
+    try {
+      answer = entry->handler(call);
+    } catch (...) {
+      call.endMethodTransaction(false);
+      throw;
+    }
+    if (!call.endMethodTransaction(true))
+      return fail(InternalErrorCode, QStringLiteral("数据库错误"));
     if (!answer.is_object() || !answer.contains("code")) {
       qWarning("standin: %s gave an answer without a code", qPrintable(method));
       return fail(InternalErrorCode, QStringLiteral("服务内部错误"));

@@ -36,15 +36,21 @@ void Filter::idNotIn(const QString &column, const QList<qint64> &ids)
 
 void Filter::idList(const QString &column, const QList<qint64> &ids, const QString &test)
 {
-  if (ids.isEmpty())
+  // An empty selection names no record: "IN ()" holds for none, "NOT IN ()" for all.
+  if (ids.isEmpty()) {
+    if (test == u"IN")
+      add(QStringLiteral("0"));
     return;
+  }
   add(QStringLiteral("%1 %2 (SELECT value FROM json_each(?))").arg(column, test), {jsonList(idArray(ids))});
 }
 
 void Filter::textIn(const QString &column, const QStringList &texts)
 {
-  if (texts.isEmpty())
+  if (texts.isEmpty()) {
+    add(QStringLiteral("0"));
     return;
+  }
   Json list = Json::array();
   for (const QString &text : texts)
     list.push_back(text.toStdString());
@@ -61,8 +67,16 @@ void Filter::likeAny(const QStringList &columns, const QStringList &words)
   likeList(columns, words, false);
 }
 
+void Filter::checkWords(const QStringList &words)
+{
+  for (const QString &word : words)
+    if (word.size() > maxWordLength)
+      reject(BadRequestCode, QStringLiteral("搜索关键词过长，每个关键词最多%1个字符").arg(maxWordLength));
+}
+
 void Filter::likeList(const QStringList &columns, const QStringList &words, bool all)
 {
+  checkWords(words);
   if (words.isEmpty() || columns.isEmpty())
     return;
   Json patterns = Json::array();

@@ -70,6 +70,10 @@ RequestLimits::RequestLimits(QTcpSocket *socket) : QObject(socket), m_socket(soc
 
 void RequestLimits::onReadyRead()
 {
+  // The HTTP server may have closed the connection while bytes were still arriving; a closed
+  // device has nothing to peek at or drain.
+  if (!m_socket->isOpen())
+    return;
   if (m_refused) {
     drain();
     return;
@@ -192,6 +196,8 @@ void RequestLimits::refuse(int status, const QByteArray &reason, int code, const
 
 void RequestLimits::drain()
 {
+  if (!m_socket->isOpen())
+    return;
   if (m_socket->isTransactionStarted())
     m_socket->commitTransaction();
   const qint64 dropped = m_socket->skip(m_socket->bytesAvailable());

@@ -519,7 +519,7 @@ void registerAccountMethods(Registry &r)
   r.add(QStringLiteral("captcha.forget.send"), sendResetCode);
   r.add(QStringLiteral("admin.forget"), resetPassword, Cost::Slow);
   r.add(QStringLiteral("admin.add"), addAccount, Cost::Slow);
-  r.add(QStringLiteral("admin.search"), searchAccounts);
+  r.add(QStringLiteral("admin.search"), searchAccounts, Access::Reads);
   r.add(QStringLiteral("admin.update"), updateAccount, Cost::Slow);
   r.add(QStringLiteral("admin.delete"), deleteAccount);
 

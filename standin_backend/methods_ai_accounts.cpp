@@ -341,10 +341,10 @@ void registerAiAccountMethods(Registry &r)
     " sort INTEGER NOT NULL DEFAULT 0)"));
   r.addMigration(8, QStringLiteral("ai_accounts_seal"), sealAndCompleteAccounts);
 
-  r.add(QStringLiteral("api.account.search"), accountSearch);
+  r.add(QStringLiteral("api.account.search"), accountSearch, Access::Reads);
   r.add(QStringLiteral("api.account.save"), accountSave);
   r.add(QStringLiteral("api.account.delete"), accountDelete);
-  r.add(QStringLiteral("lan.search"), lanSearch);
+  r.add(QStringLiteral("lan.search"), lanSearch, Access::Reads);
   r.add(QStringLiteral("ai.trans.lan"), transLan);
 }
 

@@ -410,7 +410,7 @@ void registerAiBuildMethods(Registry &r)
   r.add(QStringLiteral("ai.title.make"), aiTitleMake);
   r.add(QStringLiteral("ai.check"), aiCheck);
   r.add(QStringLiteral("script.history.add"), scriptHistoryAdd);
-  r.add(QStringLiteral("script.history.search"), scriptHistorySearch);
+  r.add(QStringLiteral("script.history.search"), scriptHistorySearch, Access::Reads);
   r.add(QStringLiteral("script.history.delete"), scriptHistoryDelete);
 }
 

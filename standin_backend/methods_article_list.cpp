@@ -56,8 +56,9 @@ void settleArticleTasks(const Call &call)
 {
   settleArticleWriting(call); // articles queued for AI writing are written when they are due
   const qint64 now = nowMs();
-  QSqlQuery due = call.query(QStringLiteral("SELECT article_id FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now});
-  if (!due.next())
+  // The read ends before the write: a connection that still holds a read cannot take the write
+  // lock once another writer committed.
+  if (!call.query(QStringLiteral("SELECT 1 FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now}).next())
     return;
   call.transaction([&] {
     call.query(QStringLiteral("UPDATE articles SET msg = '', updated_at = ? WHERE id IN"
@@ -602,13 +603,14 @@ void registerArticleListMethods(Registry &r)
   r.addSchema(QString::fromUtf8(taskSchema));
   r.addSchema(listIndexes);
 
-  r.add(QStringLiteral("article.search"), articleSearch);
-  r.add(QStringLiteral("article.task.search"), articleTaskSearch);
-  r.add(QStringLiteral("article.task.add"), articleTaskAdd);
+  r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
+  r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);
+  // A ticked select-all reaches every article of the library: these walk it whole.
+  r.add(QStringLiteral("article.task.add"), articleTaskAdd, Cost::Slow);
   r.add(QStringLiteral("article.task.stop"), articleTaskStop);
   r.add(QStringLiteral("article.code.insert.all"), articleCodeInsertAll, Cost::Slow);
-  r.add(QStringLiteral("article.cate.set"), articleCateSet);
-  r.add(QStringLiteral("article.publish.add"), articlePublishAdd);
+  r.add(QStringLiteral("article.cate.set"), articleCateSet, Cost::Slow);
+  r.add(QStringLiteral("article.publish.add"), articlePublishAdd, Cost::Slow);
   r.add(QStringLiteral("file.upload"), fileUpload);
   r.add(QStringLiteral("file.excel.head"), fileExcelHead);
   r.add(QStringLiteral("article.import.excel"), articleImportExcel, Cost::Slow);

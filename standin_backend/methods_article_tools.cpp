@@ -374,8 +374,10 @@ Json imageInsert(Call &call)
       reject(BadRequestCode, QStringLiteral("AI配图账号尚未设置，请先填写密钥"));
     urls << pictureUrl(call, QString::fromUtf8(samplePictures[3].path));
   } else {
+    // No album ticked takes from the whole library.
     Filter filter;
-    filter.idIn(QStringLiteral("album_id"), albumIds);
+    if (!albumIds.isEmpty())
+      filter.idIn(QStringLiteral("album_id"), albumIds);
     for (qint64 id : albumIds) {
       QSqlQuery album = call.query(QStringLiteral("SELECT 1 FROM image_albums WHERE id = ?"), {id});
       if (!album.next())
@@ -421,8 +423,10 @@ Json codeInsert(Call &call)
     if (!group.next())
       reject(NotFoundCode, QStringLiteral("代码分组不存在或已删除"));
   }
+  // No group chosen takes from every group.
   Filter filter;
-  filter.idIn(QStringLiteral("gid"), groupIds);
+  if (!groupIds.isEmpty())
+    filter.idIn(QStringLiteral("gid"), groupIds);
   QSqlQuery snippets = call.query(QStringLiteral("SELECT content FROM code_snippets") + filter.where() + QStringLiteral(" ORDER BY id"),
                                   filter.values());
   QStringList pieces;

@@ -735,10 +735,10 @@ void registerArticleMethods(Registry &r)
   r.addMigration(9, QStringLiteral("articles_samples"), seedArticles);
   r.addMigration(23, QStringLiteral("articles_list_copy"), [](Call &call) { addChangeLog(call, articleCopy()); });
 
-  r.add(QStringLiteral("article.cate.search"), articleCateSearch);
+  r.add(QStringLiteral("article.cate.search"), articleCateSearch, Access::Reads);
   r.add(QStringLiteral("article.cate.save"), articleCateSave);
   r.add(QStringLiteral("article.cate.delete"), articleCateDelete);
-  r.add(QStringLiteral("article.get"), articleGet);
+  r.add(QStringLiteral("article.get"), articleGet, Access::Reads);
   r.add(QStringLiteral("article.save"), articleSave);
   r.add(QStringLiteral("article.delete"), articleDelete, Cost::Slow);
   r.add(QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);

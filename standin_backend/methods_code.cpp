@@ -99,39 +99,38 @@ Json codeItem(const Call &call, qint64 id)
   return item;
 }
 
-QList<qint64> idList(QSqlQuery &q)
-{
-  QList<qint64> ids;
-  while (q.next())
-    ids.append(q.value(0).toLongLong());
-  return ids;
-}
+// The websites that carry an ad-code item / a link group, as a SELECT for `startWebsiteTasksWhere`.
+const QString kCodeCarriers = QStringLiteral("SELECT web_id FROM code_web_relation WHERE code_id = ?");
+const QString kLinkCarriers = QStringLiteral("SELECT web_id FROM code_link_relation WHERE link_gid = ?");
+// The websites of a list sent as one JSON parameter.
+const QString kListedWebsites = QStringLiteral("SELECT value FROM json_each(?)");
 
 // Ad code and link groups go into a website's files: a website whose program is not known has no
-// place for them, and its task ends with a message saying so.
-WebsiteTask insertionTask(const WebsiteFacts &site, const QString &kind, const QString &what)
+// place for them, and its task ends with a message saying so. Every carrier at once, in a few
+// statements: an item may sit on every website.
+void startInsertionTasks(const Call &call, const QString &idsSql, const QVariantList &values, const QString &kind,
+                         const QString &what)
 {
   WebsiteTask task;
   task.kind = kind;
   task.steps = {QStringLiteral("正在插入") + what, QStringLiteral("正在更新网站文件")};
   task.durationMs = 3000;
-  if (site.appBase.trimmed().isEmpty())
-    task.finalTip = what + QStringLiteral("插入失败：未识别的网站程序");
-  return task;
+  startWebsiteTasksWhere(call, idsSql, values, task, what + QStringLiteral("插入失败：未识别的网站程序"));
 }
 
-WebsiteTask plainTask(const QString &kind, const QString &step)
+void startPlainTasks(const Call &call, const QString &idsSql, const QVariantList &values, const QString &kind,
+                     const QString &step)
 {
   WebsiteTask task;
   task.kind = kind;
   task.steps = {step};
   task.durationMs = 2000;
-  return task;
+  startWebsiteTasksWhere(call, idsSql, values, task);
 }
 
-void startPlainTasks(const Call &call, const QList<qint64> &ids, const QString &kind, const QString &step)
+QString jsonIds(const QList<qint64> &ids)
 {
-  startWebsiteTasks(call, ids, [&](const WebsiteFacts &) { return plainTask(kind, step); });
+  return QString::fromStdString(idArray(ids).dump());
 }
 
 // One page of the websites in `relation` (a table with `column` = `owner`) that match the words.
@@ -139,11 +138,28 @@ Json relatedWebsites(const Call &call, const QString &relation, const QString &c
 {
   const Paging page = call.paging(kRelationPageSize, kRelationPageSize * 10);
   settleWebsiteTasks(call);
+  const QStringList words = requestWords(call);
+  if (words.isEmpty()) {
+    // Without words the relation alone decides, read along its own key: an item may sit on every
+    // website, and this stays a matter of the page, not of the whole list.
+    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM ") + relation + QStringLiteral(" r JOIN websites w ON w.id = r.web_id WHERE r.") +
+                                   column + QStringLiteral(" = ?"),
+                                 {owner});
+    const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM ") + relation +
+                               QStringLiteral(" r JOIN websites w ON w.id = r.web_id LEFT JOIN web_groups g ON g.id = w.gid WHERE r.") +
+                               column + QStringLiteral(" = ? ORDER BY r.web_id LIMIT ? OFFSET ?"),
+                             {owner, page.limit, page.offset});
+    Json list = Json::array();
+    while (q.next())
+      list.push_back(websiteFromRow(call, q));
+    return ok({{"total", total}, {"web_list", list}});
+  }
   Filter filter;
   filter.add(QStringLiteral("w.id IN (SELECT web_id FROM ") + relation + QStringLiteral(" WHERE ") + column +
                QStringLiteral(" = ?)"),
              {owner});
-  filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, requestWords(call));
+  filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, words);
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
@@ -213,12 +229,7 @@ Json codeWebSave(Call &call)
     }
     const QString name = (base.isEmpty() ? QStringLiteral("代码") : base) + u'-' + QString::number(savedId);
     call.query(QStringLiteral("UPDATE code_web SET name = ? WHERE id = ?"), {name, savedId});
-    QSqlQuery carriers = call.query(QStringLiteral("SELECT web_id FROM code_web_relation WHERE code_id = ?"), {savedId});
-    const QList<qint64> webIds = idList(carriers);
-    if (!webIds.isEmpty())
-      startWebsiteTasks(call, webIds, [](const WebsiteFacts &site) {
-        return insertionTask(site, QStringLiteral("code"), QStringLiteral("广告代码"));
-      });
+    startInsertionTasks(call, kCodeCarriers, {savedId}, QStringLiteral("code"), QStringLiteral("广告代码"));
   });
   return ok({{"item", codeItem(call, savedId)}});
 }
@@ -231,11 +242,9 @@ Json codeWebDelete(Call &call)
     reject(NotFoundCode, QStringLiteral("广告代码不存在或已删除"));
   const bool replacement = item.value("base", "") == kReplaceFile.toStdString();
   call.transaction([&] {
-    QSqlQuery carriers = call.query(QStringLiteral("SELECT web_id FROM code_web_relation WHERE code_id = ?"), {id});
-    const QList<qint64> webIds = idList(carriers);
     // A replaced file stays as it is on the websites; other code is taken out of them.
     if (!replacement)
-      startPlainTasks(call, webIds, QStringLiteral("code"), QStringLiteral("正在移除广告代码"));
+      startPlainTasks(call, kCodeCarriers, {id}, QStringLiteral("code"), QStringLiteral("正在移除广告代码"));
     call.query(QStringLiteral("DELETE FROM code_web_relation WHERE code_id = ?"), {id});
     call.query(QStringLiteral("DELETE FROM code_web WHERE id = ?"), {id});
   });
@@ -255,7 +264,7 @@ Json codeWebRemove(Call &call)
     if (call.query(QStringLiteral("DELETE FROM code_web_relation WHERE code_id = ? AND web_id = ?"), {codeId, webId})
           .numRowsAffected() < 1)
       reject(NotFoundCode, QStringLiteral("该网站未插入当前代码"));
-    startPlainTasks(call, {webId}, QStringLiteral("code"), QStringLiteral("正在移除广告代码"));
+    startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("code"), QStringLiteral("正在移除广告代码"));
   });
   return ok({{"msg", "已从网站移除代码"}});
 }
@@ -266,12 +275,11 @@ Json codeWebInsert(Call &call)
   if (!call.query(QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"), {codeId}).next())
     reject(NotFoundCode, QStringLiteral("广告代码不存在或已删除"));
   const QList<qint64> ids = selectedWebsiteIds(call, true);
+  const QString listed = jsonIds(ids);
   call.transaction([&] {
-    for (qint64 id : ids)
-      call.query(QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) VALUES (?, ?)"), {codeId, id});
-    startWebsiteTasks(call, ids, [](const WebsiteFacts &site) {
-      return insertionTask(site, QStringLiteral("code"), QStringLiteral("广告代码"));
-    });
+    call.query(QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) SELECT ?, value FROM json_each(?)"),
+               {codeId, listed});
+    startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("code"), QStringLiteral("广告代码"));
   });
   return ok({{"msg", "正在插入广告代码"}});
 }
@@ -404,11 +412,10 @@ Json codeLinkDelete(Call &call)
       if (call.query(QStringLiteral("DELETE FROM code_link_relation WHERE link_gid = ? AND web_id = ?"), {gid, webId})
             .numRowsAffected() < 1)
         reject(NotFoundCode, QStringLiteral("该网站未插入当前链接组"));
-      startPlainTasks(call, {webId}, QStringLiteral("link"), QStringLiteral("正在移除内外链"));
+      startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("link"), QStringLiteral("正在移除内外链"));
       message = QStringLiteral("已从网站移除链接组");
     } else {
-      QSqlQuery carriers = call.query(QStringLiteral("SELECT web_id FROM code_link_relation WHERE link_gid = ?"), {gid});
-      startPlainTasks(call, idList(carriers), QStringLiteral("link"), QStringLiteral("正在移除内外链"));
+      startPlainTasks(call, kLinkCarriers, {gid}, QStringLiteral("link"), QStringLiteral("正在移除内外链"));
       call.query(QStringLiteral("DELETE FROM code_link_relation WHERE link_gid = ?"), {gid});
       call.query(QStringLiteral("DELETE FROM code_link WHERE gid = ?"), {gid});
       message = QStringLiteral("链接组已删除");
@@ -423,12 +430,11 @@ Json codeLinkInsert(Call &call)
   if (!call.query(QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"), {linkGid}).next())
     reject(NotFoundCode, QStringLiteral("链接组不存在或已删除"));
   const QList<qint64> ids = selectedWebsiteIds(call, true);
+  const QString listed = jsonIds(ids);
   call.transaction([&] {
-    for (qint64 id : ids)
-      call.query(QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) VALUES (?, ?)"), {linkGid, id});
-    startWebsiteTasks(call, ids, [](const WebsiteFacts &site) {
-      return insertionTask(site, QStringLiteral("link"), QStringLiteral("内外链"));
-    });
+    call.query(QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) SELECT ?, value FROM json_each(?)"),
+               {linkGid, listed});
+    startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("link"), QStringLiteral("内外链"));
   });
   return ok({{"msg", "正在插入内外链"}});
 }
@@ -444,18 +450,19 @@ void registerCodeMethods(Registry &r)
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_link_relation_web ON code_link_relation (web_id)"));
   });
 
-  r.add(QStringLiteral("code.web.search"), codeWebSearch);
-  r.add(QStringLiteral("code.web.get"), codeWebGet);
-  r.add(QStringLiteral("code.web.save"), codeWebSave);
-  r.add(QStringLiteral("code.web.delete"), codeWebDelete);
-  r.add(QStringLiteral("code.web.relation"), codeWebRelation);
+  r.add(QStringLiteral("code.web.search"), codeWebSearch, Access::Reads);
+  r.add(QStringLiteral("code.web.get"), codeWebGet, Access::Reads);
+  // Saving or deleting an item starts a task on every website that carries it: all of them may.
+  r.add(QStringLiteral("code.web.save"), codeWebSave, Cost::Slow);
+  r.add(QStringLiteral("code.web.delete"), codeWebDelete, Cost::Slow);
+  r.add(QStringLiteral("code.web.relation"), codeWebRelation, Access::Reads);
   r.add(QStringLiteral("code.web.remove"), codeWebRemove);
   r.add(QStringLiteral("code.web.insert"), codeWebInsert, Cost::Slow);
   r.add(QStringLiteral("image.url.get"), imageUrlGet, Cost::Slow);
-  r.add(QStringLiteral("code.link.search"), codeLinkSearch);
+  r.add(QStringLiteral("code.link.search"), codeLinkSearch, Access::Reads);
   r.add(QStringLiteral("code.link.save"), codeLinkSave);
-  r.add(QStringLiteral("code.link.relation"), codeLinkRelation);
-  r.add(QStringLiteral("code.link.delete"), codeLinkDelete);
+  r.add(QStringLiteral("code.link.relation"), codeLinkRelation, Access::Reads);
+  r.add(QStringLiteral("code.link.delete"), codeLinkDelete, Cost::Slow);
   r.add(QStringLiteral("code.link.insert"), codeLinkInsert, Cost::Slow);
 }
 

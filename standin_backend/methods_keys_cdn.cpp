@@ -317,12 +317,12 @@ void registerKeyCdnMethods(Registry &r)
     resealLegacyColumn(call, QStringLiteral("cdn_account"), QStringLiteral("api_key"), LegacySecret::SharedSeal);
   });
 
-  r.add(QStringLiteral("ssh.search"), searchKeyPairs);
+  r.add(QStringLiteral("ssh.search"), searchKeyPairs, Access::Reads);
   r.add(QStringLiteral("ssh.add"), addKeyPair, Cost::Slow);
   r.add(QStringLiteral("ssh.update"), updateKeyPair);
   r.add(QStringLiteral("ssh.delete"), deleteKeyPair);
   r.add(QStringLiteral("rsa.make"), makeKeyPair, Cost::Slow);
-  r.add(QStringLiteral("cdn.account.search"), searchCdnAccounts);
+  r.add(QStringLiteral("cdn.account.search"), searchCdnAccounts, Access::Reads);
   r.add(QStringLiteral("cdn.account.get"), getCdnAccount);
   r.add(QStringLiteral("cdn.account.save"), saveCdnAccount);
   r.add(QStringLiteral("cdn.account.delete"), deleteCdnAccount);

@@ -550,11 +550,11 @@ void registerKeywordMethods(Registry &r)
 {
   r.addSchema(keywordSchema);
   r.addMigration(25, QStringLiteral("keywords_list_copy"), [](Call &call) { addChangeLog(call, keywordCopy()); });
-  r.add(QStringLiteral("article.keyword.group.search"), groupSearch);
+  r.add(QStringLiteral("article.keyword.group.search"), groupSearch, Access::Reads);
   r.add(QStringLiteral("article.keyword.group.task"), groupTask);
   r.add(QStringLiteral("article.keyword.group.save"), groupSave);
   r.add(QStringLiteral("article.keyword.group.delete"), groupDelete);
-  r.add(QStringLiteral("article.keyword.search"), keywordSearch);
+  r.add(QStringLiteral("article.keyword.search"), keywordSearch, Access::Reads);
   r.add(QStringLiteral("article.keyword.add"), keywordAdd);
   r.add(QStringLiteral("article.keyword.delete"), keywordDelete, Cost::Slow);
   r.add(QStringLiteral("article.keyword.articles"), keywordArticles, Cost::Slow);

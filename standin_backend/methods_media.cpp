@@ -181,10 +181,10 @@ QList<Target> targetsOf(const Call &call, const QList<qint64> &ids)
 // The given articles that exist, each once, in the order given.
 QList<qint64> existingArticles(const Call &call, const QList<qint64> &articleIds)
 {
+  if (articleIds.isEmpty())
+    return {};
   Filter filter;
   filter.idIn(QStringLiteral("id"), articleIds);
-  if (filter.isEmpty())
-    return {};
   QSqlQuery q = call.query(QStringLiteral("SELECT id FROM articles") + filter.where(), filter.values());
   QSet<qint64> present;
   while (q.next())
@@ -355,8 +355,8 @@ void registerMediaMethods(Registry &r)
   for (const auto &picture : albumPictures)
     r.addStatic(QString::fromUtf8(picture.path), drawPackCover(picture.hue, picture.layout), QByteArrayLiteral("image/png"));
 
-  r.add(QStringLiteral("code.group.search"), codeGroupSearch);
-  r.add(QStringLiteral("image.album.search"), imageAlbumSearch);
+  r.add(QStringLiteral("code.group.search"), codeGroupSearch, Access::Reads);
+  r.add(QStringLiteral("image.album.search"), imageAlbumSearch, Access::Reads);
 }
 
 } // namespace standin

@@ -244,7 +244,8 @@ Json imageSearch(Call &call)
 {
   const Paging paging = call.paging(kPageSize, kPageSize, "page", "limit");
   Filter filter;
-  filter.idIn(QStringLiteral("album_id"), call.intList("album_id"));
+  if (const QList<qint64> albums = call.intList("album_id"); !albums.isEmpty())
+    filter.idIn(QStringLiteral("album_id"), albums);
   filter.likeAll({QStringLiteral("name"), QStringLiteral("keywords")}, requestWords(call));
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM album_images") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
@@ -403,13 +404,13 @@ void registerMediaLibraryMethods(Registry &r)
 
   r.add(QStringLiteral("code.group.save"), codeGroupSave);
   r.add(QStringLiteral("code.group.delete"), codeGroupDelete);
-  r.add(QStringLiteral("code.search"), codeSearch);
+  r.add(QStringLiteral("code.search"), codeSearch, Access::Reads);
   r.add(QStringLiteral("code.update"), codeUpdate);
   r.add(QStringLiteral("code.delete"), codeDelete);
   r.add(QStringLiteral("code.add"), codeAdd);
   r.add(QStringLiteral("image.album.save"), imageAlbumSave);
   r.add(QStringLiteral("image.album.delete"), imageAlbumDelete);
-  r.add(QStringLiteral("image.search"), imageSearch);
+  r.add(QStringLiteral("image.search"), imageSearch, Access::Reads);
   r.add(QStringLiteral("image.keyword.set"), imageKeywordSet);
   r.add(QStringLiteral("image.delete"), imageDelete);
   r.add(QStringLiteral("image.upload"), imageUpload);

@@ -672,14 +672,14 @@ void registerProductMethods(Registry &r)
   addPictures(r);
   r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
   r.addMigration(24, QStringLiteral("products_category_tree"), addCategoryTree);
-  r.add(QStringLiteral("product.search"), productSearch);
-  r.add(QStringLiteral("product.delete"), productDelete);
-  r.add(QStringLiteral("product.cate.search"), cateSearch);
-  r.add(QStringLiteral("product.tag.search"), tagSearch);
-  r.add(QStringLiteral("product.cron.add"), cronAdd);
-  r.add(QStringLiteral("product.cron.search"), cronSearch);
+  r.add(QStringLiteral("product.search"), productSearch, Access::Reads);
+  r.add(QStringLiteral("product.delete"), productDelete, Cost::Slow);
+  r.add(QStringLiteral("product.cate.search"), cateSearch, Access::Reads);
+  r.add(QStringLiteral("product.tag.search"), tagSearch, Access::Reads);
+  r.add(QStringLiteral("product.cron.add"), cronAdd, Cost::Slow);
+  r.add(QStringLiteral("product.cron.search"), cronSearch, Access::Reads);
   r.add(QStringLiteral("product.cron.close"), cronClose);
-  r.add(QStringLiteral("product.cron.log.search"), cronLogSearch);
+  r.add(QStringLiteral("product.cron.log.search"), cronLogSearch, Access::Reads);
   r.add(QStringLiteral("product.import.csv"), importCsv, Cost::Slow);
 }
 

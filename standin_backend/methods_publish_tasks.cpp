@@ -279,8 +279,8 @@ void registerPublishTaskMethods(Registry &r)
   r.addMigration(26, QStringLiteral("media_publish_counts"), addTaskCounts);
   // The waiting tasks in the order they fall due, so that catching up reads only the due ones.
   r.addSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_due ON article_publish (status, send_time, id)"));
-  r.add(QStringLiteral("article.publish.search"), publishSearch);
-  r.add(QStringLiteral("article.publish.log"), publishLog);
+  r.add(QStringLiteral("article.publish.search"), publishSearch, Access::Reads);
+  r.add(QStringLiteral("article.publish.log"), publishLog, Access::Reads);
   r.add(QStringLiteral("article.publish.retry"), publishRetry);
   r.add(QStringLiteral("article.publish.delete"), publishDelete, Cost::Slow);
 }

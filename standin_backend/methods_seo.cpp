@@ -477,7 +477,7 @@ Json seoLogSearch(Call &call)
 void registerSeoMethods(Registry &r)
 {
   r.addSchema(seoSchema);
-  r.add(QStringLiteral("seo.search"), seoSearch);
+  r.add(QStringLiteral("seo.search"), seoSearch, Access::Reads);
   r.add(QStringLiteral("seo.save"), seoSave);
   r.add(QStringLiteral("seo.delete"), seoDelete);
   r.add(QStringLiteral("seo.account.get"), seoAccountGet);

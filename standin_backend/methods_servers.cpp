@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSet>
 
 // The servers area: "host.*", the panel account methods and the status stream. Server passwords and
@@ -78,12 +79,14 @@ QString fromRest(Call &call, const QString &stored)
   return call.backend.unseal(stored).value_or(QString());
 }
 
-QSqlQuery findHost(Call &call, qint64 id)
+// The server's row as values: the query is finished before the caller writes, since a connection
+// that still holds a read cannot take the write lock once another writer committed.
+QSqlRecord findHost(Call &call, qint64 id)
 {
   QSqlQuery q = call.query(QStringLiteral("SELECT * FROM host WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("服务器不存在或已被删除"));
-  return q;
+  return q.record();
 }
 
 Json hostAnswer(Call &call, qint64 id)
@@ -227,7 +230,7 @@ Json checkedFail2ban(const Json &stored, const Json &given)
   return settings;
 }
 
-void requireInstalledPanel(const QSqlQuery &q)
+void requireInstalledPanel(const QSqlRecord &q)
 {
   if (now() < q.value(QStringLiteral("install_done")).toLongLong())
     reject(RefusedCode, QStringLiteral("宝塔面板正在安装，请稍等。"));
@@ -319,13 +322,13 @@ Json hostAdd(Call &call)
 Json hostUpdate(Call &call)
 {
   const qint64 id = call.has("id") ? call.needInt("id") : call.needInt("host_id");
-  QSqlQuery current = findHost(call, id);
+  const QString oldName = findHost(call, id).value(QStringLiteral("name")).toString();
   const auto [name, port, user, password, sshId] = needHostLogin(call, postedPassword(call, call.text("password")));
   refuseDuplicateName(call, name, id);
 
   call.query(QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
        {name, call.text("alias").trimmed(), port, user, atRest(call, password), sshId, id});
-  if (name != current.value("name").toString()) {
+  if (name != oldName) {
     const Probe probe = probeServer(name);
     call.query(QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"), {probe.cpu, probe.mem, probe.os, id});
   }
@@ -347,7 +350,8 @@ Json hostDelete(Call &call)
   QList<qint64> chosen;
   if (checkAll) {
     Filter filter;
-    filter.idIn(QStringLiteral("id"), checkIds);
+    if (!checkIds.isEmpty())
+      filter.idIn(QStringLiteral("id"), checkIds);
     filter.idNotIn(QStringLiteral("id"), uncheckIds);
     QSqlQuery q = call.query(QStringLiteral("SELECT id FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"),
                              filter.values());
@@ -367,7 +371,7 @@ Json hostDelete(Call &call)
 Json hostConfigSet(Call &call)
 {
   const qint64 id = call.needInt("host_id");
-  QSqlQuery q = findHost(call, id);
+  const QSqlRecord q = findHost(call, id);
   requireInstalledPanel(q);
   Json config = Json::parse(q.value("config").toString().toStdString(), nullptr, false);
   if (!config.is_object())
@@ -411,7 +415,7 @@ Json hostBtDefaultGet(Call &call)
   const QString type = call.needText("type");
   if (type != u"account" && type != u"temp")
     reject(BadRequestCode, QStringLiteral("参数格式错误: type"));
-  QSqlQuery q = findHost(call, id);
+  const QSqlRecord q = findHost(call, id);
   requireInstalledPanel(q);
   const QString url = q.value("panel_url").toString();
   Json login;
@@ -435,7 +439,7 @@ Json hostBtDefaultSet(Call &call)
   const QString url = call.needNonEmpty("panel_url").trimmed();
   const QString username = call.needText("username");
   const QString password = call.needText("password");
-  QSqlQuery q = findHost(call, id);
+  const QSqlRecord q = findHost(call, id);
   requireInstalledPanel(q);
   if (username.size() < 3)
     reject(RefusedCode, QStringLiteral("账号长度不能小于3位"));
@@ -478,7 +482,7 @@ void registerServerMethods(Registry &r)
     resealLegacyColumn(call, QStringLiteral("bt_account"), QStringLiteral("password"), LegacySecret::ClientCipher);
   });
   r.addMigration(22, QStringLiteral("servers_change_log"), addHostChangeLog);
-  r.add(QStringLiteral("host.search"), hostSearch);
+  r.add(QStringLiteral("host.search"), hostSearch, Access::Reads);
   r.add(QStringLiteral("host.get"), [](Call &call) { return hostAnswer(call, call.needInt("host_id")); });
   r.add(QStringLiteral("host.add"), hostAdd);
   r.add(QStringLiteral("host.update"), hostUpdate);

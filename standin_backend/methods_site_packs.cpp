@@ -146,7 +146,8 @@ Json searchAgent(Call &call)
   // catalogue is built in, so the flag is read for its type only.
   call.boolean("re_index");
   Filter filter;
-  filter.idIn(QStringLiteral("cid"), call.intList("cid_list"));
+  if (const QList<qint64> categories = call.intList("cid_list"); !categories.isEmpty())
+    filter.idIn(QStringLiteral("cid"), categories);
 
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM app_agent") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
@@ -385,18 +386,18 @@ void registerSitePackMethods(Registry &r)
   for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
     r.addStatic(it.key(), it.value(), QByteArrayLiteral("image/png"));
 
-  r.add(QStringLiteral("app.basic.search"), searchBasic);
-  r.add(QStringLiteral("app.agent.cate.search"), searchAgentCategories);
-  r.add(QStringLiteral("app.agent.search"), searchAgent);
-  r.add(QStringLiteral("app.pack.search"), searchLocal);
+  r.add(QStringLiteral("app.basic.search"), searchBasic, Access::Reads);
+  r.add(QStringLiteral("app.agent.cate.search"), searchAgentCategories, Access::Reads);
+  r.add(QStringLiteral("app.agent.search"), searchAgent, Access::Reads);
+  r.add(QStringLiteral("app.pack.search"), searchLocal, Access::Reads);
   r.add(QStringLiteral("app.pack.add"), addLocal);
   r.add(QStringLiteral("app.pack.delete"), deleteLocal);
   r.add(QStringLiteral("app.pack.path.get"), getPackPath);
-  r.add(QStringLiteral("app.group.search"), searchGroups);
+  r.add(QStringLiteral("app.group.search"), searchGroups, Access::Reads);
   r.add(QStringLiteral("app.group.get"), getGroup);
   r.add(QStringLiteral("app.group.save"), saveGroup);
   r.add(QStringLiteral("app.group.delete"), deleteGroup);
-  r.add(QStringLiteral("app.group.pack.search"), searchGroupPacks);
+  r.add(QStringLiteral("app.group.pack.search"), searchGroupPacks, Access::Reads);
 }
 
 } // namespace standin

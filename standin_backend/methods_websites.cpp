@@ -78,6 +78,7 @@ QStringList searchWords(const Call &call)
       words.append(word);
     }
   }
+  Filter::checkWords(words);
   return words;
 }
 
@@ -511,13 +512,13 @@ void registerWebsiteMethods(Registry &r)
   r.addMigration(20, QStringLiteral("websites_change_counter"), addWebsiteChangeCounter);
   r.addMigration(21, QStringLiteral("websites_change_log"), addWebsiteChangeLog);
 
-  r.add(QStringLiteral("web.group.search"), webGroupSearch);
-  r.add(QStringLiteral("web.search"), webSearch);
-  r.add(QStringLiteral("web.get"), webGet);
+  r.add(QStringLiteral("web.group.search"), webGroupSearch, Access::Reads);
+  r.add(QStringLiteral("web.search"), webSearch, Access::Reads);
+  r.add(QStringLiteral("web.get"), webGet, Access::Reads);
   r.add(QStringLiteral("web.tip.clear"), webTipClear, Cost::Slow);
   r.add(QStringLiteral("web.update"), webUpdate, Cost::Slow);
   r.add(QStringLiteral("web.task.stop"), webTaskStop, Cost::Slow);
-  r.add(QStringLiteral("web.ssl.get"), webSslGet);
+  r.add(QStringLiteral("web.ssl.get"), webSslGet, Access::Reads);
   r.add(QStringLiteral("web.ssl.apply"), webSslApply, Cost::Slow);
   r.add(QStringLiteral("web.ssl.close"), webSslClose);
   r.add(QStringLiteral("web.delete"), webDelete, Cost::Slow);

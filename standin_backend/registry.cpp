@@ -31,13 +31,13 @@ QByteArray answerText(const Json &answer)
   return QByteArray::fromStdString(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-void Registry::add(const QString &method, Handler handler, Cost cost)
+void Registry::add(const QString &method, Handler handler, Cost cost, Access access)
 {
   QWriteLocker lock(&m_lock);
   // Two areas claiming one name would silently lose one of them.
   if (m_methods.contains(method))
     throw std::logic_error("standin: method registered twice: " + method.toStdString());
-  m_methods.insert(method, std::make_shared<const Method>(Method{std::move(handler), cost}));
+  m_methods.insert(method, std::make_shared<const Method>(Method{std::move(handler), cost, access}));
 }
 
 void Registry::replace(const QString &method, Handler handler)
@@ -45,7 +45,8 @@ void Registry::replace(const QString &method, Handler handler)
   QWriteLocker lock(&m_lock);
   const auto it = m_methods.constFind(method);
   const Cost cost = it == m_methods.cend() ? Cost::Quick : it.value()->cost;
-  m_methods.insert(method, std::make_shared<const Method>(Method{std::move(handler), cost}));
+  const Access access = it == m_methods.cend() ? Access::Writes : it.value()->access;
+  m_methods.insert(method, std::make_shared<const Method>(Method{std::move(handler), cost, access}));
 }
 
 const Handler *Registry::find(const QString &method) const
@@ -59,6 +60,14 @@ std::shared_ptr<const Registry::Method> Registry::method(const QString &method) 
 {
   QReadLocker lock(&m_lock);
   return m_methods.value(method);
+}
+
+QStringList Registry::methodNames() const
+{
+  QReadLocker lock(&m_lock);
+  QStringList names = m_methods.keys();
+  names.sort();
+  return names;
 }
 
 void Registry::addSchema(const QString &sql)

@@ -19,7 +19,13 @@
 //   keys). A list of ids or keywords is one JSON parameter, never one "?" per item: build WHERE
 //   clauses with `Filter` (`idIn`, `textIn`, `likeAll`, `likeAny`). Pages: `call.paging(...)`
 //   gives LIMIT and OFFSET, clamped so that no page number overflows.
-// - Several writes that must stand or fall together: `call.transaction([&] { ... })`.
+// - Transactions: a method runs in one immediate transaction, opened at its first statement and
+//   committed when it answers (undone when it throws), so that concurrent writers wait for the
+//   lock and never fail, and a method's changes stand or fall together. A method that only reads
+//   is registered with `Access::Reads` and runs without one; what it settles (ended tasks) goes
+//   through `call.transaction([&] { ... })` while none of its queries is still on a row, since a
+//   connection that holds a read cannot take the write lock once another writer committed.
+//   Inside a method, `call.transaction` marks a part that may be undone alone (a savepoint).
 // - A request that must wait (a login after failed attempts): `call.deferOnce(ms)` before
 //   changing anything; the request runs again later without holding a worker meanwhile.
 // - Secrets at rest (passwords, private keys, API keys, session keys): store
@@ -102,14 +108,20 @@ class Filter {
 public:
   // A condition with its own "?" values, e.g. add("w.gid = ?", {gid}).
   void add(const QString &condition, const QVariantList &values = {});
-  // `column` is one of `ids` / `texts` (nothing is added for an empty list).
+  // `column` is one of `ids` / `texts`. An empty list matches no row (and `idNotIn` every row):
+  // a filter that is optional must not be added at all when its list is empty.
   void idIn(const QString &column, const QList<qint64> &ids);
   void idNotIn(const QString &column, const QList<qint64> &ids);
   void textIn(const QString &column, const QStringList &texts);
   // Every word is contained (LIKE, case-insensitive for ASCII, % and _ taken literally) in at least
   // one of `columns` / at least one word is contained in one of them. Nothing is added for no words.
+  // A word longer than `maxWordLength` characters is refused (400): no title, domain or name is
+  // that long, and SQLite refuses far longer patterns as too complex.
   void likeAll(const QStringList &columns, const QStringList &words);
   void likeAny(const QStringList &columns, const QStringList &words);
+  static constexpr qsizetype maxWordLength = 1000;
+  // Refuses `words` past that bound, for searches that match words without a LIKE.
+  static void checkWords(const QStringList &words);
 
   bool isEmpty() const { return m_conditions.isEmpty(); }
   // " WHERE a AND b", or empty when there is no condition.
@@ -176,6 +188,14 @@ struct Call {
   // wrote is undone when it throws, a Rejection included.
   void transaction(const std::function<void()> &body) const;
 
+  // Set by the dispatch for a method that writes: its first statement opens one immediate
+  // transaction that covers everything the method reads and writes, so that another writer waits
+  // for it on the busy timeout instead of failing, and the method's changes stand or fall together.
+  bool writes = false;
+  // Ends that transaction, if one was opened: commits it, or undoes it when `commit` is false.
+  // False when the commit failed (everything is undone then).
+  bool endMethodTransaction(bool commit) const;
+
   // Answers the request `ms` milliseconds later, without holding a worker meanwhile: throws on the
   // first run, does nothing when the request runs again. Call it before changing anything.
   void deferOnce(int ms) const;
@@ -185,6 +205,10 @@ struct Call {
   QString sessionKey() const;
 
   mutable int transactionDepth = 0;
+
+private:
+  void openMethodTransaction() const;
+  mutable bool m_methodTransaction = false;
 };
 
 // Thrown by `Call::deferOnce`: run the request again after `ms` milliseconds.
@@ -241,6 +265,11 @@ struct WebsiteTask {
   bool removeWhenDone = false;  // the website goes when the task ends (a deletion on its server)
 };
 void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
+// Starts `task` on every website whose id `idsSql` selects (one column, its "?" bound to `values`)
+// in two statements, however many websites that is. A website whose program is not known ends
+// with `tipWithoutProgram` instead of `finalTip` when that is not empty.
+void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values, const WebsiteTask &task,
+                            const QString &tipWithoutProgram = {});
 // Ends the task of each website now, without its final tip or status; `msg` becomes empty.
 void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 // Brings `msg`, `tip` and `status` of every website with a task up to now.
@@ -275,6 +304,11 @@ QByteArray answerText(const Json &answer);
 
 // How much a method costs: slow methods never take the last free worker.
 enum class Cost { Quick, Slow };
+// Whether a method changes what is stored. A method that writes runs in one immediate transaction;
+// one that only reads runs without, so that it never waits for a writer. A method that reads may
+// still settle what time has ended (tasks, scheduled work), in `Call::transaction` blocks started
+// while none of its queries is open.
+enum class Access { Writes, Reads };
 
 // Where each area registers its methods ("api.init", "host.search", ...), tables, migrations and
 // static files. Safe to read from the worker threads while tests change it.
@@ -283,16 +317,23 @@ public:
   struct Method {
     Handler handler;
     Cost cost = Cost::Quick;
+    Access access = Access::Writes;
   };
 
   // Adds a method; throws std::logic_error when `method` is already registered.
-  void add(const QString &method, Handler handler, Cost cost = Cost::Quick);
+  void add(const QString &method, Handler handler, Cost cost = Cost::Quick, Access access = Access::Writes);
+  void add(const QString &method, Handler handler, Access access, Cost cost = Cost::Quick)
+  {
+    add(method, std::move(handler), cost, access);
+  }
   // Replaces the handler of a registered method, or adds it (tests wrap or stub methods).
   void replace(const QString &method, Handler handler);
   // The handler of `method`; valid until that method is replaced.
   const Handler *find(const QString &method) const;
   // The method as dispatched (a copy that stays valid while it runs).
   std::shared_ptr<const Method> method(const QString &method) const;
+  // Every registered method's name, sorted.
+  QStringList methodNames() const;
 
   // Creates the area's tables; run on every start, before the migrations (see the rules above).
   void addSchema(const QString &sql);

@@ -121,10 +121,10 @@ qint64 addWebsite(const Call &call, const Json &site)
 
 void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds)
 {
+  if (hostIds.isEmpty())
+    return;
   Filter filter;
   filter.idIn(QStringLiteral("host_id"), hostIds);
-  if (filter.isEmpty())
-    return;
   call.transaction([&] {
     // The domain index follows by its foreign key; stated here too, so that it never depends on
     // the connection's foreign-key setting.
@@ -135,10 +135,10 @@ void deleteWebsitesOfHosts(const Call &call, const QList<qint64> &hostIds)
 
 void deleteWebsites(const Call &call, const QList<qint64> &webIds)
 {
+  if (webIds.isEmpty())
+    return;
   Filter byWeb;
   byWeb.idIn(QStringLiteral("web_id"), webIds);
-  if (byWeb.isEmpty())
-    return;
   Filter byId;
   byId.idIn(QStringLiteral("id"), webIds);
   call.transaction([&] {
@@ -205,6 +205,30 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
                 task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)});
     call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id = ?"),
                {steps.first(), now / 1000, webId});
+  });
+}
+
+void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values, const WebsiteTask &task,
+                            const QString &tipWithoutProgram)
+{
+  const QStringList steps = task.steps.isEmpty() ? QStringList{QStringLiteral("任务执行中...")} : task.steps;
+  Json stepList = Json::array();
+  for (const QString &step : steps)
+    stepList.push_back(step.toStdString());
+  const qint64 now = nowMs();
+  const QString chosen = QStringLiteral(" IN (") + idsSql + u')';
+  call.transaction([&] {
+    call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
+                              "final_status, final_ssl, remove_when_done) SELECT w.id, ?, ?, ?, ?, "
+                              "CASE WHEN ? <> '' AND trim(w.app_base, ' ' || char(9, 10, 13)) = '' THEN ? ELSE ? END, ?, ?, ? "
+                              "FROM websites w WHERE w.id") + chosen,
+               QVariantList{task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
+                            tipWithoutProgram, tipWithoutProgram, task.finalTip,
+                            task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
+                            task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)} +
+                 values);
+    call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id") + chosen,
+               QVariantList{steps.first(), now / 1000} + values);
   });
 }
 

@@ -1,5 +1,6 @@
 // What the stand-in keeps and writes stays bounded and private: the store of dropped pictures,
-// the modes of the files it writes, ids below 0, and which methods may walk a whole table.
+// the modes of the files it writes, and ids below 0. Which methods may walk a whole table is
+// measured by bench/standin_quick_methods_bench, over every quick method the registry holds.
 
 #include "standin/standin_test_support.h"
 
@@ -115,23 +116,6 @@ private slots:
     QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM code_web"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toLongLong(), 0);
-  }
-
-  // Methods that may walk every website or article never take the last free worker.
-  void wholeTableMethodsAreSlow_data()
-  {
-    QTest::addColumn<QString>("method");
-    for (const char *method : {"web.tip.clear", "web.update", "web.task.stop", "web.ssl.apply", "web.delete", "code.web.insert",
-                               "code.link.insert", "web.sql.make", "web.sql.run", "web.tdk.make", "article.delete",
-                               "article.export.txt", "article.export.excel", "host.delete"})
-      QTest::newRow(method) << QString::fromLatin1(method);
-  }
-  void wholeTableMethodsAreSlow()
-  {
-    QFETCH(QString, method);
-    const auto entry = m_backend->registry().method(method);
-    QVERIFY(entry);
-    QCOMPARE(int(entry->cost), int(standin::Cost::Slow));
   }
 
 private:

@@ -61,6 +61,7 @@ private slots:
   void loginDelayGrowsPerFailure();
   void deferredLoginHoldsNoWorker();
   void exitNeedsTokenOnceAnAdministratorExists();
+  void closedConnectionsLeaveNoWarnings();
 };
 
 void StandinServingTest::slowRequestDoesNotDelayQuickOne()
@@ -183,6 +184,65 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
   }
   // Every answer has gone to its closed connection.
   QTRY_COMPARE_WITH_TIMEOUT(ended.load(), 3, 5000);
+  JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
+}
+
+// Clients that hang up mid-body, right after their answer with bytes still on the way, or after a
+// refusal leave the server without a word about reading a closed connection.
+void StandinServingTest::closedConnectionsLeaveNoWarnings()
+{
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("not open")));
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  const QByteArray body = formBody({{"method", {}, "api.pid.get"}});
+  const QByteArray head = "POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n";
+  const QList<QByteArray> sends{
+    // a whole request that asks to close, then more bytes
+    head + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + "GET / HTTP/1.1\r\n",
+    // half a body
+    head + "Content-Length: " + QByteArray::number(body.size() + 500) + "\r\n\r\n" + body,
+    // a body past the limit, refused while it is still coming
+    head + "Content-Length: 999999999999\r\n\r\n" + QByteArray(64 * 1024, 'x'),
+    // two requests at once
+    head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + head + "Content-Length: " +
+      QByteArray::number(body.size()) + "\r\n\r\n" + body,
+  };
+  for (int round = 0; round < 5; ++round) {
+    for (const QByteArray &bytes : sends) {
+      QTcpSocket socket;
+      socket.setProxy(QNetworkProxy::NoProxy);
+      QSignalSpy connected(&socket, &QAbstractSocket::connected);
+      socket.connectToHost(QHostAddress::LocalHost, backend->port());
+      QVERIFY(connected.wait(3000));
+      socket.write(bytes);
+      QVERIFY(socket.waitForBytesWritten(3000));
+      if (round % 2 == 0) {
+        QSignalSpy answered(&socket, &QIODevice::readyRead);
+        (void)answered.wait(300);
+        socket.write("more bytes after the answer\r\n\r\n");
+        socket.flush();
+      }
+      // A client that hangs up politely, and one that drops the connection.
+      if (round % 3 == 1) {
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+          QVERIFY(socket.waitForDisconnected(3000));
+      } else {
+        socket.abort();
+      }
+    }
+    // Clients that keep their connection open between requests, then close it.
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    for (int i = 0; i < 3; ++i) {
+      QNetworkReply *reply = startPost(manager, backend->port(), {{QStringLiteral("method"), QStringLiteral("api.pid.get")}});
+      QTRY_VERIFY(reply->isFinished());
+      reply->deleteLater();
+    }
+    manager.clearConnectionCache();
+  }
+  // Answered after everything the closed connections sent has been seen.
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
 

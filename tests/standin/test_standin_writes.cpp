@@ -1,0 +1,377 @@
+// Writes under load and selections that name nothing: concurrent writers wait for each other and
+// never fail, a record is never seen half changed, an empty id list touches no row, and a search
+// word past its bound is refused in Chinese rather than failing in the database.
+
+#include "standin/standin_test_support.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSqlQuery>
+
+namespace {
+
+using Fields = QList<QPair<QString, QString>>;
+using Files = QList<QPair<QString, QByteArray>>;
+struct Request {
+  Fields fields;
+  Files files = {};
+};
+
+qint64 countOf(Backend &backend, const QString &sql)
+{
+  const Json none = Json::object();
+  standin::Call call{backend, none, backend.database()};
+  QSqlQuery q = call.query(sql);
+  return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+void exec(Backend &backend, const QString &sql)
+{
+  const Json none = Json::object();
+  standin::Call call{backend, none, backend.database()};
+  call.query(sql);
+}
+
+// Rows changed on the test thread's connection so far: `Backend::handle` runs there too.
+qint64 totalChanges(Backend &backend)
+{
+  return countOf(backend, QStringLiteral("SELECT total_changes()"));
+}
+
+qint64 addSite(Backend &backend, const QString &domain)
+{
+  const Json site{{"domain", domain.toStdString()}, {"title", "站点"}, {"host_id", 1}, {"host_name", "10.0.0.1"},
+                  {"app_base", "WordPress"}, {"status", 1}};
+  const Json none = Json::object();
+  standin::Call call{backend, none, backend.database()};
+  return standin::addWebsite(call, site);
+}
+
+// One client of the backend over HTTP: sends the requests `next` gives, one after another, until it
+// gives none, and counts the answers that are not code 0.
+class LoopClient {
+public:
+  LoopClient(quint16 port, std::function<Request(int round)> next, std::function<void(const Json &)> check = {})
+      : m_port(port), m_next(std::move(next)), m_check(std::move(check))
+  {
+    m_manager.setProxy(QNetworkProxy::NoProxy);
+  }
+
+  void start() { send(); }
+  bool done() const { return m_done; }
+  int sent() const { return m_round; }
+  int failed() const { return m_failures.size(); }
+  QStringList failures() const { return m_failures; }
+
+private:
+  void send()
+  {
+    const Request request = m_next(m_round);
+    if (request.fields.isEmpty()) {
+      m_done = true;
+      return;
+    }
+    ++m_round;
+    QNetworkReply *reply = startPost(m_manager, m_port, request.fields, request.files);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, method = request.fields.first().second] {
+      const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+      reply->deleteLater();
+      if (!answer.is_object() || answer.value("code", -1) != 0)
+        m_failures.append(method + QStringLiteral(": ") + (answer.is_object() ? msgOf(answer) : QStringLiteral("no answer")));
+      else if (m_check)
+        m_check(answer);
+      send();
+    });
+  }
+
+  QNetworkAccessManager m_manager;
+  quint16 m_port;
+  std::function<Request(int)> m_next;
+  std::function<void(const Json &)> m_check;
+  int m_round = 0;
+  bool m_done = false;
+  QStringList m_failures;
+};
+
+} // namespace
+
+class StandinWritesTest : public QObject {
+  Q_OBJECT
+private slots:
+  void init()
+  {
+    m_backend = startedBackend([](standin::Options &options) { options.workerThreads = 8; });
+    QVERIFY(m_backend);
+    initialised(*m_backend, {{"method", "api.pid.get"}});
+  }
+  void cleanup() { m_backend.reset(); }
+
+  // An id list in a filter: an empty one matches no row, and leaving it out matches every row.
+  void emptyIdListMatchesNothing_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("idIn") << "idIn";
+    QTest::newRow("textIn") << "textIn";
+    QTest::newRow("idNotIn") << "idNotIn";
+  }
+  void emptyIdListMatchesNothing()
+  {
+    QFETCH(QString, kind);
+    addSite(*m_backend, QStringLiteral("a.com"));
+    addSite(*m_backend, QStringLiteral("b.com"));
+    standin::Filter filter;
+    if (kind == u"idIn")
+      filter.idIn(QStringLiteral("id"), {});
+    else if (kind == u"textIn")
+      filter.textIn(QStringLiteral("domain"), {});
+    else
+      filter.idNotIn(QStringLiteral("id"), {});
+    const Json none = Json::object();
+    standin::Call call{*m_backend, none, m_backend->database()};
+    QSqlQuery q = call.query(QStringLiteral("SELECT COUNT(*) FROM websites") + filter.where(), filter.values());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toLongLong(), kind == u"idNotIn" ? 2 : 0);
+  }
+
+  // Requests whose id list comes out empty (an item or group no website carries, a selection that
+  // names nothing) leave every website as it was: no task starts anywhere.
+  void emptySelectionTouchesNoWebsite_data()
+  {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("code.web.delete") << R"({"method":"code.web.delete","id":"1"})" << true;
+    QTest::newRow("code.web.save") << R"({"method":"code.web.save","id":"1","base":"自定义","setup":"{}","script":"<b>新</b>"})"
+                                   << true;
+    QTest::newRow("code.link.delete") << R"({"method":"code.link.delete","link_gid":"250601093000"})" << true;
+    QTest::newRow("code.link.delete links") << R"({"method":"code.link.delete","link_gid":"250601093000","link_ids":[]})"
+                                            << true;
+    QTest::newRow("code.web.insert") << R"({"method":"code.web.insert","code_id":"1","check_ids":[]})" << false;
+    QTest::newRow("code.link.insert") << R"({"method":"code.link.insert","link_gid":"250601093000","check_ids":[]})" << false;
+    QTest::newRow("web.tip.clear") << R"({"method":"web.tip.clear","check_ids":[]})" << false;
+    QTest::newRow("web.task.stop") << R"({"method":"web.task.stop","check_ids":[]})" << true;
+    QTest::newRow("web.delete") << R"({"method":"web.delete","check_ids":[]})" << false;
+    QTest::newRow("web.ssl.apply") << R"({"method":"web.ssl.apply","check_ids":[]})" << false;
+    QTest::newRow("web.sql.run") << R"({"method":"web.sql.run","check_ids":[],"sql":"SELECT 1"})" << false;
+    QTest::newRow("host.delete") << R"({"method":"host.delete","check_ids":[]})" << false;
+    QTest::newRow("article.delete") << R"({"method":"article.delete","check_ids":[]})" << false;
+    QTest::newRow("article.task.stop") << R"({"method":"article.task.stop","check_ids":[]})" << false;
+    QTest::newRow("article.publish.delete") << R"({"method":"article.publish.delete","check_ids":[]})" << false;
+    QTest::newRow("article.keyword.delete") << R"({"method":"article.keyword.delete","check_ids":[]})" << false;
+  }
+  void emptySelectionTouchesNoWebsite()
+  {
+    QFETCH(QString, request);
+    QFETCH(bool, succeeds);
+    for (int i = 0; i < 5; ++i)
+      addSite(*m_backend, QStringLiteral("site%1.com").arg(i));
+    exec(*m_backend, QStringLiteral("INSERT INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')"));
+    exec(*m_backend, QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (250601093000, '茶', 'https://tea.example/')"));
+    exec(*m_backend, QStringLiteral("INSERT INTO articles (title, content) VALUES ('标题', '正文')"));
+    const qint64 websites = countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites"));
+    const qint64 articles = countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles"));
+    const qint64 before = totalChanges(*m_backend);
+
+    const Json answer = m_backend->handle(Json::parse(request.toStdString()));
+    QVERIFY2((answer.value("code", -1) == 0) == succeeds, qPrintable(msgOf(answer)));
+    if (!succeeds) {
+      QVERIFY(isChinese(msgOf(answer)));
+      QCOMPARE(totalChanges(*m_backend), before);
+    }
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks")), 0);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites WHERE msg <> ''")), 0);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites")), websites);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles")), articles);
+  }
+
+  // An item carried by some websites starts its task on exactly those, in one go.
+  void carriedItemTasksOnlyItsWebsites()
+  {
+    QList<qint64> sites;
+    for (int i = 0; i < 6; ++i)
+      sites << addSite(*m_backend, QStringLiteral("carrier%1.com").arg(i));
+    exec(*m_backend, QStringLiteral("UPDATE websites SET app_base = '' WHERE id = %1").arg(sites[1]));
+    const Json saved = m_backend->handle({{"method", "code.web.save"}, {"id", "0"}, {"base", "自定义"}, {"setup", "{}"},
+                                          {"script", "<i>x</i>"}});
+    QVERIFY2(saved.value("code", -1) == 0, qPrintable(msgOf(saved)));
+    const qint64 codeId = saved["item"]["id"].get<qint64>();
+    const Json inserted = m_backend->handle({{"method", "code.web.insert"}, {"code_id", codeId},
+                                             {"check_ids", {sites[0], sites[1], sites[2]}}});
+    QVERIFY2(inserted.value("code", -1) == 0, qPrintable(msgOf(inserted)));
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM code_web_relation")), 3);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks")), 3);
+    // The website without a known program ends its task with a tip saying so; the others end clean.
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE final_tip <> '' AND web_id = %1").arg(sites[1])),
+             1);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE final_tip <> ''")), 1);
+
+    exec(*m_backend, QStringLiteral("DELETE FROM web_tasks"));
+    exec(*m_backend, QStringLiteral("UPDATE websites SET msg = ''"));
+    const Json deleted = m_backend->handle({{"method", "code.web.delete"}, {"id", codeId}});
+    QVERIFY2(deleted.value("code", -1) == 0, qPrintable(msgOf(deleted)));
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks")), 3);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites WHERE msg = '正在移除广告代码'")), 3);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE web_id IN (%1, %2, %3)")
+                                   .arg(sites[3]).arg(sites[4]).arg(sites[5])),
+             0);
+  }
+
+  // A search word past the bound is refused with a Chinese message, not a database failure; a word
+  // at the bound is searched for.
+  void longSearchWordRefused_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("web.search") << "web.search" << "keywords";
+    QTest::newRow("code.web.search") << "code.web.search" << "keywords";
+    QTest::newRow("code.link.search") << "code.link.search" << "keywords";
+    QTest::newRow("image.search") << "image.search" << "keywords";
+    QTest::newRow("code.web.relation") << "code.web.relation" << "keywords";
+  }
+  void longSearchWordRefused()
+  {
+    QFETCH(QString, method);
+    QFETCH(QString, key);
+    const auto ask = [&](qsizetype length) {
+      Json request{{"method", method.toStdString()}, {"code_id", 1}};
+      request[key.toStdString()] = Json::array({std::string("站"), QString(length, u'字').toStdString()});
+      return m_backend->handle(request);
+    };
+    const Json atBound = ask(standin::Filter::maxWordLength);
+    QVERIFY2(atBound.value("code", -1) == 0, qPrintable(msgOf(atBound)));
+    for (const qsizetype length : {standin::Filter::maxWordLength + 1, qsizetype(60000)}) {
+      const Json refused = ask(length);
+      QCOMPARE(refused.value("code", -1), int(standin::BadRequestCode));
+      QVERIFY(isChinese(msgOf(refused)));
+      QVERIFY(msgOf(refused).contains(QString::number(standin::Filter::maxWordLength)));
+    }
+  }
+
+  // A method that writes runs in one transaction: what it wrote before it was refused is undone.
+  void refusedWriteLeavesNothing()
+  {
+    m_backend->registry().add(QStringLiteral("test.half.write"), [](standin::Call &call) -> Json {
+      call.query(QStringLiteral("INSERT INTO articles (title, content) VALUES ('半', '半')"));
+      standin::reject(standin::BadRequestCode, QStringLiteral("拒绝"));
+    });
+    const Json answer = m_backend->handle({{"method", "test.half.write"}});
+    QCOMPARE(answer.value("code", -1), int(standin::BadRequestCode));
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles WHERE title = '半'")), 0);
+  }
+
+  // Four writers change servers while four readers list them, and a fifth client runs the slow
+  // imports and exports: no call fails, and no reader sees a server half changed.
+  void concurrentWritersNeverFail()
+  {
+    const quint16 port = m_backend->port();
+    QList<qint64> hosts;
+    for (int i = 0; i < 4; ++i) {
+      const Json added = m_backend->handle({{"method", "host.add"}, {"name", QStringLiteral("10.9.0.%1").arg(i + 1).toStdString()},
+                                            {"port", "22"}, {"user", "root"}, {"password", "pw"}, {"alias", "起始"},
+                                            {"panel_name", "installed"}});
+      QVERIFY2(added.value("code", -1) == 0, qPrintable(msgOf(added)));
+      hosts << added["host"]["id"].get<qint64>();
+    }
+    for (int i = 0; i < 200; ++i)
+      exec(*m_backend, QStringLiteral("INSERT INTO articles (title, content, status) VALUES ('文章%1', '<p>%2</p>', 1)")
+                         .arg(i)
+                         .arg(QString(400, u'文')));
+    const qint64 groupId = 900;
+    exec(*m_backend, QStringLiteral("INSERT INTO code_groups (id, name) VALUES (%1, '推广')").arg(groupId));
+    exec(*m_backend, QStringLiteral("INSERT INTO code_snippets (gid, content) VALUES (%1, '<b>广告</b>')").arg(groupId));
+    QTemporaryDir txtFolder;
+    for (int i = 0; i < 20; ++i) {
+      QFile file(txtFolder.filePath(QStringLiteral("文%1.txt").arg(i)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("标题%1\n正文正文正文\n").arg(i).toUtf8());
+    }
+    QByteArray csv = "标题,价格,最高价,库存,SKU,分类,标签,图片\r\n";
+    for (int i = 0; i < 100; ++i)
+      csv += QStringLiteral("商品%1,%2,%3,5,SK-%1,服装,新品,\r\n").arg(i).arg(10 + i).arg(20 + i).toUtf8();
+
+    constexpr int kUpdates = 60;
+    std::vector<std::unique_ptr<LoopClient>> writers;
+    for (int w = 0; w < 4; ++w) {
+      const qint64 id = hosts[w];
+      writers.push_back(std::make_unique<LoopClient>(port, [id, w](int round) -> Request {
+        if (round >= kUpdates)
+          return {};
+        // A new name each time (which probes the server again) and an alias that goes with it.
+        const QString name = QStringLiteral("10.%1.%2.%3").arg(w + 10).arg(round / 200).arg(round % 200 + 1);
+        return {{{QStringLiteral("method"), QStringLiteral("host.update")}, {QStringLiteral("id"), QString::number(id)},
+                 {QStringLiteral("name"), name}, {QStringLiteral("port"), QStringLiteral("22")},
+                 {QStringLiteral("user"), QStringLiteral("root")}, {QStringLiteral("password"), QStringLiteral("pw")},
+                 {QStringLiteral("alias"), QStringLiteral("别名-") + name}, {QStringLiteral("ssh_id"), QStringLiteral("0")}}};
+      }));
+    }
+    const auto writing = [&] {
+      return std::any_of(writers.cbegin(), writers.cend(), [](const auto &writer) { return !writer->done(); });
+    };
+    QStringList torn;
+    QHash<QString, QString> probed; // what a server's name was first seen with
+    const auto checkHosts = [&](const Json &answer) {
+      for (const Json &host : answer.value("host_list", Json::array())) {
+        const QString name = QString::fromStdString(host.value("name", std::string()));
+        const QString alias = QString::fromStdString(host.value("alias", std::string()));
+        if (alias != u"起始" && alias != QStringLiteral("别名-") + name)
+          torn << name + u'/' + alias;
+        const QString facts = QString::fromStdString(Json{host.value("cpu", Json()), host.value("mem", Json()),
+                                                          host.value("os", Json())}.dump());
+        if (const auto seen = probed.constFind(name); seen != probed.cend() && *seen != facts)
+          torn << name + u'/' + facts;
+        probed.insert(name, facts);
+      }
+    };
+    std::vector<std::unique_ptr<LoopClient>> readers;
+    for (int r = 0; r < 4; ++r)
+      readers.push_back(std::make_unique<LoopClient>(port, [&](int) -> Request {
+        if (!writing())
+          return {};
+        return {{{QStringLiteral("method"), QStringLiteral("host.search")}, {QStringLiteral("keyword"), QString()}}};
+      }, checkHosts));
+    const QList<Request> slowCalls{
+      {{{QStringLiteral("method"), QStringLiteral("article.code.insert.all")}, {QStringLiteral("check_all"), QStringLiteral("true")},
+        {QStringLiteral("gid_list"), QString::number(groupId)}, {QStringLiteral("every"), QStringLiteral("100")},
+        {QStringLiteral("max"), QStringLiteral("1")}}},
+      {{{QStringLiteral("method"), QStringLiteral("article.export.excel")}, {QStringLiteral("check_all"), QStringLiteral("true")}}},
+      {{{QStringLiteral("method"), QStringLiteral("article.import.txt")}, {QStringLiteral("txt_list"), txtFolder.path()}}},
+      {{{QStringLiteral("method"), QStringLiteral("product.import.csv")}}, {{QStringLiteral("file"), csv}}},
+    };
+    readers.push_back(std::make_unique<LoopClient>(port, [&](int round) -> Request {
+      if (!writing() && round >= slowCalls.size())
+        return {};
+      return slowCalls[round % slowCalls.size()];
+    }));
+
+    for (auto &client : writers)
+      client->start();
+    for (auto &client : readers)
+      client->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!writing() && std::all_of(readers.cbegin(), readers.cend(), [](const auto &c) { return c->done(); }),
+                             240000);
+
+    QStringList failures;
+    int reads = 0;
+    for (const auto &client : writers)
+      failures += client->failures();
+    for (const auto &client : readers) {
+      failures += client->failures();
+      reads += client->sent();
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.mid(0, 5).join(QStringLiteral("; ")))));
+    QVERIFY2(torn.isEmpty(), qPrintable(torn.mid(0, 5).join(QStringLiteral("; "))));
+    QVERIFY(reads > 4);
+    // Every server holds the last name its writer gave it, with the alias of that name.
+    for (int w = 0; w < 4; ++w) {
+      const Json host = m_backend->handle({{"method", "host.get"}, {"host_id", hosts[w]}})["host"];
+      const QString last = QStringLiteral("10.%1.%2.%3").arg(w + 10).arg((kUpdates - 1) / 200).arg((kUpdates - 1) % 200 + 1);
+      QCOMPARE(QString::fromStdString(host.value("name", std::string())), last);
+      QCOMPARE(QString::fromStdString(host.value("alias", std::string())), QStringLiteral("别名-") + last);
+    }
+  }
+
+private:
+  std::unique_ptr<Backend> m_backend;
+};
+
+QTEST_GUILESS_MAIN(StandinWritesTest)
+#include "test_standin_writes.moc"
