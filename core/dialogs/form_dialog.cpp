@@ -102,11 +102,18 @@ QHBoxLayout *FormDialog::footer(DialogFooter footer)
 {
   QList<QWidget *> trailing = footer.trailing;
   if (footer.cancel)
-    trailing << flatButton(QStringLiteral("取消"), [this] { cancel(); });
+    trailing << flatButton(footer.cancelText, [this] { cancel(); });
   m_submitButton = raisedButton(footer.submitText, std::move(footer.onSubmit));
   setMainButton(m_submitButton);
   trailing << m_submitButton;
-  return dialogButtons(footer.leading, trailing);
+  auto *row = new QHBoxLayout;
+  row->setSpacing(10);
+  for (QWidget *button : std::as_const(footer.leading))
+    row->addWidget(button);
+  row->addStretch(1);
+  for (QWidget *button : std::as_const(trailing))
+    row->addWidget(button);
+  return row;
 }
 
 QString FormDialog::title() const { return m_title->text(); }
