@@ -45,9 +45,13 @@ std::function<std::optional<Json>(const Json &)> keepOpen();
 // field failed).
 QCoro::Task<std::optional<Json>> submitForm(DialogBase *dialog, FormBinding &form, Submit submit);
 
-// The foot of a form dialog: `leading` at the left end; at the right end `trailing`, then the flat
-// 取消 (when `cancel`; `cancelText` names it where the dialog is a step back to another), then
-// the raised main button.
+// How the foot's two buttons look: the flat 取消 and raised main button of the forms, or the
+// filled grey 取消 and accent main button of the account forms.
+enum class FooterLook { Form, Filled };
+
+// The foot of a form dialog: `leading` at the left end; at the right end `trailing`, then 取消
+// (when `cancel`; `cancelText` names it where the dialog is a step back to another), then the
+// main button.
 struct DialogFooter {
   QString submitText = QStringLiteral("提交");
   std::function<void()> onSubmit;
@@ -55,6 +59,7 @@ struct DialogFooter {
   QString cancelText = QStringLiteral("取消");
   QList<QWidget *> leading;
   QList<QWidget *> trailing;
+  FooterLook look = FooterLook::Form;
 };
 
 // The shared form-dialog layout: a title row (title on the left, the close button on the right,

@@ -7,6 +7,7 @@
 #include "support/task_outcome.h"
 
 #include "ai_writing/keyword_library_form_dialog.h"
+#include "core/accounts/account_dialog.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/text_input_field.h"
@@ -129,6 +130,13 @@ Road road(const QString &name, PageFixture &f)
               typed(form->accountField(), "cf@example.com");
               return typed(form->keyField(), "global-key");
             }};
+  if (name == u"添加用户")
+    return {"admin.add", [](Opened *out) { keep(showDialog(new AccountDialog(Json::object())), out); },
+            [](DialogBase *d) {
+              auto *dialog = static_cast<AccountDialog *>(d);
+              typed(dialog->usernameField(), "editor");
+              return typed(dialog->passwordField(), "pass-654321");
+            }};
   if (name == u"输入代码") {
     const qint64 gid = f.call({{"method", "code.group.save"}, {"id", 0}, {"name", "页头"}})["group"]["id"].get<qint64>();
     return {"code.add", [gid](Opened *out) { keep(showDialog(new AddSnippetDialog(gid)), out); },
@@ -190,7 +198,7 @@ private slots:
   void submitRunsToItsEnd_data()
   {
     QTest::addColumn<QString>("dialog");
-    for (const char *name : {"创建分组", "创建相册", "创建词库", "新增Cloudflare", "设置Cloudflare", "输入代码", "批量发布商品"})
+    for (const char *name : {"创建分组", "创建相册", "创建词库", "新增Cloudflare", "设置Cloudflare", "添加用户", "输入代码", "批量发布商品"})
       QTest::newRow(name) << QString::fromUtf8(name);
   }
   void submitRunsToItsEnd()
@@ -243,10 +251,8 @@ private slots:
     groups->openFolderForm(std::nullopt);
     auto *dialog = testing::waitForDialog<LibraryFolderDialog>();
     QVERIFY(dialog);
-    QWidget *line = typed(dialog->nameField(), "页脚代码");
-    line->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), line);
-    QTest::keyClick(line, Qt::Key_Return);
+    typed(dialog->nameField(), "页脚代码");
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(m_held.calls(), 1);
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
     m_held.release();
