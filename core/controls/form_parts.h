@@ -18,8 +18,8 @@ namespace tarvik {
 
 class TextInputField;
 
-// Small pieces the forms of every area share: labelled rows, columns, choice buttons, the footer's buttons,
-// reveal and field actions, clipboard copy.
+// Small pieces the forms of every area share: labelled rows, columns, choice buttons, the buttons
+// of the footer, reveal and field actions, clipboard copy.
 
 // `holder` laid out as a column (a row) without margins, its items `spacing` apart.
 QVBoxLayout *columnOf(QWidget *holder, int spacing);

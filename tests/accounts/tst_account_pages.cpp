@@ -2,6 +2,7 @@
 // page, driven as a user would against the stand-in backend.
 
 #include "accounts_fixture.h"
+#include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 
@@ -332,6 +333,31 @@ private slots:
     QVERIFY(!f.store->readText(QStringLiteral("access_token")).has_value());
     QVERIFY(Navigator::instance()->currentPage()->inherits("tarvik::PlaceholderPage"));
     QCOMPARE(Navigator::instance()->depth(), 1);
+    QVERIFY(!f.loginDirect(QStringLiteral("root"), QStringLiteral("pw-1")).isEmpty());
+  }
+
+  // 取消 pressed while the first administrator is saved is refused: the alert waits for the answer,
+  // as its close road does everywhere.
+  void firstAdminCancelWaitsForTheSave()
+  {
+    f.store->writeText(QStringLiteral("access_token"), QStringLiteral("anonymous"));
+    HeldAnswers held;
+    held.hold(f, QStringLiteral("admin.add"));
+    showFirstAdminAlert();
+    auto *alert = topDialog<FirstAdminAlert>();
+    QVERIFY(alert);
+    QPointer<FirstAdminAlert> guard(alert);
+    type(alert->usernameField(), QStringLiteral("root"));
+    type(alert->passwordField(), QStringLiteral("pw-1"));
+    type(alert->repeatField(), QStringLiteral("pw-1"));
+    type(alert->emailField(), QStringLiteral("root@example.com"));
+    QVERIFY(pressDialogButton(QStringLiteral("保存")));
+    QTRY_COMPARE(held.calls(), 1);
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+    const bool stayed = testing::staysTrueFor(50, [&] { return guard && !guard->isDone(); });
+    held.release();
+    QVERIFY(stayed);
+    QTRY_VERIFY(!guard || guard->isDone());
     QVERIFY(!f.loginDirect(QStringLiteral("root"), QStringLiteral("pw-1")).isEmpty());
   }
 

@@ -2,6 +2,7 @@
 // one-line field presses the main button; while the submit runs, 取消, the close button, Escape,
 // a tap beside the box and a second Enter change nothing; what the save made reaches the page.
 
+#include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
@@ -27,54 +28,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMutex>
-#include <QWaitCondition>
 #include <functional>
 #include <memory>
 
 using namespace tarvik;
 
 namespace {
-
-// The answers of one method held in the stand-in's worker: the backend has done its work (the
-// record exists) while the client still waits for the answer.
-class HeldAnswers {
-public:
-  // `answer` stands in for the method's own answer where the test does not need its work.
-  void hold(StandinClient &f, const QString &method, std::optional<standin::Json> answer = std::nullopt)
-  {
-    const standin::Handler original = *f.backend->registry().find(method);
-    f.backend->registry().replace(method, [original, answer, state = m_state](standin::Call &call) {
-      const standin::Json result = answer ? *answer : original(call);
-      QMutexLocker lock(&state->mutex);
-      ++state->calls;
-      // Bounded, so that a failed test never keeps the worker.
-      while (!state->open && state->released.wait(&state->mutex, 10000)) {
-      }
-      return result;
-    });
-  }
-  int calls() const
-  {
-    QMutexLocker lock(&m_state->mutex);
-    return m_state->calls;
-  }
-  void release()
-  {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->open = true;
-    m_state->released.wakeAll();
-  }
-
-private:
-  struct State {
-    QMutex mutex;
-    QWaitCondition released;
-    bool open = false;
-    int calls = 0;
-  };
-  std::shared_ptr<State> m_state = std::make_shared<State>();
-};
 
 using Opened = Outcome<std::optional<Json>>;
 
