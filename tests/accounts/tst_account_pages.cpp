@@ -316,29 +316,9 @@ private slots:
     QCOMPARE(!FirstAdminAlert::checkEmail(email).has_value(), valid);
   }
 
+  // The save closes the alert and leads to the login; 取消 pressed while the save runs is refused,
+  // as the close road of every dialog is.
   void firstAdminSaved()
-  {
-    f.store->writeText(QStringLiteral("access_token"), QStringLiteral("anonymous"));
-    showFirstAdminAlert();
-    auto *alert = topDialog<FirstAdminAlert>();
-    QVERIFY(alert);
-    QPointer<FirstAdminAlert> guard(alert);
-    type(alert->usernameField(), QStringLiteral("root"));
-    type(alert->passwordField(), QStringLiteral("pw-1"));
-    type(alert->repeatField(), QStringLiteral("pw-1"));
-    type(alert->emailField(), QStringLiteral("root@example.com"));
-    Navigator::instance()->push(QStringLiteral("/login"));
-    QVERIFY(pressDialogButton(QStringLiteral("保存")));
-    QTRY_VERIFY(!guard || guard->isDone());
-    QVERIFY(!f.store->readText(QStringLiteral("access_token")).has_value());
-    QVERIFY(Navigator::instance()->currentPage()->inherits("tarvik::PlaceholderPage"));
-    QCOMPARE(Navigator::instance()->depth(), 1);
-    QVERIFY(!f.loginDirect(QStringLiteral("root"), QStringLiteral("pw-1")).isEmpty());
-  }
-
-  // 取消 pressed while the first administrator is saved is refused: the alert waits for the answer,
-  // as its close road does everywhere.
-  void firstAdminCancelWaitsForTheSave()
   {
     f.store->writeText(QStringLiteral("access_token"), QStringLiteral("anonymous"));
     HeldAnswers held;
@@ -351,6 +331,7 @@ private slots:
     type(alert->passwordField(), QStringLiteral("pw-1"));
     type(alert->repeatField(), QStringLiteral("pw-1"));
     type(alert->emailField(), QStringLiteral("root@example.com"));
+    Navigator::instance()->push(QStringLiteral("/login"));
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
     QTRY_COMPARE(held.calls(), 1);
     QVERIFY(pressDialogButton(QStringLiteral("取消")));
@@ -358,6 +339,9 @@ private slots:
     held.release();
     QVERIFY(stayed);
     QTRY_VERIFY(!guard || guard->isDone());
+    QVERIFY(!f.store->readText(QStringLiteral("access_token")).has_value());
+    QVERIFY(Navigator::instance()->currentPage()->inherits("tarvik::PlaceholderPage"));
+    QCOMPARE(Navigator::instance()->depth(), 1);
     QVERIFY(!f.loginDirect(QStringLiteral("root"), QStringLiteral("pw-1")).isEmpty());
   }
 
