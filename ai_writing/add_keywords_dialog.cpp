@@ -26,7 +26,7 @@ AddKeywordsDialog::AddKeywordsDialog(QWidget *parent) : FormDialog(QStringLitera
   m_field->setMultiLine(true, 240);
   form().bindText(m_field, "text", checkKeywords);
   column->addWidget(m_field);
-  column->addLayout(dialogButtons({}, {raisedButton(QStringLiteral("提交"), [this] { submit(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submit(); }, .cancel = false}));
 }
 
 void AddKeywordsDialog::submit()

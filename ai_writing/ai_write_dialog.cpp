@@ -168,8 +168,8 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   parts->addWidget(right, 1);
 
   QPushButton *byHand = flatButton(QStringLiteral("人工撰写"), [this] { writeByHand(); });
-  QPushButton *begin = raisedButton(QStringLiteral("开始写作"), [this] { startWriting(); });
-  bodyColumn->addLayout(dialogButtons({}, {byHand, begin}));
+  bodyColumn->addLayout(footer({.submitText = QStringLiteral("开始写作"), .onSubmit = [this] { startWriting(); },
+                                .cancel = false, .trailing = {byHand}}));
   contentLayout()->addWidget(body);
 
   showRows();

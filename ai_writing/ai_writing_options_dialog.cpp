@@ -115,7 +115,7 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
     column->addWidget(labeledRow(QStringLiteral("发布"), holder, kLabelWidth));
     setPublishChoiceOn(m_publishBox, isPublishSettingOn(m_publish));
   }
-  column->addLayout(dialogButtons({}, {raisedButton(QStringLiteral("提交"), [this] { submitOptions(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submitOptions(); }, .cancel = false}));
   // The job's height where the window has room for it; a lower window takes the space from here.
   const int room = bodyHeight(m_mode) - body->sizeHint().height();
   column->insertSpacerItem(column->count() - 1, new QSpacerItem(0, std::max(room, 0), QSizePolicy::Minimum, QSizePolicy::Expanding));

@@ -45,6 +45,7 @@ ApiAccountPickerDialog::ApiAccountPickerDialog(QList<qint64> preselected, QWidge
       m_source(new RecordList(this)), m_grid(new CardGridView(kGeometry)), m_count(bodyText({}))
 {
   setObjectName(QStringLiteral("apiAccountPickerDialog"));
+  setKeepsEdits(false); // a picker: ticks are a choice, not typed work
   auto *content = new QWidget;
   content->setFixedSize(570, 500);
   auto *column = new QVBoxLayout(content);

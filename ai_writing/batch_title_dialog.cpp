@@ -66,8 +66,7 @@ BatchTitleDialog::BatchTitleDialog(Json rows, qint64 apiId, QWidget *parent)
   form().bindText(m_titles, "titles", refuseBlank);
   column->addWidget(m_titles, 1);
 
-  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("返回"), [this] { done(); }),
-                                       raisedButton(QStringLiteral("提交"), [this] { submitTitles(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submitTitles(); }, .cancelText = QStringLiteral("返回")}));
   contentLayout()->addWidget(body);
 }
 

@@ -34,6 +34,7 @@ bool isReady(const Json &account)
 GptAccountPickerDialog::GptAccountPickerDialog(QWidget *parent)
     : FormDialog(QStringLiteral("选择GPT"), Json::object(), parent)
 {
+  setKeepsEdits(false); // a picker: a choice is not typed work
   auto *content = new QWidget;
   content->setFixedSize(kFormWidth, kFormHeight);
   auto *column = new QVBoxLayout(content);

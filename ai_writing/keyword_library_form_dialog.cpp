@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kFormWidth = 340;
 
-std::optional<QString> checkName(const QString &text)
-{
-  if (text.trimmed().isEmpty())
-    return QStringLiteral("请输入分组名称");
-  return std::nullopt;
-}
-
 } // namespace
 
 KeywordLibraryFormDialog::KeywordLibraryFormDialog(std::optional<Json> record, QWidget *parent)
@@ -32,19 +25,14 @@ KeywordLibraryFormDialog::KeywordLibraryFormDialog(std::optional<Json> record, Q
   QVBoxLayout *column = addFormColumn(kFormWidth, 16);
   m_name = new TextInputField(QStringLiteral("关键词库名称"));
   m_name->setObjectName(QStringLiteral("libraryName"));
-  form().bindText(m_name, "name", checkName, [](const QString &text) { return Json(toStd(text.trimmed())); });
+  form().bindText(m_name, "name", requiredText(QStringLiteral("请输入分组名称")), [](const QString &text) { return Json(toStd(text.trimmed())); });
   column->addWidget(labeledRow(QStringLiteral("词库名称"), m_name));
 
-  QList<QWidget *> trailing;
+  // A stored library offers 删除 where a new one offers 取消.
+  QList<QWidget *> remove;
   if (m_editing)
-    trailing << flatButton(QStringLiteral("删除"), [this] { deleteLibrary(); }, colorCss(Colors::redAccent));
-  else
-    trailing << flatButton(QStringLiteral("取消"), [this] {
-      if (!isActionRunning())
-        done(std::nullopt);
-    });
-  trailing << raisedButton(QStringLiteral("提交"), [this] { submitLibrary(); });
-  column->addLayout(dialogButtons({}, trailing));
+    remove << flatButton(QStringLiteral("删除"), [this] { deleteLibrary(); }, colorCss(Colors::redAccent));
+  column->addLayout(footer({.onSubmit = [this] { submitLibrary(); }, .cancel = !m_editing, .trailing = remove}));
 }
 
 QCoro::Task<std::optional<Json>> KeywordLibraryFormDialog::submitLibrary()

@@ -40,18 +40,6 @@ struct Road {
 };
 constexpr Road kRoads[] = {{"txt", "从TXT文件导入"}, {"excel", "从Excel文件导入"}};
 
-QWidget *rightAligned(QList<QWidget *> buttons)
-{
-  auto *row = new QWidget;
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  layout->addStretch(1);
-  for (QWidget *button : buttons)
-    layout->addWidget(button);
-  return row;
-}
-
 } // namespace
 
 ArticleImportDialog::ArticleImportDialog(QWidget *parent) : FormDialog(QStringLiteral("批量导入文章"), Json::object(), parent)
@@ -155,12 +143,7 @@ QWidget *ArticleImportDialog::buildTxtCategories()
   QLayout *rowLayout = choiceRow->layout();
   rowLayout->setAlignment(rowLayout->itemAt(0)->widget(), Qt::AlignTop);
   column->addWidget(choiceRow, 1);
-  column->addWidget(rightAligned({flatButton(QStringLiteral("取消"),
-                                             [this] {
-                                               if (!isActionRunning())
-                                                 done(std::nullopt);
-                                             }),
-                                  raisedButton(QStringLiteral("开始导入"), [this] { startTxtImport(); })}));
+  column->addLayout(footer({.submitText = QStringLiteral("开始导入"), .onSubmit = [this] { startTxtImport(); }}));
   return view;
 }
 
@@ -213,7 +196,7 @@ void ArticleImportDialog::buildFieldView()
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
   column->addSpacing(10);
-  column->addWidget(rightAligned({raisedButton(QStringLiteral("开始导入"), [this] { startExcelImport(); })}));
+  column->addLayout(footer({.submitText = QStringLiteral("开始导入"), .onSubmit = [this] { startExcelImport(); }, .cancel = false}));
 }
 
 void ArticleImportDialog::setImportType(const QString &type)

@@ -29,6 +29,7 @@ constexpr int kTreeHeight = 400;
 ArticleCategoryPickerDialog::ArticleCategoryPickerDialog(QWidget *parent)
     : FormDialog(QStringLiteral("选择文章分类"), Json::object(), parent)
 {
+  setKeepsEdits(false); // a picker: a search or a choice is not typed work
   auto *searchRow = new QWidget;
   searchRow->setFixedWidth(kWidth);
   auto *grid = new QGridLayout(searchRow);

@@ -22,8 +22,7 @@ AddSnippetDialog::AddSnippetDialog(qint64 groupId, QWidget *parent)
   // Blank text is refused too: it would add a snippet that inserts nothing.
   form().bindText(m_field, "content", requiredText(QStringLiteral("请输入html代码")));
   column->addWidget(m_field);
-  column->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); }),
-                                       raisedButton(QStringLiteral("提交"), [this] { submitSnippet(); })}));
+  column->addLayout(footer({.onSubmit = [this] { submitSnippet(); }}));
 }
 
 QCoro::Task<void> AddSnippetDialog::submitSnippet()

@@ -23,9 +23,11 @@ ImageKeywordsDialog::ImageKeywordsDialog(const QStringList &initial, int imageCo
   m_field->setFontSize(14);
   form().bindText(m_field, "text");
   column->addWidget(m_field);
-  QPushButton *leading = imageCount < 1 ? flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); })
-                                        : flatButton(QStringLiteral("跳过"), [this] { done(Json::array()); });
-  column->addLayout(dialogButtons({}, {leading, raisedButton(QStringLiteral("提交"), [this] { submitKeywords(); })}));
+  // Keywords for images about to be imported may be skipped: the import goes on without them.
+  QList<QWidget *> skip;
+  if (imageCount >= 1)
+    skip << flatButton(QStringLiteral("跳过"), [this] { done(Json::array()); });
+  column->addLayout(footer({.onSubmit = [this] { submitKeywords(); }, .cancel = imageCount < 1, .trailing = skip}));
 }
 
 void ImageKeywordsDialog::submitKeywords()

@@ -76,7 +76,7 @@ InsertCodeOptionsDialog::InsertCodeOptionsDialog(QWidget *parent)
   row->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("选项"), numbers, kLabelWidth));
 
-  contentLayout()->addLayout(dialogButtons({}, {raisedButton(QStringLiteral("插入"), [this] { insert(); })}));
+  contentLayout()->addLayout(footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
 }
 
 QCoro::Task<void> InsertCodeOptionsDialog::load()

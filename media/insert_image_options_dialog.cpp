@@ -146,7 +146,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("配图选项"), rules, kLabelWidth));
 
-  contentLayout()->addLayout(dialogButtons({}, {raisedButton(QStringLiteral("插入"), [this] { insert(); })}));
+  contentLayout()->addLayout(footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
   redraw();
 }
 

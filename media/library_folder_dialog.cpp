@@ -39,10 +39,13 @@ LibraryFolderDialog::LibraryFolderDialog(LibraryFolderForm kind, const Json &fol
   m_name->setFontSize(14);
   form().bindText(m_name, "name", requiredText(QStringLiteral("请输入") + m_kind.nameLabel));
   column->addWidget(labeledRow(m_kind.nameLabel, m_name));
-  QPushButton *left = isNew() ? flatButton(QStringLiteral("取消"), [this] { done(std::nullopt); })
-                              : flatButton(QStringLiteral("删除"), [this] { deleteFolder(); }, colorCss(Colors::red));
-  left->setObjectName(isNew() ? QStringLiteral("cancelFolder") : QStringLiteral("deleteFolder"));
-  column->addLayout(dialogButtons({}, {left, raisedButton(QStringLiteral("提交"), [this] { submitFolder(); })}));
+  // A stored folder offers 删除 where a new one offers 取消.
+  QList<QWidget *> remove;
+  if (!isNew()) {
+    remove << flatButton(QStringLiteral("删除"), [this] { deleteFolder(); }, colorCss(Colors::red));
+    remove.first()->setObjectName(QStringLiteral("deleteFolder"));
+  }
+  column->addLayout(footer({.onSubmit = [this] { submitFolder(); }, .cancel = isNew(), .trailing = remove}));
 }
 
 QCoro::Task<void> LibraryFolderDialog::submitFolder()

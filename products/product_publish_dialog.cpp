@@ -76,8 +76,8 @@ ProductPublishDialog::ProductPublishDialog(ProductTarget target, QWidget *parent
   auto *chooserColumn = columnOf(chooser, 10);
   chooserColumn->addWidget(cardScrollArea(m_grid), 1);
   chooserColumn->addWidget(plainText(QStringLiteral("*原价加与原价乘同时设置取价格最高值"), Colors::black54, 13));
-  m_submit = raisedButton(QStringLiteral("提交"), [this] { submit(); });
-  chooserColumn->addLayout(dialogButtons({}, {flatButton(QStringLiteral("取消"), [this] { done(); }), m_submit}));
+  chooserColumn->addLayout(footer({.onSubmit = [this] { submit(); }}));
+  m_submit = FormDialog::submitButton();
 
   m_pane = new QStackedWidget;
   m_pane->addWidget(new EmptyPlaceholder(QStringLiteral("暂无网站，请先创建或导入网站。")));

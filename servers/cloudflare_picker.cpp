@@ -9,7 +9,7 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
-#include "core/dialogs/dialog_launcher.h"
+#include "core/dialogs/list_picker_dialog.h"
 #include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
@@ -43,23 +43,24 @@ CloudflareAccountForm::CloudflareAccountForm(QWidget *parent)
       m_key(new TextInputField(QStringLiteral("请输入Global API Key")))
 {
   setObjectName(QStringLiteral("cloudflareAccountForm"));
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 10, 0, 0);
-  column->setSpacing(10);
+  m_column = new QVBoxLayout(this);
+  m_column->setContentsMargins(0, 10, 0, 0);
+  m_column->setSpacing(10);
   m_account->setOnChanged([this](const QString &text) { m_form["account"] = toStd(text); });
-  column->addWidget(labeledRow(QStringLiteral("账号"), m_account));
+  m_column->addWidget(labeledRow(QStringLiteral("账号"), m_account));
   m_key->setOnChanged([this](const QString &text) { m_form["key"] = toStd(text); });
-  column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key)));
+  m_column->addWidget(labeledRow(QStringLiteral("API密钥"), withRevealButton(m_key)));
+  m_column->addStretch(1);
+}
 
-  auto *foot = new QHBoxLayout;
+void CloudflareAccountForm::placeFooter(FormDialog *picker)
+{
   TextLabel *help = smallText(QStringLiteral("没有API密钥？去获取"),
                               {.color = Colors::accent, .maxLines = 1, .onTap = [] { openCloudflareTokenPage(); }});
   help->setCursor(Qt::PointingHandCursor);
-  foot->addWidget(help, 0, Qt::AlignVCenter);
-  foot->addStretch(1);
-  foot->addWidget(raisedButton(QStringLiteral("提交"), [this] { submit(); }));
-  column->addLayout(foot);
-  column->addStretch(1);
+  QHBoxLayout *foot = picker->footer({.onSubmit = [this] { submit(); }, .cancel = false, .leading = {help}});
+  foot->setAlignment(help, Qt::AlignVCenter);
+  m_column->insertLayout(m_column->count() - 1, foot);
 }
 
 QCoro::Task<void> CloudflareAccountForm::submit()
@@ -101,8 +102,11 @@ QCoro::Task<std::optional<qint64>> chooseCloudflareAccount(QPointer<QWidget> con
   pickerOptions.width = 400;
   pickerOptions.height = 200;
   // The form stands in place of an empty list only.
-  QWidget *form = items.empty() ? new CloudflareAccountForm : nullptr;
-  const std::optional<Json> picked = co_await DialogLauncher::showListPickerDialog(title, form, items, pickerOptions);
+  auto *form = items.empty() ? new CloudflareAccountForm : nullptr;
+  auto *picker = new ListPickerDialog(title, form, items, std::move(pickerOptions));
+  if (form)
+    form->placeFooter(picker);
+  const std::optional<Json> picked = co_await showDialog(picker);
   if (!picked || !context)
     co_return std::nullopt;
   const qint64 id = jsonInt(jsonAt(*picked, "id"));

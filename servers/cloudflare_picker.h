@@ -7,8 +7,11 @@
 #include <QWidget>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace tarvik {
 
+class FormDialog;
 class TextInputField;
 
 // The form the Cloudflare picker shows while there is no account: e-mail and Global API Key. Its
@@ -21,12 +24,16 @@ public:
 
   const Json &form() const { return m_form; } // {"account", "key"}
   QCoro::Task<void> submit();
+  // Gives the form its foot from `picker`, the dialog it stands in: the help link and 提交, which
+  // Enter in a field presses; the picker's close button waits while the account is saved.
+  void placeFooter(FormDialog *picker);
 
   TextInputField *accountField() const { return m_account; }
   TextInputField *keyField() const { return m_key; }
 
 private:
   Json m_form{{"account", ""}, {"key", ""}};
+  QVBoxLayout *m_column;
   TextInputField *m_account;
   TextInputField *m_key;
 };

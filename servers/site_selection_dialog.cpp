@@ -25,6 +25,7 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
       m_count(bodyText({}))
 {
   setObjectName(QStringLiteral("siteSelectionDialog"));
+  setKeepsEdits(false); // a picker: ticks are a choice, not typed work
   m_picker->setFixedSize(560, 470);
   contentLayout()->addWidget(m_picker);
 

@@ -31,17 +31,8 @@ AccountDialog::AccountDialog(Json account, QWidget *parent)
   content->addWidget(labeledRow(QStringLiteral("用户名"), m_username));
   content->addWidget(labeledRow(QStringLiteral("密码"), m_password));
 
-  auto *buttons = new QHBoxLayout;
+  QHBoxLayout *buttons = footer({.onSubmit = [this] { submit(); }, .look = FooterLook::Filled});
   buttons->setContentsMargins(0, 10, 0, 0);
-  buttons->setSpacing(10);
-  buttons->addStretch(1);
-  auto *cancel = filledButton(QStringLiteral("取消"), Colors::grey);
-  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
-  auto *submitButton = filledButton(QStringLiteral("提交"), Colors::accent);
-  connect(submitButton, &QPushButton::clicked, this, [this] { submit(); });
-  buttons->addWidget(cancel);
-  buttons->addWidget(submitButton);
-  setMainButton(submitButton);
   content->addLayout(buttons);
 }
 

@@ -69,7 +69,7 @@ FirstAdminAlert::FirstAdminAlert(QWidget *parent)
     column->addWidget(input);
 
   auto *cancel = alertButton(QStringLiteral("取消"), Colors::grey);
-  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { this->cancel(); }); // refused while the save runs
   auto *saveButton = alertButton(QStringLiteral("保存"), Colors::accent);
   connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
   setMainButton(saveButton); // Enter in a field saves, as the button does

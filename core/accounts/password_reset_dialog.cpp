@@ -71,16 +71,9 @@ PasswordResetDialog::PasswordResetDialog(const Json &admin, QWidget *parent)
   content->addWidget(row(QStringLiteral("验证码"), m_code, m_codeLink));
   content->addWidget(row(QStringLiteral("新密码"), m_password));
 
-  auto *buttons = new QHBoxLayout;
+  QHBoxLayout *buttons =
+      footer({.submitText = QStringLiteral("重设密码"), .onSubmit = [this] { submit(); }, .look = FooterLook::Filled});
   buttons->setContentsMargins(0, 10, 0, 0);
-  buttons->addStretch(1);
-  auto *cancel = filledButton(QStringLiteral("取消"), Colors::grey);
-  connect(cancel, &QPushButton::clicked, this, [this] { done(); });
-  auto *reset = filledButton(QStringLiteral("重设密码"), Colors::accent);
-  connect(reset, &QPushButton::clicked, this, [this] { submit(); });
-  buttons->addWidget(cancel);
-  buttons->addWidget(reset);
-  setMainButton(reset);
   content->addLayout(buttons);
 }
 

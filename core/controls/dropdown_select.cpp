@@ -122,6 +122,7 @@ void DropdownSelect::pick(const QString &id)
   m_syncing = true;
   m_combo->setCurrentIndex(index);
   m_syncing = false;
+  reportEdit();
   if (m_onChanged)
     m_onChanged(id);
   // After a pick the control checks itself live.

@@ -4,8 +4,25 @@
 #include "core/controls/overlay.h"
 
 #include <QFocusEvent>
+#include <QWidget>
 
 namespace tarvik {
+
+void reportFieldEdit(QWidget *field)
+{
+  for (QWidget *w = field; w; w = w->parentWidget()) {
+    if (auto *listener = dynamic_cast<FieldEditListener *>(w)) {
+      listener->fieldEdited();
+      return;
+    }
+  }
+}
+
+void FormField::reportEdit()
+{
+  if (m_reportsEdits)
+    reportFieldEdit(outlinedEditor());
+}
 
 void FormField::setInvalid(bool invalid)
 {

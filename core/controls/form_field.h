@@ -9,6 +9,20 @@ class QWidget;
 
 namespace tarvik {
 
+// A box that holds fields and hears when the operator changes one of them: a dialog, which then
+// keeps what was typed from a stray tap beside it.
+class FieldEditListener {
+public:
+  virtual void fieldEdited() = 0;
+
+protected:
+  ~FieldEditListener() = default;
+};
+
+// Tells the nearest listener that holds `field` that the operator changed it (nothing when no
+// box holds it).
+void reportFieldEdit(QWidget *field);
+
 // What the three input fields share: the owner's check, the red outline of a failed check and the
 // live checking that follows it.
 class FormField {
@@ -23,8 +37,13 @@ public:
   bool isLive() const { return m_live; }
   // How the field reports its failure as a toast (notice or error).
   virtual void showFailureToast(const QString &message) = 0;
+  // Whether what the operator changes here is work the box keeps (see FieldEditListener); a
+  // search box's text is not.
+  void setReportsEdits(bool reports) { m_reportsEdits = reports; }
 
 protected:
+  // The operator changed the field.
+  void reportEdit();
   // The editor that carries the outline.
   virtual QWidget *outlinedEditor() const = 0;
   // For the editor's focus-out: live checking ends when the user leaves the field (not when
@@ -35,6 +54,7 @@ protected:
 
 private:
   bool m_invalid = false;
+  bool m_reportsEdits = true;
 };
 
 // Checks one field as a form does: a pass clears its red outline; a failure turns it red and shows

@@ -40,18 +40,6 @@ QWidget *inset(QWidget *inner, const QMargins &margins)
   return holder;
 }
 
-QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing)
-{
-  auto *row = new QHBoxLayout;
-  row->setSpacing(10);
-  for (QWidget *button : leading)
-    row->addWidget(button);
-  row->addStretch(1);
-  for (QWidget *button : trailing)
-    row->addWidget(button);
-  return row;
-}
-
 QHBoxLayout *rowOf(QWidget *holder, int spacing)
 {
   auto *row = new QHBoxLayout(holder);

@@ -18,8 +18,8 @@ namespace tarvik {
 
 class TextInputField;
 
-// Small pieces the forms of every area share: labelled rows, columns, choice buttons, the footer,
-// reveal and field actions, clipboard copy.
+// Small pieces the forms of every area share: labelled rows, columns, choice buttons, the buttons
+// of the footer, reveal and field actions, clipboard copy.
 
 // `holder` laid out as a column (a row) without margins, its items `spacing` apart.
 QVBoxLayout *columnOf(QWidget *holder, int spacing);
@@ -38,8 +38,6 @@ void setChoiceSelected(QPushButton *button, bool selected);
 QPushButton *outlinedToggle(const QString &text, bool on, std::function<void()> onPressed);
 void setOutlinedOn(QPushButton *button, bool on);
 
-// The foot of a form dialog: `leading` on the left, `trailing` on the right, 10 px apart.
-QHBoxLayout *dialogButtons(const QList<QWidget *> &leading, const QList<QWidget *> &trailing);
 // The flat "取消" and raised "提交"-style buttons at the foot of a form dialog.
 QPushButton *flatButton(const QString &text, std::function<void()> onPressed, const QString &color = {});
 QPushButton *raisedButton(const QString &text, std::function<void()> onPressed);

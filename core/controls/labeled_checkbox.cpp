@@ -1,5 +1,6 @@
 #include "core/controls/labeled_checkbox.h"
 
+#include "core/controls/form_field.h"
 #include "core/controls/theme.h"
 
 #include <QHBoxLayout>
@@ -97,6 +98,7 @@ QCoro::Task<void> LabeledCheckbox::change(bool value)
 {
   m_shown = value;
   m_box->update();
+  reportFieldEdit(this);
   if (m_onChanged)
     m_onChanged(value);
   if (!m_onChangedAsync)

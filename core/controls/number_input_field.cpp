@@ -132,6 +132,7 @@ void NumberInputField::userEdited(const QString &text)
     return;
   }
   m_accepted = text;
+  reportEdit();
   m_edit->setCursor(Qt::BlankCursor);
   if (m_live)
     setInvalid(checkError().has_value());
@@ -157,6 +158,7 @@ void NumberInputField::applyStep(double value)
 {
   m_edit->setText(formatFieldNumber(value));
   m_accepted = m_edit->text();
+  reportEdit();
   if (m_validator) {
     const std::optional<QString> error = m_validator(value);
     if (m_live)

@@ -14,6 +14,8 @@ constexpr uint kSearchIcon = 0xE8B6;
 
 TextInputField *searchField(TextInputField *field, std::function<void()> onSearch, const SearchFieldLook &look)
 {
+  // What is searched for is not typed work a dialog keeps.
+  field->setReportsEdits(false);
   field->setFontSize(13);
   field->setContentPadding(look.padding);
   if (look.width > 0)

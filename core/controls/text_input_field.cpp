@@ -144,6 +144,7 @@ void TextInputField::userEdited(const QString &text)
   // every edit, red again when a later edit fails, without toasts.
   if (m_live)
     setInvalid(checkError().has_value());
+  reportEdit();
   if (m_onChanged)
     m_onChanged(text);
   emit textEdited(text);

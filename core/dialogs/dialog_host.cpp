@@ -63,15 +63,30 @@ bool DialogBase::cancel()
   return true;
 }
 
+void DialogBase::setMainButton(QAbstractButton *button)
+{
+  m_mainButtons.removeIf([](const QPointer<QAbstractButton> &gone) { return gone.isNull(); }); // a pane rebuilt
+  if (button && !m_mainButtons.contains(button))
+    m_mainButtons << button;
+}
+
+QAbstractButton *DialogBase::mainButton() const
+{
+  for (const QPointer<QAbstractButton> &button : m_mainButtons)
+    if (button && button->isVisible())
+      return button;
+  return nullptr;
+}
+
 void DialogBase::keyPressEvent(QKeyEvent *event)
 {
   // A one-line field leaves Enter to its box; a button or a multi-line field keeps its own.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   QWidget *focus = QApplication::focusWidget();
-  if (enter && m_mainButton && m_mainButton->isVisible() && m_mainButton->isEnabled() && qobject_cast<QLineEdit *>(focus)
-      && isAncestorOf(focus)) {
+  QAbstractButton *main = enter ? mainButton() : nullptr;
+  if (main && main->isEnabled() && qobject_cast<QLineEdit *>(focus) && isAncestorOf(focus)) {
     event->accept();
-    m_mainButton->click();
+    main->click();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/controls/action_gate.h"
 #include "core/controls/completion.h"
+#include "core/controls/form_field.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -19,7 +20,7 @@ namespace tarvik {
 // the page (and over lower dialogs), the box centred above it. While it is open the keys stay
 // inside it: Tab cycles through its own controls, and nothing beneath it takes a key or a
 // shortcut.
-class DialogBase : public QWidget {
+class DialogBase : public QWidget, public FieldEditListener {
   Q_OBJECT
 public:
   explicit DialogBase(QWidget *parent = nullptr);
@@ -38,12 +39,20 @@ public:
   void setDismissible(bool dismissible) { m_dismissible = dismissible; }
   bool isDismissible() const { return m_dismissible; }
   bool canDismissNow() const;
+  // Whether the operator changed a field of the box since it opened. A tap on the backdrop does
+  // not drop that work: it closes only a box left as it opened (取消, the close button and Escape
+  // still close an edited one). Pickers keep no edits: a choice made there is not typed work.
+  bool isEdited() const { return m_edited; }
+  void setKeepsEdits(bool keeps) { m_keepsEdits = keeps; }
+  bool closesOnBackdropTap() const { return canDismissNow() && !(m_keepsEdits && m_edited); }
+  void fieldEdited() override { m_edited = true; }
 
   Completion<std::optional<Json>> completion() const { return m_completion; }
 
-  // The button that Enter in a one-line field of the box presses: the form's main action.
-  void setMainButton(QAbstractButton *button) { m_mainButton = button; }
-  QAbstractButton *mainButton() const { return m_mainButton; }
+  // The button that Enter in a one-line field of the box presses: the form's main action. A box
+  // whose panes each have their own foot names each pane's main button; Enter presses the one shown.
+  void setMainButton(QAbstractButton *button);
+  QAbstractButton *mainButton() const; // the shown one; nullptr when none shows
 
   // One action of the dialog (a request and what follows it), held by the action's coroutine.
   // Only one runs at a time: a second press of any action control is refused while it runs.
@@ -90,7 +99,9 @@ private:
   ActionGate m_gate;
   bool m_closed = false;
   bool m_dismissible = true;
-  QPointer<QAbstractButton> m_mainButton;
+  bool m_keepsEdits = true;
+  bool m_edited = false;
+  QList<QPointer<QAbstractButton>> m_mainButtons;
 };
 
 // Shows `dialog` modally over the current page and any open dialogs; completes when it closes.

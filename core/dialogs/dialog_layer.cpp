@@ -148,7 +148,7 @@ void DialogLayer::mouseReleaseEvent(QMouseEvent *event)
   event->accept();
   const bool outside = !(m_box && m_box->geometry().contains(event->position().toPoint()));
   DialogBase *box = dialog();
-  if (m_pressedOutside && outside && box && box->canDismissNow())
+  if (m_pressedOutside && outside && box && box->closesOnBackdropTap())
     box->done(std::nullopt);
   m_pressedOutside = false;
 }

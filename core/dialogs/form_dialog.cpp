@@ -1,6 +1,7 @@
 #include "core/dialogs/form_dialog.h"
 
 #include "core/base/api_client.h"
+#include "core/controls/button_builders.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
@@ -101,12 +102,36 @@ QVBoxLayout *FormDialog::addFormColumn(int width, int spacing)
 QHBoxLayout *FormDialog::footer(DialogFooter footer)
 {
   QList<QWidget *> trailing = footer.trailing;
-  if (footer.cancel)
-    trailing << flatButton(QStringLiteral("取消"), [this] { cancel(); });
-  m_submitButton = raisedButton(footer.submitText, std::move(footer.onSubmit));
+  const bool filled = footer.look == FooterLook::Filled;
+  if (footer.cancel) {
+    const auto onCancel = [this] { cancel(); };
+    if (filled) {
+      QPushButton *button = filledButton(footer.cancelText, Colors::grey);
+      connect(button, &QPushButton::clicked, this, onCancel);
+      trailing << button;
+    } else {
+      trailing << flatButton(footer.cancelText, onCancel);
+    }
+  }
+  if (filled) {
+    m_submitButton = filledButton(footer.submitText, Colors::accent);
+    connect(m_submitButton, &QPushButton::clicked, this, [onSubmit = std::move(footer.onSubmit)] {
+      if (onSubmit)
+        onSubmit();
+    });
+  } else {
+    m_submitButton = raisedButton(footer.submitText, std::move(footer.onSubmit));
+  }
   setMainButton(m_submitButton);
   trailing << m_submitButton;
-  return dialogButtons(footer.leading, trailing);
+  auto *row = new QHBoxLayout;
+  row->setSpacing(10);
+  for (QWidget *button : std::as_const(footer.leading))
+    row->addWidget(button);
+  row->addStretch(1);
+  for (QWidget *button : std::as_const(trailing))
+    row->addWidget(button);
+  return row;
 }
 
 QString FormDialog::title() const { return m_title->text(); }

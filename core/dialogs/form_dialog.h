@@ -45,14 +45,21 @@ std::function<std::optional<Json>(const Json &)> keepOpen();
 // field failed).
 QCoro::Task<std::optional<Json>> submitForm(DialogBase *dialog, FormBinding &form, Submit submit);
 
-// The foot of a form dialog: `leading` at the left end; at the right end `trailing`, then the flat
-// 取消 (when `cancel`), then the raised main button.
+// How the foot's two buttons look: the flat 取消 and raised main button of the forms, or the
+// filled grey 取消 and accent main button of the account forms.
+enum class FooterLook { Form, Filled };
+
+// The foot of a form dialog: `leading` at the left end; at the right end `trailing`, then 取消
+// (when `cancel`; `cancelText` names it where the dialog is a step back to another), then the
+// main button.
 struct DialogFooter {
   QString submitText = QStringLiteral("提交");
   std::function<void()> onSubmit;
   bool cancel = true;
+  QString cancelText = QStringLiteral("取消");
   QList<QWidget *> leading;
   QList<QWidget *> trailing;
+  FooterLook look = FooterLook::Form;
 };
 
 // The shared form-dialog layout: a title row (title on the left, the close button on the right,
@@ -70,8 +77,10 @@ public:
   QBoxLayout *titleRow() const { return m_titleRow; }
   QWidget *closeButton() const { return m_closeButton; }
   // The dialog's footer row, for the caller to place (usually last in its column). 取消 and the
-  // close button share one behaviour: DialogBase::cancel. Enter in a one-line field presses the
-  // main button.
+  // close button share one behaviour: DialogBase::cancel, refused while an action runs. Enter in
+  // a one-line field presses the main button. A dialog whose panes have a foot each calls this
+  // once per pane: Enter presses the main button of the pane shown, and submitButton() is the
+  // last one made.
   QHBoxLayout *footer(DialogFooter footer);
   QPushButton *submitButton() const { return m_submitButton; }
 

@@ -27,11 +27,8 @@ NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidge
   label->setFixedWidth(70);
   row->addWidget(label);
   m_field->setFontSize(14);
-  form().bindText(m_field, "value", [kind](const QString &text) -> std::optional<QString> {
-    if (text.isEmpty())
-      return QStringLiteral("请输入") + kind + QStringLiteral("名");
-    return std::nullopt;
-  });
+  // A name of blanks is no name: refused before anything is sent.
+  form().bindText(m_field, "value", requiredText(QStringLiteral("请输入") + kind + QStringLiteral("名")));
   row->addWidget(m_field, 1);
   column->addLayout(row);
   column->addStretch(1);

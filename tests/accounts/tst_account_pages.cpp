@@ -2,6 +2,7 @@
 // page, driven as a user would against the stand-in backend.
 
 #include "accounts_fixture.h"
+#include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 
@@ -315,9 +316,13 @@ private slots:
     QCOMPARE(!FirstAdminAlert::checkEmail(email).has_value(), valid);
   }
 
+  // The save closes the alert and leads to the login; 取消 pressed while the save runs is refused,
+  // as the close road of every dialog is.
   void firstAdminSaved()
   {
     f.store->writeText(QStringLiteral("access_token"), QStringLiteral("anonymous"));
+    HeldAnswers held;
+    held.hold(f, QStringLiteral("admin.add"));
     showFirstAdminAlert();
     auto *alert = topDialog<FirstAdminAlert>();
     QVERIFY(alert);
@@ -328,6 +333,11 @@ private slots:
     type(alert->emailField(), QStringLiteral("root@example.com"));
     Navigator::instance()->push(QStringLiteral("/login"));
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
+    QTRY_COMPARE(held.calls(), 1);
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+    const bool stayed = testing::staysTrueFor(50, [&] { return guard && !guard->isDone(); });
+    held.release();
+    QVERIFY(stayed);
     QTRY_VERIFY(!guard || guard->isDone());
     QVERIFY(!f.store->readText(QStringLiteral("access_token")).has_value());
     QVERIFY(Navigator::instance()->currentPage()->inherits("tarvik::PlaceholderPage"));

@@ -290,6 +290,39 @@ private slots:
     QCOMPARE(result.value->dump(), std::string(R"({"value":"新名字"})"));
   }
 
+  // A name of blanks is no name: refused with the empty-name message before anything is sent,
+  // whether by 提交 or by Enter.
+  void nameEditRefusesBlankNames_data()
+  {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("spaces, Enter") << "   " << true;
+    QTest::newRow("spaces, 提交") << "   " << false;
+    QTest::newRow("tab and ideographic space, Enter") << QString("\t\u3000") << true;
+  }
+  void nameEditRefusesBlankNames()
+  {
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    Outcome<std::optional<Json>> result;
+    keep(DialogLauncher::showNameEditDialog("分组"), &result);
+    auto *dialog = qobject_cast<NameEditDialog *>(topDialogLayer());
+    QVERIFY(dialog);
+    testing::type(dialog->field(), typed);
+    if (enter)
+      QTest::keyClick(dialog->field()->editor(), Qt::Key_Return);
+    else
+      QVERIFY(pressDialogButton("提交"));
+    QCOMPARE(overlayText(), QString("请输入分组名"));
+    QVERIFY(dialog->field()->isInvalid());
+    QVERIFY(testing::staysTrueFor(20, [&] { return !result.done && topDialogLayer() == dialog; }));
+    hideLoading();
+    testing::type(dialog->field(), " 甲组 ");
+    QTest::keyClick(dialog->field()->editor(), Qt::Key_Return);
+    QTRY_VERIFY(result.done);
+    QCOMPARE(result.value->dump(), std::string(R"({"value":" 甲组 "})"));
+  }
+
   void nameEditDeleteAfterTypedConfirmation()
   {
     Outcome<std::optional<Json>> result;

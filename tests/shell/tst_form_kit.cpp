@@ -8,7 +8,10 @@
 #include "core/base/app_state.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
+#include "core/controls/search_field.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/form_dialog.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -99,6 +103,52 @@ public:
 
   TextInputField *name;
   TextInputField *notes;
+};
+
+// A form with every kind of field the operator may change, and a search box.
+class EditProbe : public FormDialog {
+public:
+  EditProbe() : FormDialog(QStringLiteral("编辑"), Json{{"name", ""}})
+  {
+    name = form().bindText(new TextInputField("名称"), "name");
+    notes = new TextInputField("说明");
+    notes->setMultiLine(true, 80);
+    count = new NumberInputField("数量", "1");
+    tick = new LabeledCheckbox(false, 18);
+    search = searchField(new TextInputField("搜索"), [] {});
+    for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(notes), static_cast<QWidget *>(count),
+                       static_cast<QWidget *>(tick), static_cast<QWidget *>(search)})
+      contentLayout()->addWidget(w);
+    contentLayout()->addLayout(footer({.onSubmit = [] {}}));
+  }
+
+  TextInputField *name;
+  TextInputField *notes;
+  NumberInputField *count;
+  LabeledCheckbox *tick;
+  TextInputField *search;
+};
+
+// A dialog of two panes, each with its own field and foot.
+class PanesProbe : public FormDialog {
+public:
+  PanesProbe() : FormDialog(QStringLiteral("两步"))
+  {
+    panes = new QStackedWidget;
+    for (int i = 0; i < 2; ++i) {
+      auto *pane = new QWidget;
+      auto *column = new QVBoxLayout(pane);
+      fields[i] = new TextInputField("名称");
+      column->addWidget(fields[i]);
+      column->addLayout(footer({.submitText = QString("第%1步").arg(i + 1), .onSubmit = [this, i] { ++presses[i]; }}));
+      panes->addWidget(pane);
+    }
+    contentLayout()->addWidget(panes);
+  }
+
+  QStackedWidget *panes;
+  TextInputField *fields[2];
+  int presses[2] = {0, 0};
 };
 
 struct Opened {
@@ -431,6 +481,86 @@ private slots:
       QVERIFY(QApplication::focusWidget() != target);
       QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
       QVERIFY(!dialog->notes->text().contains(u'\t'));
+    }
+  }
+
+  // A tap on the backdrop closes a form left as it opened, never one the operator changed: 取消,
+  // the close button and Escape still close that. What the owner writes, a search and a picker's
+  // choice are not typed work.
+  void backdropKeepsEditedForms_data()
+  {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("closer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("untouched, backdrop") << "none" << "backdrop" << true;
+    QTest::newRow("one-line typed, backdrop") << "line" << "backdrop" << false;
+    QTest::newRow("multi-line typed, backdrop") << "notes" << "backdrop" << false;
+    QTest::newRow("number typed, backdrop") << "count" << "backdrop" << false;
+    QTest::newRow("number stepped, backdrop") << "step" << "backdrop" << false;
+    QTest::newRow("box ticked, backdrop") << "tick" << "backdrop" << false;
+    QTest::newRow("owner's text, backdrop") << "owner" << "backdrop" << true;
+    QTest::newRow("search typed, backdrop") << "search" << "backdrop" << true;
+    QTest::newRow("picker typed, backdrop") << "picker" << "backdrop" << true;
+    QTest::newRow("one-line typed, Escape") << "line" << "escape" << true;
+    QTest::newRow("one-line typed, 取消") << "line" << "取消" << true;
+    QTest::newRow("one-line typed, close button") << "line" << "close" << true;
+  }
+  void backdropKeepsEditedForms()
+  {
+    QFETCH(QString, change);
+    QFETCH(QString, closer);
+    QFETCH(bool, closes);
+    auto opened = std::make_shared<Opened>();
+    auto *dialog = new EditProbe;
+    awaitBase(dialog, opened);
+    if (change == "line" || change == "picker")
+      QTest::keyClicks(dialog->name->editor(), "a");
+    else if (change == "notes")
+      QTest::keyClicks(dialog->notes->editor(), "b");
+    else if (change == "count")
+      QTest::keyClicks(dialog->count->editor(), "5");
+    else if (change == "step")
+      dialog->count->stepUp();
+    else if (change == "tick")
+      dialog->tick->tapBox();
+    else if (change == "owner")
+      dialog->name->setText("丙");
+    else if (change == "search")
+      QTest::keyClicks(dialog->search->editor(), "d");
+    if (change == "picker")
+      dialog->setKeepsEdits(false);
+
+    if (closer == "backdrop")
+      QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    else if (closer == "escape")
+      QTest::keyClick(dialog->name->editor(), Qt::Key_Escape);
+    else if (closer == "close")
+      qobject_cast<QAbstractButton *>(dialog->closeButton())->click();
+    else
+      findButton(dialog, closer)->click();
+    if (closes) {
+      QTRY_VERIFY(opened->done);
+      QVERIFY(!opened->result);
+      return;
+    }
+    QVERIFY(testing::staysTrueFor(50, [&] { return !opened->done && topDialogLayer() == dialog; }));
+    QVERIFY(dialog->isEdited());
+    QTest::keyClick(dialog->name->editor(), Qt::Key_Escape); // what was typed may still be left on purpose
+    QTRY_VERIFY(opened->done);
+  }
+
+  // A dialog whose panes each have a foot: Enter presses the main button of the pane shown.
+  void enterPressesTheShownPanesButton()
+  {
+    auto opened = std::make_shared<Opened>();
+    auto *dialog = new PanesProbe;
+    awaitBase(dialog, opened);
+    for (int shown = 0; shown < 2; ++shown) {
+      dialog->panes->setCurrentIndex(shown);
+      dialog->fields[shown]->setFocus();
+      QTest::keyClick(dialog->fields[shown]->editor(), Qt::Key_Return);
+      QCOMPARE(dialog->presses[shown], 1);
+      QCOMPARE(dialog->presses[1 - shown], shown == 0 ? 0 : 1);
     }
   }
 

@@ -1,0 +1,228 @@
+// The dialogs of every area on the form dialog's one road, against the stand-in: Enter in a
+// one-line field presses the main button; while the submit runs, 取消, the close button, Escape,
+// a tap beside the box and a second Enter change nothing; what the save made reaches the page.
+
+#include "support/held_answers.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/task_outcome.h"
+
+#include "ai_writing/keyword_library_form_dialog.h"
+#include "core/accounts/account_dialog.h"
+#include "core/base/selection_model.h"
+#include "core/controls/card_grid.h"
+#include "core/controls/text_input_field.h"
+#include "core/dialogs/dialog_launcher.h"
+#include "core/dialogs/list_picker_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
+#include "core/shell/main_window.h"
+#include "core/shell/paged_list.h"
+#include "core/shell/route_table.h"
+#include "media/add_snippet_dialog.h"
+#include "media/library_folder_dialog.h"
+#include "media/register.h"
+#include "media/snippet_group_list_page.h"
+#include "products/product_publish_dialog.h"
+#include "servers/cdn_account_dialog.h"
+#include "servers/cloudflare_picker.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <functional>
+#include <memory>
+
+using namespace tarvik;
+
+namespace {
+
+using Opened = Outcome<std::optional<Json>>;
+
+QCoro::Task<std::optional<Json>> pickedCloudflareAccount()
+{
+  const std::optional<qint64> id = co_await chooseCloudflareAccount(QPointer<QWidget>(MainWindow::current()), 0);
+  co_return id ? std::optional<Json>(Json(*id)) : std::nullopt;
+}
+
+// One dialog on the road: how it opens, what the operator types, the save it sends.
+struct Road {
+  QString method;
+  std::function<void(Opened *)> open;
+  // Types into the open dialog; returns the one-line field Enter is pressed in (nothing: the form
+  // has only a multi-line field, where Enter starts a new line, so its main button is pressed).
+  std::function<QWidget *(DialogBase *)> fill;
+  std::optional<standin::Json> answer = std::nullopt;
+  bool closesWithRecord = true;
+};
+
+QWidget *typed(TextInputField *field, const QString &text)
+{
+  testing::type(field, text);
+  return field->editor();
+}
+
+Road road(const QString &name, PageFixture &f)
+{
+  if (name == u"创建分组")
+    return {"code.group.save",
+            [](Opened *out) { keep(showDialog(new LibraryFolderDialog(snippetGroupForm(), Json{{"id", 0}, {"name", ""}})), out); },
+            [](DialogBase *d) { return typed(static_cast<LibraryFolderDialog *>(d)->nameField(), "页脚代码"); }};
+  if (name == u"创建相册")
+    return {"image.album.save",
+            [](Opened *out) { keep(showDialog(new LibraryFolderDialog(imageAlbumForm(), Json{{"id", 0}, {"name", ""}})), out); },
+            [](DialogBase *d) { return typed(static_cast<LibraryFolderDialog *>(d)->nameField(), "风景"); }};
+  if (name == u"创建词库")
+    return {"article.keyword.group.save",
+            [](Opened *out) { keep(showDialog(new KeywordLibraryFormDialog(std::nullopt)), out); },
+            [](DialogBase *d) { return typed(static_cast<KeywordLibraryFormDialog *>(d)->nameField(), "茶叶"); }};
+  if (name == u"新增Cloudflare")
+    return {"cdn.account.save",
+            [](Opened *out) { keep(showDialog(new CdnAccountDialog(Json::object())), out); },
+            [](DialogBase *d) {
+              auto *dialog = static_cast<CdnAccountDialog *>(d);
+              typed(dialog->accountField(), "cf@example.com");
+              return typed(dialog->keyField(), "global-key");
+            }};
+  if (name == u"设置Cloudflare")
+    return {"cdn.account.save", [](Opened *out) { keep(pickedCloudflareAccount(), out); },
+            [](DialogBase *d) {
+              auto *form = d->findChild<CloudflareAccountForm *>();
+              typed(form->accountField(), "cf@example.com");
+              return typed(form->keyField(), "global-key");
+            }};
+  if (name == u"添加用户")
+    return {"admin.add", [](Opened *out) { keep(showDialog(new AccountDialog(Json::object())), out); },
+            [](DialogBase *d) {
+              auto *dialog = static_cast<AccountDialog *>(d);
+              typed(dialog->usernameField(), "editor");
+              return typed(dialog->passwordField(), "pass-654321");
+            }};
+  if (name == u"输入代码") {
+    const qint64 gid = f.call({{"method", "code.group.save"}, {"id", 0}, {"name", "页头"}})["group"]["id"].get<qint64>();
+    return {"code.add", [gid](Opened *out) { keep(showDialog(new AddSnippetDialog(gid)), out); },
+            [](DialogBase *d) -> QWidget * {
+              typed(static_cast<AddSnippetDialog *>(d)->field(), "<p>页头</p>");
+              return nullptr;
+            }};
+  }
+  // The publish itself is not this test's concern: its answer stands in.
+  const standin::Json none = standin::Json::object();
+  standin::Call call{*f.backend, none, f.backend->database()};
+  const qint64 site = standin::addWebsite(call, {{"domain", "shop.example.com"}, {"title", "商城"}, {"host_id", 1},
+                                                 {"host_name", "10.0.0.1"}, {"app_base", "WordPress"}, {"status", 1}});
+  return {"product.cron.add",
+          [](Opened *out) {
+            auto *dialog = new ProductPublishDialog(ProductTarget{.cateId = 0, .tagId = 0, .selection = SelectionSnapshot::single(1)});
+            dialog->load();
+            keep(showDialog(dialog), out);
+          },
+          [site](DialogBase *d) -> QWidget * {
+            auto *dialog = static_cast<ProductPublishDialog *>(d);
+            if (!QTest::qWaitFor([&] { return dialog->grid()->cardFor(Json(site)) != nullptr; }, testing::kWaitMs))
+              return nullptr;
+            return typed(dialog->grid()->cardFor(Json(site))->findChild<TextInputField *>("diffField"), "5");
+          },
+          standin::Json{{"code", 0}, {"msg", ""}}, false};
+}
+
+} // namespace
+
+class DialogRoadTest : public QObject {
+  Q_OBJECT
+  PageFixture f;
+  HeldAnswers m_held;
+
+private slots:
+  void initTestCase()
+  {
+    MainWindow::instance()->resize(1024, 750);
+    MainWindow::current()->show();
+    registerCorePages();
+    registerMediaPages();
+  }
+  void init()
+  {
+    m_held = HeldAnswers();
+    f.start();
+    MainWindow::current()->activateWindow();
+    QTRY_VERIFY(MainWindow::current()->isActiveWindow());
+  }
+  void cleanup()
+  {
+    m_held.release();
+    f.stop();
+  }
+
+  // Enter in a one-line field submits; while the save runs every way out of the dialog and a
+  // second press are refused; the answer then closes it with what was saved.
+  void submitRunsToItsEnd_data()
+  {
+    QTest::addColumn<QString>("dialog");
+    for (const char *name : {"创建分组", "创建相册", "创建词库", "新增Cloudflare", "设置Cloudflare", "添加用户", "输入代码", "批量发布商品"})
+      QTest::newRow(name) << QString::fromUtf8(name);
+  }
+  void submitRunsToItsEnd()
+  {
+    QFETCH(QString, dialog);
+    const Road r = road(dialog, f);
+    m_held.hold(f, r.method, r.answer);
+    Opened opened;
+    r.open(&opened);
+    QTRY_VERIFY(qobject_cast<DialogBase *>(topDialogLayer()));
+    auto *box = qobject_cast<DialogBase *>(topDialogLayer());
+    QVERIFY(testing::settled());
+    QWidget *line = r.fill(box);
+    if (line) {
+      line->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), line);
+      QTest::keyClick(line, Qt::Key_Return);
+    } else {
+      box->mainButton()->click();
+    }
+    QTRY_COMPARE(m_held.calls(), 1);
+
+    QWidget *keys = line ? line : box;
+    if (QAbstractButton *cancel = findButton(box, QStringLiteral("取消")))
+      cancel->click();
+    box->findChild<QAbstractButton *>(QStringLiteral("dialogClose"))->click();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTest::mouseClick(box->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    if (line)
+      QTest::keyClick(line, Qt::Key_Return);
+    else
+      box->mainButton()->click();
+    QVERIFY(testing::staysTrueFor(100, [&] { return topDialogLayer() == box && !opened.done && m_held.calls() == 1; }));
+
+    m_held.release();
+    QTRY_VERIFY(opened.done);
+    QCOMPARE(opened.value.has_value(), r.closesWithRecord);
+    QCOMPARE(m_held.calls(), 1);
+    QVERIFY(testing::settled());
+  }
+
+  // 取消 pressed while a new group is saved no longer drops it: the dialog closes with the saved
+  // group and the page lists every group the backend holds.
+  void groupSavedWhileCancelIsPressedIsListed()
+  {
+    auto *groups = testing::openPage<SnippetGroupListPage>(QStringLiteral("/code"));
+    QVERIFY(groups);
+    const int before = groups->folders()->size();
+    m_held.hold(f, "code.group.save");
+    groups->openFolderForm(std::nullopt);
+    auto *dialog = testing::waitForDialog<LibraryFolderDialog>();
+    QVERIFY(dialog);
+    typed(dialog->nameField(), "页脚代码");
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    QTRY_COMPARE(m_held.calls(), 1);
+    QVERIFY(pressDialogButton(QStringLiteral("取消")));
+    m_held.release();
+    QTRY_VERIFY(!topDialogLayer());
+    QVERIFY(testing::settled());
+    const standin::Json listed = f.call({{"method", "code.group.search"}})["group_list"];
+    QCOMPARE(int(listed.size()), before + 1);
+    QCOMPARE(groups->folders()->size(), before + 1);
+    QCOMPARE(jsonText(jsonAt(groups->folders()->at(0), "name")), QStringLiteral("页脚代码"));
+  }
+};
+
+QTEST_MAIN(DialogRoadTest)
+#include "tst_dialog_road.moc"
