@@ -339,14 +339,6 @@ QStringList ArticleImportDialog::sampleTexts() const
   return texts;
 }
 
-SelectableCard *ArticleImportDialog::roadCard(const QString &type) const
-{
-  for (SelectableCard *card : m_roads)
-    if (card->property("importType").toString() == type)
-      return card;
-  return nullptr;
-}
-
 QCoro::Task<bool> showArticleImportDialog()
 {
   const std::optional<Json> result = co_await showDialog(new ArticleImportDialog);

@@ -48,7 +48,6 @@ public:
   QString txtCountText() const;
   QString fieldCountText() const;
   QStringList sampleTexts() const;
-  SelectableCard *roadCard(const QString &type) const;
 
 private:
   QWidget *buildRoads();

@@ -327,9 +327,4 @@ QString SiteRow::titleLine() const
   return m_title->text();
 }
 
-QString SiteRow::domainsText() const
-{
-  return m_domains->text();
-}
-
 } // namespace tarvik

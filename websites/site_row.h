@@ -53,7 +53,6 @@ public:
   // The website line a task or message layer shows (empty without a layer).
   QString layerSiteLine() const;
   QString titleLine() const;
-  QString domainsText() const;
 
 signals:
   void tickToggled(qint64 id, bool ticked);

@@ -158,12 +158,14 @@ QCoro::Task<Received> postOnce(MultipartBody body, QString method, std::chrono::
 
 QCoro::Task<Received> exchange(Json request, bool mayInitialise);
 
-QCoro::Task<Json> initApiImpl(bool mayInitialise)
+// Sends {"method": "api.init", "agent_id": 1000}. It may not start an initialisation of its own:
+// it would loop on itself; the request it serves keeps the count.
+QCoro::Task<Json> sendApiInit()
 {
   Json request = Json::object();
   request["method"] = "api.init";
   request["agent_id"] = 1000;
-  Received received = co_await exchange(std::move(request), mayInitialise);
+  Received received = co_await exchange(std::move(request), false);
   co_return std::move(received.decoded.answer);
 }
 
@@ -175,9 +177,7 @@ QCoro::Task<void> initialiseShared()
     co_return;
   }
   state().initRunning = true;
-  // An "api.init" sent to initialise may not start an initialisation of its own: it would loop
-  // on itself; the request it serves keeps the count.
-  const Json init = co_await initApiImpl(false);
+  const Json init = co_await sendApiInit();
   const Json &config = jsonAt(init, "config");
   if (config.is_object())
     GlobalState::backendConfig = config;
@@ -253,11 +253,6 @@ QCoro::Task<Json> callApi(Json request)
 {
   Received received = co_await exchange(std::move(request), true);
   co_return std::move(received.decoded.answer);
-}
-
-QCoro::Task<Json> initApi()
-{
-  co_return co_await initApiImpl(true);
 }
 
 bool isSuccess(const Json &answer)

@@ -42,9 +42,6 @@ QCoro::Task<Json> callApi(Json request);
 // were running on the wire.
 int abortRunningRequests();
 
-// Sends {"method": "api.init", "agent_id": 1000}; used only by sendApiRequest.
-QCoro::Task<Json> initApi();
-
 // A request map holding only its `method`; wrappers add their keys after it.
 Json apiRequest(const char *method);
 // A request map with one key after its `method`.

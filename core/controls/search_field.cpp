@@ -33,9 +33,4 @@ TextInputField *searchField(TextInputField *field, std::function<void()> onSearc
   return field;
 }
 
-QWidget *searchButtonOf(TextInputField *field)
-{
-  return field ? field->findChild<QWidget *>(QStringLiteral("searchButton")) : nullptr;
-}
-
 } // namespace tarvik

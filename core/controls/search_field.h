@@ -21,7 +21,5 @@ struct SearchFieldLook {
 // end (named "searchButton"), the text stopping before it. The button, or Enter in the field, runs
 // `onSearch`; typing only keeps the text (the caller's `setOnChanged`).
 TextInputField *searchField(TextInputField *field, std::function<void()> onSearch, const SearchFieldLook &look = {});
-// The search button of a field made by searchField (tests press it).
-QWidget *searchButtonOf(TextInputField *field);
 
 } // namespace tarvik

@@ -147,7 +147,6 @@ void PageFrame::setHideBackButton(bool hide)
 
 void PageFrame::setBackResult(const Json &result) { m_backResult = result; }
 
-void PageFrame::setBodyPadding(const QMargins &padding) { m_bodyLayout->setContentsMargins(padding); }
 
 bool PageFrame::canGoBack() const
 {

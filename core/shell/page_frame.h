@@ -27,7 +27,6 @@ public:
   void setBottomBar(QWidget *bar);
   void setHideBackButton(bool hide);
   void setBackResult(const Json &result);
-  void setBodyPadding(const QMargins &padding);
 
   // Rebuilds rail, back button and bottom bar after a change of the selection or configuration.
   void refresh();
