@@ -3,6 +3,7 @@
 #include "standin_backend/article_text.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,7 +45,7 @@ QString fieldValue(const ExportedArticle &article, const QString &field, bool cl
 
 QString stamp()
 {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  return nowDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
 void ensureRoot(const QString &exportRoot)

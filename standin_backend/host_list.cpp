@@ -1,4 +1,5 @@
 #include "standin_backend/host_list.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -217,7 +218,7 @@ std::optional<Json> findHostRecord(Call &call, qint64 id)
   if (rows.empty())
     return std::nullopt;
   encipher(call, rows.front(), call.sessionKey());
-  return answered(rows.front(), QDateTime::currentSecsSinceEpoch());
+  return answered(rows.front(), nowSecs());
 }
 
 Json hostList(Call &call, const QString &keyword)
@@ -259,7 +260,7 @@ Json hostList(Call &call, const QString &keyword)
     state->cipherKey = key;
   }
   const QByteArray needle = keyword.toUtf8().toLower();
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   Json list = Json::array();
   auto &items = list.get_ref<Json::array_t &>();
   items.reserve(needle.isEmpty() ? rows->size() : 0);

@@ -9,6 +9,7 @@
 // each failure) instead of locking it, so that a stranger cannot lock its owner out.
 
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -40,7 +41,7 @@ constexpr int maxUsernameLength = 32;
 
 qint64 now()
 {
-  return QDateTime::currentSecsSinceEpoch();
+  return nowSecs();
 }
 
 QString randomText(int length)

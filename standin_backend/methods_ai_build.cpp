@@ -4,6 +4,7 @@
 // request gives the same titles and the same page.
 
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -201,7 +202,7 @@ Json scriptHistoryAdd(Call &call)
   if (content.trimmed().isEmpty())
     reject(BadRequestCode, QStringLiteral("指令内容不能为空"));
 
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   // The same instruction again only moves to the top.
   call.query(QStringLiteral("DELETE FROM script_history WHERE name = ? AND content = ?"), {name, content});
   QSqlQuery insert = call.query(QStringLiteral("INSERT INTO script_history (name, content, created_at) VALUES (?, ?, ?)"),
@@ -364,7 +365,7 @@ Json webAiBuild(Call &call)
       QStringLiteral("INSERT INTO ai_sites (domain, title, gid, host_id, lang, style, color, layout, script, script_link,"
                      " account_id, html, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       {domainText, site.title, gid, hostId, site.lang, site.style, site.color, site.layout, site.script, site.link,
-       account["id"].get<qint64>(), sitePage(site), QDateTime::currentSecsSinceEpoch()});
+       account["id"].get<qint64>(), sitePage(site), nowSecs()});
     id = insert.lastInsertId().toLongLong();
   });
   return ok({{"web",

@@ -156,7 +156,7 @@ void settleArticleWriting(const Call &call)
           answer = fail(rejection.code, rejection.msg);
         }
       }
-      const qint64 nowSecs = QDateTime::currentSecsSinceEpoch();
+      const qint64 nowSecs = nowSecs();
       if (answer.value("code", -1) == 0) {
         call.query(QStringLiteral("UPDATE articles SET title = ?, content = ?, status = 1, msg = '', updated_at = ?"
                                   " WHERE id = ?"),

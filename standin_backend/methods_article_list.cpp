@@ -7,6 +7,7 @@
 #include "standin_backend/article_text.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/publish_tasks.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,7 +64,7 @@ void settleArticleTasks(const Call &call)
   call.transaction([&] {
     call.query(QStringLiteral("UPDATE articles SET msg = '', updated_at = ? WHERE id IN"
                               " (SELECT article_id FROM article_tasks WHERE ends_at <= ?)"),
-               {QDateTime::currentSecsSinceEpoch(), now});
+               {nowSecs(), now});
     call.query(QStringLiteral("DELETE FROM article_tasks WHERE ends_at <= ?"), {now});
   });
 }
@@ -215,7 +216,7 @@ Json articleCodeInsertAll(Call &call)
     QList<std::pair<qint64, QString>> rows;
     while (q.next())
       rows.append({q.value(0).toLongLong(), q.value(1).toString()});
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = nowSecs();
     for (const auto &[id, content] : rows) {
       // Each article as the editor's single insertion would change it.
       Json one = {{"method", "article.code.insert"}, {"content", content.toStdString()},
@@ -427,7 +428,7 @@ struct NewArticle {
 
 void insertArticles(const Call &call, const QList<NewArticle> &articles)
 {
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   for (const NewArticle &a : articles) {
     Json keywords = Json::array();
     for (const QString &k : a.keywords)
@@ -519,7 +520,7 @@ Json articleExcelDemo(Call &call)
   if (!QDir().mkpath(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建保存目录"));
   const QString path = QDir::toNativeSeparators(
-    folder + QStringLiteral("/文章导入范本-%1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
+    folder + QStringLiteral("/文章导入范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
   if (!writeExcelSheet(path, QStringLiteral("文章"), rows, {30, 30, 60, 20, 12, 20, 28, 16, 20}))
     reject(InternalErrorCode, QStringLiteral("EXCEL范本保存失败"));
   return ok({{"excel_path", path.toStdString()}});

@@ -6,6 +6,7 @@
 #include "standin_backend/article_text.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -442,7 +443,7 @@ Json codeInsert(Call &call)
 
 void seedAlbumAndSnippets(Call &call)
 {
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   QSqlQuery album = call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
                                {QStringLiteral("风景图库"), QString::fromUtf8(samplePictures[0].path), now});
   const qint64 albumId = album.lastInsertId().toLongLong();

@@ -4,6 +4,7 @@
 
 #include "standin_backend/article_export.h"
 #include "standin_backend/article_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -461,7 +462,7 @@ Json articleSave(Call &call)
   const qint64 albumId = optionalNonNegative(call, "album_id", 0);
   const qint64 keywordId = optionalNonNegative(call, "keyword_id", 0);
   const qint64 parentId = optionalNonNegative(call, "parent_id", 0);
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
 
   qint64 savedId = id;
   call.transaction([&] {
@@ -632,7 +633,7 @@ void seedArticles(Call &call)
      "<h2>从标题开始</h2><p>每个页面都应有独立、准确的标题和描述。</p>",
      "", R"(["网站优化","搜索引擎"])", "[6]", 1},
   };
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   for (const Sample &s : samples)
     call.query(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, created_at,"
                               " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

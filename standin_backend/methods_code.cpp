@@ -1,5 +1,6 @@
 #include "standin_backend/standin.h"
 #include "standin_backend/website_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -224,7 +225,7 @@ Json codeWebSave(Call &call)
       call.query(QStringLiteral("UPDATE code_web SET base = ?, setup = ?, script = ? WHERE id = ?"), {base, setupJson, script, id});
     } else {
       QSqlQuery q = call.query(QStringLiteral("INSERT INTO code_web (base, setup, script, created_at) VALUES (?, ?, ?, ?)"),
-                               {base, setupJson, script, QDateTime::currentSecsSinceEpoch()});
+                               {base, setupJson, script, nowSecs()});
       savedId = q.lastInsertId().toLongLong();
     }
     const QString name = (base.isEmpty() ? QStringLiteral("代码") : base) + u'-' + QString::number(savedId);
@@ -345,7 +346,7 @@ Json codeLinkSearch(Call &call)
 // groups start within the same second.
 qint64 newLinkGroupNumber(const Call &call)
 {
-  const qint64 byTime = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")).toLongLong();
+  const qint64 byTime = nowDateTime().toString(QStringLiteral("yyMMddHHmmss")).toLongLong();
   QSqlQuery q = call.query(QStringLiteral("SELECT COALESCE(MAX(gid), 0) FROM code_link"));
   const qint64 highest = q.next() ? q.value(0).toLongLong() : 0;
   return std::max(byTime, highest + 1);

@@ -1,5 +1,6 @@
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -107,7 +108,7 @@ Json webAdd(Call &call)
     webId = addWebsite(call, site);
     call.query(QStringLiteral("INSERT INTO web_install (web_id, app_pack, a_user, a_pwd, a_email, add_time) "
                               "VALUES (?, ?, ?, ?, ?, ?)"),
-               {webId, appPack, user, call.backend.seal(password), email, QDateTime::currentSecsSinceEpoch()});
+               {webId, appPack, user, call.backend.seal(password), email, nowSecs()});
     startWebsiteTask(call, webId, installTask(sslAuto));
   });
   return ok({{"msg", "网站已加入安装队列"}, {"web_id", webId}});

@@ -1,4 +1,5 @@
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -23,7 +24,7 @@ namespace {
 
 QString now()
 {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return nowDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 std::string s(const QString &text)

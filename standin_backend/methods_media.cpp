@@ -1,6 +1,7 @@
 #include "standin_backend/publish_tasks.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/website_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -241,7 +242,7 @@ void seedMediaSamples(Call &call)
 {
   if (!call.backend.options().sampleData)
     return;
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   QSqlQuery album = call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
                                {QStringLiteral("产品图库"), QString::fromUtf8(albumPictures[0].path), now});
   const qint64 albumId = album.lastInsertId().toLongLong();
@@ -280,7 +281,7 @@ qint64 queueArticlePublishTasks(Call &call, const QList<qint64> &articleIds, con
 
   qint64 gid = intMember(setting, "gid");
   if (gid <= 0)
-    gid = QDateTime::currentMSecsSinceEpoch() * 1000;
+    gid = nowMs() * 1000;
   QString title = textMember(setting, "title").trimmed().left(kMaxJobTitle);
   if (title.isEmpty())
     title = QStringLiteral("任务_%1").arg(gid % 9000 + 1000);
@@ -315,7 +316,7 @@ qint64 queueArticlePublishTasks(Call &call, const QList<qint64> &articleIds, con
   qint64 queuedCount = 0;
   call.transaction([&] {
     // A job queued again goes on after its own last task, and counts what that day already holds.
-    QDateTime from = QDateTime::currentDateTime();
+    QDateTime from = nowDateTime();
     qint64 takenToday = 0;
     if (schedule) {
       QSqlQuery last = call.query(QStringLiteral("SELECT MAX(send_time) FROM article_publish WHERE gid = ?"), {gid});

@@ -5,6 +5,7 @@
 #include "standin_backend/image_header.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,7 +81,7 @@ Json codeGroupSave(Call &call)
   if (id < 0)
     reject(BadRequestCode, QStringLiteral("参数错误: id"));
   QSqlQuery q = call.query(QStringLiteral("INSERT INTO code_groups (name, created_at) VALUES (?, ?)"),
-                           {name, QDateTime::currentSecsSinceEpoch()});
+                           {name, nowSecs()});
   return ok({{"group", groupRecord(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -149,7 +150,7 @@ Json codeAdd(Call &call)
   Json added = Json::array();
   call.transaction([&] {
     requireRow(call, QStringLiteral("code_groups"), gid, QStringLiteral("代码分组不存在或已删除"));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = nowSecs();
     for (const QString &content : contents) {
       QSqlQuery q = call.query(QStringLiteral("INSERT INTO code_snippets (gid, content, created_at) VALUES (?, ?, ?)"),
                                {gid, content, now});
@@ -183,7 +184,7 @@ Json imageAlbumSave(Call &call)
     return ok({{"album", albumRecord(call, id)}});
   }
   QSqlQuery q = call.query(QStringLiteral("INSERT INTO image_albums (name, created_at) VALUES (?, ?)"),
-                           {name, QDateTime::currentSecsSinceEpoch()});
+                           {name, nowSecs()});
   return ok({{"album", albumRecord(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -353,7 +354,7 @@ Json imageUpload(Call &call)
   qint64 id = 0;
   try {
     QSqlQuery q = call.query(QStringLiteral("INSERT INTO album_images (album_id, name, path, created_at) VALUES (?, ?, ?, ?)"),
-                             {albumId, uploadDisplayName(sentName), path, QDateTime::currentSecsSinceEpoch()});
+                             {albumId, uploadDisplayName(sentName), path, nowSecs()});
     id = q.lastInsertId().toLongLong();
     // The newest picture stands for its album, as the album page shows after an import.
     call.query(QStringLiteral("UPDATE image_albums SET thumbnail = ? WHERE id = ?"), {path, albumId});

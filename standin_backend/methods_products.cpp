@@ -155,7 +155,7 @@ void insertProduct(const Call &call, const NewProduct &p)
   QSqlQuery q = call.query(QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, "
                                           "sku, web_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {p.title, p.image, p.currency, p.minPrice, p.maxPrice, p.stock, p.sku, p.webId,
-                            QDateTime::currentSecsSinceEpoch()});
+                            nowSecs()});
   const qint64 id = q.lastInsertId().toLongLong();
   for (const qint64 cate : p.cateIds)
     call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_links (cate_id, product_id) VALUES (?, ?)"), {cate, id});

@@ -403,7 +403,7 @@ Json seoSave(Call &call)
   if (id == 0) {
     const QString name = taskName(call);
     QSqlQuery insert = call.query(QStringLiteral("INSERT INTO seo_tasks (name, created_at) VALUES (?, ?)"),
-                                  {name, QDateTime::currentSecsSinceEpoch()});
+                                  {name, nowSecs()});
     return ok({{"seo", taskRecord(call, insert.lastInsertId().toLongLong())}});
   }
   settleRuns(call);

@@ -1,6 +1,7 @@
 #include "standin_backend/host_list.h"
 #include "standin_backend/server_status.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -52,7 +53,7 @@ const char *const BtAccountSchema = R"(CREATE TABLE IF NOT EXISTS bt_account (
 
 qint64 now()
 {
-  return QDateTime::currentSecsSinceEpoch();
+  return nowSecs();
 }
 
 QString fromStd(const Json &value)

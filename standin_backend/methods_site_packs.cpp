@@ -1,5 +1,6 @@
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -220,7 +221,7 @@ Json addLocal(Call &call)
   }
   call.query(QStringLiteral("INSERT INTO app_pack (md5, name, descr, path, size, add_time) VALUES (?, ?, ?, ?, ?, ?)"),
       {md5, name, QStringLiteral("本地导入的站包"), info.absoluteFilePath(), info.size(),
-       QDateTime::currentSecsSinceEpoch()});
+       nowSecs()});
   return ok({{"msg", "站包导入成功"}});
 }
 
@@ -332,7 +333,7 @@ Json saveGroup(Call &call)
       call.query(QStringLiteral("DELETE FROM app_group_pack WHERE group_id = ?"), {id});
     } else {
       saved = call.query(QStringLiteral("INSERT INTO app_group (name, add_time) VALUES (?, ?)"),
-                         {name, QDateTime::currentSecsSinceEpoch()})
+                         {name, nowSecs()})
                   .lastInsertId()
                   .toLongLong();
     }

@@ -1,6 +1,7 @@
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,7 +40,7 @@ const QString kTemplateStatement = QStringLiteral("update `table` set `key`=\"va
 void record(const Call &call, const QString &kind, qint64 webId, const QString &body)
 {
   call.query(QStringLiteral("INSERT INTO web_runs (kind, web_id, body, created_at) VALUES (?, ?, ?, ?)"),
-             {kind, webId, body, QDateTime::currentSecsSinceEpoch()});
+             {kind, webId, body, nowSecs()});
 }
 
 WebsiteTask runTask(const QString &kind, const QString &step)
@@ -144,7 +145,7 @@ Json webSqlExcelDemo(Call &call)
   if (!makePrivateFolder(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建保存目录"));
   const QString path = QDir::toNativeSeparators(
-    folder + QStringLiteral("/SQL范本-%1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
+    folder + QStringLiteral("/SQL范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
   if (!writeExcelSheet(path, QStringLiteral("SQL"), rows))
     reject(InternalErrorCode, QStringLiteral("EXCEL范本保存失败"));
   return ok({{"excel_path", path.toStdString()}});

@@ -1,6 +1,7 @@
 // Editing one website (domains, title, group, root folder) and resetting its back-office account.
 
 #include "standin_backend/website_tools.h"
+#include "standin_backend/clock.h"
 #include <QDateTime>
 
 namespace standin {
@@ -38,7 +39,7 @@ Json webEdit(Call &call)
     const bool domainsChanged = !old.next() || old.value(0).toString() != domains.join(u';');
     // The root folder stays where the website was installed, whatever its domains become.
     call.query(QStringLiteral("UPDATE websites SET domain = ?, title = ?, gid = ?, path = ?, up_time = ? WHERE id = ?"),
-               {domains.join(u';'), title, gid, site.root, QDateTime::currentSecsSinceEpoch(), webId});
+               {domains.join(u';'), title, gid, site.root, nowSecs(), webId});
     call.query(QStringLiteral("DELETE FROM web_domains WHERE web_id = ?"), {webId});
     for (const QString &domain : domains)
       call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {webId, site.hostId, domain});

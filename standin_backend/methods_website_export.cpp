@@ -3,6 +3,7 @@
 #include "standin_backend/image_header.h"
 #include "standin_backend/pack_archive.h"
 #include "standin_backend/website_tools.h"
+#include "standin_backend/clock.h"
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -106,7 +107,7 @@ Json webExport(Call &call)
     reject(BadRequestCode, QStringLiteral("网站尚未安装完成，请稍后再试"));
   requireIdle(site);
 
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   const Json manifest{{"name", s(name)}, {"version", s(version)}, {"desc", s(desc)}, {"base", s(site.appBase)},
                       {"domain", s(site.mainDomain)}, {"dep_name", s(devName)}, {"dep_site", s(devSite)}, {"time", now}};
   QList<PackEntry> entries{{QStringLiteral("manifest.json"), QByteArray::fromStdString(manifest.dump(2))}};

@@ -3,6 +3,7 @@
 #include "standin_backend/standin.h"
 #include "standin_backend/website_search.h"
 #include "standin_backend/website_selection.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -429,7 +430,7 @@ void addSampleData(Call &call)
   if (call.query(QStringLiteral("SELECT 1 FROM host LIMIT 1")).next() ||
       call.query(QStringLiteral("SELECT 1 FROM websites LIMIT 1")).next())
     return;
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   const struct {
     const char *name, *alias, *os;
   } hosts[] = {{"203.0.113.21", "香港-01", "Debian GNU/Linux 12"}, {"198.51.100.45", "美西-02", "Ubuntu 22.04.4 LTS"}};

@@ -1,4 +1,5 @@
 #include "standin_backend/standin.h"
+#include "standin_backend/clock.h"
 
 #include <QDateTime>
 
@@ -22,7 +23,7 @@ int FailureThrottle::delayFor(const QString &key) const
   const auto it = m_entries.constFind(key);
   if (it == m_entries.cend() || it->failures == 0)
     return 0;
-  if (QDateTime::currentSecsSinceEpoch() - it->lastAt > m_forgetAfterSecs)
+  if (nowSecs() - it->lastAt > m_forgetAfterSecs)
     return 0;
   qint64 delay = m_stepMs;
   for (int i = 1; i < it->failures && delay < m_capMs; ++i)
@@ -32,7 +33,7 @@ int FailureThrottle::delayFor(const QString &key) const
 
 void FailureThrottle::recordFailure(const QString &key)
 {
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   QMutexLocker lock(&m_mutex);
   if (m_entries.size() >= maxKeys && !m_entries.contains(key))
     prune(now);

@@ -90,7 +90,7 @@ qint64 addWebsite(const Call &call, const Json &site)
   if (domains.isEmpty())
     reject(BadRequestCode, QStringLiteral("请填写网站域名"));
   const qint64 hostId = intField(site, "host_id");
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowSecs();
   qint64 id = 0;
   // The domain check, the website and its domain index stand or fall together.
   call.transaction([&] {
