@@ -149,12 +149,6 @@ qint64 Call::integer(const char *key, qint64 fallback) const
   return number ? checkedId(key, *number) : fallback;
 }
 
-bool Call::isInteger(const char *key) const
-{
-  const Json *value = scalarOf(req, key);
-  return value && integerOf(*value);
-}
-
 bool Call::boolean(const char *key, bool fallback) const
 {
   const Json *value = scalarOf(req, key);

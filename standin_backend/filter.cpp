@@ -59,23 +59,6 @@ void Filter::textIn(const QString &column, const QStringList &texts)
 
 void Filter::likeAll(const QStringList &columns, const QStringList &words)
 {
-  likeList(columns, words, true);
-}
-
-void Filter::likeAny(const QStringList &columns, const QStringList &words)
-{
-  likeList(columns, words, false);
-}
-
-void Filter::checkWords(const QStringList &words)
-{
-  for (const QString &word : words)
-    if (word.size() > maxWordLength)
-      reject(BadRequestCode, QStringLiteral("搜索关键词过长，每个关键词最多%1个字符").arg(maxWordLength));
-}
-
-void Filter::likeList(const QStringList &columns, const QStringList &words, bool all)
-{
   checkWords(words);
   if (words.isEmpty() || columns.isEmpty())
     return;
@@ -86,10 +69,15 @@ void Filter::likeList(const QStringList &columns, const QStringList &words, bool
   for (const QString &column : columns)
     matches.append(QStringLiteral("%1 LIKE k.value ESCAPE '\\'").arg(column));
   const QString anyColumn = u'(' + matches.join(QStringLiteral(" OR ")) + u')';
-  // All words: no word is missing from every column. Any word: some word is in some column.
-  add(all ? QStringLiteral("NOT EXISTS (SELECT 1 FROM json_each(?) AS k WHERE NOT %1)").arg(anyColumn)
-          : QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) AS k WHERE %1)").arg(anyColumn),
-      {jsonList(patterns)});
+  // No word is missing from every column.
+  add(QStringLiteral("NOT EXISTS (SELECT 1 FROM json_each(?) AS k WHERE NOT %1)").arg(anyColumn), {jsonList(patterns)});
+}
+
+void Filter::checkWords(const QStringList &words)
+{
+  for (const QString &word : words)
+    if (word.size() > maxWordLength)
+      reject(BadRequestCode, QStringLiteral("搜索关键词过长，每个关键词最多%1个字符").arg(maxWordLength));
 }
 
 QString Filter::where() const

@@ -7,8 +7,9 @@
 // Rules for area files (methods_<area>.cpp, listed in all_methods.cpp):
 //
 // - Methods: `r.add("area.verb", handler)` in the area's register function. A name registered
-//   twice throws at start-up. Mark a method `Cost::Slow` when it hashes passwords, generates keys
-//   or otherwise spends CPU on purpose: slow methods never take the last free worker, so quick
+//   twice throws at start-up. Mark a method `Cost::Slow` when it hashes passwords, generates keys,
+//   walks a whole table (an action over a ticked select-all, every website carrying an item) or
+//   otherwise spends CPU on purpose: slow methods never take the last free worker, so quick
 //   requests stay quick under load. Handlers run on worker threads, several at once: keep no
 //   mutable statics; state shared between requests lives in the database or behind a lock.
 // - Reading the request: the typed readers of `Call` (`needText`, `needInt`, `optInt`, `intList`,
@@ -17,7 +18,7 @@
 // - SQL: only `call.query(sql, values)`. Request values go through `values`, never into `sql`;
 //   column names and ORDER BY clauses come from the handler's own texts (a whitelist for sort
 //   keys). A list of ids or keywords is one JSON parameter, never one "?" per item: build WHERE
-//   clauses with `Filter` (`idIn`, `textIn`, `likeAll`, `likeAny`). Pages: `call.paging(...)`
+//   clauses with `Filter` (`idIn`, `textIn`, `likeAll`). Pages: `call.paging(...)`
 //   gives LIMIT and OFFSET, clamped so that no page number overflows.
 // - Transactions: a method runs in one immediate transaction, opened at its first statement and
 //   committed when it answers (undone when it throws), so that concurrent writers wait for the
@@ -114,11 +115,10 @@ public:
   void idNotIn(const QString &column, const QList<qint64> &ids);
   void textIn(const QString &column, const QStringList &texts);
   // Every word is contained (LIKE, case-insensitive for ASCII, % and _ taken literally) in at least
-  // one of `columns` / at least one word is contained in one of them. Nothing is added for no words.
+  // one of `columns`. Nothing is added for no words.
   // A word longer than `maxWordLength` characters is refused (400): no title, domain or name is
   // that long, and SQLite refuses far longer patterns as too complex.
   void likeAll(const QStringList &columns, const QStringList &words);
-  void likeAny(const QStringList &columns, const QStringList &words);
   static constexpr qsizetype maxWordLength = 1000;
   // Refuses `words` past that bound, for searches that match words without a LIKE.
   static void checkWords(const QStringList &words);
@@ -130,7 +130,6 @@ public:
 
 private:
   void idList(const QString &column, const QList<qint64> &ids, const QString &test);
-  void likeList(const QStringList &columns, const QStringList &words, bool all);
   QStringList m_conditions;
   QVariantList m_values;
 };
@@ -155,7 +154,6 @@ struct Call {
   bool has(const char *key) const;
   QString text(const char *key, const QString &fallback = {}) const;
   qint64 integer(const char *key, qint64 fallback = 0) const;
-  bool isInteger(const char *key) const;
   bool boolean(const char *key, bool fallback = false) const;
   QStringList list(const char *key) const; // a repeated part, or a single one, as a list
 
