@@ -33,6 +33,14 @@ private slots:
     QTest::newRow("factor not a number") << "" << "x" << "";
     QTest::newRow("amount infinite") << "inf" << "" << "";
     QTest::newRow("amount exponent too large") << "1e300" << "" << "";
+    // What the six sent decimals cannot carry is refused, never rounded.
+    QTest::newRow("factor tiny above 0") << "" << "0.0000001" << "";
+    QTest::newRow("factor tiny as exponent") << "" << "1e-7" << "";
+    QTest::newRow("factor with eight decimals") << "" << "1.23456789" << "";
+    QTest::newRow("amount with seven decimals") << "0.1234567" << "" << "";
+    QTest::newRow("factor with six decimals") << "" << "0.000001" << "7-0-0.000001";
+    QTest::newRow("factor with trailing zeros") << "" << "1.20000000" << "7-0-1.2";
+    QTest::newRow("amount large with decimals") << "123456.654321" << "" << "7-123456.654321-1";
   }
   void priceEntry()
   {
