@@ -1,3 +1,4 @@
+#include "core/controls/icons.h"
 #include "products/product_logic.h"
 #include "products/product_requests.h"
 #include "support/wire_order.h"
@@ -13,6 +14,14 @@ using namespace tarvik;
 class ProductLogicTest : public QObject {
   Q_OBJECT
 private slots:
+  // The chevrons of the category cards are the icon font's own: expand_more points down (a closed
+  // card opens), expand_less up.
+  void chevronGlyphs()
+  {
+    QCOMPARE(Icons::expandMore, 0xE5CFu);
+    QCOMPARE(Icons::expandLess, 0xE5CEu);
+  }
+
   void priceEntry_data()
   {
     QTest::addColumn<QString>("diff");

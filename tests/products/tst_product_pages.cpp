@@ -482,6 +482,9 @@ private slots:
     QCOMPARE(jsonInt(jsonAt(adds.last(), "product_cate")), 0);
     QTRY_VERIFY(dialog->cardFor(site)->showsImport());
     QVERIFY(!dialog->cardFor(site)->importMessage().isEmpty());
+    // The running import's box keeps to the card's right half: the site's name stays readable.
+    const QWidget *box = dialog->cardFor(site)->findChild<QWidget *>(QStringLiteral("importRunning"));
+    QVERIFY(box && box->geometry().left() >= dialog->cardFor(site)->width() / 2 - 40);
     QVERIFY(!dialog->cardFor(other)->showsImport());
     testing::saveShot(QStringLiteral("product-import-dialog.png"));
     f.passTime(60000);
