@@ -302,6 +302,7 @@ QWidget *SideMenu::buildAccountButton()
   if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) == 0) {
     button->setObjectName(QStringLiteral("firstAdminButton"));
     button->setText(iconGlyph(Icons::adminAccount));
+    button->setToolTip(QStringLiteral("设置管理员"));
     connect(button, &QToolButton::clicked, this, [] {
       if (sessionKey.isEmpty() || !firstAdminSetup())
         return;
