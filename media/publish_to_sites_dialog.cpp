@@ -55,6 +55,7 @@ TextInputField *smallField(const QString &hint, const QString &name)
   field->setObjectName(name);
   field->setFontSize(13);
   field->setContentPadding(QMargins(8, 6, 8, 6));
+  field->editor()->setFixedHeight(kCompactFieldHeight);
   return field;
 }
 
@@ -189,6 +190,7 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   m_end->setOnChanged([this](const QString &text) { editEndTime(text); });
   m_interval = new NumberInputField(QStringLiteral("3"), jsonText(jsonAt(cron, "every")));
   m_interval->setObjectName(QStringLiteral("interval"));
+  m_interval->setBoxHeight(kCompactFieldHeight);
   m_interval->setMinimum(1);
   m_interval->setKeepUserText(false);
   m_interval->setOnChanged([this](double minutes) { editInterval(minutes); });
