@@ -144,7 +144,20 @@ void saveShot(const QString &name)
   if (dir.isEmpty())
     return;
   QTest::qWait(300);
-  MainWindow::instance()->grab().save(dir + QLatin1Char('/') + name);
+  QWidget *window = MainWindow::instance();
+  if (qEnvironmentVariableIsEmpty("TARVIK_SHOT_BOTH_SIZES")) {
+    window->grab().save(dir + QLatin1Char('/') + name);
+    return;
+  }
+  // The two window sizes every look is checked at, side by side.
+  const QSize before = window->size();
+  const QString stem = name.chopped(name.endsWith(QLatin1String(".png")) ? 4 : 0);
+  for (const QSize size : {QSize(1366, 800), QSize(1024, 700)}) {
+    window->resize(size);
+    QTest::qWait(300);
+    window->grab().save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, stem).arg(size.width()).arg(size.height()));
+  }
+  window->resize(before);
 }
 
 } // namespace testing
