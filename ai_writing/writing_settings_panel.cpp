@@ -22,6 +22,7 @@
 #include "core/dialogs/dialog_launcher.h"
 #include "core/dialogs/form_dialog.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,6 +32,14 @@
 namespace tarvik {
 
 namespace {
+
+// A two-line label ("章节\n数量") on one line where the label column has room for it, so that it
+// reads like the one-line labels above it.
+QString rowLabel(QString twoLines, int labelWidth)
+{
+  const QString oneLine = QString(twoLines).remove(u'\n');
+  return QFontMetrics(textFont(14)).horizontalAdvance(oneLine) <= labelWidth ? oneLine : twoLines;
+}
 
 constexpr uint kHistoryIcon = 0xE889;
 constexpr uint kInfoIcon = 0xE88E;
@@ -113,7 +122,7 @@ WritingSettingsPanel::WritingSettingsPanel(FormDialog *dialog, Look look, bool r
   auto *sections = columnOf(m_sectionRows, 10);
   m_section = settingsField(QStringLiteral("分成几个章节撰写，比如 3"));
   form.bindText(m_section, "section", lengthCheck("section"), lengthValue());
-  sections->addWidget(labeledRow(QStringLiteral("章节\n数量"), m_section, m_look.labelWidth));
+  sections->addWidget(labeledRow(rowLabel(QStringLiteral("章节\n数量"), m_look.labelWidth), m_section, m_look.labelWidth));
   m_sectionWords = settingsField(m_look.sectionWordsInfo ? QStringLiteral("控制章节内容长度") : m_look.sectionWordsHint);
   form.bindText(m_sectionWords, "section_words", lengthCheck("section_words"), lengthValue());
   QWidget *sectionWords = m_sectionWords;
@@ -125,7 +134,7 @@ WritingSettingsPanel::WritingSettingsPanel(FormDialog *dialog, Look look, bool r
     info->setToolTip(m_look.sectionWordsHint);
     row->addWidget(info);
   }
-  sections->addWidget(labeledRow(QStringLiteral("章节\n长度"), sectionWords, m_look.labelWidth));
+  sections->addWidget(labeledRow(rowLabel(QStringLiteral("章节\n长度"), m_look.labelWidth), sectionWords, m_look.labelWidth));
   column->addWidget(m_sectionRows);
 
   m_words = settingsField(QStringLiteral("通篇大约多少个字"));
@@ -149,6 +158,8 @@ QWidget *WritingSettingsPanel::commandRow()
   QToolButton *history = iconButton(Icon{kHistoryIcon, 16, Colors::grey}, [this] { pickFromHistory(); }, 20,
                                     QStringLiteral("历史指令"));
   history->setObjectName(QStringLiteral("commandHistory"));
+  // Reached by the pointer only: a Tab stop here would show no focus.
+  history->setFocusPolicy(Qt::NoFocus);
   grid->addWidget(history, 0, 0, Qt::AlignRight | Qt::AlignTop);
   return holder;
 }

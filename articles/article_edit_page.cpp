@@ -116,6 +116,7 @@ ArticleEditPage::ArticleEditPage(const Json &arguments, QWidget *parent)
   frame()->setActions({buildActions()});
   frame()->setBody(buildForm());
   frame()->setBackResult(m_result);
+  m_kept = article();
   refreshFields();
   if (namesStoredArticle(arguments))
     loadArticle(jsonInt(jsonAt(arguments, "article_id")));
@@ -260,6 +261,7 @@ QCoro::Task<void> ArticleEditPage::loadArticle(qint64 id)
   }
   if (self && jsonAt(answer, "article").is_object()) {
     self->article() = answer.at("article");
+    self->m_kept = self->article();
     self->refreshFields();
   }
 }
@@ -282,9 +284,25 @@ void ArticleEditPage::applySaved(const Json &saved)
   if (!saved.is_object())
     return;
   article() = saved;
+  m_kept = saved;
   m_result = saved;
   frame()->setBackResult(m_result);
   refreshFields();
+}
+
+bool ArticleEditPage::hasUnsavedWork() const
+{
+  return articleEditsDiffer(m_kept, m_form.record());
+}
+
+QCoro::Task<bool> ArticleEditPage::askToLeave()
+{
+  std::optional<ActionGate::Ticket> ticket = m_actions.tryEnter();
+  if (!ticket)
+    co_return false;
+  std::function<QCoro::Task<bool>()> save = saveWork(QPointer<ArticleEditPage>(this), std::make_shared<bool>(false));
+  const bool leave = co_await Alerts::askBeforeLeaving(std::move(save), QStringLiteral("当前文章有未保存的修改，是否保存后离开？"));
+  co_return leave;
 }
 
 QCoro::Task<void> ArticleEditPage::confirmSave()

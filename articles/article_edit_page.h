@@ -43,6 +43,11 @@ public:
   void refreshFields();
   ActionGate &toolGate() { return m_tools; }
 
+  // The form differs from the article as loaded or last saved.
+  bool hasUnsavedWork() const override;
+  // 保存 / 放弃 / 取消 before the page closes with such edits.
+  QCoro::Task<bool> askToLeave() override;
+
   // Tests.
   TextInputField *field(const QString &key) const { return m_fields.value(key); }
   CategoryChoiceView *categoryView() const { return m_categories; }
@@ -58,6 +63,7 @@ private:
   void applySaved(const Json &article);
   FormBinding m_form; // its record is the article map
   Json m_result = Json::object();
+  Json m_kept; // the article as loaded or last saved (or as opened)
   QHash<QString, TextInputField *> m_fields;
   QHash<int, QWidget *> m_toolButtons;
   CategoryChoiceView *m_categories = nullptr;

@@ -25,6 +25,25 @@ Json articleFromArguments(const Json &arguments)
   return article;
 }
 
+namespace {
+Json listAt(const Json &map, const char *key)
+{
+  const Json &value = jsonAt(map, key);
+  return value.is_null() ? Json::array() : value;
+}
+} // namespace
+
+bool articleEditsDiffer(const Json &kept, const Json &now)
+{
+  for (const char *key : {"title", "content", "description"})
+    if (jsonText(jsonAt(kept, key)) != jsonText(jsonAt(now, key)))
+      return true;
+  for (const char *key : {"keywords", "cate_keys"})
+    if (listAt(kept, key) != listAt(now, key))
+      return true;
+  return false;
+}
+
 Json saveAsNewCopy(const Json &article)
 {
   Json copy = article;

@@ -24,4 +24,8 @@ Json articleFromArguments(const Json &arguments);
 // and whose `id` is 0. The article itself is left as it is until the backend has stored the copy.
 Json saveAsNewCopy(const Json &article);
 
+// Whether `now` holds edits that `kept` (the article as loaded or last saved) lacks: the title,
+// content, summary, keywords or categories differ. An absent key counts as empty.
+bool articleEditsDiffer(const Json &kept, const Json &now);
+
 } // namespace tarvik

@@ -66,6 +66,8 @@ InsertCodeOptionsDialog::InsertCodeOptionsDialog(QWidget *parent)
   auto *numbers = new QWidget;
   QHBoxLayout *row = rowOf(numbers, 4);
   row->addWidget(rowText(QStringLiteral("每 ")));
+  m_every->setBoxHeight(kCompactFieldHeight);
+  m_max->setBoxHeight(kCompactFieldHeight);
   m_every->setFixedWidth(100);
   row->addWidget(m_every);
   row->addWidget(rowText(QStringLiteral(" 个字符插入1条代码")));

@@ -138,6 +138,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addWidget(m_character);
   m_every->setObjectName(QStringLiteral("imageEvery"));
   m_every->setKeepUserText(false);
+  m_every->setBoxHeight(kCompactFieldHeight);
   m_every->setFixedWidth(96);
   m_every->setOnChanged([this](double value) { record()["every"] = wholeNumberValue(value); });
   form().bindNumber(m_every, "every", {}, wholeNumberValue);

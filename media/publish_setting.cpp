@@ -123,8 +123,9 @@ std::optional<qint64> dailyMaximumOf(const QString &text)
 
 void completeSubmittedSetting(Json &setting, const std::function<int(int, int)> &randomBetween)
 {
-  if (jsonText(jsonAt(setting, "title")).isEmpty())
-    setting["title"] = toStd(QStringLiteral("任务_%1").arg(randomBetween(1000, 9998)));
+  // A name of blanks is no name.
+  const QString title = jsonText(jsonAt(setting, "title")).trimmed();
+  setting["title"] = toStd(title.isEmpty() ? QStringLiteral("任务_%1").arg(randomBetween(1000, 9998)) : title);
   Json &web = setting["web"];
   if (!web.is_object())
     web = Json::object();

@@ -47,7 +47,8 @@ bool checkPublishSchedule(Json &setting);
 // A whole number of at least 1 for the daily maximum: empty text is 1; nothing for anything else.
 std::optional<qint64> dailyMaximumOf(const QString &text);
 
-// At 提交: an empty title becomes "任务_" and a number from `randomBetween(1000, 9998)`; a choice
+// At 提交: the title loses the blanks around it, and an empty one becomes "任务_" and a number
+// from `randomBetween(1000, 9998)`; a choice
 // that is not "everything" drops its group and search.
 void completeSubmittedSetting(Json &setting, const std::function<int(int lowest, int highest)> &randomBetween);
 void completeSubmittedSetting(Json &setting);

@@ -55,6 +55,7 @@ TextInputField *smallField(const QString &hint, const QString &name)
   field->setObjectName(name);
   field->setFontSize(13);
   field->setContentPadding(QMargins(8, 6, 8, 6));
+  field->editor()->setFixedHeight(kCompactFieldHeight);
   return field;
 }
 
@@ -189,6 +190,7 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   m_end->setOnChanged([this](const QString &text) { editEndTime(text); });
   m_interval = new NumberInputField(QStringLiteral("3"), jsonText(jsonAt(cron, "every")));
   m_interval->setObjectName(QStringLiteral("interval"));
+  m_interval->setBoxHeight(kCompactFieldHeight);
   m_interval->setMinimum(1);
   m_interval->setKeepUserText(false);
   m_interval->setOnChanged([this](double minutes) { editInterval(minutes); });
@@ -196,6 +198,8 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   m_maximum->setKeepUserText(false);
   m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
   m_maximum->setOnChanged([this](const QString &text) { editDailyMaximum(text); });
+  connect(m_interval->editor(), &QLineEdit::editingFinished, this, &PublishToSitesDialog::refresh);
+  connect(qobject_cast<QLineEdit *>(m_maximum->editor()), &QLineEdit::editingFinished, this, &PublishToSitesDialog::refresh);
 
   const auto scheduleRow = [this](const QString &label, const QList<QWidget *> &parts) {
     auto *line = new QWidget;
@@ -272,8 +276,12 @@ void PublishToSitesDialog::refresh()
   m_scheduleOpen->setValue(open);
   for (TextLabel *label : std::as_const(m_scheduleLabels))
     label->setColor(open ? Colors::primary : Colors::grey);
-  m_interval->setInitialValue(jsonText(jsonAt(cron, "every")));
-  m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
+  // A field is never rewritten under the operator's typing (an emptied field would show "1" and
+  // the next digit land behind it); it shows the setting's value once editing ends.
+  if (!m_interval->editor()->hasFocus())
+    m_interval->setInitialValue(jsonText(jsonAt(cron, "every")));
+  if (!m_maximum->editor()->hasFocus())
+    m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
 }
 
 QCoro::Task<std::optional<Json>> PublishToSitesDialog::changeSelectAll(bool ticked)
@@ -378,7 +386,6 @@ void PublishToSitesDialog::editDailyMaximum(const QString &text)
   const std::optional<qint64> maximum = dailyMaximumOf(text.trimmed());
   if (!maximum) {
     showNoticeToast(QStringLiteral("每天发布篇数请输入不小于1的整数"));
-    m_maximum->setText(jsonText(m_setting["cron"]["max"]));
     return;
   }
   m_setting["cron"]["max"] = *maximum;
@@ -403,6 +410,10 @@ QCoro::Task<void> PublishToSitesDialog::submitPublishSetting()
       co_return;
     }
     notice = QStringLiteral("当前没有符合条件的网站，之后新建的网站满足当前分组或搜索条件时将自动加入。");
+  }
+  if (jsonBool(m_setting["cron"]["open"]) && !dailyMaximumOf(m_maximum->text().trimmed())) {
+    showNoticeToast(QStringLiteral("每天发布篇数请输入不小于1的整数"));
+    co_return;
   }
   if (jsonBool(m_setting["cron"]["open"]) && !checkPublishSchedule(m_setting)) {
     refresh();
@@ -436,10 +447,12 @@ QCoro::Task<void> PublishToSitesDialog::confirmTask(QPointer<PublishToSitesDialo
     action->close(std::nullopt);
     co_return;
   }
-  if (jsonText(self->m_setting["title"]).isEmpty()) {
+  const QString title = jsonText(self->m_setting["title"]).trimmed();
+  if (title.isEmpty()) {
     showErrorToast(QStringLiteral("请输入任务名"));
     co_return;
   }
+  self->m_setting["title"] = toStd(title);
   confirmPublishSetting(self->m_setting, GlobalState::settingsStore);
   const Json result = self->m_setting;
   action->close(Json(true));

@@ -88,9 +88,12 @@ void ImportSiteCard::resizeEvent(QResizeEvent *event)
 
 void ImportSiteCard::placeRunning()
 {
-  // From the card's top left corner, as high as the card and as wide as what it shows.
-  const int width = std::clamp(m_running->sizeHint().width(), 120, std::max(120, this->width() - 40));
-  m_running->setGeometry(0, 0, width, height());
+  // As high as the card and as wide as what it shows, at the right end beside the buttons and
+  // never past the card's middle: the site's name and domains stay readable beside it.
+  constexpr int kButtons = 40; // the import button and the stop button in the corner
+  const int room = std::max(120, this->width() / 2 - kButtons);
+  const int width = std::clamp(m_running->sizeHint().width(), 120, room);
+  m_running->setGeometry(std::max(0, this->width() - kButtons - width), 0, width, height());
   m_stop->move(this->width() - m_stop->width() - 6, height() - m_stop->height() - 6);
   m_running->raise();
   m_stop->raise();

@@ -10,8 +10,8 @@ namespace tarvik {
 class TextLabel;
 
 // A website of the product import dialog: its title and domains with the button that imports all
-// its products; while an import of the website runs, a dark box over the card shows the import's
-// latest message and a button in the corner stops it.
+// its products; while an import of the website runs, a dark box on the card's right half shows
+// the import's latest message and a button in the corner stops it.
 class ImportSiteCard : public SelectableCard {
   Q_OBJECT
 public:

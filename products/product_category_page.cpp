@@ -35,6 +35,7 @@ ProductCategoryPage::ProductCategoryPage(QWidget *parent) : FramedPage(parent)
   m_content = new QWidget;
   m_column = pageColumn(m_content);
   m_column->setSpacing(12);
+  m_column->setContentsMargins(0, 12, 20, 12); // the first card clear of the title's divider
   m_scroll = pageScrollArea(m_content);
   bodyColumn->addWidget(m_scroll);
   frame()->setBody(body);

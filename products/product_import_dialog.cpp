@@ -185,9 +185,30 @@ QCoro::Task<bool> ProductImportDialog::loadImportLog()
   if (!m_poll->takeAnswer(answer))
     co_return false;
   const Json &log = jsonAt(answer, "log_list");
+  const Json before = std::move(m_log);
   m_log = log.is_object() ? log : Json::object();
   showLog();
+  announceEnded(before);
   co_return true;
+}
+
+// An import whose entry left the log has ended in the backend: its products are in.
+void ProductImportDialog::announceEnded(const Json &before)
+{
+  QStringList ended;
+  for (const auto &[key, entry] : before.items()) {
+    if (m_log.contains(key))
+      continue;
+    const qint64 webId = QString::fromStdString(key).toLongLong();
+    *m_imported = true;
+    if (m_stopped.remove(webId))
+      continue;
+    const QString title = jsonText(jsonAt(m_sites->recordFor(Json(webId)), "title"));
+    if (!title.isEmpty())
+      ended << title;
+  }
+  if (!ended.isEmpty())
+    showSuccessToast(ended.join(QStringLiteral("、")) + QStringLiteral(" 的商品导入已结束"));
 }
 
 QCoro::Task<void> ProductImportDialog::tick()
@@ -211,6 +232,7 @@ QCoro::Task<void> ProductImportDialog::importFromSite(qint64 webId)
   const std::optional<Json> added = co_await runAction(addProductImport({webId}));
   if (!added)
     co_return;
+  *m_imported = true;
   showSuccessToast(QStringLiteral("已开始导入商品，进度见网站卡片"));
   if (self)
     self->m_poll->tickNow();
@@ -226,9 +248,12 @@ QCoro::Task<void> ProductImportDialog::stopImport(qint64 webId)
   std::optional<Action> action = beginAction();
   if (!action)
     co_return;
+  m_stopped.insert(webId);
   const std::optional<Json> closed = co_await runAction(closeProductCron(cronId));
   if (self && closed)
     self->m_poll->tickNow();
+  else if (self)
+    self->m_stopped.remove(webId);
 }
 
 QCoro::Task<void> ProductImportDialog::importFiles(QStringList paths)
@@ -246,16 +271,21 @@ QCoro::Task<void> ProductImportDialog::importFiles(QStringList paths)
   std::optional<Action> action = beginAction();
   if (!action)
     co_return;
+  std::shared_ptr<bool> imported = m_imported;
   const Json answer = co_await runBusy(importProductsFromCsv(paths.first()), {}, FailureToast::Notice);
-  if (isSuccess(answer))
-    showSuccessToast(answerMessage(answer));
+  if (!isSuccess(answer))
+    co_return;
+  *imported = true;
+  showSuccessToast(answerMessage(answer));
 }
 
-QCoro::Task<void> showProductImportDialog()
+QCoro::Task<bool> showProductImportDialog()
 {
   auto *dialog = new ProductImportDialog;
+  std::shared_ptr<bool> imported = dialog->importedAny();
   dialog->start();
   co_await showDialog(dialog);
+  co_return *imported;
 }
 
 } // namespace tarvik

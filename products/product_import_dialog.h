@@ -3,6 +3,9 @@
 #include "core/dialogs/form_dialog.h"
 #include "products/product_logic.h"
 
+#include <QSet>
+#include <memory>
+
 class QStackedWidget;
 
 namespace tarvik {
@@ -42,12 +45,16 @@ public:
   SelectableCard *sourceCard(Source source) const;
   FileDropArea *dropArea() const { return m_drop; }
   bool showsSitePlaceholder() const;
+  // Products came in while the dialog was open: a CSV import, or a website import started or seen
+  // ending. Shared, so that the opener can read it once the dialog is gone.
+  std::shared_ptr<bool> importedAny() const { return m_imported; }
 
 private:
   QWidget *buildSources();
   QWidget *buildDropZone();
   QWidget *makeCard(const Json &site, QWidget *parent);
   void showLog();
+  void announceEnded(const Json &before);
   void showSitePane();
   void showDragOver(bool over);
   QCoro::Task<bool> loadImportLog();
@@ -65,9 +72,12 @@ private:
   TextLabel *m_dropText;
   PageRefresher *m_poll;
   Json m_log = Json::object();
+  QSet<qint64> m_stopped; // imports the operator stopped: their end is not announced
+  std::shared_ptr<bool> m_imported = std::make_shared<bool>(false);
 };
 
-// Opens the dialog over the page; completes when it has closed.
-QCoro::Task<void> showProductImportDialog();
+// Opens the dialog over the page; completes when it has closed, with whether anything was
+// imported meanwhile (the opener's list is then stale).
+QCoro::Task<bool> showProductImportDialog();
 
 } // namespace tarvik

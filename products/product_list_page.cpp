@@ -173,7 +173,10 @@ QCoro::Task<void> ProductListPage::publishSelected()
 
 QCoro::Task<void> ProductListPage::openImport()
 {
-  co_await showProductImportDialog();
+  QPointer<ProductListPage> self(this);
+  const bool imported = co_await showProductImportDialog();
+  if (imported && self)
+    co_await self->list()->reload();
 }
 
 } // namespace tarvik

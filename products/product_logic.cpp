@@ -9,6 +9,14 @@ namespace tarvik {
 namespace {
 constexpr double kMaxAmount = 1e9;
 constexpr double kMaxFactor = 1e6;
+constexpr int kSentDecimals = 6; // what normalisedNumber writes after the point
+
+// Whether `value` goes out as itself: more decimals than are sent would be rounded away (and a
+// tiny factor above 0 would go out as 0).
+bool survivesSending(double value)
+{
+  return normalisedNumber(value).toDouble() == value;
+}
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -22,7 +30,7 @@ std::optional<double> numberOf(const QString &text)
 
 QString normalisedNumber(double value)
 {
-  QString text = QString::number(value, 'f', 6);
+  QString text = QString::number(value, 'f', kSentDecimals);
   if (text.contains(u'.')) {
     while (text.endsWith(u'0'))
       text.chop(1);
@@ -68,12 +76,16 @@ PriceEntry buildPriceEntry(const PriceRule &rule)
     const auto number = numberOf(rule.diff);
     if (!number || std::abs(*number) > kMaxAmount)
       return {{}, QStringLiteral("原价加请填写数字，如1或-1")};
+    if (!survivesSending(*number))
+      return {{}, QStringLiteral("原价加最多填写%1位小数").arg(kSentDecimals)};
     diff = *number;
   }
   if (!rule.rate.trimmed().isEmpty()) {
     const auto number = numberOf(rule.rate);
     if (!number || *number <= 0 || *number > kMaxFactor)
       return {{}, QStringLiteral("原价乘请填写大于0的数字，如1.2或0.8")};
+    if (!survivesSending(*number))
+      return {{}, QStringLiteral("原价乘最多填写%1位小数").arg(kSentDecimals)};
     rate = *number;
   }
   return {QString::number(rule.webId) + u'-' + normalisedNumber(diff) + u'-' + normalisedNumber(rate), {}};

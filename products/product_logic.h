@@ -35,7 +35,8 @@ struct PriceRule {
 
 // One website's entry "id-diff-rate", with the typed texts checked and normalised: an empty
 // amount counts as 0 and an empty factor as 1; the amount must be a number and the factor a
-// number above 0. The message names what is wrong otherwise.
+// number above 0, each one that goes out unrounded (at most six decimals). The message names what
+// is wrong otherwise.
 struct PriceEntry {
   QString entry;
   QString error;

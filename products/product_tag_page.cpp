@@ -29,6 +29,7 @@ ProductTagPage::ProductTagPage(QWidget *parent) : FramedPage(parent)
   column->addWidget(m_placeholder);
   auto *content = new QWidget;
   auto *contentColumn = pageColumn(content);
+  contentColumn->setContentsMargins(0, 12, 20, 12); // the first row clear of the title's divider
   auto *chips = new QWidget;
   m_flow = new FlowLayout(10, 10, chips);
   m_flow->setContentsMargins(0, 0, 0, 0);

@@ -94,6 +94,8 @@ LoginPage::LoginPage(QWidget *parent)
   frame()->setBody(body);
 }
 
+void LoginPage::firstShown() { m_username->editor()->setFocus(Qt::OtherFocusReason); }
+
 QCoro::Task<void> LoginPage::login()
 {
   std::optional<ActionGate::Ticket> ticket = m_gate.tryEnter();

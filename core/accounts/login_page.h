@@ -30,6 +30,9 @@ public:
   QWidget *forgotLink() const { return m_forgotLink; } // nullptr when none is offered
   QPushButton *loginButton() const { return m_loginButton; }
 
+protected:
+  void firstShown() override; // the caret waits in the user name
+
 private:
   static QCoro::Task<void> signIn(ActionGate::Ticket ticket, Json form);
   FormBinding m_form; // the entries the fields accepted: user name and password

@@ -94,6 +94,12 @@ NumberInputField::NumberInputField(const QString &hint, const QString &initialVa
   connect(down, &QToolButton::clicked, this, &NumberInputField::stepDown);
 }
 
+void NumberInputField::setBoxHeight(int px)
+{
+  m_edit->setStyleSheet(fieldStyleSheet(QStringLiteral("QLineEdit"), QMargins(12, 0, 12, 0), 14));
+  m_edit->setFixedHeight(px);
+}
+
 void NumberInputField::setInitialValue(const QString &text)
 {
   if (m_keepUserText)

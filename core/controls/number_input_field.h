@@ -14,6 +14,8 @@ namespace tarvik {
 std::optional<double> parseFieldNumber(const QString &text);
 // A number as the field writes it: whole numbers without a decimal point.
 QString formatFieldNumber(double value);
+// The height of the compact text fields of the option dialogs, which their number boxes match.
+inline constexpr int kCompactFieldHeight = 36;
 
 // A number field with up and down arrows. What it shows and what its owner was last told are
 // always the same value: a refused edit puts back the last accepted text; an empty field stands
@@ -30,6 +32,9 @@ public:
   void setValidator(Validator validator) { m_validator = std::move(validator); }
   void setOnChanged(std::function<void(double)> onChanged) { m_onChanged = std::move(onChanged); }
   void setKeepUserText(bool keep) { m_keepUserText = keep; }
+  // The box `px` high with its text centred, to stand in a row of fields of that height (the
+  // default box is as high as a full-size text field).
+  void setBoxHeight(int px);
   // With keepUserText false, a new value from the owner replaces the text.
   void setInitialValue(const QString &text);
 

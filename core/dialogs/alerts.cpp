@@ -50,6 +50,13 @@ std::function<QCoro::Task<void>(AlertBox *)> workingAction(std::function<QCoro::
     });
   };
 }
+std::function<void(AlertBox *)> leavingAction(std::shared_ptr<bool> leave)
+{
+  return [leave](AlertBox *alert) {
+    *leave = true;
+    alert->done(Json(false));
+  };
+}
 } // namespace
 
 namespace Alerts {
@@ -108,8 +115,22 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
     close->setObjectName(QStringLiteral("alertClose"));
     grid->addWidget(close, 0, 0, Qt::AlignTop | Qt::AlignRight);
   }
+  QList<QPushButton *> buttons{cancel};
+  if (!options.otherText.isEmpty()) {
+    QPushButton *other = alertButton(options.otherText, Colors::red);
+    QObject::connect(other, &QPushButton::clicked, alert, [alert, onOther = options.onOther] {
+      if (alert->isActionRunning())
+        return;
+      if (onOther)
+        onOther(alert);
+      else
+        alert->done(Json(false));
+    });
+    buttons << other;
+  }
+  buttons << confirm;
   alert->setMainButton(confirm); // Enter in a one-line field of the content confirms
-  layOutAlert(alert, top, {cancel, confirm});
+  layOutAlert(alert, top, buttons);
   Completion<std::optional<Json>> closed = alert->completion();
   openDialogLayer(alert);
   if (auto *layer = qobject_cast<DialogLayer *>(alert->parentWidget()))
@@ -138,6 +159,19 @@ QCoro::Task<bool> confirmAsAction(std::function<QCoro::Task<bool>()> work, Confi
   QCoro::Task<void> shown = showConfirmAlert(std::move(onConfirm), std::move(options));
   co_await shown;
   co_return *succeeded;
+}
+
+QCoro::Task<bool> askBeforeLeaving(std::function<QCoro::Task<bool>()> save, QString description)
+{
+  auto discarded = std::make_shared<bool>(false);
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("未保存的修改");
+  options.description = std::move(description);
+  options.otherText = QStringLiteral("放弃");
+  options.onOther = leavingAction(discarded);
+  options.confirmText = QStringLiteral("保存");
+  const bool saved = co_await confirmAsAction(std::move(save), std::move(options));
+  co_return saved || *discarded;
 }
 
 } // namespace Alerts

@@ -28,6 +28,10 @@ struct ConfirmAlertOptions {
   QWidget *content = nullptr;
   QString cancelText = QStringLiteral("取消"), confirmText = QStringLiteral("确定");
   std::function<void(AlertBox *)> onCancel; // default: closes the alert
+  // A third button between the two, shown when it has a text; it is inert while the confirm
+  // button's action runs.
+  QString otherText;
+  std::function<void(AlertBox *)> onOther;
   bool showCloseButton = false;
 };
 
@@ -50,6 +54,10 @@ QCoro::Task<bool> askConfirm(ConfirmAlertOptions options);
 // leaves the alert open for another try. `work` may outlive the alert: it holds what it needs by
 // value.
 QCoro::Task<bool> confirmAsAction(std::function<QCoro::Task<bool>()> work, ConfirmAlertOptions options);
+// Asked before a page with unsaved work closes: 取消 stays, 放弃 leaves without keeping it, 保存
+// runs `save` as the alert's action and leaves once it yields true (false keeps the alert open).
+// True when the page may close.
+QCoro::Task<bool> askBeforeLeaving(std::function<QCoro::Task<bool>()> save, QString description);
 // The statement shown before AI work starts; true when the user accepted it.
 QCoro::Task<bool> confirmAiPublishingNotice();
 } // namespace Alerts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 namespace tarvik {
@@ -14,6 +15,12 @@ class FramedPage : public QWidget {
 public:
   explicit FramedPage(QWidget *parent = nullptr);
   PageFrame *frame() const { return m_frame; }
+
+  // Typed work not yet kept: the operator's roads away (the back button, the rail) then ask
+  // through askToLeave before the page closes, and leave it open when that yields false.
+  // Pages without such work keep the defaults and close at once.
+  virtual bool hasUnsavedWork() const { return false; }
+  virtual QCoro::Task<bool> askToLeave();
 
 protected:
   // Runs once, at the first showing.

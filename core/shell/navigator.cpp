@@ -3,6 +3,7 @@
 #include "core/controls/completion.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/app_root.h"
+#include "core/shell/framed_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 
@@ -162,6 +163,62 @@ void Navigator::pop(QWidget *page, Json result)
       return;
     }
   }
+}
+
+namespace {
+
+QCoro::Task<bool> askPages(QList<QPointer<FramedPage>> pages)
+{
+  for (const QPointer<FramedPage> &page : pages) {
+    if (!page || !page->hasUnsavedWork())
+      continue;
+    const bool agreed = co_await page->askToLeave();
+    if (!agreed)
+      co_return false;
+  }
+  co_return true;
+}
+
+QList<QPointer<FramedPage>> holdingUnsavedWork(const QList<QWidget *> &pages)
+{
+  QList<QPointer<FramedPage>> holding;
+  for (QWidget *page : pages) {
+    auto *framed = qobject_cast<FramedPage *>(page);
+    if (framed && framed->hasUnsavedWork())
+      holding << framed;
+  }
+  return holding;
+}
+
+} // namespace
+
+QCoro::Task<bool> Navigator::confirmLeaving(RoutePredicate keep)
+{
+  QList<QWidget *> closing;
+  for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
+    QWidget *page = m_entries[size_t(i)]->page;
+    if (keep && keep(page))
+      break;
+    closing << page;
+  }
+  return confirmClosing(closing);
+}
+
+QCoro::Task<bool> Navigator::confirmLeavingPage(QWidget *page) { return confirmClosing({page}); }
+
+QCoro::Task<bool> Navigator::confirmClosing(QList<QWidget *> pages)
+{
+  const QList<QPointer<FramedPage>> holding = holdingUnsavedWork(pages);
+  if (holding.isEmpty())
+    co_return !m_asking;
+  if (m_asking)
+    co_return false;
+  QPointer<Navigator> self(this);
+  m_asking = true;
+  const bool agreed = co_await askPages(holding);
+  if (self)
+    self->m_asking = false;
+  co_return agreed && self;
 }
 
 bool Navigator::hasPageBelow(const QWidget *page) const

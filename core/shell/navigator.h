@@ -52,6 +52,13 @@ public:
   // Places an already built page on top; what push() does after building it.
   QCoro::Task<Json> pushPage(QWidget *page);
 
+  // The operator's roads away from pages (the back button, the rail) ask first: each page that
+  // would close and holds unsaved work (see FramedPage) is asked, top first, and the road goes on
+  // only when every one agreed. Yields true at once, without suspending, when none holds any; false
+  // while another such question is open.
+  QCoro::Task<bool> confirmLeaving(RoutePredicate keep = keepNoRoute); // the pages pushAndRemoveUntil would remove
+  QCoro::Task<bool> confirmLeavingPage(QWidget *page);
+
 signals:
   void stackChanged();
 
@@ -60,10 +67,12 @@ private:
   void place(std::unique_ptr<Entry> entry);
   std::unique_ptr<Entry> takeEntryAt(int index);
   void finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result);
+  QCoro::Task<bool> confirmClosing(QList<QWidget *> pages);
   QStackedWidget *m_stack;
   std::vector<std::unique_ptr<Entry>> m_entries;
   std::vector<std::unique_ptr<Entry>> m_waiting; // opened during a change
   bool m_changing = false;
+  bool m_asking = false; // a page is asking whether it may close
 };
 
 } // namespace tarvik

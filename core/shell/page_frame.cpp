@@ -90,7 +90,7 @@ PageFrame::PageFrame(QWidget *page) : QWidget(page), m_page(page)
   m_backButton->setToolTip(QStringLiteral("返回"));
   m_backButton->setText(iconGlyph(Icons::back));
   m_backButton->hide();
-  connect(m_backButton, &QToolButton::clicked, this, &PageFrame::goBack);
+  connect(m_backButton, &QToolButton::clicked, this, [this] { goBack(); });
 
   if (Navigator *nav = Navigator::current())
     connect(nav, &Navigator::stackChanged, this, [this] {
@@ -160,11 +160,18 @@ QWidget *PageFrame::backButton() const { return m_backButton; }
 
 QWidget *PageFrame::titleRow() const { return m_titleArea->isHidden() ? nullptr : m_titleRow; }
 
-void PageFrame::goBack()
+QCoro::Task<void> PageFrame::goBack()
 {
+  QPointer<PageFrame> self(this);
+  QPointer<QWidget> page = m_page;
   Navigator *nav = Navigator::current();
-  if (nav && nav->hasPageBelow(m_page))
-    nav->pop(m_page, m_backResult);
+  if (!nav || !nav->hasPageBelow(page))
+    co_return;
+  const bool agreed = co_await nav->confirmLeavingPage(page);
+  // The result is read after the question: a save made from it is what goes back.
+  nav = Navigator::current();
+  if (agreed && self && page && nav && nav->hasPageBelow(page))
+    nav->pop(page, self->m_backResult);
 }
 
 void PageFrame::rebuildTitleRow()

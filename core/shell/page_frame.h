@@ -2,6 +2,7 @@
 
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -39,7 +40,8 @@ public:
   QWidget *bottomBar() const { return m_bottomBar; }
   SideMenu *sideMenu() const { return m_sideMenu; }
   WindowCaptionBar *captionBar() const { return m_captionBar; }
-  void goBack();
+  // The back button: closes the page once it agreed (see FramedPage::hasUnsavedWork).
+  QCoro::Task<void> goBack();
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -78,6 +78,19 @@ private:
   std::function<void()> m_onDoubleTap;
 };
 
+// The selection moves only once the pages that close agreed to it.
+QCoro::Task<void> openFromRail(Json item, int section, int entry)
+{
+  const bool agreed = co_await Navigator::instance()->confirmLeaving();
+  if (!agreed)
+    co_return;
+  selectedMenuSection = section;
+  selectedMenuEntry = entry;
+  const Json &arg = jsonAt(item, "arg");
+  Navigator::instance()->pushAndRemoveUntil(jsonText(jsonAt(item, "page")),
+                                            arg.is_null() ? std::nullopt : std::optional<Json>(arg));
+}
+
 std::function<void()> &firstAdminSetup()
 {
   static std::function<void()> open;
@@ -289,6 +302,7 @@ QWidget *SideMenu::buildAccountButton()
   if (jsonInt(jsonAt(GlobalState::currentAdmin, "id")) == 0) {
     button->setObjectName(QStringLiteral("firstAdminButton"));
     button->setText(iconGlyph(Icons::adminAccount));
+    button->setToolTip(QStringLiteral("设置管理员"));
     connect(button, &QToolButton::clicked, this, [] {
       if (sessionKey.isEmpty() || !firstAdminSetup())
         return;
@@ -385,12 +399,8 @@ void SideMenu::onSectionSelected(int index)
     return;
   if (index < 0 || index >= int(m_sections.size()))
     return;
-  selectedMenuSection = index;
-  selectedMenuEntry = 0;
   const Json &section = m_sections[size_t(index)];
-  const Json &arg = jsonAt(section, "arg");
-  Navigator::instance()->pushAndRemoveUntil(jsonText(jsonAt(section, "page")),
-                                            arg.is_null() ? std::nullopt : std::optional<Json>(arg));
+  openFromRail(section, index, 0);
 }
 
 void SideMenu::onSubEntryTap(int index)
@@ -399,11 +409,7 @@ void SideMenu::onSubEntryTap(int index)
   const Json &entries = jsonAt(section, "sub");
   if (index < 0 || index >= int(entries.size()))
     return;
-  selectedMenuEntry = index;
-  const Json &item = entries[size_t(index)];
-  const Json &arg = jsonAt(item, "arg");
-  Navigator::instance()->pushAndRemoveUntil(jsonText(jsonAt(item, "page")),
-                                            arg.is_null() ? std::nullopt : std::optional<Json>(arg));
+  openFromRail(entries[size_t(index)], selectedMenuSection, index);
 }
 
 } // namespace tarvik

@@ -104,7 +104,8 @@ QWidget *SitePicker::buildSiteColumn()
   m_search->setObjectName(QStringLiteral("siteSearch"));
   m_search->setKeepUserText(false);
   m_search->setInitialValue(m_keyword);
-  tarvik::searchField(m_search, [this] { runSiteSearch(); }, {.width = 0});
+  // The column is narrow at 1024 px: slim padding and a smaller button leave the hint whole.
+  tarvik::searchField(m_search, [this] { runSiteSearch(); }, {.width = 0, .padding = QMargins(10, 10, 2, 10), .iconSize = 18});
   header->addWidget(m_search, 1);
   header->addWidget(titleText(QStringLiteral("全选")));
   m_selectAll->setObjectName(QStringLiteral("selectAll"));

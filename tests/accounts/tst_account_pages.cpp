@@ -120,6 +120,15 @@ private slots:
     QVERIFY(sent.isEmpty());
   }
 
+  // The caret waits in the user name when the login page comes up.
+  void loginFocusesUserName()
+  {
+    LoginPage *page = openLogin();
+    QVERIFY(page);
+    page->window()->activateWindow();
+    QTRY_VERIFY(page->usernameField()->editor()->hasFocus());
+  }
+
   void loginWithWrongPasswordStays()
   {
     f.addAdminDirect(QStringLiteral("root"), QStringLiteral("right-pw"));

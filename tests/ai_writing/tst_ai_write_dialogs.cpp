@@ -157,6 +157,16 @@ private slots:
       saveShot(QStringLiteral("ai_writing_options_keywords.png"));
     if (title == u"智能改写")
       saveShot(QStringLiteral("ai_writing_options_rewrite.png"));
+    if (title == u"写作设置") {
+      // The command history button is no Tab stop: it could show no focus.
+      auto *history = dialog->findChild<QWidget *>(QStringLiteral("commandHistory"));
+      QVERIFY(history);
+      QVERIFY(!(history->focusPolicy() & Qt::TabFocus));
+      for (const QSize size : {QSize(1366, 800), QSize(1024, 700)}) {
+        MainWindow::instance()->resize(size);
+        saveShot(QStringLiteral("ai_writing_options_library_%1x%2.png").arg(size.width()).arg(size.height()));
+      }
+    }
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     if (publishes) {
       QTRY_VERIFY(findButton(topDialogLayer(), QStringLiteral("已阅读并承诺承担责任")));

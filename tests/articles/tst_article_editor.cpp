@@ -18,11 +18,13 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/text_label.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
+#include "core/shell/side_menu.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -350,6 +352,76 @@ private slots:
     else
       QCOMPARE(result, Json::parse(handed.toStdString()));
     QCOMPARE(log.size(), deletes);
+  }
+
+  // Leaving with edits asks 保存 / 放弃 / 取消, by the back button and by the rail alike; a form
+  // that matches what was loaded (also after an edit typed back) leaves at once.
+  void leavingWithEdits_data()
+  {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("typed");  // the title typed over the loaded one; empty: none
+    QTest::addColumn<QString>("answer"); // the alert's button; empty: no alert expected
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<QString>("stored"); // the title on the backend afterwards; empty: unchanged
+    QTest::newRow("back, unchanged") << "back" << "" << "" << true << "";
+    QTest::newRow("back, edit typed back") << "back" << "=" << "" << true << "";
+    QTest::newRow("back, 取消") << "back" << "新标题" << "取消" << false << "";
+    QTest::newRow("back, 放弃") << "back" << "新标题" << "放弃" << true << "";
+    QTest::newRow("back, 保存") << "back" << "新标题" << "保存" << true << "新标题";
+    QTest::newRow("rail, unchanged") << "rail" << "" << "" << true << "";
+    QTest::newRow("rail, 取消") << "rail" << "新标题" << "取消" << false << "";
+    QTest::newRow("rail, 放弃") << "rail" << "新标题" << "放弃" << true << "";
+    QTest::newRow("rail, 保存") << "rail" << "新标题" << "保存" << true << "新标题";
+  }
+  void leavingWithEdits()
+  {
+    QFETCH(QString, road);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, leaves);
+    QFETCH(QString, stored);
+    const qint64 id = firstArticleId();
+    const standin::Json before = f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"];
+    auto opened = Navigator::instance()->push(QStringLiteral("/article/edit"), Json{{"article_id", id}});
+    QPointer<ArticleEditPage> page = qobject_cast<ArticleEditPage *>(Navigator::instance()->currentPage());
+    QVERIFY(page);
+    QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+    QTRY_VERIFY(!page->field(QStringLiteral("title"))->text().isEmpty());
+    if (typed == u"=") {
+      typeInto(page, "title", QStringLiteral("临时"));
+      typeInto(page, "title", QString::fromStdString(before["title"].get<std::string>()));
+    } else if (!typed.isEmpty()) {
+      typeInto(page, "title", typed);
+    }
+    if (road == u"back")
+      page->frame()->goBack();
+    else
+      page->frame()->sideMenu()->onSectionSelected(0);
+    if (!answer.isEmpty()) {
+      auto *alert = waitForDialog<AlertBox>();
+      QVERIFY(alert);
+      QCOMPARE(alert->findChild<TextLabel *>(QStringLiteral("alertTitle"))->text(),
+               QStringLiteral("未保存的修改"));
+      saveShot(QStringLiteral("article_editor_leaving.png"));
+      QVERIFY(pressDialogButton(answer));
+    }
+    if (leaves) {
+      QTRY_VERIFY(!page);
+    } else {
+      QTRY_VERIFY(topDialogLayer() == nullptr);
+      QVERIFY(testing::staysTrueFor(100, [&page] { return !page.isNull(); }));
+      QCOMPARE(page->field(QStringLiteral("title"))->text(), typed); // the typed text is kept
+    }
+    const standin::Json after = f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"];
+    QCOMPARE(QString::fromStdString(after["title"].get<std::string>()),
+             stored.isEmpty() ? QString::fromStdString(before["title"].get<std::string>()) : stored);
+    if (road == u"back" && leaves) {
+      const Json result = QCoro::waitFor(std::move(opened));
+      if (stored.isEmpty())
+        QCOMPARE(result, Json::object());
+      else
+        QCOMPARE(result["title"], Json(stored.toStdString()));
+    }
   }
 
   // Save as new works on a copy: after a failure the article keeps its id and parent, and the

@@ -2,6 +2,8 @@
 // operator would against the stand-in, and the article editor inserting through them.
 
 #include "support/page_support.h"
+
+#include <QLineEdit>
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
 
@@ -231,6 +233,73 @@ private slots:
     dialog->done();
     QTRY_VERIFY(out.done);
     QVERIFY(!out.value);
+  }
+
+  // The schedule fields keep what the operator types key by key: an emptied field is not filled
+  // in under the caret (typing 10 stays 10, not 110), the setting takes the typed number, and
+  // once editing ends the field shows what it stands for.
+  void scheduleFieldsKeepTyping()
+  {
+    addSite("solo.com", 1);
+    out = Result();
+    keep(showPublishToSitesDialog(), &out);
+    auto *dialog = openedDialog<PublishToSitesDialog>();
+    QVERIFY(dialog);
+    QVERIFY(settled());
+    dialog->scheduleBox()->tapBox();
+    auto *interval = dialog->intervalField()->editor();
+    auto *maximum = qobject_cast<QLineEdit *>(dialog->maximumField()->editor());
+    const auto retype = [](QLineEdit *line, const QString &text) {
+      line->activateWindow();
+      line->setFocus();
+      QVERIFY(QTest::qWaitFor([line] { return line->hasFocus(); }, 2000));
+      line->selectAll();
+      QTest::keyClick(line, Qt::Key_Delete);
+      QTest::keyClicks(line, text);
+    };
+    retype(interval, QStringLiteral("10"));
+    QCOMPARE(interval->text(), QStringLiteral("10"));
+    QCOMPARE(dialog->setting()["cron"]["every"], 10);
+    retype(maximum, QStringLiteral("5"));
+    QCOMPARE(maximum->text(), QStringLiteral("5"));
+    QCOMPARE(dialog->setting()["cron"]["max"], 5);
+    QCOMPARE(interval->text(), QStringLiteral("10"));
+
+    // Emptied, then left: the field shows the 1 it stood for.
+    retype(maximum, QString());
+    QCOMPARE(maximum->text(), QString());
+    QCOMPARE(dialog->setting()["cron"]["max"], 1);
+    retype(interval, QString());
+    QCOMPARE(maximum->text(), QStringLiteral("1"));
+    QCOMPARE(interval->text(), QString());
+    interval->clearFocus();
+    QCOMPARE(interval->text(), QStringLiteral("1"));
+    QCOMPARE(dialog->setting()["cron"]["every"], 1);
+    dialog->done();
+    QTRY_VERIFY(out.done);
+  }
+
+  // A task name of blanks is refused at 确定 with "请输入任务名"; the alert stays.
+  void blankTaskName()
+  {
+    const qint64 site = addSite("solo.com", 1);
+    out = Result();
+    keep(showPublishToSitesDialog(), &out);
+    auto *dialog = openedDialog<PublishToSitesDialog>();
+    QVERIFY(dialog);
+    QVERIFY(settled());
+    dialog->picker()->toggleSiteRow(site);
+    QVERIFY(pressDialogButton(QStringLiteral("提交")));
+    auto *alert = waitForDialog<AlertBox>();
+    QVERIFY(alert);
+    auto *name = alert->findChild<TextInputField *>(QStringLiteral("taskName"));
+    QVERIFY(name);
+    type(name, QStringLiteral("   "));
+    QVERIFY(pressDialogButton(QStringLiteral("确定")));
+    QVERIFY(pressWhenShown(QStringLiteral("已阅读并承诺承担责任")));
+    QVERIFY(waitForToast(QStringLiteral("请输入任务名")));
+    QTRY_COMPARE(topDialogLayer(), alert);
+    QVERIFY(!out.done);
   }
 
   // What 提交 refuses, and what a schedule-required opening asks.

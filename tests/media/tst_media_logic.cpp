@@ -155,6 +155,13 @@ private slots:
     QCOMPARE(jsonText(setting["title"]), QStringLiteral("周报"));
     QCOMPARE(setting["web"]["gid"], 3);
     QCOMPARE(jsonText(setting["web"]["keyword"]), QStringLiteral("茶"));
+    // A name of blanks is no name; blanks around a name go.
+    setting["title"] = "   ";
+    completeSubmittedSetting(setting, [](int, int high) { return high; });
+    QCOMPARE(jsonText(setting["title"]), QStringLiteral("任务_9998"));
+    setting["title"] = " 周报 ";
+    completeSubmittedSetting(setting);
+    QCOMPARE(jsonText(setting["title"]), QStringLiteral("周报"));
     for (int i = 0; i < 200; ++i) {
       Json untitled = defaultPublishSetting();
       completeSubmittedSetting(untitled);

@@ -3,6 +3,7 @@
 
 #include "support/page_support.h"
 #include "support/picture_file.h"
+#include "support/quiet_time.h"
 
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
@@ -94,6 +95,37 @@ private slots:
   }
   void init() { f.start(); }
   void cleanup() { f.stop(); }
+
+  // A full row of folder cards keeps the pages' right margin at both window sizes: the last card
+  // never touches the window's edge.
+  void folderGridsKeepRightMargin_data()
+  {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("代码库") << "/code" << "code.group.save";
+    QTest::newRow("图库") << "/image" << "image.album.save";
+  }
+  void folderGridsKeepRightMargin()
+  {
+    QFETCH(QString, route);
+    QFETCH(QString, save);
+    for (int i = 0; i < 7; ++i)
+      f.call({{"method", save.toStdString()}, {"name", "分组" + std::to_string(i)}});
+    auto *page = testing::openPage<LibraryFolderPage>(route);
+    QVERIFY(page);
+    QTRY_VERIFY(page->grid()->cardCount() >= 8);
+    QVERIFY(testing::settled());
+    for (const QSize size : {QSize(1366, 800), QSize(1024, 700)}) {
+      MainWindow::instance()->resize(size);
+      testing::runPendingEvents();
+      int right = 0;
+      for (QWidget *card : page->grid()->cards())
+        right = qMax(right, card->mapTo(MainWindow::instance(), QPoint(card->width(), 0)).x());
+      QVERIFY2(right <= size.width() - 10, qPrintable(QStringLiteral("%1 at %2").arg(right).arg(size.width())));
+    }
+    MainWindow::instance()->resize(1024, 750);
+    saveShot(route.mid(1) + QStringLiteral("-full-row.png"));
+  }
 
   void snippetGroupsAndSnippets()
   {

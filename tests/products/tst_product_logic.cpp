@@ -1,3 +1,4 @@
+#include "core/controls/icons.h"
 #include "products/product_logic.h"
 #include "products/product_requests.h"
 #include "support/wire_order.h"
@@ -13,6 +14,14 @@ using namespace tarvik;
 class ProductLogicTest : public QObject {
   Q_OBJECT
 private slots:
+  // The chevrons of the category cards are the icon font's own: expand_more points down (a closed
+  // card opens), expand_less up.
+  void chevronGlyphs()
+  {
+    QCOMPARE(Icons::expandMore, 0xE5CFu);
+    QCOMPARE(Icons::expandLess, 0xE5CEu);
+  }
+
   void priceEntry_data()
   {
     QTest::addColumn<QString>("diff");
@@ -33,6 +42,14 @@ private slots:
     QTest::newRow("factor not a number") << "" << "x" << "";
     QTest::newRow("amount infinite") << "inf" << "" << "";
     QTest::newRow("amount exponent too large") << "1e300" << "" << "";
+    // What the six sent decimals cannot carry is refused, never rounded.
+    QTest::newRow("factor tiny above 0") << "" << "0.0000001" << "";
+    QTest::newRow("factor tiny as exponent") << "" << "1e-7" << "";
+    QTest::newRow("factor with eight decimals") << "" << "1.23456789" << "";
+    QTest::newRow("amount with seven decimals") << "0.1234567" << "" << "";
+    QTest::newRow("factor with six decimals") << "" << "0.000001" << "7-0-0.000001";
+    QTest::newRow("factor with trailing zeros") << "" << "1.20000000" << "7-0-1.2";
+    QTest::newRow("amount large with decimals") << "123456.654321" << "" << "7-123456.654321-1";
   }
   void priceEntry()
   {

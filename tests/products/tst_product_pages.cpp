@@ -407,6 +407,56 @@ private slots:
 
   // A website import under the confirmation, followed by the log poll to its end, a stopped
   // import, and CSV files dropped on the dialog.
+  // The list behind the import dialog is loaded again when the dialog closes after products came
+  // in (a CSV file, a website import that ran), and only then; a website import's end is told.
+  void listReloadsAfterImport_data()
+  {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("website") << "website";
+    QTest::newRow("nothing") << "nothing";
+  }
+  void listReloadsAfterImport()
+  {
+    QFETCH(QString, source);
+    const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
+    ProductListPage *page = openList(Json{{"title", "全部商品"}, {"hide_back_button", true}});
+    QVERIFY(page);
+    QCOMPARE(page->list()->total(), 0);
+    page->openImport();
+    auto *dialog = topDialog<ProductImportDialog>();
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->sites()->size(), 1);
+    QVERIFY(testing::settled());
+    if (source == u"csv") {
+      QTemporaryDir files;
+      QFile file(files.filePath(QStringLiteral("goods.csv")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(sampleCsv());
+      file.close();
+      dialog->chooseSource(ProductImportDialog::Source::Csv);
+      dialog->importFiles({file.fileName()});
+      QVERIFY(testing::waitForToast(QStringLiteral("成功导入 12 个商品")));
+    } else if (source == u"website") {
+      dialog->importFromSite(site);
+      QVERIFY(testing::pressWhenShown(QStringLiteral("确定")));
+      QTRY_VERIFY(dialog->cardFor(site)->showsImport());
+      f.passTime(60000);
+      QVERIFY(testing::waitForToast(QStringLiteral("样例商城 的商品导入已结束")));
+    }
+    tapOverlay();
+    const int total = f.search().value("total", 0);
+    dialog->done();
+    if (source == u"nothing") {
+      QVERIFY(testing::settled());
+      QCOMPARE(page->list()->total(), 0);
+      return;
+    }
+    QVERIFY(total > 0);
+    QTRY_COMPARE(page->list()->total(), total);
+    QCOMPARE(page->list()->size(), qMin(total, 10));
+  }
+
   void importDialog()
   {
     const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
@@ -432,6 +482,9 @@ private slots:
     QCOMPARE(jsonInt(jsonAt(adds.last(), "product_cate")), 0);
     QTRY_VERIFY(dialog->cardFor(site)->showsImport());
     QVERIFY(!dialog->cardFor(site)->importMessage().isEmpty());
+    // The running import's box keeps to the card's right half: the site's name stays readable.
+    const QWidget *box = dialog->cardFor(site)->findChild<QWidget *>(QStringLiteral("importRunning"));
+    QVERIFY(box && box->geometry().left() >= dialog->cardFor(site)->width() / 2 - 40);
     QVERIFY(!dialog->cardFor(other)->showsImport());
     testing::saveShot(QStringLiteral("product-import-dialog.png"));
     f.passTime(60000);

@@ -63,6 +63,20 @@ protected:
   void firstShown() override { ++loads; }
 };
 
+// A page that may hold typed work and answers the question before leaving with `agree`.
+class HoldingPage : public FramedPage {
+public:
+  bool holds = false;
+  bool agree = false;
+  int asked = 0;
+  bool hasUnsavedWork() const override { return holds; }
+  QCoro::Task<bool> askToLeave() override
+  {
+    ++asked;
+    co_return agree;
+  }
+};
+
 } // namespace
 
 class FrameTest : public QObject {
@@ -333,6 +347,64 @@ private slots:
     QVERIFY(alert);
     QCOMPARE(alert->findChild<TextLabel *>("alertDescription")->text(), QString("是否退出当前账号 admin ?"));
     QVERIFY(findButton(alert, "退出"));
+  }
+
+  // While no administrator exists the rail's shield button names what it opens.
+  void firstAdminButtonNamesItsForm()
+  {
+    GlobalState::currentAdmin = Json{{"id", 0}};
+    SideMenu menu;
+    auto *button = menu.findChild<QToolButton *>("firstAdminButton");
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QString("设置管理员"));
+  }
+
+  // The back button and the rail ask a page that holds unsaved work before closing it, and leave
+  // it open (and the rail's selection where it was) when it refuses; other pages close at once.
+  void leavingAsksPagesWithUnsavedWork_data()
+  {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("holds");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("back, nothing held") << "back" << false << false << true << 0;
+    QTest::newRow("back, refused") << "back" << true << false << false << 1;
+    QTest::newRow("back, agreed") << "back" << true << true << true << 1;
+    QTest::newRow("rail, nothing held") << "rail" << false << false << true << 0;
+    QTest::newRow("rail, refused") << "rail" << true << false << false << 1;
+    QTest::newRow("rail, agreed") << "rail" << true << true << true << 1;
+  }
+  void leavingAsksPagesWithUnsavedWork()
+  {
+    QFETCH(QString, road);
+    QFETCH(bool, holds);
+    QFETCH(bool, agree);
+    QFETCH(bool, closes);
+    QFETCH(int, asked);
+    auto *holding = new HoldingPage;
+    holding->holds = holds;
+    holding->agree = agree;
+    QPointer<HoldingPage> page(holding);
+    Navigator::instance()->pushPage(holding);
+    QCOMPARE(Navigator::instance()->currentPage(), holding);
+    if (road == u"back")
+      holding->frame()->goBack();
+    else
+      holding->frame()->sideMenu()->onSectionSelected(1);
+    if (closes) {
+      QTRY_VERIFY(!page);
+      QCOMPARE(selectedMenuSection, road == u"rail" ? 1 : 0);
+    } else {
+      QCoreApplication::processEvents();
+      QVERIFY(page);
+      QCOMPARE(Navigator::instance()->currentPage(), holding);
+      QCOMPARE(page->asked, asked);
+      QCOMPARE(selectedMenuSection, 0);
+      page->holds = false;
+      Navigator::instance()->pop(holding);
+      QTRY_VERIFY(!page);
+    }
   }
 
   void maximizeTwiceRestores()

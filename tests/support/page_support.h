@@ -96,7 +96,8 @@ bool clearLayers();
 void closeEverything();
 
 // The window grabbed into $TARVIK_SHOT_DIR/<name> when that variable is set (looking at a page as
-// a person would; never compared by a test).
+// a person would; never compared by a test); with TARVIK_SHOT_BOTH_SIZES set too, at 1366x800 and
+// at 1024x700, each size in the name.
 void saveShot(const QString &name);
 
 } // namespace testing
