@@ -95,9 +95,8 @@ bool clearLayers();
 // clearLayers(), and a blank page in place of the whole page stack: the end of every page test.
 void closeEverything();
 
-// The window grabbed into $TARVIK_SHOT_DIR/<name> when that variable is set (looking at a page as
-// a person would; never compared by a test); with TARVIK_SHOT_BOTH_SIZES set too, at 1366x800 and
-// at 1024x700, each size in the name.
+// The window grabbed into $TARVIK_SHOT_DIR when that variable is set (looking at a page as a person
+// would; never compared by a test), at 1024x700 and at 1366x800: <name>-1024.png, <name>-1366.png.
 void saveShot(const QString &name);
 
 } // namespace testing
