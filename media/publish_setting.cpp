@@ -156,14 +156,4 @@ void confirmPublishSetting(Json &setting, SettingsStore *store)
     store->writeJson(QString::fromLatin1(kPublishSetupKey), setting);
 }
 
-bool choosesWebsites(const Json &setting)
-{
-  const Json &web = jsonAt(setting, "web");
-  const auto filled = [&web](const char *key) {
-    const Json &list = jsonAt(web, key);
-    return list.is_array() && !list.empty();
-  };
-  return jsonBool(jsonAt(web, "check_all")) || filled("check_ids") || filled("uncheck_ids");
-}
-
 } // namespace tarvik

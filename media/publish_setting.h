@@ -58,7 +58,4 @@ void confirmPublishSetting(Json &setting, SettingsStore *store);
 // A stamp in microseconds since 1970, strictly later than every earlier one of this run.
 qint64 nextPublishStamp();
 
-// Whether the setting's `web` chooses any website at all (ticks, unticks or everything).
-bool choosesWebsites(const Json &setting);
-
 } // namespace tarvik

@@ -241,14 +241,6 @@ QString PublishToSitesDialog::countText() const
   return m_count->text().remove(QChar(0x200B));
 }
 
-QPushButton *PublishToSitesDialog::additionButton(const QString &label) const
-{
-  for (QPushButton *button : m_additionButtons)
-    if (button->text() == label)
-      return button;
-  return nullptr;
-}
-
 // The setting names the group and the search the list shows, and the ticks made in it.
 void PublishToSitesDialog::pickerChanged()
 {

@@ -48,7 +48,6 @@ public:
   TextInputField *endField() const { return m_end; }
   NumberInputField *intervalField() const { return m_interval; }
   TextInputField *maximumField() const { return m_maximum; }
-  QPushButton *additionButton(const QString &label) const;
   QString countText() const;
 
 protected:

@@ -134,11 +134,6 @@ void ProductImportDialog::showSitePane()
   m_sitePane->setCurrentIndex(m_sites->isEmpty() ? 0 : 1);
 }
 
-bool ProductImportDialog::showsSitePlaceholder() const
-{
-  return m_sitePane->currentIndex() == 0;
-}
-
 QWidget *ProductImportDialog::makeCard(const Json &site, QWidget *parent)
 {
   auto *card = new ImportSiteCard(site, parent);

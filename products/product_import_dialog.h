@@ -44,7 +44,6 @@ public:
   const Json &importLog() const { return m_log; }
   SelectableCard *sourceCard(Source source) const;
   FileDropArea *dropArea() const { return m_drop; }
-  bool showsSitePlaceholder() const;
   // Products came in while the dialog was open: a CSV import, or a website import started or seen
   // ending. Shared, so that the opener can read it once the dialog is gone.
   std::shared_ptr<bool> importedAny() const { return m_imported; }
