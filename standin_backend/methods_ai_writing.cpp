@@ -156,14 +156,14 @@ void settleArticleWriting(const Call &call)
           answer = fail(rejection.code, rejection.msg);
         }
       }
-      const qint64 nowSecs = nowSecs();
+      const qint64 now = nowSecs();
       if (answer.value("code", -1) == 0) {
         call.query(QStringLiteral("UPDATE articles SET title = ?, content = ?, status = 1, msg = '', updated_at = ?"
                                   " WHERE id = ?"),
-                   {title, QString::fromStdString(answer.value("content", std::string())), nowSecs, job.articleId});
+                   {title, QString::fromStdString(answer.value("content", std::string())), now, job.articleId});
       } else {
         call.query(QStringLiteral("UPDATE articles SET status = 1, msg = ?, updated_at = ? WHERE id = ?"),
-                   {QStringLiteral("GPT写作失败：") + QString::fromStdString(answer.value("msg", std::string())), nowSecs,
+                   {QStringLiteral("GPT写作失败：") + QString::fromStdString(answer.value("msg", std::string())), now,
                     job.articleId});
       }
     });
