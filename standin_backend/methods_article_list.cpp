@@ -385,7 +385,11 @@ QList<QStringList> sheetRows(const QString &path, int maxRows)
       rows.removeLast();
     return rows;
   }
-  const auto rows = readExcelSheet(path, kMaxWorkbookColumns, maxRows);
+  ExcelReadNotes notes;
+  const ExcelReadLimits limits{.countRowsLeftOut = false};
+  const auto rows = readExcelSheet(path, kMaxWorkbookColumns, maxRows, &notes, limits);
+  if (notes.refusal != ExcelRefusal::None)
+    reject(TooLargeCode, excelRefusalMessage(notes.refusal, limits));
   if (!rows)
     reject(BadRequestCode, QStringLiteral("Excel文件读取失败，请检查文件格式"));
   return *rows;
