@@ -4,35 +4,16 @@
 // and 300 MB.
 
 #include "standin_backend/excel_sheet.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/workbook_fixtures.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-qint64 peakRssKb()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return -1;
-}
-
-void resetPeakRss()
-{
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly))
-    clear.write("5");
-}
-
-} // namespace
+using testing::peakRssKb;
+using testing::resetPeakRss;
 
 int main()
 {

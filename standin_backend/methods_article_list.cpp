@@ -317,9 +317,9 @@ Json fileUpload(Call &call)
 {
   if (!call.req.contains("file") || !call.req.at("file").is_object())
     reject(BadRequestCode, QStringLiteral("请选择要上传的文件"));
-  const QByteArray bytes = call.fileBytes("file");
-  if (bytes.size() > kMaxWorkbookBytes)
+  if (call.fileSize("file") > kMaxWorkbookBytes)
     reject(TooLargeCode, QStringLiteral("文件不能超过20MB"));
+  const QByteArray bytes = call.fileBytes("file");
   const QString original = QString::fromStdString(call.req.at("file").value("file_name", std::string()));
   const QString lower = original.toLower();
   const QString suffix = lower.endsWith(u".csv") ? QStringLiteral("csv") : QStringLiteral("xlsx");

@@ -327,6 +327,8 @@ Json imageUpload(Call &call)
   if (!part.is_object() || !part.contains("data_base64"))
     reject(BadRequestCode, QStringLiteral("缺少参数: file"));
   const QString sentName = QString::fromStdString(part.value("file_name", std::string()));
+  if (call.fileSize("file") > kMaxUploadBytes)
+    reject(TooLargeCode, QStringLiteral("图片不能超过10MB"));
   const QByteArray data = call.fileBytes("file");
   if (data.isEmpty())
     reject(BadRequestCode, QStringLiteral("图片文件为空"));

@@ -163,6 +163,9 @@ struct Call {
   Json needJson(const char *key) const;
   // The bytes of a file part (empty when the key is not a file part).
   QByteArray fileBytes(const char *key) const;
+  // How many bytes that part decodes to, told from its text without decoding it (0 when the key
+  // is not a file part): a size check before the bytes are made.
+  qint64 fileSize(const char *key) const;
 
   // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
   // `pageKey` and `limitKey`. A page below 1 or a limit out of range is refused (400); a page past

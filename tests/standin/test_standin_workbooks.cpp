@@ -3,6 +3,7 @@
 // inflated, with the process's memory peak staying low.
 
 #include "standin/standin_test_support.h"
+#include "support/peak_memory.h"
 #include "support/workbook_fixtures.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
@@ -42,24 +43,6 @@ QByteArray bomb(quint32 declaredSize)
   QList<ZipPart> parts = workbookParts({{QStringLiteral("a.com"), QStringLiteral("select 1;")}}, {false, true, false});
   parts[3] = ZipPart{QStringLiteral("xl/worksheets/sheet1.xml"), data, 0, declaredSize, true};
   return zipArchive(parts);
-}
-
-qint64 peakRssKb()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return -1;
-}
-
-// Resets the peak so that the next reading covers only what follows (Linux 4.0 and later).
-bool resetPeakRss()
-{
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
