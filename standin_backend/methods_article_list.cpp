@@ -10,12 +10,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace standin {
 
@@ -26,6 +29,8 @@ constexpr qint64 kMaxTaskRows = 1000;
 constexpr qint64 kMaxCodeInserts = 5000;
 constexpr qint64 kMaxTxtBytes = 2 * 1024 * 1024;
 constexpr int kMaxTxtFiles = 1000;
+constexpr qint64 kMaxTxtImportBytes = 256 * 1024 * 1024; // all files of one import together
+constexpr int kMaxListedEntries = 20000;                  // files listed in the dropped folders
 constexpr int kMaxImportPaths = 1000;
 constexpr qint64 kMaxWorkbookBytes = 20 * 1024 * 1024;
 constexpr int kMaxWorkbookColumns = 32;
@@ -560,6 +565,19 @@ NewArticle txtArticle(const QFileInfo &info, const QList<qint64> &cateIds)
   return a;
 }
 
+// A dropped path as the import takes it: absolute, existing, and reached without a link. A link
+// to a file and a path through a linked folder are refused alike, so that nothing planted in a
+// shared folder leads the import elsewhere.
+QFileInfo droppedPath(const QString &path)
+{
+  const QFileInfo info(path);
+  if (!info.isAbsolute() || !info.exists())
+    reject(NotFoundCode, QStringLiteral("文件不存在：%1").arg(info.fileName().left(64)));
+  if (info.isSymLink() || info.canonicalFilePath() != QDir::cleanPath(info.absoluteFilePath()))
+    reject(BadRequestCode, QStringLiteral("不支持导入快捷方式或链接：%1").arg(info.fileName().left(64)));
+  return info;
+}
+
 Json articleImportTxt(Call &call)
 {
   const QStringList paths = call.list("txt_list");
@@ -568,40 +586,55 @@ Json articleImportTxt(Call &call)
   if (paths.size() > kMaxImportPaths)
     reject(BadRequestCode, QStringLiteral("每次最多导入%1个文件或文件夹").arg(kMaxImportPaths));
   const QList<qint64> cateIds = categoryIdsOf(call, call.list("cate_keys"));
-  QList<NewArticle> articles;
+  // The files are found and checked first; then each is read and inserted on its own, so that
+  // one file's text is held at a time.
+  QFileInfoList files;
+  qint64 bytes = 0;
+  int listed = 0;
   int skipped = 0;
   const auto take = [&](const QFileInfo &info) {
-    if (articles.size() >= kMaxTxtFiles)
+    if (files.size() >= kMaxTxtFiles)
       reject(BadRequestCode, QStringLiteral("每次最多导入%1篇文章").arg(kMaxTxtFiles));
-    articles << txtArticle(info, cateIds);
+    if (info.size() > kMaxTxtBytes)
+      reject(TooLargeCode, QStringLiteral("文件过大（单个文件不能超过2MB）：%1").arg(info.fileName().left(64)));
+    bytes += info.size();
+    if (bytes > kMaxTxtImportBytes)
+      reject(TooLargeCode, QStringLiteral("文件合计超过%1MB，请分批导入").arg(kMaxTxtImportBytes / (1024 * 1024)));
+    files << info;
   };
   for (const QString &path : paths) {
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.exists())
-      reject(NotFoundCode, QStringLiteral("文件不存在：%1").arg(info.fileName().left(64)));
-    if (info.isSymLink())
-      reject(BadRequestCode, QStringLiteral("不支持导入快捷方式或链接：%1").arg(info.fileName().left(64)));
+    const QFileInfo info = droppedPath(path);
     if (info.isDir()) {
-      // One level: the folder's own files; its sub-folders and other files are left out.
-      const QFileInfoList entries = QDir(info.absoluteFilePath()).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-      for (const QFileInfo &entry : entries) {
-        if (isReadableTxt(entry))
-          take(entry);
+      // One level: the folder's own files, in name order; its sub-folders and other files are left out.
+      QFileInfoList found;
+      QDirIterator entries(info.absoluteFilePath(), QDir::Files | QDir::NoSymLinks);
+      while (entries.hasNext()) {
+        entries.next();
+        if (++listed > kMaxListedEntries)
+          reject(BadRequestCode, QStringLiteral("文件夹中的文件过多（最多%1个），请分批导入").arg(kMaxListedEntries));
+        if (isReadableTxt(entries.fileInfo()))
+          found << entries.fileInfo();
         else
           ++skipped;
       }
+      std::sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+      for (const QFileInfo &entry : found)
+        take(entry);
       continue;
     }
     if (!isReadableTxt(info))
       reject(BadRequestCode, QStringLiteral("只能导入txt文件：%1").arg(info.fileName().left(64)));
     take(info);
   }
-  if (articles.isEmpty())
+  if (files.isEmpty())
     reject(BadRequestCode, QStringLiteral("没有找到可以导入的txt文件"));
-  call.transaction([&] { insertArticles(call, articles); });
-  Json answer = ok({{"total", articles.size()}});
-  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(articles.size()).arg(skipped).toStdString()
-                              : QStringLiteral("已导入%1篇文章").arg(articles.size()).toStdString();
+  call.transaction([&] {
+    for (const QFileInfo &file : files)
+      insertArticles(call, {txtArticle(file, cateIds)});
+  });
+  Json answer = ok({{"total", files.size()}});
+  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(files.size()).arg(skipped).toStdString()
+                              : QStringLiteral("已导入%1篇文章").arg(files.size()).toStdString();
   return answer;
 }
 
