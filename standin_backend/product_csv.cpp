@@ -147,7 +147,7 @@ QStringList pieces(const QString &text, const QString &separators, int maxPieces
   for (qsizetype i = 0; i <= text.size() && out.size() < maxPieces; ++i) {
     if (i < text.size() && !separators.contains(text.at(i)))
       continue;
-    const QString piece = QStringView(text).sliced(start, i - start).trimmed().left(50).toString();
+    const QString piece = QStringView(text).sliced(start, i - start).trimmed().left(50).trimmed().toString();
     start = i + 1;
     if (!piece.isEmpty() && !seen.contains(piece)) {
       seen.insert(piece);

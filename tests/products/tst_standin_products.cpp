@@ -178,6 +178,8 @@ private slots:
     QTest::newRow("repeats before the limit") << QByteArray("a>a>>b") << QByteArray("x|x|x|y") << QStringList{"a", "b"} << QStringList{"x", "y"};
     QTest::newRow("long piece") << QByteArray(QByteArray(60, 'c') + ">" + QByteArray(51, 'c')) << QByteArray(" | ")
                                 << QStringList{QString(50, u'c')} << QStringList{};
+    QTest::newRow("cut at a blank") << QByteArray("x") << QByteArray(QByteArray(49, 't') + "  u|v") << QStringList{"x"}
+                                    << QStringList{QString(49, u't'), QStringLiteral("v")};
   }
   void csvPieces()
   {
