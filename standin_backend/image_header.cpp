@@ -4,8 +4,11 @@ namespace standin {
 
 namespace {
 
-// Pictures wider or higher than this are not covers or thumbnails of anything this backend keeps.
+// Sides past this are no sensible size at all (the bound on what is kept is lower, see
+// `withinPixelBound`).
 constexpr int kMaxSide = 65535;
+constexpr int kMaxKeptSide = 16384;
+constexpr qint64 kMaxKeptPixels = 64 * 1024 * 1024;
 
 quint32 bigEndian(const QByteArray &data, qsizetype at, int bytes)
 {
@@ -71,6 +74,16 @@ std::optional<ImageHeader> readWebp(const QByteArray &data)
 }
 
 } // namespace
+
+bool ImageHeader::withinPixelBound() const
+{
+  return width <= kMaxKeptSide && height <= kMaxKeptSide && qint64(width) * height <= kMaxKeptPixels;
+}
+
+QString pictureTooLargeMessage()
+{
+  return QStringLiteral("图片尺寸过大：每边不能超过%1像素，总像素不能超过%2万").arg(kMaxKeptSide).arg(kMaxKeptPixels / 10000);
+}
 
 std::optional<ImageHeader> readImageHeader(const QByteArray &data)
 {

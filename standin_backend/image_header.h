@@ -13,7 +13,14 @@ struct ImageHeader {
   int height = 0;
   QString format;          // "png", "jpg", "gif", "bmp", "webp"
   QByteArray contentType;  // "image/png", ...
+
+  // Within what any page here shows, and what decodes in bounded memory: at most 16384 pixels a
+  // side and 64 million in all. A small file can declare a picture that decodes to gigabytes.
+  bool withinPixelBound() const;
 };
+
+// The operator's words for a picture past the pixel bound.
+QString pictureTooLargeMessage();
 
 // Nothing when the bytes are not a picture of a known kind or give no sensible size.
 std::optional<ImageHeader> readImageHeader(const QByteArray &data);

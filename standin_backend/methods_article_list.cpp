@@ -298,12 +298,36 @@ Json articlePublishAdd(Call &call)
 
 // ---- imports ---------------------------------------------------------------------------------
 
+// Uploaded workbooks wait here for their import, readable by the user only. An upload goes once
+// its import succeeded; one whose import never came goes when the folder passes its bounds, the
+// oldest first.
+constexpr qint64 kMaxUploadFolderBytes = 200 * 1024 * 1024;
+constexpr int kMaxUploadFiles = 50;
+
 QString uploadFolder(const Call &call)
 {
   const QString folder = call.backend.dataFolder() + QStringLiteral("/uploads");
-  if (!QDir().mkpath(folder))
+  if (!makePrivateFolder(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建上传目录"));
   return folder;
+}
+
+// Makes room for `incoming` more bytes in the upload folder.
+void pruneUploads(const QString &folder, qint64 incoming)
+{
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+  qint64 bytes = incoming;
+  for (const QFileInfo &file : files)
+    bytes += file.size();
+  qsizetype left = files.size();
+  for (const QFileInfo &file : files) {
+    if (bytes <= kMaxUploadFolderBytes && left < kMaxUploadFiles)
+      break;
+    if (QFile::remove(file.absoluteFilePath())) {
+      bytes -= file.size();
+      --left;
+    }
+  }
 }
 
 // An uploaded file's name as the backend handed it out: nothing else reaches the file system.
@@ -332,8 +356,10 @@ Json fileUpload(Call &call)
   for (int i = 0; i < 4; ++i)
     name += QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
   name += u'.' + suffix;
-  QFile file(uploadFolder(call) + u'/' + name);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+  const QString folder = uploadFolder(call);
+  pruneUploads(folder, bytes.size());
+  QFile file(folder + u'/' + name);
+  if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size())
     reject(InternalErrorCode, QStringLiteral("文件保存失败"));
   return ok({{"file", name.toStdString()}});
 }
@@ -514,6 +540,8 @@ Json articleImportExcel(Call &call)
   if (articles.isEmpty())
     reject(BadRequestCode, QStringLiteral("没有可以导入的文章（每行需有标题和内容）"));
   call.transaction([&] { insertArticles(call, articles); });
+  // Imported: the upload has served its purpose (after a refusal it stays, for another try with other marks).
+  QFile::remove(path);
   Json answer = ok({{"total", articles.size()}});
   answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2行缺少标题或内容的数据").arg(articles.size()).arg(skipped).toStdString()
                               : QStringLiteral("已导入%1篇文章").arg(articles.size()).toStdString();

@@ -337,6 +337,8 @@ Json imageUpload(Call &call)
   const std::optional<ImageHeader> header = readImageHeader(data);
   if (!header || header->format != sentExtension(sentName))
     reject(BadRequestCode, QStringLiteral("只能上传PNG、JPG、GIF、BMP或WEBP格式的图片"));
+  if (!header->withinPixelBound())
+    reject(BadRequestCode, pictureTooLargeMessage());
   requireRow(call, QStringLiteral("image_albums"), albumId, QStringLiteral("相册不存在或已删除"));
 
   QDir folder(imageFolder(call.backend));
@@ -376,7 +378,7 @@ std::optional<QPair<QByteArray, QByteArray>> servedImage(Backend &backend, const
     return std::nullopt;
   const QByteArray data = in.readAll();
   const std::optional<ImageHeader> header = readImageHeader(data);
-  if (!header)
+  if (!header || !header->withinPixelBound())
     return std::nullopt;
   return QPair<QByteArray, QByteArray>(data, header->contentType);
 }

@@ -336,7 +336,7 @@ public:
   // backend's own thread; keep it quick.
   using PageMaker = std::function<std::optional<QPair<QByteArray, QByteArray>>(Backend &, const QString &path)>;
   void addPages(const QString &prefix, PageMaker maker);
-  // The maker whose prefix starts `path`; empty when none.
+  // The maker whose prefix starts `path` (the longest such prefix); empty when none.
   PageMaker pageMakerFor(const QString &path) const;
 
   // Runs before every handler except those of `open` methods (and "api.init", "api.pid.get");

@@ -303,6 +303,21 @@ private slots:
     const Json article = f.call({{"method", "article.get"}, {"article_id", std::to_string(row["id"].get<qint64>())}})["article"];
     QCOMPARE(article["cate_keys"], Json::array({f.category("行业动态")["uni_key"]}));
     QCOMPARE(text(article["source_url"]), QStringLiteral("https://example.com/tea"));
+
+    // The upload was private while it waited and is gone once imported; uploads never imported
+    // are bounded in number.
+    const QString folder = f.backend->dataFolder() + QStringLiteral("/uploads");
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(f.call({{"method", "file.excel.head"}, {"file", file}})["code"], standin::NotFoundCode);
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    for (int i = 0; i < 60; ++i) {
+      const Json again = f.call({{"method", "file.upload"}, {"is_cache", "true"}, {"file", part}});
+      QCOMPARE(again["code"], 0);
+      QCOMPARE(QFileInfo(folder + u'/' + text(again["file"])).permissions() & others, QFileDevice::Permissions());
+    }
+    QVERIFY(QDir(folder).entryList(QDir::Files).size() <= 50);
   }
 
   // ---- the page ----
