@@ -1,5 +1,7 @@
 #include "standin_backend/image_header.h"
 
+#include <QFile>
+
 namespace standin {
 
 namespace {
@@ -101,6 +103,18 @@ std::optional<ImageHeader> readImageHeader(const QByteArray &data)
   if (data.size() >= 16 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
     return readWebp(data);
   return std::nullopt;
+}
+
+std::optional<QPair<QByteArray, QByteArray>> servedPicture(const QString &file, qint64 maxBytes)
+{
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly) || in.size() > maxBytes)
+    return std::nullopt;
+  const QByteArray data = in.readAll();
+  const std::optional<ImageHeader> header = readImageHeader(data);
+  if (!header || !header->withinPixelBound())
+    return std::nullopt;
+  return QPair<QByteArray, QByteArray>(data, header->contentType);
 }
 
 } // namespace standin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,10 @@ struct ImageHeader {
 
 // The operator's words for a picture past the pixel bound.
 QString pictureTooLargeMessage();
+
+// A stored picture as served: its bytes and content type, when the file holds a picture of a known
+// kind within the pixel bound and of at most `maxBytes`.
+std::optional<QPair<QByteArray, QByteArray>> servedPicture(const QString &file, qint64 maxBytes);
 
 // Nothing when the bytes are not a picture of a known kind or give no sensible size.
 std::optional<ImageHeader> readImageHeader(const QByteArray &data);

@@ -314,14 +314,7 @@ std::optional<QPair<QByteArray, QByteArray>> servedAdPicture(Backend &backend, c
   const QString name = path.mid(kAdPicturePrefix.size());
   if (!path.startsWith(kAdPicturePrefix) || !stored.match(name).hasMatch())
     return std::nullopt;
-  QFile file(adPictureFolder(backend) + u'/' + name);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes)
-    return std::nullopt;
-  const QByteArray data = file.readAll();
-  const std::optional<ImageHeader> header = readImageHeader(data);
-  if (!header || !header->withinPixelBound())
-    return std::nullopt;
-  return QPair<QByteArray, QByteArray>(data, header->contentType);
+  return servedPicture(adPictureFolder(backend) + u'/' + name, kMaxImageBytes);
 }
 
 Json imageUrlGet(Call &call)

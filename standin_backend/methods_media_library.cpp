@@ -373,14 +373,7 @@ std::optional<QPair<QByteArray, QByteArray>> servedImage(Backend &backend, const
   const QString file = storedFile(backend, path);
   if (file.isEmpty())
     return std::nullopt;
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxUploadBytes)
-    return std::nullopt;
-  const QByteArray data = in.readAll();
-  const std::optional<ImageHeader> header = readImageHeader(data);
-  if (!header || !header->withinPixelBound())
-    return std::nullopt;
-  return QPair<QByteArray, QByteArray>(data, header->contentType);
+  return servedPicture(file, kMaxUploadBytes);
 }
 
 } // namespace

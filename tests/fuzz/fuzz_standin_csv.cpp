@@ -5,18 +5,13 @@
 
 #include <QSet>
 
+#include "tests/fuzz/fuzz_check.h"
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace standin;
 
 namespace {
-
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
 
 void checkPieces(const QStringList &pieces, int most)
 {

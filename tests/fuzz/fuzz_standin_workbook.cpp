@@ -5,20 +5,11 @@
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
 
+#include "tests/fuzz/fuzz_check.h"
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace standin;
-
-namespace {
-
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

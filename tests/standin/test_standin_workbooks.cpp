@@ -20,24 +20,11 @@ namespace {
 QByteArray bomb(quint32 declaredSize)
 {
   const QByteArray megabyte(1024 * 1024, ' ');
-  QByteArray piece(64 * 1024, Qt::Uninitialized);
   z_stream s{};
   deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  auto run = [&](const QByteArray &in, int flush) {
-    QByteArray out;
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    s.avail_in = uInt(in.size());
-    do {
-      s.next_out = reinterpret_cast<Bytef *>(piece.data());
-      s.avail_out = uInt(piece.size());
-      deflate(&s, flush);
-      out.append(piece.constData(), piece.size() - qsizetype(s.avail_out));
-    } while (s.avail_out == 0);
-    return out;
-  };
-  run(megabyte, Z_FULL_FLUSH);
-  const QByteArray repeated = run(megabyte, Z_FULL_FLUSH);
-  const QByteArray last = run(QByteArray(), Z_FINISH);
+  deflateStep(s, megabyte, Z_FULL_FLUSH);
+  const QByteArray repeated = deflateStep(s, megabyte, Z_FULL_FLUSH);
+  const QByteArray last = deflateStep(s, QByteArray(), Z_FINISH);
   deflateEnd(&s);
   QByteArray data = repeated.repeated(2048) + last;
   QList<ZipPart> parts = workbookParts({{QStringLiteral("a.com"), QStringLiteral("select 1;")}}, {false, true, false});

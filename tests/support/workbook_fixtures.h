@@ -161,6 +161,22 @@ inline QByteArray workbook(const QList<QStringList> &rows, const Flavour &f)
   return zipArchive(workbookParts(rows, f));
 }
 
+// Deflates `in` on the stream `s`, flushed as `flush` says; the bytes that come out.
+inline QByteArray deflateStep(z_stream &s, const QByteArray &in, int flush)
+{
+  QByteArray out;
+  QByteArray piece(256 * 1024, Qt::Uninitialized);
+  s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+  s.avail_in = uInt(in.size());
+  do {
+    s.next_out = reinterpret_cast<Bytef *>(piece.data());
+    s.avail_out = uInt(piece.size());
+    deflate(&s, flush);
+    out.append(piece.constData(), piece.size() - qsizetype(s.avail_out));
+  } while (s.avail_out == 0);
+  return out;
+}
+
 // A deflated part of `head`, then `count` times `unit(i)`, then `tail`, made a piece at a time so
 // that a part of a hundred megabytes never lies whole in the test's memory.
 inline ZipPart streamedPart(const QString &name, const QByteArray &head, qint64 count, const std::function<QByteArray(qint64)> &unit,
@@ -169,20 +185,12 @@ inline ZipPart streamedPart(const QString &name, const QByteArray &head, qint64 
   ZipPart part{name, {}, 0, 0, true};
   z_stream s{};
   deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray piece(256 * 1024, Qt::Uninitialized);
   quint64 size = 0;
   uLong crc = crc32(0, nullptr, 0);
   const auto feed = [&](const QByteArray &in, int flush) {
     crc = crc32(crc, reinterpret_cast<const Bytef *>(in.constData()), uInt(in.size()));
     size += quint64(in.size());
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    s.avail_in = uInt(in.size());
-    do {
-      s.next_out = reinterpret_cast<Bytef *>(piece.data());
-      s.avail_out = uInt(piece.size());
-      deflate(&s, flush);
-      part.stored.append(piece.constData(), piece.size() - qsizetype(s.avail_out));
-    } while (s.avail_out == 0);
+    part.stored += deflateStep(s, in, flush);
   };
   feed(head, Z_NO_FLUSH);
   QByteArray chunk;
