@@ -197,7 +197,9 @@ quint16 Backend::start()
         responder.write(QHttpServerResponder::StatusCode::NotFound);
         return;
       }
-      responder.write(file->first, file->second);
+      // Served as the type it was checked to be, never sniffed as another (a picture that is also
+      // a page must not run as one).
+      responder.write(file->first, {{"Content-Type", file->second}, {"X-Content-Type-Options", "nosniff"}});
     });
 
     connect(d->server, &QAbstractHttpServer::newWebSocketConnection, this, [this] { d->acceptStatusClients(*this); });

@@ -255,6 +255,18 @@ QByteArray Call::fileBytes(const char *key) const
   return QByteArray::fromBase64(QByteArray::fromStdString((*value)["data_base64"].get<std::string>()));
 }
 
+qint64 Call::fileSize(const char *key) const
+{
+  const Json *value = scalarOf(req, key);
+  if (!value || !value->is_object() || !value->contains("data_base64") || !(*value)["data_base64"].is_string())
+    return 0;
+  const std::string &text = (*value)["data_base64"].get_ref<const std::string &>();
+  qint64 padding = 0;
+  for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it)
+    ++padding;
+  return qint64(text.size()) / 4 * 3 + (qint64(text.size()) % 4 * 3) / 4 - padding;
+}
+
 Paging Call::paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey, const char *limitKey) const
 {
   Paging paging;

@@ -1,13 +1,14 @@
 #include "standin_backend/excel_sheet.h"
 
 #include <QFile>
-#include <QMap>
+#include <QXmlStreamReader>
 
 #include "standin_backend/zip_reader.h"
 
-#include <QSet>
-#include <QXmlStreamReader>
 #include <xlsxwriter.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace standin {
 
@@ -93,62 +94,150 @@ QString targetOfType(const QHash<QString, QPair<QString, QString>> &relationship
   return {};
 }
 
-// The text of the element the reader stands on, with the texts of its runs (<t>) joined and
-// phonetic hints (<rPh>) left out.
-QString runText(QXmlStreamReader &xml)
+// The rows and columns a sheet can have.
+constexpr qint64 kSheetRows = 1048576;
+constexpr qint64 kSheetColumns = 16384;
+
+struct TextFacts {
+  qint64 length = 0;
+  bool blank = true;
+};
+
+// The text of the element the reader stands on, read up to its end. With `runs`, only the texts of
+// its runs (<t>) count, phonetic hints (<rPh>) left out (shared and inline strings); otherwise all
+// of its text (<v>). Its length and whether it holds anything but blanks come back, and its text
+// in `out` (unless null). Reading stops as soon as the length passes `cap`, in the middle of the
+// element: the caller refuses the workbook then.
+TextFacts elementText(QXmlStreamReader &xml, bool runs, QString *out, qint64 cap)
 {
-  QString text;
+  TextFacts facts;
   int depth = 1;
-  int skipping = 0;
+  int phonetic = 0; // depth of the hint being skipped
+  int run = 0;      // depth of the run being read
   while (depth > 0 && !xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement()) {
+    switch (xml.readNext()) {
+    case QXmlStreamReader::StartElement:
       ++depth;
-      if (xml.name() == u"rPh")
-        skipping = depth;
-      else if (xml.name() == u"t" && !skipping)
-        text += xml.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
-    } else if (xml.isEndElement()) {
-      if (depth == skipping)
-        skipping = 0;
+      if (runs && !phonetic && xml.name() == u"rPh")
+        phonetic = depth;
+      else if (runs && !phonetic && !run && xml.name() == u"t")
+        run = depth;
+      break;
+    case QXmlStreamReader::EndElement:
+      if (depth == run)
+        run = 0;
+      if (depth == phonetic)
+        phonetic = 0;
       --depth;
+      break;
+    case QXmlStreamReader::Characters:
+      if (!runs || (run && !phonetic)) {
+        const QStringView text = xml.text();
+        facts.length += text.size();
+        if (facts.blank)
+          facts.blank = text.trimmed().isEmpty();
+        if (facts.length > cap)
+          return facts;
+        if (out)
+          out->append(text);
+      }
+      break;
+    default:
+      break;
     }
   }
-  return text;
+  return facts;
 }
 
-QStringList sharedStrings(const ZipReader &zip, const QString &part)
+// The longest run of bytes without markup that a text of `maxCellChars` can take in the XML: a
+// character is at most three bytes of UTF-8, or five as an entity ("&amp;").
+qint64 maxTextRunBytes(const ExcelReadLimits &limits)
 {
-  QStringList strings;
-  const auto bytes = part.isEmpty() ? std::nullopt : zip.read(part);
-  if (!bytes)
-    return strings;
-  QXmlStreamReader xml(*bytes);
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement() && xml.name() == u"si")
-      strings.append(runText(xml));
-  }
-  return strings;
+  return std::max<qint64>(limits.maxCellChars * 6, 64 * 1024);
 }
 
-// "B12" -> column 1 (from 0); -1 when the reference holds no column.
-int columnOf(QStringView reference)
+// The shared string table, read twice without holding it whole: first the length of every item,
+// then the text of only the items the cells read use.
+class SharedStrings {
+public:
+  // The first walk; `damaged` when the table cannot be read to its end.
+  ExcelRefusal survey(const ZipReader &zip, const QString &part, const ExcelReadLimits &limits, bool *damaged)
+  {
+    const std::unique_ptr<ZipEntryDevice> device = zip.open(part);
+    device->setMaxTextRun(maxTextRunBytes(limits));
+    QXmlStreamReader xml(device.get());
+    qint64 total = 0;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (!xml.isStartElement() || xml.name() != u"si")
+        continue;
+      if (qint64(m_lengths.size()) >= limits.maxSharedStrings)
+        return ExcelRefusal::TooManyStrings;
+      const TextFacts facts = elementText(xml, true, nullptr, limits.maxSharedChars - total);
+      total += facts.length;
+      if (total > limits.maxSharedChars)
+        return ExcelRefusal::TooManyStrings;
+      m_lengths.push_back(facts.length);
+      m_blank.push_back(facts.blank);
+    }
+    m_used.assign(m_lengths.size(), false);
+    if (device->textRunTooLong())
+      return ExcelRefusal::CellTooLong;
+    *damaged = xml.hasError() || device->damaged();
+    return ExcelRefusal::None;
+  }
+
+  // The second walk; false when the table cannot be read.
+  bool fetch(const ZipReader &zip, const QString &part, qint64 maxCellChars)
+  {
+    const std::unique_ptr<ZipEntryDevice> device = zip.open(part);
+    QXmlStreamReader xml(device.get());
+    size_t index = 0;
+    while (!xml.atEnd() && index < m_used.size()) {
+      xml.readNext();
+      if (!xml.isStartElement() || xml.name() != u"si")
+        continue;
+      if (m_used[index]) {
+        QString text;
+        elementText(xml, true, &text, maxCellChars);
+        m_texts.insert(qint64(index), text);
+      } else {
+        xml.skipCurrentElement();
+      }
+      ++index;
+    }
+    return !xml.hasError() && !device->damaged();
+  }
+
+  qint64 count() const { return qint64(m_lengths.size()); }
+  qint64 length(qint64 index) const { return m_lengths[size_t(index)]; }
+  bool blank(qint64 index) const { return m_blank[size_t(index)]; }
+  void use(qint64 index) { m_used[size_t(index)] = true; }
+  bool anyUsed() const { return std::find(m_used.begin(), m_used.end(), true) != m_used.end(); }
+  QString text(qint64 index) const { return m_texts.value(index); }
+
+private:
+  std::vector<qint64> m_lengths;
+  std::vector<bool> m_blank;
+  std::vector<bool> m_used;
+  QHash<qint64, QString> m_texts;
+};
+
+// "B12" -> column 1 (from 0); -1 when the reference holds no column, kSheetColumns or more when it
+// names one past the last.
+qint64 columnOf(QStringView reference)
 {
   qint64 column = 0;
   qsizetype i = 0;
-  for (; i < reference.size() && reference[i].isLetter() && column <= 16384; ++i)
+  for (; i < reference.size() && reference[i].isLetter() && column <= kSheetColumns; ++i)
     column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-  return i == 0 || column > 16384 ? -1 : int(column - 1);
+  if (i == 0)
+    return -1;
+  return column > kSheetColumns || column < 1 ? kSheetColumns : column - 1;
 }
 
-QString cellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &strings)
+QString cellText(QStringView type, const QString &value, const QString &inlineText)
 {
-  if (type == u"s") {
-    bool number = false;
-    const qint64 index = value.trimmed().toLongLong(&number);
-    return number && index >= 0 && index < strings.size() ? strings[index] : QString();
-  }
   if (type == u"inlineStr")
     return inlineText;
   if (type == u"b")
@@ -160,22 +249,60 @@ QString cellText(const QString &type, const QString &value, const QString &inlin
   return number ? QString::number(n, 'g', 15) : value;
 }
 
+struct SheetCell {
+  qint64 row = 0;
+  qint64 column = 0;
+  qint64 shared = -1; // the shared string it shows, or -1
+  QString text;
+};
+
 } // namespace
 
-std::optional<QList<QStringList>> readExcelSheet(const QString &path, int columns, int maxRows, ExcelReadNotes *notes)
+QString excelRefusalMessage(ExcelRefusal refusal, const ExcelReadLimits &limits)
 {
+  switch (refusal) {
+  case ExcelRefusal::None:
+    return {};
+  case ExcelRefusal::Inflated:
+    return QStringLiteral("表格解压后超过100MB，无法读取");
+  case ExcelRefusal::TooMuchText:
+    return QStringLiteral("表格中的文字超过%1万字，请拆分后导入").arg(limits.maxTextChars / 10000);
+  case ExcelRefusal::CellTooLong:
+    return QStringLiteral("表格中有单元格超过%1万字，无法读取").arg(limits.maxCellChars / 10000);
+  case ExcelRefusal::TooManyStrings:
+    return QStringLiteral("表格中的文字条目过多，请拆分后导入");
+  case ExcelRefusal::OutOfRange:
+    return QStringLiteral("表格的行号或列号超出范围，请检查文件");
+  }
+  return {};
+}
+
+std::optional<QList<QStringList>> readExcelSheet(const QString &path, int columns, int maxRows, ExcelReadNotes *notes,
+                                                 const ExcelReadLimits &limits)
+{
+  if (notes)
+    *notes = {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  return readExcelSheet(file.readAll(), columns, maxRows, notes, limits);
+}
+
+std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns, int maxRows, ExcelReadNotes *notes,
+                                                 const ExcelReadLimits &limits)
+{
+  const bool counting = notes && limits.countRowsLeftOut;
   ExcelReadNotes ignored;
   if (!notes)
     notes = &ignored;
   *notes = {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  const auto refuse = [notes](ExcelRefusal refusal) -> std::optional<QList<QStringList>> {
+    notes->refusal = refusal;
     return std::nullopt;
-  const ZipReader zip(file.readAll());
-  if (zip.status() != ZipReader::Status::Ok) {
-    notes->tooLarge = zip.status() == ZipReader::Status::TooLarge;
-    return std::nullopt;
-  }
+  };
+  const ZipReader zip(std::move(archive));
+  if (zip.status() != ZipReader::Status::Ok)
+    return zip.status() == ZipReader::Status::TooLarge ? refuse(ExcelRefusal::Inflated) : std::nullopt;
 
   // package -> workbook -> its first sheet and the shared strings
   QString workbook = targetOfType(relationshipsOf(zip, QString()), QStringLiteral("officeDocument"));
@@ -197,65 +324,139 @@ std::optional<QList<QStringList>> readExcelSheet(const QString &path, int column
   }
   const auto relationships = relationshipsOf(zip, workbook);
   const QString sheetPart = relationships.value(firstSheetId).second;
-  const auto sheetXml = sheetPart.isEmpty() ? std::nullopt : zip.read(sheetPart);
-  if (!sheetXml)
+  const std::unique_ptr<ZipEntryDevice> sheet = sheetPart.isEmpty() ? nullptr : zip.open(sheetPart);
+  if (!sheet)
     return std::nullopt;
-  const QStringList strings = sharedStrings(zip, targetOfType(relationships, QStringLiteral("sharedStrings")));
+  SharedStrings strings;
+  const QString stringsPart = targetOfType(relationships, QStringLiteral("sharedStrings"));
+  const bool hasStrings = !stringsPart.isEmpty() && zip.contains(stringsPart);
+  if (hasStrings) {
+    bool damaged = false;
+    if (const ExcelRefusal refusal = strings.survey(zip, stringsPart, limits, &damaged); refusal != ExcelRefusal::None)
+      return refuse(refusal);
+    if (damaged)
+      return std::nullopt;
+  }
 
-  QMap<int, QMap<int, QString>> cells;
-  QSet<int> leftOut;
-  QXmlStreamReader xml(*sheetXml);
-  int row = -1;
-  int column = -1;
+  // Cells are kept only for the rows wanted; later rows are only counted, and text is summed as
+  // it would be held before any of it is copied.
+  QList<SheetCell> cells;
+  qint64 total = 0;
+  qint64 row = -1;
+  qint64 column = -1;
+  qint64 lastCounted = -1;
+  sheet->setMaxTextRun(maxTextRunBytes(limits));
+  QXmlStreamReader xml(sheet.get());
   while (!xml.atEnd()) {
     xml.readNext();
     if (!xml.isStartElement())
       continue;
     if (xml.name() == u"row") {
-      bool number = false;
-      const int r = xml.attributes().value(QLatin1String("r")).toInt(&number);
-      row = number && r > 0 ? r - 1 : row + 1;
+      const QStringView number = xml.attributes().value(QLatin1String("r"));
+      if (xml.attributes().hasAttribute(QLatin1String("r"))) {
+        bool fine = false;
+        const qint64 r = number.toLongLong(&fine);
+        if (!fine || r < 1 || r > kSheetRows)
+          return refuse(ExcelRefusal::OutOfRange);
+        row = r - 1;
+      } else if (++row >= kSheetRows) {
+        return refuse(ExcelRefusal::OutOfRange);
+      }
       column = -1;
+      if (row >= maxRows && !counting)
+        break;
+      if (row >= maxRows + limits.maxRowsCounted) {
+        notes->moreLeftOut = true;
+        break;
+      }
     } else if (xml.name() == u"c") {
       const QXmlStreamAttributes a = xml.attributes();
-      const int c = columnOf(a.value(QLatin1String("r")));
+      const qint64 c = columnOf(a.value(QLatin1String("r")));
       column = c >= 0 ? c : column + 1;
-      const QString type = a.value(QLatin1String("t")).toString();
+      if (column >= kSheetColumns)
+        return refuse(ExcelRefusal::OutOfRange);
+      if (row < 0 || column >= columns) {
+        xml.skipCurrentElement();
+        continue;
+      }
+      const QStringView type = a.value(QLatin1String("t"));
+      const bool shared = type == u"s";
+      const bool keep = row < maxRows;
       QString value;
       QString inlineText;
-      // A formula's cached result is its <v>; the formula itself (<f>) is not needed.
+      TextFacts valueFacts;
+      TextFacts inlineFacts;
+      // A formula's cached result is its <v>; the formula itself (<f>) is not needed. Past the
+      // rows wanted only a shared string's number is kept, to tell whether the row holds text.
       while (xml.readNextStartElement()) {
         if (xml.name() == u"v")
-          value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+          valueFacts = elementText(xml, false, keep || shared ? &value : nullptr, limits.maxCellChars);
         else if (xml.name() == u"is")
-          inlineText = runText(xml);
+          inlineFacts = elementText(xml, true, keep ? &inlineText : nullptr, limits.maxCellChars);
         else
           xml.skipCurrentElement();
+        if (valueFacts.length > limits.maxCellChars || inlineFacts.length > limits.maxCellChars)
+          return refuse(ExcelRefusal::CellTooLong);
       }
-      if (row < 0 || column >= columns)
+      qint64 sharedIndex = -1;
+      if (shared) {
+        bool number = false;
+        const qint64 index = value.trimmed().toLongLong(&number);
+        if (number && index >= 0 && index < strings.count())
+          sharedIndex = index;
+      }
+      if (!keep) {
+        bool blank = valueFacts.blank;
+        if (shared)
+          blank = sharedIndex < 0 || strings.blank(sharedIndex);
+        else if (type == u"inlineStr")
+          blank = inlineFacts.blank;
+        else if (type == u"b")
+          blank = false;
+        if (!blank && row != lastCounted) {
+          ++notes->rowsLeftOut;
+          lastCounted = row;
+        }
         continue;
-      const QString text = cellText(type, value, inlineText, strings);
-      if (row >= maxRows) {
-        if (!text.trimmed().isEmpty())
-          leftOut.insert(row);
-      } else {
-        cells[row][column] = text;
       }
+      SheetCell cell{row, column, sharedIndex, {}};
+      qint64 length = 0;
+      if (shared) {
+        if (sharedIndex >= 0) {
+          length = strings.length(sharedIndex);
+          strings.use(sharedIndex);
+        }
+      } else {
+        cell.text = cellText(type, value, inlineText);
+        length = cell.text.size();
+      }
+      if (length > limits.maxCellChars)
+        return refuse(ExcelRefusal::CellTooLong);
+      total += length;
+      if (total > limits.maxTextChars)
+        return refuse(ExcelRefusal::TooMuchText);
+      cells.append(std::move(cell));
     }
   }
-  if (xml.hasError())
+  if (sheet->textRunTooLong())
+    return refuse(ExcelRefusal::CellTooLong);
+  if (xml.hasError() || sheet->damaged())
     return std::nullopt;
-  notes->rowsLeftOut = leftOut.size();
+  if (hasStrings && strings.anyUsed() && !strings.fetch(zip, stringsPart, limits.maxCellChars))
+    return std::nullopt;
 
+  // The last cell written at a place wins.
+  std::stable_sort(cells.begin(), cells.end(), [](const SheetCell &a, const SheetCell &b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
   QList<QStringList> rows;
-  const int lastRow = cells.isEmpty() ? -1 : cells.lastKey();
-  for (int r = 0; r <= lastRow; ++r) {
-    QStringList cellsOfRow;
-    const auto found = cells.constFind(r);
-    if (found != cells.constEnd())
-      for (int c = 0; c <= found->lastKey(); ++c)
-        cellsOfRow.append(found->value(c));
-    rows.append(cellsOfRow);
+  if (!cells.isEmpty())
+    rows.resize(cells.last().row + 1);
+  for (const SheetCell &cell : cells) {
+    QStringList &cellsOfRow = rows[cell.row];
+    while (cellsOfRow.size() <= cell.column)
+      cellsOfRow.append(QString());
+    cellsOfRow[cell.column] = cell.shared >= 0 ? strings.text(cell.shared) : cell.text;
   }
   return rows;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,16 +17,44 @@ namespace standin {
 bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<QStringList> &rows,
                      const QList<double> &widths = {28, 80});
 
-struct ExcelReadNotes {
-  bool tooLarge = false;  // the workbook would inflate past the reader's bounds (nothing was read)
-  qint64 rowsLeftOut = 0; // rows past `maxRows` that hold text in the columns read
+// What one workbook may expand to. Text is counted as the cells read hold it, a shared string once
+// per cell that uses it, before anything is copied, so that a small file cannot amplify.
+struct ExcelReadLimits {
+  qint64 maxTextChars = 32 * 1024 * 1024;   // all cells read, together
+  qint64 maxCellChars = 4 * 1024 * 1024;    // one cell
+  qint64 maxSharedStrings = 1000000;        // items of the shared string table
+  qint64 maxSharedChars = 32 * 1024 * 1024; // the shared string table, together
+  // Read on past `maxRows` to count the rows left out (otherwise reading stops at the first of
+  // them), up to this many rows further.
+  bool countRowsLeftOut = true;
+  qint64 maxRowsCounted = 100000;
 };
 
+enum class ExcelRefusal {
+  None,
+  Inflated,      // the archive would inflate past the zip bounds (nothing was read)
+  TooMuchText,   // the cells read hold more than `maxTextChars`
+  CellTooLong,   // a cell read holds more than `maxCellChars`
+  TooManyStrings, // the shared string table is past its bounds
+  OutOfRange,    // a row or column number past what a sheet can have
+};
+
+struct ExcelReadNotes {
+  ExcelRefusal refusal = ExcelRefusal::None;
+  qint64 rowsLeftOut = 0;   // rows past `maxRows` that hold text in the columns read
+  bool moreLeftOut = false; // the sheet goes on past the rows counted
+};
+
+// The operator's words for a refusal (empty for None).
+QString excelRefusalMessage(ExcelRefusal refusal, const ExcelReadLimits &limits = {});
+
 // The cell texts of the first sheet, row by row, the first `columns` columns only, at most
-// `maxRows` rows (later rows are left out and counted in `notes`); empty rows inside the range
-// are empty lists. Numbers come back as their shortest text. nullopt when the file is not a
-// readable workbook, or would inflate to more than 100 MB.
+// `maxRows` rows; empty rows inside the range are empty lists. Numbers come back as their
+// shortest text. Later rows are read only to be counted in `notes` (see `countRowsLeftOut`). nullopt when the file is not a readable workbook or is past a bound
+// (`notes` says which).
 std::optional<QList<QStringList>> readExcelSheet(const QString &path, int columns, int maxRows,
-                                                 ExcelReadNotes *notes = nullptr);
+                                                 ExcelReadNotes *notes = nullptr, const ExcelReadLimits &limits = {});
+std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns, int maxRows,
+                                                 ExcelReadNotes *notes = nullptr, const ExcelReadLimits &limits = {});
 
 } // namespace standin

@@ -1,11 +1,16 @@
 #include "standin_backend/image_header.h"
 
+#include <QFile>
+
 namespace standin {
 
 namespace {
 
-// Pictures wider or higher than this are not covers or thumbnails of anything this backend keeps.
+// Sides past this are no sensible size at all (the bound on what is kept is lower, see
+// `withinPixelBound`).
 constexpr int kMaxSide = 65535;
+constexpr int kMaxKeptSide = 16384;
+constexpr qint64 kMaxKeptPixels = 64 * 1024 * 1024;
 
 quint32 bigEndian(const QByteArray &data, qsizetype at, int bytes)
 {
@@ -72,6 +77,16 @@ std::optional<ImageHeader> readWebp(const QByteArray &data)
 
 } // namespace
 
+bool ImageHeader::withinPixelBound() const
+{
+  return width <= kMaxKeptSide && height <= kMaxKeptSide && qint64(width) * height <= kMaxKeptPixels;
+}
+
+QString pictureTooLargeMessage()
+{
+  return QStringLiteral("图片尺寸过大：每边不能超过%1像素，总像素不能超过%2万").arg(kMaxKeptSide).arg(kMaxKeptPixels / 10000);
+}
+
 std::optional<ImageHeader> readImageHeader(const QByteArray &data)
 {
   if (data.size() >= 24 && data.startsWith("\x89PNG\r\n\x1a\n") && data.mid(12, 4) == "IHDR")
@@ -88,6 +103,18 @@ std::optional<ImageHeader> readImageHeader(const QByteArray &data)
   if (data.size() >= 16 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
     return readWebp(data);
   return std::nullopt;
+}
+
+std::optional<QPair<QByteArray, QByteArray>> servedPicture(const QString &file, qint64 maxBytes)
+{
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly) || in.size() > maxBytes)
+    return std::nullopt;
+  const QByteArray data = in.readAll();
+  const std::optional<ImageHeader> header = readImageHeader(data);
+  if (!header || !header->withinPixelBound())
+    return std::nullopt;
+  return QPair<QByteArray, QByteArray>(data, header->contentType);
 }
 
 } // namespace standin

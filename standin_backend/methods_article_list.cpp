@@ -11,12 +11,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace standin {
 
@@ -27,6 +30,8 @@ constexpr qint64 kMaxTaskRows = 1000;
 constexpr qint64 kMaxCodeInserts = 5000;
 constexpr qint64 kMaxTxtBytes = 2 * 1024 * 1024;
 constexpr int kMaxTxtFiles = 1000;
+constexpr qint64 kMaxTxtImportBytes = 256 * 1024 * 1024; // all files of one import together
+constexpr int kMaxListedEntries = 20000;                  // files listed in the dropped folders
 constexpr int kMaxImportPaths = 1000;
 constexpr qint64 kMaxWorkbookBytes = 20 * 1024 * 1024;
 constexpr int kMaxWorkbookColumns = 32;
@@ -289,12 +294,36 @@ Json articlePublishAdd(Call &call)
 
 // ---- imports ---------------------------------------------------------------------------------
 
+// Uploaded workbooks wait here for their import, readable by the user only. An upload goes once
+// its import succeeded; one whose import never came goes when the folder passes its bounds, the
+// oldest first.
+constexpr qint64 kMaxUploadFolderBytes = 200 * 1024 * 1024;
+constexpr int kMaxUploadFiles = 50;
+
 QString uploadFolder(const Call &call)
 {
   const QString folder = call.backend.dataFolder() + QStringLiteral("/uploads");
-  if (!QDir().mkpath(folder))
+  if (!makePrivateFolder(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建上传目录"));
   return folder;
+}
+
+// Makes room for `incoming` more bytes in the upload folder.
+void pruneUploads(const QString &folder, qint64 incoming)
+{
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+  qint64 bytes = incoming;
+  for (const QFileInfo &file : files)
+    bytes += file.size();
+  qsizetype left = files.size();
+  for (const QFileInfo &file : files) {
+    if (bytes <= kMaxUploadFolderBytes && left < kMaxUploadFiles)
+      break;
+    if (QFile::remove(file.absoluteFilePath())) {
+      bytes -= file.size();
+      --left;
+    }
+  }
 }
 
 // An uploaded file's name as the backend handed it out: nothing else reaches the file system.
@@ -313,9 +342,9 @@ Json fileUpload(Call &call)
 {
   if (!call.req.contains("file") || !call.req.at("file").is_object())
     reject(BadRequestCode, QStringLiteral("请选择要上传的文件"));
-  const QByteArray bytes = call.fileBytes("file");
-  if (bytes.size() > kMaxWorkbookBytes)
+  if (call.fileSize("file") > kMaxWorkbookBytes)
     reject(TooLargeCode, QStringLiteral("文件不能超过20MB"));
+  const QByteArray bytes = call.fileBytes("file");
   const QString original = QString::fromStdString(call.req.at("file").value("file_name", std::string()));
   const QString lower = original.toLower();
   const QString suffix = lower.endsWith(u".csv") ? QStringLiteral("csv") : QStringLiteral("xlsx");
@@ -323,8 +352,10 @@ Json fileUpload(Call &call)
   for (int i = 0; i < 4; ++i)
     name += QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
   name += u'.' + suffix;
-  QFile file(uploadFolder(call) + u'/' + name);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+  const QString folder = uploadFolder(call);
+  pruneUploads(folder, bytes.size());
+  QFile file(folder + u'/' + name);
+  if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size())
     reject(InternalErrorCode, QStringLiteral("文件保存失败"));
   return ok({{"file", name.toStdString()}});
 }
@@ -381,7 +412,11 @@ QList<QStringList> sheetRows(const QString &path, int maxRows)
       rows.removeLast();
     return rows;
   }
-  const auto rows = readExcelSheet(path, kMaxWorkbookColumns, maxRows);
+  ExcelReadNotes notes;
+  const ExcelReadLimits limits{.countRowsLeftOut = false};
+  const auto rows = readExcelSheet(path, kMaxWorkbookColumns, maxRows, &notes, limits);
+  if (notes.refusal != ExcelRefusal::None)
+    reject(TooLargeCode, excelRefusalMessage(notes.refusal, limits));
   if (!rows)
     reject(BadRequestCode, QStringLiteral("Excel文件读取失败，请检查文件格式"));
   return *rows;
@@ -501,6 +536,8 @@ Json articleImportExcel(Call &call)
   if (articles.isEmpty())
     reject(BadRequestCode, QStringLiteral("没有可以导入的文章（每行需有标题和内容）"));
   call.transaction([&] { insertArticles(call, articles); });
+  // Imported: the upload has served its purpose (after a refusal it stays, for another try with other marks).
+  QFile::remove(path);
   Json answer = ok({{"total", articles.size()}});
   answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2行缺少标题或内容的数据").arg(articles.size()).arg(skipped).toStdString()
                               : QStringLiteral("已导入%1篇文章").arg(articles.size()).toStdString();
@@ -552,6 +589,19 @@ NewArticle txtArticle(const QFileInfo &info, const QList<qint64> &cateIds)
   return a;
 }
 
+// A dropped path as the import takes it: absolute, existing, and reached without a link. A link
+// to a file and a path through a linked folder are refused alike, so that nothing planted in a
+// shared folder leads the import elsewhere.
+QFileInfo droppedPath(const QString &path)
+{
+  const QFileInfo info(path);
+  if (!info.isAbsolute() || !info.exists())
+    reject(NotFoundCode, QStringLiteral("文件不存在：%1").arg(info.fileName().left(64)));
+  if (info.isSymLink() || info.canonicalFilePath() != QDir::cleanPath(info.absoluteFilePath()))
+    reject(BadRequestCode, QStringLiteral("不支持导入快捷方式或链接：%1").arg(info.fileName().left(64)));
+  return info;
+}
+
 Json articleImportTxt(Call &call)
 {
   const QStringList paths = call.list("txt_list");
@@ -560,40 +610,55 @@ Json articleImportTxt(Call &call)
   if (paths.size() > kMaxImportPaths)
     reject(BadRequestCode, QStringLiteral("每次最多导入%1个文件或文件夹").arg(kMaxImportPaths));
   const QList<qint64> cateIds = categoryIdsOf(call, call.list("cate_keys"));
-  QList<NewArticle> articles;
+  // The files are found and checked first; then each is read and inserted on its own, so that
+  // one file's text is held at a time.
+  QFileInfoList files;
+  qint64 bytes = 0;
+  int listed = 0;
   int skipped = 0;
   const auto take = [&](const QFileInfo &info) {
-    if (articles.size() >= kMaxTxtFiles)
+    if (files.size() >= kMaxTxtFiles)
       reject(BadRequestCode, QStringLiteral("每次最多导入%1篇文章").arg(kMaxTxtFiles));
-    articles << txtArticle(info, cateIds);
+    if (info.size() > kMaxTxtBytes)
+      reject(TooLargeCode, QStringLiteral("文件过大（单个文件不能超过2MB）：%1").arg(info.fileName().left(64)));
+    bytes += info.size();
+    if (bytes > kMaxTxtImportBytes)
+      reject(TooLargeCode, QStringLiteral("文件合计超过%1MB，请分批导入").arg(kMaxTxtImportBytes / (1024 * 1024)));
+    files << info;
   };
   for (const QString &path : paths) {
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.exists())
-      reject(NotFoundCode, QStringLiteral("文件不存在：%1").arg(info.fileName().left(64)));
-    if (info.isSymLink())
-      reject(BadRequestCode, QStringLiteral("不支持导入快捷方式或链接：%1").arg(info.fileName().left(64)));
+    const QFileInfo info = droppedPath(path);
     if (info.isDir()) {
-      // One level: the folder's own files; its sub-folders and other files are left out.
-      const QFileInfoList entries = QDir(info.absoluteFilePath()).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-      for (const QFileInfo &entry : entries) {
-        if (isReadableTxt(entry))
-          take(entry);
+      // One level: the folder's own files, in name order; its sub-folders and other files are left out.
+      QFileInfoList found;
+      QDirIterator entries(info.absoluteFilePath(), QDir::Files | QDir::NoSymLinks);
+      while (entries.hasNext()) {
+        entries.next();
+        if (++listed > kMaxListedEntries)
+          reject(BadRequestCode, QStringLiteral("文件夹中的文件过多（最多%1个），请分批导入").arg(kMaxListedEntries));
+        if (isReadableTxt(entries.fileInfo()))
+          found << entries.fileInfo();
         else
           ++skipped;
       }
+      std::sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+      for (const QFileInfo &entry : found)
+        take(entry);
       continue;
     }
     if (!isReadableTxt(info))
       reject(BadRequestCode, QStringLiteral("只能导入txt文件：%1").arg(info.fileName().left(64)));
     take(info);
   }
-  if (articles.isEmpty())
+  if (files.isEmpty())
     reject(BadRequestCode, QStringLiteral("没有找到可以导入的txt文件"));
-  call.transaction([&] { insertArticles(call, articles); });
-  Json answer = ok({{"total", articles.size()}});
-  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(articles.size()).arg(skipped).toStdString()
-                              : QStringLiteral("已导入%1篇文章").arg(articles.size()).toStdString();
+  call.transaction([&] {
+    for (const QFileInfo &file : files)
+      insertArticles(call, {txtArticle(file, cateIds)});
+  });
+  Json answer = ok({{"total", files.size()}});
+  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(files.size()).arg(skipped).toStdString()
+                              : QStringLiteral("已导入%1篇文章").arg(files.size()).toStdString();
   return answer;
 }
 

@@ -1,11 +1,15 @@
 #include "standin_backend/standin.h"
+#include "standin_backend/image_header.h"
 #include "standin_backend/website_selection.h"
 #include "standin_backend/clock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrl>
 
 // Ad code and link groups: the items and groups themselves, the websites that carry them, putting
@@ -286,18 +290,40 @@ Json codeWebInsert(Call &call)
 }
 
 // The picture of an ad: the backend keeps a copy and hands out an address that both the client and
-// the websites can load. Only pictures are taken, and only files of a sensible size.
-QByteArray pictureType(const QByteArray &head)
+// the websites can load. Only pictures are taken, and only files of a sensible size. Copies are
+// held in memory for serving (a bounded store, the oldest go first) and on disk within a bound of
+// their own, so that a picture the memory store let go of is still served.
+const QString kAdPicturePrefix = QStringLiteral("/upload/");
+constexpr qint64 kMaxAdPictureDiskBytes = 512 * 1024 * 1024;
+constexpr int kMaxAdPictureFiles = 5000;
+
+QString adPictureFolder(const Backend &backend)
 {
-  if (head.startsWith("\x89PNG\r\n\x1a\n"))
-    return "image/png";
-  if (head.startsWith("\xff\xd8\xff"))
-    return "image/jpeg";
-  if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-    return "image/gif";
-  if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-    return "image/webp";
-  return {};
+  return backend.dataFolder() + QStringLiteral("/ad_pictures");
+}
+
+// Keeps the folder within its bounds, the oldest pictures going first; `keep` stays.
+void pruneAdPictures(const QString &folder, const QString &keep)
+{
+  QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+  qint64 bytes = 0;
+  for (const QFileInfo &file : files)
+    bytes += file.size();
+  for (qsizetype i = 0; i < files.size() && (bytes > kMaxAdPictureDiskBytes || files.size() - i > kMaxAdPictureFiles); ++i) {
+    if (files.at(i).fileName() == keep)
+      continue;
+    if (QFile::remove(files.at(i).absoluteFilePath()))
+      bytes -= files.at(i).size();
+  }
+}
+
+std::optional<QPair<QByteArray, QByteArray>> servedAdPicture(Backend &backend, const QString &path)
+{
+  static const QRegularExpression stored(QStringLiteral("^[0-9a-f]{32}\\.(png|jpeg|gif|webp)$"));
+  const QString name = path.mid(kAdPicturePrefix.size());
+  if (!path.startsWith(kAdPicturePrefix) || !stored.match(name).hasMatch())
+    return std::nullopt;
+  return servedPicture(adPictureFolder(backend) + u'/' + name, kMaxImageBytes);
 }
 
 Json imageUrlGet(Call &call)
@@ -312,13 +338,22 @@ Json imageUrlGet(Call &call)
   if (!file.open(QIODevice::ReadOnly))
     reject(NotFoundCode, QStringLiteral("图片文件无法读取"));
   const QByteArray data = file.read(kMaxImageBytes + 1);
-  const QByteArray type = pictureType(data.left(16));
-  if (type.isEmpty())
+  const std::optional<ImageHeader> header = readImageHeader(data);
+  if (!header || header->format == u"bmp")
     reject(BadRequestCode, QStringLiteral("请拖入PNG、JPG、GIF或WEBP格式的图片"));
-  const QString served = QStringLiteral("/upload/%1.%2")
-                           .arg(QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32)),
-                                QString::fromLatin1(type.mid(6)));
-  call.backend.registry().addUpload(served, data, type);
+  if (!header->withinPixelBound())
+    reject(BadRequestCode, pictureTooLargeMessage());
+  const QString name = QStringLiteral("%1.%2").arg(
+    QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32)),
+    QString::fromLatin1(header->contentType.mid(6)));
+  const QString folder = adPictureFolder(call.backend);
+  QSaveFile copy(folder + u'/' + name);
+  if (!makePrivateFolder(folder) || !copy.open(QIODevice::WriteOnly) ||
+      !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || copy.write(data) != data.size() || !copy.commit())
+    reject(InternalErrorCode, QStringLiteral("图片保存失败，请检查磁盘空间"));
+  pruneAdPictures(folder, name);
+  const QString served = kAdPicturePrefix + name;
+  call.backend.registry().addUpload(served, data, header->contentType);
   return ok({{"url", QStringLiteral("http://127.0.0.1:%1%2").arg(call.backend.port()).arg(served).toStdString()}});
 }
 
@@ -460,6 +495,7 @@ void registerCodeMethods(Registry &r)
   r.add(QStringLiteral("code.web.remove"), codeWebRemove);
   r.add(QStringLiteral("code.web.insert"), codeWebInsert, Cost::Slow);
   r.add(QStringLiteral("image.url.get"), imageUrlGet, Cost::Slow);
+  r.addPages(kAdPicturePrefix, servedAdPicture);
   r.add(QStringLiteral("code.link.search"), codeLinkSearch, Access::Reads);
   r.add(QStringLiteral("code.link.save"), codeLinkSave);
   r.add(QStringLiteral("code.link.relation"), codeLinkRelation, Access::Reads);

@@ -329,6 +329,8 @@ Json imageUpload(Call &call)
   if (!part.is_object() || !part.contains("data_base64"))
     reject(BadRequestCode, QStringLiteral("缺少参数: file"));
   const QString sentName = QString::fromStdString(part.value("file_name", std::string()));
+  if (call.fileSize("file") > kMaxUploadBytes)
+    reject(TooLargeCode, QStringLiteral("图片不能超过10MB"));
   const QByteArray data = call.fileBytes("file");
   if (data.isEmpty())
     reject(BadRequestCode, QStringLiteral("图片文件为空"));
@@ -337,6 +339,8 @@ Json imageUpload(Call &call)
   const std::optional<ImageHeader> header = readImageHeader(data);
   if (!header || header->format != sentExtension(sentName))
     reject(BadRequestCode, QStringLiteral("只能上传PNG、JPG、GIF、BMP或WEBP格式的图片"));
+  if (!header->withinPixelBound())
+    reject(BadRequestCode, pictureTooLargeMessage());
   requireRow(call, QStringLiteral("image_albums"), albumId, QStringLiteral("相册不存在或已删除"));
 
   QDir folder(imageFolder(call.backend));
@@ -371,14 +375,7 @@ std::optional<QPair<QByteArray, QByteArray>> servedImage(Backend &backend, const
   const QString file = storedFile(backend, path);
   if (file.isEmpty())
     return std::nullopt;
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxUploadBytes)
-    return std::nullopt;
-  const QByteArray data = in.readAll();
-  const std::optional<ImageHeader> header = readImageHeader(data);
-  if (!header)
-    return std::nullopt;
-  return QPair<QByteArray, QByteArray>(data, header->contentType);
+  return servedPicture(file, kMaxUploadBytes);
 }
 
 } // namespace

@@ -556,8 +556,9 @@ Json importCsv(Call &call)
 {
   if (!call.has("file"))
     reject(BadRequestCode, QStringLiteral("缺少参数: file"));
-  const QByteArray bytes = call.fileBytes("file");
-  const ProductCsv csv = readProductCsv(bytes);
+  if (call.fileSize("file") > kMaxProductCsvBytes)
+    return fail(1, QStringLiteral("文件过大，请拆分后导入"));
+  const ProductCsv csv = readProductCsv(call.fileBytes("file"));
   if (!csv.error.isEmpty())
     return fail(1, csv.error);
   if (!csv.problems.isEmpty()) {

@@ -162,12 +162,20 @@ Json webSqlExcelMake(Call &call)
   if (info.size() > kMaxExcelBytes)
     reject(TooLargeCode, QStringLiteral("EXCEL文档不能超过20MB"));
   ExcelReadNotes notes;
-  const auto rows = readExcelSheet(info.absoluteFilePath(), 2, kMaxExcelRows, &notes);
-  if (notes.tooLarge)
+  // The script the rows make is bounded like a typed one, so the workbook's text is bounded by it.
+  const ExcelReadLimits limits{.maxTextChars = kMaxScriptLength, .maxCellChars = kMaxScriptLength};
+  const auto rows = readExcelSheet(info.absoluteFilePath(), 2, kMaxExcelRows, &notes, limits);
+  if (notes.refusal == ExcelRefusal::Inflated)
     reject(TooLargeCode, QStringLiteral("EXCEL文档解压后超过100MB，无法读取"));
+  if (notes.refusal != ExcelRefusal::None)
+    reject(TooLargeCode, excelRefusalMessage(notes.refusal, limits));
   if (!rows)
     reject(BadRequestCode, QStringLiteral("EXCEL文档读取失败，请检查文档格式"));
   // Rows are never cut silently: a longer workbook is refused with what would have been left out.
+  if (notes.moreLeftOut)
+    reject(TooLargeCode, QStringLiteral("EXCEL文档最多读取%1行，另有%2行以上未读取，请拆分后分别导入")
+                           .arg(kMaxExcelRows)
+                           .arg(std::max<qint64>(notes.rowsLeftOut, 1)));
   if (notes.rowsLeftOut > 0)
     reject(TooLargeCode, QStringLiteral("EXCEL文档最多读取%1行，另有%2行未读取，请拆分后分别导入")
                            .arg(kMaxExcelRows)
@@ -199,7 +207,10 @@ Json webSqlExcelMake(Call &call)
   QStringList blocks;
   for (const QString &domain : order)
     blocks.append(domain + u'\n' + statements.value(domain).join(u'\n'));
-  return ok({{"script", blocks.join(QStringLiteral("\n\n")).toStdString()}});
+  const QString script = blocks.join(QStringLiteral("\n\n"));
+  if (script.size() > kMaxScriptLength)
+    reject(TooLargeCode, QStringLiteral("SQL脚本不能超过%1个字符，请拆分后导入").arg(kMaxScriptLength));
+  return ok({{"script", script.toStdString()}});
 }
 
 // ---- TDK ----------------------------------------------------------------------------------------

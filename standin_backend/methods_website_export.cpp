@@ -38,6 +38,8 @@ QByteArray readPicture(const QString &path, ImageHeader *header)
   const std::optional<ImageHeader> read = readImageHeader(data);
   if (!read)
     reject(BadRequestCode, QStringLiteral("不支持的图片格式"));
+  if (!read->withinPixelBound())
+    reject(BadRequestCode, pictureTooLargeMessage());
   *header = *read;
   return data;
 }

@@ -32,8 +32,32 @@ constexpr int kMaxProductCsvRows = 20000;
 // (English or Chinese names, any order); 标题 and 价格 are required.
 ProductCsv readProductCsv(const QByteArray &bytes);
 
+// CSV text read one record at a time, so that only the record at hand is held. A record of more
+// than `maxFields` fields stops the reading with `error()` set, as does a quote that is never
+// closed; a field keeps at most `maxFieldChars` characters (what follows is dropped, so a column
+// nobody reads costs nothing, and a read one is past any length it is checked against).
+class CsvReader {
+public:
+  struct Limits {
+    int maxFields = 200;
+    qsizetype maxFieldChars = 64 * 1024;
+  };
+  explicit CsvReader(QStringView text, Limits limits);
+  explicit CsvReader(QStringView text) : CsvReader(text, Limits{}) {}
+  // The next record and the line it starts on; false at the end of the text or at an error.
+  bool next(QStringList &record, int &line);
+  const QString &error() const { return m_error; }
+
+private:
+  QStringView m_text;
+  Limits m_limits;
+  qsizetype m_at = 0;
+  int m_line = 1;
+  QString m_error;
+};
+
 // The records of CSV text, each a list of fields, with the line each record starts on. Stops with
-// `error` set at a quote that is never closed.
+// `error` set where the reader does.
 struct CsvRecords {
   QList<QStringList> records;
   QList<int> lines;

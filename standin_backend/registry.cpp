@@ -159,10 +159,12 @@ void Registry::addPages(const QString &prefix, PageMaker maker)
 Registry::PageMaker Registry::pageMakerFor(const QString &path) const
 {
   QReadLocker lock(&m_lock);
-  for (const auto &[prefix, maker] : m_pageMakers)
-    if (path.startsWith(prefix))
-      return maker;
-  return {};
+  // The longest prefix wins, whatever the order the areas registered in ("/upload/images/" over "/upload/").
+  const QPair<QString, PageMaker> *best = nullptr;
+  for (const auto &entry : m_pageMakers)
+    if (path.startsWith(entry.first) && (!best || entry.first.size() > best->first.size()))
+      best = &entry;
+  return best ? best->second : PageMaker();
 }
 
 void Registry::setGuard(Guard guard, QStringList openMethods)

@@ -173,6 +173,9 @@ struct Call {
   Json needJson(const char *key) const;
   // The bytes of a file part (empty when the key is not a file part).
   QByteArray fileBytes(const char *key) const;
+  // How many bytes that part decodes to, told from its text without decoding it (0 when the key
+  // is not a file part): a size check before the bytes are made.
+  qint64 fileSize(const char *key) const;
 
   // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
   // `pageKey` and `limitKey`. A page below 1 or a limit out of range is refused (400); a page past
@@ -372,7 +375,7 @@ public:
   // backend's own thread; keep it quick.
   using PageMaker = std::function<std::optional<QPair<QByteArray, QByteArray>>(Backend &, const QString &path)>;
   void addPages(const QString &prefix, PageMaker maker);
-  // The maker whose prefix starts `path`; empty when none.
+  // The maker whose prefix starts `path` (the longest such prefix); empty when none.
   PageMaker pageMakerFor(const QString &path) const;
 
   // Runs before every handler except those of `open` methods (and "api.init", "api.pid.get");

@@ -2,6 +2,7 @@
 // and the import dialog driven as the operator would against it.
 
 #include "articles_fixture.h"
+#include "support/peak_memory.h"
 #include "support/test_files.h"
 
 #include "articles/article_import_dialog.h"
@@ -239,6 +240,50 @@ private slots:
     QCOMPARE(first["cate_keys"], Json{key});
   }
 
+  // TXT bounds: a path through a linked folder is refused like a linked file; a hundred files of
+  // 2 MB are imported one at a time (the peak stays under 300 MB); a folder listing past its bound
+  // is refused.
+  void standinTxtImportBounds()
+  {
+    f.startBackend();
+    addArticles(0);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("real"));
+    testing::writeFile(dir.filePath(QStringLiteral("real/a.txt")), "内容");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+    const auto import = [this](const QStringList &paths) {
+      Json list = Json::array();
+      for (const QString &path : paths)
+        list.push_back(path.toStdString());
+      return f.call({{"method", "article.import.txt"}, {"txt_list", list}, {"cate_keys", Json::array()}});
+    };
+    for (const char *linked : {"linked/a.txt", "linked", "real/../linked/a.txt"}) {
+      const Json refused = import({dir.filePath(QString::fromLatin1(linked))});
+      QCOMPARE(refused["code"], standin::BadRequestCode);
+      QVERIFY2(text(refused["msg"]).contains(QStringLiteral("链接")), linked);
+    }
+    QCOMPARE(import({dir.filePath(QStringLiteral("real"))})["code"], 0);
+
+    QDir(dir.path()).mkpath(QStringLiteral("big"));
+    QByteArray paragraph = QByteArray(999, 'a') + '\n';
+    const QByteArray body = paragraph.repeated(2000);
+    for (int i = 0; i < 100; ++i)
+      testing::writeFile(dir.filePath(QStringLiteral("big/%1.txt").arg(i, 3, 10, QLatin1Char('0'))), body);
+    QVERIFY(testing::resetPeakRss());
+    const Json imported = import({dir.filePath(QStringLiteral("big"))});
+    const qint64 peakKb = testing::peakRssKb();
+    QCOMPARE(imported["code"], 0);
+    QCOMPARE(imported["total"], 100);
+    QVERIFY2(peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+
+    QDir(dir.path()).mkpath(QStringLiteral("many"));
+    for (int i = 0; i < 20001; ++i)
+      QFile(dir.filePath(QStringLiteral("many/%1.png").arg(i))).open(QIODevice::WriteOnly);
+    const Json crowded = import({dir.filePath(QStringLiteral("many"))});
+    QCOMPARE(crowded["code"], standin::BadRequestCode);
+    QVERIFY2(text(crowded["msg"]).contains(QStringLiteral("文件过多")), qPrintable(text(crowded["msg"])));
+  }
+
   // Excel: the template, uploaded as the dialog does, its header read, and imported with marks.
   void standinExcelImport()
   {
@@ -270,6 +315,21 @@ private slots:
     const Json article = f.call({{"method", "article.get"}, {"article_id", std::to_string(row["id"].get<qint64>())}})["article"];
     QCOMPARE(article["cate_keys"], Json::array({f.category("行业动态")["uni_key"]}));
     QCOMPARE(text(article["source_url"]), QStringLiteral("https://example.com/tea"));
+
+    // The upload was private while it waited and is gone once imported; uploads never imported
+    // are bounded in number.
+    const QString folder = f.backend->dataFolder() + QStringLiteral("/uploads");
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(f.call({{"method", "file.excel.head"}, {"file", file}})["code"], standin::NotFoundCode);
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    for (int i = 0; i < 60; ++i) {
+      const Json again = f.call({{"method", "file.upload"}, {"is_cache", "true"}, {"file", part}});
+      QCOMPARE(again["code"], 0);
+      QCOMPARE(QFileInfo(folder + u'/' + text(again["file"])).permissions() & others, QFileDevice::Permissions());
+    }
+    QVERIFY(QDir(folder).entryList(QDir::Files).size() <= 50);
   }
 
   // ---- the page ----

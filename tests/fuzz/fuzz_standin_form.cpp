@@ -4,20 +4,11 @@
 
 #include "standin_backend/form_data.h"
 
+#include "tests/fuzz/fuzz_check.h"
+
 #include <cstdint>
-#include <cstdlib>
 
 using namespace standin;
-
-namespace {
-
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,5 +1,6 @@
 #include "products_fixture.h"
 #include "standin_backend/product_csv.h"
+#include "support/peak_memory.h"
 
 #include <QTest>
 
@@ -97,6 +98,99 @@ private slots:
       QCOMPARE(csv.rows.first().tags, (QStringList{"新品", "包邮"}));
       QCOMPARE(csv.rows.at(1).maxPrice, 12.0); // no top price: the price itself
     }
+  }
+
+  // Files that expand past what they hold: refused or read with the process's peak under 300 MB
+  // and only the products taken held; a file past the size bound is refused before it is decoded.
+  void csvBounds_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // a piece of the refusal; empty: imported
+    const QByteArray header = "\xEF\xBB\xBFtitle,price,tags\r\n";
+    QTest::newRow("16 MB of commas in one record") << header + "A,1," + QByteArray(16 * 1000 * 1000, ',') << QStringLiteral("列数过多");
+    QTest::newRow("one 15 MB quoted field") << header + "\"" + QByteArray(15 * 1000 * 1000, 'x') + "\",1,a\r\n" << QStringLiteral("标题过长");
+    QByteArray tags;
+    for (int i = 0; i < 40000; ++i)
+      tags += "tag" + QByteArray::number(i % 30000) + '|';
+    QTest::newRow("40,000 tags") << header + "A,1," + tags + "\r\n" << QString();
+    QByteArray many = header;
+    while (many.size() < 12 * 1000 * 1000)
+      many += "\"A, \"\"x\"\"\",1," + tags.left(300000) + "\r\n";
+    QTest::newRow("12 MB of tags") << many << QString();
+  }
+  void csvBounds()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QVERIFY(bytes.size() <= standin::kMaxProductCsvBytes);
+    QVERIFY(testing::resetPeakRss());
+    const Json answer = f.importCsv(bytes);
+    const qint64 peakKb = testing::peakRssKb();
+    QVERIFY2(peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+    const QString said = QString::fromStdString(answer.value("msg", ""));
+    if (message.isEmpty()) {
+      QCOMPARE(codeOf(answer), 0);
+      const Json product = f.search()["product_list"][0];
+      QCOMPARE(product["tag_list"].size(), size_t(20));
+      QCOMPARE(product["tag_list"][19].value("name", ""), std::string("tag19"));
+    } else {
+      QCOMPARE(codeOf(answer), 1);
+      QVERIFY2(said.contains(message), qPrintable(said));
+    }
+  }
+
+  // Past the size bound the file is refused before its bytes are decoded: the import grows the
+  // process no more than a method that never looks at the file.
+  void csvTooLargeRefusedUndecoded()
+  {
+    Json request{{"method", "product.cate.search"}};
+    {
+      const QByteArray bytes(60 * 1000 * 1000, 'a');
+      request["file"] = {{"data_base64", bytes.toBase64().toStdString()}, {"filename", "goods.csv"}};
+    }
+    const auto grownKb = [&](const char *method, Json *answer) {
+      request["method"] = method;
+      testing::resetPeakRss();
+      const qint64 before = testing::peakRssKb();
+      *answer = f.call(request);
+      return testing::peakRssKb() - before;
+    };
+    Json answer;
+    const qint64 unread = grownKb("product.cate.search", &answer);
+    const qint64 imported = grownKb("product.import.csv", &answer);
+    QCOMPARE(codeOf(answer), 1);
+    QCOMPARE(QString::fromStdString(answer.value("msg", "")), QStringLiteral("文件过大，请拆分后导入"));
+    QVERIFY2(imported - unread < 20 * 1024, qPrintable(QStringLiteral("grew %1 kB, %2 kB without reading").arg(imported).arg(unread)));
+  }
+
+  // Categories and tags: trimmed, distinct, cut to 50 characters, at most 5 and 20.
+  void csvPieces_data()
+  {
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QByteArray>("tags");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("tagNames");
+    QTest::newRow("plain") << QByteArray("服装 > 衬衫") << QByteArray("新品| 包邮 ,新品") << QStringList{"服装", "衬衫"}
+                           << QStringList{"新品", "包邮"};
+    QTest::newRow("deep and many") << QByteArray("a/b/c/d/e/f/g") << QByteArray("1;2；3，4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22")
+                                   << QStringList{"a", "b", "c", "d", "e"}
+                                   << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
+    QTest::newRow("repeats before the limit") << QByteArray("a>a>>b") << QByteArray("x|x|x|y") << QStringList{"a", "b"} << QStringList{"x", "y"};
+    QTest::newRow("long piece") << QByteArray(QByteArray(60, 'c') + ">" + QByteArray(51, 'c')) << QByteArray(" | ")
+                                << QStringList{QString(50, u'c')} << QStringList{};
+    QTest::newRow("cut at a blank") << QByteArray("x") << QByteArray(QByteArray(49, 't') + "  u|v") << QStringList{"x"}
+                                    << QStringList{QString(49, u't'), QStringLiteral("v")};
+  }
+  void csvPieces()
+  {
+    QFETCH(QByteArray, category);
+    QFETCH(QByteArray, tags);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, tagNames);
+    const standin::ProductCsv csv = standin::readProductCsv("title,price,category,tags\nA,1,\"" + category + "\",\"" + tags + "\"\n");
+    QVERIFY2(csv.error.isEmpty() && csv.problems.isEmpty(), qPrintable(csv.error + csv.problems.join(u' ')));
+    QCOMPARE(csv.rows.value(0).category, categories);
+    QCOMPARE(csv.rows.value(0).tags, tagNames);
   }
 
   // A file with one bad row imports nothing and says which row; the fixed file imports all.

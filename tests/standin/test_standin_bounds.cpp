@@ -23,6 +23,53 @@ QString urlPath(const Json &answer)
   return QUrl(pathOf(answer, "url")).path();
 }
 
+void putBe(QByteArray &out, quint32 value, int width)
+{
+  for (int i = width - 1; i >= 0; --i)
+    out.append(char(value >> (8 * i) & 0xFF));
+}
+
+void putLe(QByteArray &out, quint32 value, int width)
+{
+  for (int i = 0; i < width; ++i)
+    out.append(char(value >> (8 * i) & 0xFF));
+}
+
+// The first bytes of a picture of the given kind and size: all that is read before it is kept.
+QByteArray pictureHead(const QByteArray &kind, quint32 width, quint32 height)
+{
+  QByteArray out;
+  if (kind == "png") {
+    out = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    putBe(out, width, 4);
+    putBe(out, height, 4);
+    out += QByteArray("\x08\x06\0\0\0", 5);
+  } else if (kind == "gif") {
+    out = "GIF89a";
+    putLe(out, width, 2);
+    putLe(out, height, 2);
+  } else if (kind == "jpg") {
+    out = QByteArray("\xff\xd8\xff\xc0\0\x11\x08", 7);
+    putBe(out, height, 2);
+    putBe(out, width, 2);
+    out += QByteArray(12, '\0');
+  } else if (kind == "webp") {
+    out = "RIFF";
+    putLe(out, 100, 4);
+    out += "WEBPVP8X";
+    putLe(out, 10, 4);
+    putLe(out, 0, 4);
+    putLe(out, width - 1, 3);
+    putLe(out, height - 1, 3);
+  } else if (kind == "bmp") {
+    out = "BM";
+    out += QByteArray(16, '\0');
+    putLe(out, width, 4);
+    putLe(out, height, 4);
+  }
+  return out + QByteArray(64, '\0');
+}
+
 } // namespace
 
 class StandinBoundsTest : public QObject {
@@ -41,8 +88,7 @@ private slots:
       const QString file = m_dir.filePath(QStringLiteral("p%1.png").arg(i));
       QFile out(file);
       QVERIFY(out.open(QIODevice::WriteOnly));
-      QByteArray data("\x89PNG\r\n\x1a\n", 8);
-      data += QByteArray::number(i);
+      QByteArray data = pictureHead("png", 100 + i, 100);
       data.resize(each, '\0');
       out.write(data);
       out.close();
@@ -61,6 +107,66 @@ private slots:
     QCOMPARE(urlPath(m_backend->handle({{"method", "image.url.get"}, {"image_path", again.toStdString()}})), served[2]);
     QVERIFY(registry.staticFile(served[2]));
     QVERIFY(registry.uploadBytes() <= standin::Registry::maxUploadBytes);
+
+    // The pictures the memory store let go of are served from disk, as pictures only.
+    for (const QString &path : {served.first(), served.last()}) {
+      const QByteArray answer = rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+      const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
+      QVERIFY2(headers.contains("\r\ncontent-type: image/png"), headers.constData());
+      QVERIFY2(headers.contains("\r\nx-content-type-options: nosniff"), headers.constData());
+    }
+  }
+
+  // Pictures that would decode past 16384 pixels a side or 64 million in all are refused before
+  // anything is kept, whatever their kind; a page behind a picture's header is served as the picture.
+  void picturesPastPixelBound_data()
+  {
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<quint32>("width");
+    QTest::addColumn<quint32>("height");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("png 30000 x 30000") << QByteArray("png") << 30000u << 30000u << false;
+    QTest::newRow("gif 65535 x 65535") << QByteArray("gif") << 65535u << 65535u << false;
+    QTest::newRow("png 16385 x 1") << QByteArray("png") << 16385u << 1u << false;
+    QTest::newRow("png 8193 x 8193") << QByteArray("png") << 8193u << 8193u << false;
+    QTest::newRow("jpg 1 x 20000") << QByteArray("jpg") << 1u << 20000u << false;
+    QTest::newRow("webp 16384 x 16384") << QByteArray("webp") << 16384u << 16384u << false;
+    QTest::newRow("bmp 20000 x 2") << QByteArray("bmp") << 20000u << 2u << false;
+    QTest::newRow("png 16384 x 4096") << QByteArray("png") << 16384u << 4096u << true;
+    QTest::newRow("gif 800 x 600") << QByteArray("gif") << 800u << 600u << true;
+    QTest::newRow("jpg 4000 x 3000") << QByteArray("jpg") << 4000u << 3000u << true;
+  }
+  void picturesPastPixelBound()
+  {
+    QFETCH(QByteArray, kind);
+    QFETCH(quint32, width);
+    QFETCH(quint32, height);
+    QFETCH(bool, kept);
+    const QByteArray picture = pictureHead(kind, width, height) + "<html><script>alert(1)</script></html>";
+    const QString file = m_dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(kind));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+    out.close();
+
+    const Json album = m_backend->handle({{"method", "image.album.save"}, {"name", "相册"}});
+    const Json uploaded = m_backend->handle({{"method", "image.upload"},
+                                             {"album_id", std::to_string(album["album"].value("id", qint64(0)))},
+                                             {"file", {{"file_name", file.toStdString()}, {"data_base64", picture.toBase64().toStdString()}}}});
+    const Json ad = m_backend->handle({{"method", "image.url.get"}, {"image_path", file.toStdString()}});
+    QCOMPARE(uploaded.value("code", -1) == 0, kept);
+    QCOMPARE(ad.value("code", -1) == 0, kept && kind != "bmp");
+    if (!kept) {
+      QVERIFY2(msgOf(uploaded).contains(QStringLiteral("图片尺寸过大")), qPrintable(msgOf(uploaded)));
+      QVERIFY(QDir(m_backend->dataFolder() + QStringLiteral("/images")).entryList(QDir::Files).isEmpty());
+      return;
+    }
+    const QString path = QString::fromStdString(uploaded["image"].value("path", std::string()));
+    const QByteArray answer = rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
+    QVERIFY2(headers.contains("\r\ncontent-type: image/" + (kind == "jpg" ? QByteArray("jpeg") : kind)), headers.constData());
+    QVERIFY2(headers.contains("\r\nx-content-type-options: nosniff"), headers.constData());
   }
 
   // Templates and exports are readable only by the user, as are their folders.

@@ -3,206 +3,33 @@
 // inflated, with the process's memory peak staying low.
 
 #include "standin/standin_test_support.h"
+#include "support/peak_memory.h"
+#include "support/workbook_fixtures.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
 
 #include <QDir>
 #include <zlib.h>
 
+using namespace testing;
+
 namespace {
-
-void putLe(QByteArray &out, quint32 value, int width)
-{
-  for (int i = 0; i < width; ++i)
-    out.append(char(value >> (8 * i) & 0xFF));
-}
-
-struct ZipPart {
-  QString name;
-  QByteArray stored;     // the bytes as they lie in the archive
-  quint32 crc = 0;
-  quint32 size = 0;      // the inflated size the headers declare
-  bool deflated = false;
-};
-
-QByteArray rawDeflate(const QByteArray &data)
-{
-  QByteArray out(int(compressBound(uLong(data.size()))) + 64, Qt::Uninitialized);
-  z_stream s{};
-  deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-  s.avail_in = uInt(data.size());
-  s.next_out = reinterpret_cast<Bytef *>(out.data());
-  s.avail_out = uInt(out.size());
-  deflate(&s, Z_FINISH);
-  out.resize(qsizetype(s.total_out));
-  deflateEnd(&s);
-  return out;
-}
-
-ZipPart deflatedPart(const QString &name, const QByteArray &data)
-{
-  return {name, rawDeflate(data), quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
-          quint32(data.size()), true};
-}
-
-QByteArray zipArchive(const QList<ZipPart> &parts)
-{
-  QByteArray out;
-  QByteArray directory;
-  for (const ZipPart &p : parts) {
-    const QByteArray name = p.name.toUtf8();
-    const quint32 offset = quint32(out.size());
-    auto common = [&](QByteArray &to) {
-      putLe(to, 20, 2);                   // version needed
-      putLe(to, 0x0800, 2);               // UTF-8 names
-      putLe(to, p.deflated ? 8 : 0, 2);
-      putLe(to, 0, 4);                    // time and date
-      putLe(to, p.crc, 4);
-      putLe(to, quint32(p.stored.size()), 4);
-      putLe(to, p.size, 4);
-      putLe(to, quint32(name.size()), 2);
-      putLe(to, 0, 2);                    // extra
-    };
-    putLe(out, 0x04034b50, 4);
-    common(out);
-    out += name + p.stored;
-    putLe(directory, 0x02014b50, 4);
-    putLe(directory, 20, 2);              // made by
-    common(directory);
-    putLe(directory, 0, 2);               // comment
-    putLe(directory, 0, 4);               // disk, internal attributes
-    putLe(directory, 0, 4);               // external attributes
-    putLe(directory, offset, 4);
-    directory += name;
-  }
-  const quint32 directoryAt = quint32(out.size());
-  out += directory;
-  putLe(out, 0x06054b50, 4);
-  putLe(out, 0, 4);
-  putLe(out, quint32(parts.size()), 2);
-  putLe(out, quint32(parts.size()), 2);
-  putLe(out, quint32(directory.size()), 4);
-  putLe(out, directoryAt, 4);
-  putLe(out, 0, 2);
-  return out;
-}
-
-QByteArray xmlText(const QString &text)
-{
-  return text.toHtmlEscaped().toUtf8();
-}
-
-// A workbook of `rows` (column A, column B) as a given tool writes it.
-struct Flavour {
-  bool absoluteTargets = false;
-  bool inlineStrings = false;
-  bool formulaInB1 = false; // the first statement as a formula with its cached value
-};
-
-QList<ZipPart> workbookParts(const QList<QStringList> &rows, const Flavour &f)
-{
-  const QByteArray sheetTarget = f.absoluteTargets ? "/xl/worksheets/sheet1.xml" : "worksheets/sheet1.xml";
-  const QByteArray stringsTarget = f.absoluteTargets ? "/xl/sharedStrings.xml" : "sharedStrings.xml";
-  const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"" +
-                          QByteArray(f.absoluteTargets ? "/xl/workbook.xml" : "xl/workbook.xml") + "\"/></Relationships>";
-  const QByteArray book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                          "<sheets><sheet name=\"SQL\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
-  QByteArray bookRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"" +
-                        sheetTarget + "\"/>";
-  QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-  int shared = 0;
-  for (int r = 0; r < rows.size(); ++r) {
-    sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
-    for (int c = 0; c < rows[r].size(); ++c) {
-      if (rows[r][c].isEmpty())
-        continue;
-      const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r + 1);
-      const QByteArray text = xmlText(rows[r][c]);
-      if (f.formulaInB1 && r == 1 && c == 1)
-        sheet += "<c r=\"" + ref + "\" t=\"str\"><f>CONCATENATE(\"x\")</f><v>" + text + "</v></c>";
-      else if (f.inlineStrings)
-        sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><r><t>" + text + "</t></r></is></c>";
-      else {
-        // A rich-text entry with a phonetic hint, which is not part of the text.
-        strings += "<si><r><t xml:space=\"preserve\">" + text + "</t></r><rPh sb=\"0\" eb=\"1\"><t>ヨミ</t></rPh></si>";
-        sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(shared++) + "</v></c>";
-      }
-    }
-    sheet += "</row>";
-  }
-  sheet += "</sheetData></worksheet>";
-  strings += "</sst>";
-  if (!f.inlineStrings)
-    bookRels += "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"" +
-                stringsTarget + "\"/>";
-  bookRels += "</Relationships>";
-  QList<ZipPart> parts{deflatedPart(QStringLiteral("_rels/.rels"), rels), deflatedPart(QStringLiteral("xl/workbook.xml"), book),
-                       deflatedPart(QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels),
-                       deflatedPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)};
-  if (!f.inlineStrings)
-    parts.append(deflatedPart(QStringLiteral("xl/sharedStrings.xml"), strings));
-  return parts;
-}
-
-QByteArray workbook(const QList<QStringList> &rows, const Flavour &f)
-{
-  return zipArchive(workbookParts(rows, f));
-}
 
 // A sheet of 2 GB of blanks in about 2 MB: one megabyte compressed once and repeated (each piece
 // ends on a full flush, so the pieces are alike), with the size it declares.
 QByteArray bomb(quint32 declaredSize)
 {
   const QByteArray megabyte(1024 * 1024, ' ');
-  QByteArray piece(64 * 1024, Qt::Uninitialized);
   z_stream s{};
   deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  auto run = [&](const QByteArray &in, int flush) {
-    QByteArray out;
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    s.avail_in = uInt(in.size());
-    do {
-      s.next_out = reinterpret_cast<Bytef *>(piece.data());
-      s.avail_out = uInt(piece.size());
-      deflate(&s, flush);
-      out.append(piece.constData(), piece.size() - qsizetype(s.avail_out));
-    } while (s.avail_out == 0);
-    return out;
-  };
-  run(megabyte, Z_FULL_FLUSH);
-  const QByteArray repeated = run(megabyte, Z_FULL_FLUSH);
-  const QByteArray last = run(QByteArray(), Z_FINISH);
+  deflateStep(s, megabyte, Z_FULL_FLUSH);
+  const QByteArray repeated = deflateStep(s, megabyte, Z_FULL_FLUSH);
+  const QByteArray last = deflateStep(s, QByteArray(), Z_FINISH);
   deflateEnd(&s);
   QByteArray data = repeated.repeated(2048) + last;
   QList<ZipPart> parts = workbookParts({{QStringLiteral("a.com"), QStringLiteral("select 1;")}}, {false, true, false});
   parts[3] = ZipPart{QStringLiteral("xl/worksheets/sheet1.xml"), data, 0, declaredSize, true};
   return zipArchive(parts);
-}
-
-qint64 peakRssKb()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  return -1;
-}
-
-// Resets the peak so that the next reading covers only what follows (Linux 4.0 and later).
-bool resetPeakRss()
-{
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
@@ -219,6 +46,11 @@ private slots:
   void bombRefused_data();
   void bombRefused();
   void damagedEntries();
+  void hostileWorkbooks_data();
+  void hostileWorkbooks();
+  void rowAndColumnBounds_data();
+  void rowAndColumnBounds();
+  void sharedStringsAsUsed();
 
 private:
   QString write(const QString &name, const QByteArray &bytes)
@@ -232,6 +64,18 @@ private:
   Json make(const QString &path)
   {
     return m_backend->handle({{"method", "web.sql.excel.make"}, {"excel_path", path.toStdString()}});
+  }
+  // The article import as the dialog drives it: upload, then import column A as titles, B as content.
+  Json importArticles(const QString &path)
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return {};
+    const Json part{{"file_name", "文章.xlsx"}, {"data_base64", file.readAll().toBase64().toStdString()}};
+    const Json uploaded = m_backend->handle({{"method", "file.upload"}, {"is_cache", "true"}, {"file", part}});
+    if (uploaded.value("code", -1) != 0)
+      return uploaded;
+    return m_backend->handle({{"method", "article.import.excel"}, {"file", uploaded["file"]}, {"mark", Json{"0", "2"}}});
   }
 
   QTemporaryDir m_dir;
@@ -319,6 +163,109 @@ void StandinWorkbooksTest::damagedEntries()
   QVERIFY(!zip.read(QStringLiteral("c")));
   QCOMPARE(zip.read(QStringLiteral("d")).value_or(QByteArray()), text);
   QCOMPARE(standin::ZipReader(QByteArray("PK\x05\x06", 4)).status(), standin::ZipReader::Status::NotZip);
+}
+
+// Small files that expand to far more than they hold, each within every zip bound: refused (or
+// read) without the process's peak passing 300 MB, through both roads that read workbooks.
+void StandinWorkbooksTest::hostileWorkbooks_data()
+{
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("refusal"); // a piece of the refusal's message; empty: read
+
+  // The article import reads only the rows it takes: it neither counts nor refuses rows past them.
+  const auto add = [this](const char *name, const QByteArray &archive, const char *refusal, const char *articleRefusal = nullptr) {
+    const QString file = write(QString::fromLatin1(name).replace(u' ', u'_') + QStringLiteral(".xlsx"), archive);
+    QTest::addRow("%s, sql", name) << file << QString::fromUtf8(refusal);
+    QTest::addRow("%s, article", name) << file << QString::fromUtf8(articleRefusal ? articleRefusal : refusal);
+  };
+  for (const int rows : {300, 2000})
+    add(qPrintable(QStringLiteral("one shared string in %1 rows").arg(rows)), sharedStringInEveryRow(rows), "文字");
+  add("many shared strings", manySharedStrings(), "文字条目");
+  add("one long cell", oneLongCell(), "单元格");
+  // Only what follows the rows taken closely is looked at.
+  add("far rows", farRows(), "未读取", "没有可以导入的文章");
+  add("many rows", manyRows(), "未读取", "");
+}
+
+void StandinWorkbooksTest::hostileWorkbooks()
+{
+  QFETCH(QString, file);
+  QFETCH(QString, refusal);
+  QVERIFY(!file.isEmpty());
+  QVERIFY(QFileInfo(file).size() < 20 * 1024 * 1024);
+  const bool article = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"article");
+  QVERIFY(resetPeakRss());
+  const Json answer = article ? importArticles(file) : make(file);
+  const qint64 peakKb = peakRssKb();
+  QVERIFY2(peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+  if (refusal.isEmpty()) {
+    QCOMPARE(answer.value("code", -1), 0);
+    return;
+  }
+  QVERIFY(answer.value("code", 0) != 0);
+  QVERIFY2(msgOf(answer).contains(refusal), qPrintable(msgOf(answer)));
+}
+
+// Row and column numbers past what a sheet can have are refused, never wrapped.
+void StandinWorkbooksTest::rowAndColumnBounds_data()
+{
+  QTest::addColumn<QByteArray>("rows");
+  QTest::addColumn<bool>("read");
+  QTest::addColumn<QString>("first"); // the first cell read
+  const QByteArray cell = inlineCell("x");
+  QTest::newRow("last row numbered, then unnumbered") << "<row r=\"2147483647\"/><row/><row/>" + QByteArray() << false << QString();
+  QTest::newRow("row number past int") << QByteArray("<row r=\"99999999999\">" + cell + "</row>") << false << QString();
+  QTest::newRow("row past the last") << QByteArray("<row r=\"1048577\">" + cell + "</row>") << false << QString();
+  QTest::newRow("row zero") << QByteArray("<row r=\"0\">" + cell + "</row>") << false << QString();
+  QTest::newRow("column past the last") << QByteArray("<row><c r=\"XFE1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
+  QTest::newRow("column letters past int") << QByteArray("<row><c r=\"ZZZZZZZZZZZZZZZ1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
+  QTest::newRow("last row and column") << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << true << QString();
+  QTest::newRow("unnumbered rows") << QByteArray("<row>" + cell + "</row><row>" + cell + "</row>") << true << QStringLiteral("x");
+}
+
+void StandinWorkbooksTest::rowAndColumnBounds()
+{
+  QFETCH(QByteArray, rows);
+  QFETCH(bool, read);
+  QFETCH(QString, first);
+  const QByteArray archive = workbookOf(deflatedPart({}, kSheetHead + rows + kSheetTail));
+  standin::ExcelReadNotes notes;
+  const auto sheet = standin::readExcelSheet(archive, 2, 100, &notes);
+  QCOMPARE(sheet.has_value(), read);
+  QCOMPARE(notes.refusal, read ? standin::ExcelRefusal::None : standin::ExcelRefusal::OutOfRange);
+  if (read)
+    QCOMPARE(sheet->value(0).value(0), first);
+}
+
+// Shared strings come back for the cells that use them; unused ones and rows past the limit cost
+// nothing toward the text bound, and blank strings past the limit are not counted as rows left out.
+void StandinWorkbooksTest::sharedStringsAsUsed()
+{
+  QByteArray strings = kStringsHead + "<si><t>a.com</t></si><si><t>" + QByteArray(3000, 'y') + "</t></si><si><t> </t></si>";
+  strings += "<si><r><t>select</t></r><r><t xml:space=\"preserve\"> 1;</t></r><rPh><t>ヨミ</t></rPh></si></sst>";
+  const QByteArray sheet = kSheetHead +
+                           "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>3</v></c></row>"
+                           "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>3</v></c></row>"
+                           "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>"
+                           "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>2</v></c></row>"
+                           "<row r=\"5\"><c r=\"B5\" t=\"s\"><v>1</v></c><c r=\"A5\" t=\"s\"><v>1</v></c></row>" +
+                           kSheetTail;
+  const QByteArray archive = workbookOf(deflatedPart({}, sheet), deflatedPart({}, strings));
+  standin::ExcelReadNotes notes;
+  const auto rows = standin::readExcelSheet(archive, 2, 2, &notes, {.maxTextChars = 100});
+  QVERIFY(rows);
+  QCOMPARE(*rows, (QList<QStringList>{{QStringLiteral("a.com"), QStringLiteral("select 1;")}, {QStringLiteral("a.com"), QStringLiteral("select 1;")}}));
+  QCOMPARE(notes.rowsLeftOut, 2);
+  // Counted once per use: three uses of a 3000-character string pass a bound of 8000.
+  QVERIFY(!standin::readExcelSheet(archive, 2, 10, &notes, {.maxTextChars = 8000}));
+  QCOMPARE(notes.refusal, standin::ExcelRefusal::TooMuchText);
+  QVERIFY(standin::readExcelSheet(archive, 2, 10, &notes, {.maxTextChars = 10000}));
+  QVERIFY(!standin::readExcelSheet(archive, 2, 10, &notes, {.maxCellChars = 2999}));
+  QCOMPARE(notes.refusal, standin::ExcelRefusal::CellTooLong);
+  QVERIFY(!standin::readExcelSheet(archive, 2, 10, &notes, {.maxSharedStrings = 3}));
+  QCOMPARE(notes.refusal, standin::ExcelRefusal::TooManyStrings);
+  QVERIFY(!standin::readExcelSheet(archive, 2, 10, &notes, {.maxSharedChars = 3000}));
+  QCOMPARE(notes.refusal, standin::ExcelRefusal::TooManyStrings);
 }
 
 QTEST_GUILESS_MAIN(StandinWorkbooksTest)

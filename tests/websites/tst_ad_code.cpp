@@ -3,6 +3,7 @@
 // off one, deleted; the list following what the detail page hands back).
 
 #include "support/page_support.h"
+#include "support/picture_file.h"
 #include "websites_page_fixture.h"
 
 #include "core/base/api_client.h"
@@ -254,11 +255,9 @@ private slots:
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/web_detail"));
     auto *page = current<AdCodeDetailPage>();
     QVERIFY(page);
-    const QString png = f.dir.filePath(QStringLiteral("ad.png"));
-    QFile file(png);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(16, 'x'));
-    file.close();
+    // A real picture: the backend reads its size from the header before it keeps it.
+    const QString png = writePicture(f.dir.path(), 4, 3);
+    QVERIFY(!png.isEmpty());
     QCoro::waitFor(page->dropImage(0, {png, png}));
     QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
     QCOMPARE(overlayText(), QStringLiteral("请拖拽单张图片到此处"));

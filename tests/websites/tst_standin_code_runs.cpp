@@ -262,7 +262,8 @@ private slots:
     const QString png = f.dir.filePath(QStringLiteral("ad.png"));
     QFile file(png);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, 'x'));
+    // A PNG's signature and its header chunk of a 1 x 1 picture: what is read before it is kept.
+    file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29) + QByteArray(32, 'x'));
     file.close();
     const Json answer = f.handle({{"method", "image.url.get"}, {"image_path", png.toStdString()}});
     QCOMPARE(codeOf(answer), 0);
