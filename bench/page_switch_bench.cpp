@@ -1,18 +1,23 @@
-// Time from a click on the rail or the sub-menu to the new page's first content on screen, in the
-// real window (offscreen) against the stand-in: rail switches among the main lists with two
-// servers, then the server list holding 1,000 servers.
+// Time from a click on the rail or the sub-menu to the new page on screen, in the real window
+// (offscreen) against the stand-in: rail switches among the main lists with two servers, then the
+// server list holding 1,000 servers. Two figures per switch:
+//
+// - first content: the end of the first frame in which a card, the count line or a placeholder of
+//   the new page's card grid is painted;
+// - page finished: the end of the last frame before the window goes quiet with the page's loads
+//   done and the loading overlay gone, which is what the operator waits for.
 //
 //   build/bench/page_switch_bench [rounds]
 //
-// "First content" is the first frame in which a card, the count line or a placeholder of the new
-// page's card grid is painted: the moment the frame that painted it is done. Each switch waits
-// until the page's loads have settled before the next click.
+// Each switch waits until the page has finished before the next click. TARVIK_BENCH_DETAIL=1
+// prints every switch.
 
 #include "app/register_pages.h"
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/overlay.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
@@ -22,9 +27,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QMouseEvent>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +43,15 @@
 
 namespace {
 
-// Marks the end of the first frame that paints content of the page being waited for.
+// The window is quiet once no frame has been painted for this long: well past the gap between two
+// frames of any animation, well short of the live status's tick (1 s).
+constexpr qint64 kQuietNs = 150'000'000;
+constexpr int kGiveUpMs = 10000;
+constexpr double kFinishedGoalMs = 100;
+constexpr double kManyServersGoalMs = 150;
+
+// Marks the end of every frame on the GUI thread, and of the first one that paints content of the
+// page being waited for.
 class BenchApp : public QApplication {
 public:
   using QApplication::QApplication;
@@ -40,22 +59,33 @@ public:
   void expect(QWidget *page)
   {
     m_page = page;
-    m_doneAt = -1;
+    m_contentAt = -1;
+    m_contentPainted = false;
   }
-  bool done() const { return m_doneAt >= 0; }
-  qint64 doneAtNs() const { return m_doneAt; }
+  qint64 contentAtNs() const { return m_contentAt; }
+  qint64 lastFrameAtNs() const { return m_lastFrameAt; }
   QElapsedTimer clock;
 
   bool notify(QObject *receiver, QEvent *event) override
   {
+    // Other threads (the network manager's, the image readers) deliver their own events meanwhile;
+    // they neither nest in the GUI thread's events nor paint.
+    if (QThread::currentThread() != thread())
+      return QApplication::notify(receiver, event);
     ++m_depth;
-    if (event->type() == QEvent::Paint && m_page && m_doneAt < 0 && receiver->isWidgetType())
-      m_contentPainted = m_contentPainted || isContent(static_cast<QWidget *>(receiver));
+    if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+      m_painted = true;
+      if (m_page && m_contentAt < 0)
+        m_contentPainted = m_contentPainted || isContent(static_cast<QWidget *>(receiver));
+    }
     const bool result = QApplication::notify(receiver, event);
-    if (--m_depth == 0 && m_contentPainted) {
-      m_contentPainted = false;
-      m_doneAt = clock.nsecsElapsed();
-      m_page = nullptr;
+    if (--m_depth == 0 && m_painted) {
+      m_painted = false;
+      m_lastFrameAt = clock.nsecsElapsed();
+      if (m_contentPainted) {
+        m_contentPainted = false;
+        m_contentAt = m_lastFrameAt;
+      }
     }
     return result;
   }
@@ -68,21 +98,30 @@ private:
   }
 
   QPointer<QWidget> m_page;
-  qint64 m_doneAt = -1;
+  qint64 m_contentAt = -1;
+  qint64 m_lastFrameAt = -1;
   int m_depth = 0;
+  bool m_painted = false;
   bool m_contentPainted = false;
 };
 
 BenchApp *benchApp() { return static_cast<BenchApp *>(QCoreApplication::instance()); }
 
-// Waits until no request runs and the loop has been idle a moment, so the next click starts clean.
-void settle()
+bool loadsDone() { return tarvik::busyCount() == 0 && !tarvik::isOverlayShown(); }
+
+// Waits until the page's loads are done, the overlay is gone and no frame has been painted for a
+// while; false when that never happens.
+bool waitUntilQuiet()
 {
-  QElapsedTimer t;
-  t.start();
-  while (tarvik::busyCount() > 0 && t.elapsed() < 10000)
+  BenchApp *app = benchApp();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < kGiveUpMs) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  QTest::qWait(300); // past the overlay's fade
+    if (loadsDone() && app->clock.nsecsElapsed() - app->lastFrameAtNs() > kQuietNs)
+      return true;
+  }
+  return false;
 }
 
 QWidget *menuItem(const QString &name)
@@ -92,14 +131,19 @@ QWidget *menuItem(const QString &name)
   return frame ? frame->sideMenu()->findChild<QWidget *>(name) : nullptr;
 }
 
-// Clicks the rail or sub-menu item `name`; the milliseconds until the new page's first content is
-// painted, or a negative number when it never was.
-double switchTo(const QString &name)
+struct Switch {
+  double contentMs = -1;  // first content painted
+  double finishedMs = -1; // last frame before the page rests
+  bool ok() const { return contentMs >= 0 && finishedMs >= 0; }
+};
+
+// Clicks the rail or sub-menu item `name` and times the new page; says why when it fails.
+Switch switchTo(const QString &name)
 {
   QWidget *item = menuItem(name);
   if (!item) {
-    std::fprintf(stderr, "no menu item %s on the current page\n", qPrintable(name));
-    return -1;
+    std::fprintf(stderr, "page %s: no menu item on the current page\n", qPrintable(name));
+    return {};
   }
   tarvik::Navigator *nav = tarvik::Navigator::instance();
   QWidget *before = nav->currentPage();
@@ -109,27 +153,29 @@ double switchTo(const QString &name)
   const qint64 built = app->clock.nsecsElapsed();
   QWidget *page = nav->currentPage();
   if (page == before) {
-    std::fprintf(stderr, "%s opened no page\n", qPrintable(name));
-    return -1;
+    std::fprintf(stderr, "page %s: the click opened no page\n", qPrintable(name));
+    return {};
   }
   app->expect(page);
   QElapsedTimer waited;
   waited.start();
-  qint64 answered = -1; // when the page's loads were done (spinner gone)
-  bool loading = tarvik::busyCount() > 0;
-  while (!app->done() && waited.elapsed() < 10000) {
+  while (app->contentAtNs() < 0 && waited.elapsed() < kGiveUpMs)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (tarvik::busyCount() > 0)
-      loading = true;
-    else if (loading && answered < 0)
-      answered = app->clock.nsecsElapsed();
+  if (app->contentAtNs() < 0) {
+    std::fprintf(stderr, "page %s: no content painted within %d ms (requests running: %d)\n", qPrintable(name),
+                 kGiveUpMs, tarvik::busyCount());
+    return {};
   }
-  const double ms = app->done() ? (app->doneAtNs() - start) / 1e6 : -1;
+  if (!waitUntilQuiet()) {
+    std::fprintf(stderr, "page %s: did not come to rest within %d ms (requests running: %d, overlay %s)\n",
+                 qPrintable(name), kGiveUpMs, tarvik::busyCount(), tarvik::isOverlayShown() ? "up" : "gone");
+    return {};
+  }
+  Switch result{(app->contentAtNs() - start) / 1e6, (app->lastFrameAtNs() - start) / 1e6};
   if (qEnvironmentVariableIsSet("TARVIK_BENCH_DETAIL"))
-    std::fprintf(stderr, "%s: page built %.1f ms, loaded %.1f ms, content painted %.1f ms\n", qPrintable(name),
-                 (built - start) / 1e6, answered < 0 ? -1.0 : (answered - start) / 1e6, ms);
-  settle();
-  return ms;
+    std::fprintf(stderr, "%s: page built %.1f ms, content painted %.1f ms, finished %.1f ms\n", qPrintable(name),
+                 (built - start) / 1e6, result.contentMs, result.finishedMs);
+  return result;
 }
 
 double median(std::vector<double> values)
@@ -145,6 +191,58 @@ void setServers(standin::Backend &backend, int count)
   bench::addServers(backend, count);
 }
 
+// The reference: a bare Qt window of the same size switching a stacked widget among six pages of
+// twelve framed cards each, built beforehand; the median from the click to its last frame.
+double bareSwitchMs(int rounds)
+{
+  QWidget window;
+  auto *column = new QVBoxLayout(&window);
+  auto *buttons = new QHBoxLayout;
+  auto *stack = new QStackedWidget;
+  column->addLayout(buttons);
+  column->addWidget(stack, 1);
+  QList<QPushButton *> tabs;
+  for (int page = 0; page < 6; ++page) {
+    auto *cards = new QWidget;
+    auto *grid = new QGridLayout(cards);
+    for (int i = 0; i < 12; ++i) {
+      auto *card = new QFrame;
+      card->setFrameShape(QFrame::StyledPanel);
+      auto *lines = new QVBoxLayout(card);
+      lines->addWidget(new QLabel(QStringLiteral("网站 %1-%2").arg(page).arg(i)));
+      lines->addWidget(new QLabel(QStringLiteral("www.example-%1.com · 已发布 %2 篇").arg(i).arg(i * 7)));
+      grid->addWidget(card, i / 4, i % 4);
+    }
+    stack->addWidget(cards);
+    auto *tab = new QPushButton(QStringLiteral("页面 %1").arg(page + 1));
+    QObject::connect(tab, &QPushButton::clicked, stack, [stack, page] { stack->setCurrentIndex(page); });
+    buttons->addWidget(tab);
+    tabs.append(tab);
+  }
+  window.resize(1366, 800);
+  window.show();
+  waitUntilQuiet();
+  BenchApp *app = benchApp();
+  std::vector<double> times;
+  for (int round = -1; round < rounds; ++round) {
+    for (int page = 1; page <= 6; ++page) {
+      const qint64 start = app->clock.nsecsElapsed();
+      QTest::mouseClick(tabs[page % 6], Qt::LeftButton);
+      waitUntilQuiet();
+      if (round >= 0)
+        times.push_back((app->lastFrameAtNs() - start) / 1e6);
+    }
+  }
+  return median(times);
+}
+
+void printFigure(const char *what, const std::vector<double> &values, double goalMs)
+{
+  const double m = median(values);
+  std::printf("%-34s median %6.1f ms, slowest %6.1f ms   goal <= %.0f ms%s\n", what, m,
+              *std::max_element(values.begin(), values.end()), goalMs, m <= goalMs ? "" : "   MISSED");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -155,6 +253,8 @@ int main(int argc, char *argv[])
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-bench-bus");
   BenchApp app(argc, argv);
   app.clock.start();
+  // A blinking caret would paint twice a second and keep the window from ever resting.
+  QApplication::setCursorFlashTime(0);
   const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 8;
 
   tarvik::loadAppFonts();
@@ -174,28 +274,31 @@ int main(int argc, char *argv[])
   tarvik::registerAllPages();
   window.mountAppRoot();
   window.resize(1366, 800);
-  settle();
+  waitUntilQuiet();
 
   // From the start page into the website section, then around the main lists.
-  if (switchTo(QStringLiteral("section:网站")) < 0)
+  if (!switchTo(QStringLiteral("section:网站")).ok())
     return 1;
   const QStringList cycle{QStringLiteral("entry:服务器"), QStringLiteral("entry:全部网站"), QStringLiteral("section:文库"),
                           QStringLiteral("section:商品"), QStringLiteral("section:开始"), QStringLiteral("section:网站")};
-  std::vector<double> all;
-  QHash<QString, std::vector<double>> byItem;
+  std::vector<double> content, finished;
+  QHash<QString, std::vector<double>> contentBy, finishedBy;
   for (int round = -1; round < rounds; ++round) { // round -1 warms every page up
     for (const QString &name : cycle) {
-      const double ms = switchTo(name);
-      if (ms < 0)
+      const Switch s = switchTo(name);
+      if (!s.ok())
         return 1;
       if (round < 0)
         continue;
-      all.push_back(ms);
-      byItem[name].push_back(ms);
+      content.push_back(s.contentMs);
+      finished.push_back(s.finishedMs);
+      contentBy[name].push_back(s.contentMs);
+      finishedBy[name].push_back(s.finishedMs);
     }
   }
   for (const QString &name : cycle)
-    std::printf("%-16s median %6.1f ms\n", qPrintable(name), median(byItem.value(name)));
+    std::printf("%-16s first content median %6.1f ms, finished median %6.1f ms\n", qPrintable(name),
+                median(contentBy.value(name)), median(finishedBy.value(name)));
 
   setServers(*standin.backend, 1000);
   // The list's request by itself, for scale.
@@ -210,18 +313,31 @@ int main(int argc, char *argv[])
     if (round >= 0)
       alone.push_back((app.clock.nsecsElapsed() - start) / 1e6);
   }
-  std::vector<double> many;
+  std::vector<double> manyContent, manyFinished;
   for (int round = -1; round < rounds; ++round) {
-    const double ms = switchTo(QStringLiteral("entry:服务器"));
-    if (ms < 0 || switchTo(QStringLiteral("entry:全部网站")) < 0)
+    const Switch s = switchTo(QStringLiteral("entry:服务器"));
+    if (!s.ok() || !switchTo(QStringLiteral("entry:全部网站")).ok())
       return 1;
-    if (round >= 0)
-      many.push_back(ms);
+    if (round >= 0) {
+      manyContent.push_back(s.contentMs);
+      manyFinished.push_back(s.finishedMs);
+    }
   }
+  window.hide();
+  const double bare = bareSwitchMs(rounds);
+
   std::printf("server list request alone, 1000 servers: median %.1f ms\n", median(alone));
-  std::printf("server list, 1000 servers: median %.1f ms, slowest %.1f ms\n", median(many),
-              *std::max_element(many.begin(), many.end()));
-  std::printf("page switch: median %.0f ms, 1000 servers %.0f ms\n", median(all), median(many));
+  std::printf("bare stacked-widget switch (reference): median %.1f ms\n", bare);
+  std::printf("%-34s median %6.1f ms, slowest %6.1f ms\n", "page switch, first content:", median(content),
+              *std::max_element(content.begin(), content.end()));
+  std::printf("%-34s median %6.1f ms, slowest %6.1f ms\n", "1000 servers, first content:", median(manyContent),
+              *std::max_element(manyContent.begin(), manyContent.end()));
+  printFigure("page switch, finished:", finished, kFinishedGoalMs);
+  printFigure("1000 servers, finished:", manyFinished, kManyServersGoalMs);
+  // Offscreen, the bare switch waits for no display at all, so this ratio runs higher than one taken
+  // on a real screen.
+  std::printf("page switch finished / bare switch: %.1f   goal <= 4 on a real screen\n", median(finished) / bare);
+  std::printf("page finished: median %.0f ms, 1000 servers %.0f ms\n", median(finished), median(manyFinished));
   std::fflush(stdout);
   std::_Exit(0); // the figures are out; tearing down is not part of them
 }

@@ -493,7 +493,7 @@ void registerArticleToolMethods(Registry &r)
   r.addSchema(mediaSchema);
   r.addMigration(10, QStringLiteral("article_tools_samples"), seedAlbumAndSnippets);
   for (const auto &picture : samplePictures)
-    r.addStatic(QString::fromUtf8(picture.path), drawLandscape(picture.hue), QByteArrayLiteral("image/png"));
+    r.addStatic(QString::fromUtf8(picture.path), [hue = picture.hue] { return drawLandscape(hue); }, QByteArrayLiteral("image/png"));
 
   r.add(QStringLiteral("article.title.take"), titleTake);
   r.add(QStringLiteral("article.desc.take"), descTake);

@@ -146,7 +146,8 @@ void registerInstallMethods(Registry &r)
 {
   r.addSchema(installSchema);
   for (const Ad &ad : ads)
-    r.addStatic(QLatin1String(ad.picture), drawPackCover(ad.hue, ad.layout), QByteArrayLiteral("image/png"));
+    r.addStatic(QLatin1String(ad.picture), [hue = ad.hue, layout = ad.layout] { return drawPackCover(hue, layout); },
+                QByteArrayLiteral("image/png"));
   r.add(QStringLiteral("web.add"), webAdd);
   r.add(QStringLiteral("ad.search"), searchAds);
 }

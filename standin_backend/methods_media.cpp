@@ -354,7 +354,8 @@ void registerMediaMethods(Registry &r)
   // Each website's waiting tasks, counted for every listed website.
   r.addMigration(15, QStringLiteral("media_publish_index"), QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
   for (const auto &picture : albumPictures)
-    r.addStatic(QString::fromUtf8(picture.path), drawPackCover(picture.hue, picture.layout), QByteArrayLiteral("image/png"));
+    r.addStatic(QString::fromUtf8(picture.path), [hue = picture.hue, layout = picture.layout] { return drawPackCover(hue, layout); },
+                QByteArrayLiteral("image/png"));
 
   r.add(QStringLiteral("code.group.search"), codeGroupSearch, Access::Reads);
   r.add(QStringLiteral("image.album.search"), imageAlbumSearch, Access::Reads);

@@ -599,23 +599,28 @@ Json importCsv(Call &call)
 
 // ---- sample data -------------------------------------------------------------------------------
 
-void addPictures(Registry &r)
+// A small product shot: a soft field with a darker box standing on it.
+QByteArray drawProductShot(int i)
 {
-  // Small product shots: a soft field with a darker box standing on it.
   const quint32 fields[kSamplePictures] = {0xE3F2FD, 0xFCE4EC, 0xE8F5E9, 0xFFF3E0, 0xEDE7F6, 0xE0F7FA};
   const quint32 boxes[kSamplePictures] = {0x1E88E5, 0xD81B60, 0x43A047, 0xFB8C00, 0x5E35B1, 0x00ACC1};
   constexpr int side = 96;
-  for (int i = 0; i < kSamplePictures; ++i) {
-    QList<quint32> pixels;
-    pixels.reserve(side * side);
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
-        const bool box = x >= 24 + i * 2 && x < 72 - i * 2 && y >= 20 + i * 3 && y < 78;
-        const bool shadow = y >= 78 && y < 82 && x >= 20 && x < 76;
-        pixels.append(box ? boxes[i] : shadow ? 0xBDBDBD : fields[i]);
-      }
-    r.addStatic(QStringLiteral("/static/products/p%1.png").arg(i + 1), encodePng(side, side, pixels), QByteArrayLiteral("image/png"));
-  }
+  QList<quint32> pixels;
+  pixels.reserve(side * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool box = x >= 24 + i * 2 && x < 72 - i * 2 && y >= 20 + i * 3 && y < 78;
+      const bool shadow = y >= 78 && y < 82 && x >= 20 && x < 76;
+      pixels.append(box ? boxes[i] : shadow ? 0xBDBDBD : fields[i]);
+    }
+  return encodePng(side, side, pixels);
+}
+
+void addPictures(Registry &r)
+{
+  for (int i = 0; i < kSamplePictures; ++i)
+    r.addStatic(QStringLiteral("/static/products/p%1.png").arg(i + 1), [i] { return drawProductShot(i); },
+                QByteArrayLiteral("image/png"));
 }
 
 void addSampleProducts(Call &call)

@@ -70,31 +70,27 @@ const char *const schema[] = {
         '生鲜电商展示站，商品网格与促销横幅', '/static/site_packs/agent_8.png', ''))",
 };
 
-// Pictures of the catalogue (hue, page layout) and of the two start tiles, drawn once per process.
-const QHash<QString, QByteArray> &samplePictures()
+// Pictures of the catalogue (hue, page layout) and of the two start tiles, drawn when first asked for.
+void addSamplePictures(Registry &r)
 {
-  static const QHash<QString, QByteArray> pictures = [] {
-    struct Cover {
-      const char *path;
-      int hue;
-      int layout;
-    };
-    const Cover covers[] = {
-      {"/static/site_packs/basic_wp.png", 212, 0},    {"/static/site_packs/basic_zblog.png", 150, 1},
-      {"/static/site_packs/basic_eyou.png", 24, 2},   {"/static/site_packs/agent_1.png", 200, 0},
-      {"/static/site_packs/agent_2.png", 4, 1},       {"/static/site_packs/agent_3.png", 280, 1},
-      {"/static/site_packs/agent_4.png", 32, 2},      {"/static/site_packs/agent_5.png", 172, 0},
-      {"/static/site_packs/agent_6.png", 236, 2},     {"/static/site_packs/agent_7.png", 332, 0},
-      {"/static/site_packs/agent_8.png", 96, 2},
-    };
-    QHash<QString, QByteArray> all;
-    for (const Cover &cover : covers)
-      all.insert(QString::fromLatin1(cover.path), drawPackCover(cover.hue, cover.layout));
-    all.insert(QStringLiteral("/logo/ai.png"), drawAiPicture());
-    all.insert(QStringLiteral("/logo/rand.png"), drawRandomPicture());
-    return all;
-  }();
-  return pictures;
+  struct Cover {
+    const char *path;
+    int hue;
+    int layout;
+  };
+  const Cover covers[] = {
+    {"/static/site_packs/basic_wp.png", 212, 0},    {"/static/site_packs/basic_zblog.png", 150, 1},
+    {"/static/site_packs/basic_eyou.png", 24, 2},   {"/static/site_packs/agent_1.png", 200, 0},
+    {"/static/site_packs/agent_2.png", 4, 1},       {"/static/site_packs/agent_3.png", 280, 1},
+    {"/static/site_packs/agent_4.png", 32, 2},      {"/static/site_packs/agent_5.png", 172, 0},
+    {"/static/site_packs/agent_6.png", 236, 2},     {"/static/site_packs/agent_7.png", 332, 0},
+    {"/static/site_packs/agent_8.png", 96, 2},
+  };
+  for (const Cover &cover : covers)
+    r.addStatic(QString::fromLatin1(cover.path), [cover] { return drawPackCover(cover.hue, cover.layout); },
+                QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/ai.png"), [] { return drawAiPicture(); }, QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/rand.png"), [] { return drawRandomPicture(); }, QByteArrayLiteral("image/png"));
 }
 
 // Stored picture paths become addresses on this backend; outside addresses stay as they are.
@@ -383,9 +379,7 @@ Json searchGroupPacks(Call &call)
 void registerSitePackMethods(Registry &r)
 {
   r.addSchema(schema);
-  const auto &pictures = samplePictures();
-  for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
-    r.addStatic(it.key(), it.value(), QByteArrayLiteral("image/png"));
+  addSamplePictures(r);
 
   r.add(QStringLiteral("app.basic.search"), searchBasic, Access::Reads);
   r.add(QStringLiteral("app.agent.cate.search"), searchAgentCategories, Access::Reads);

@@ -412,12 +412,12 @@ QByteArray drawAppLogo(quint32 colour)
 
 void addPictures(Registry &r)
 {
-  r.addStatic(QStringLiteral("/logo/wordpress-60.png"), drawAppLogo(0x21759B), QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/zblog-60.png"), drawAppLogo(0x1E88E5), QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/eyoucms-60.png"), drawAppLogo(0xF57C00), QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/wordpress-60.png"), [] { return drawAppLogo(0x21759B); }, QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/zblog-60.png"), [] { return drawAppLogo(0x1E88E5); }, QByteArrayLiteral("image/png"));
+  r.addStatic(QStringLiteral("/logo/eyoucms-60.png"), [] { return drawAppLogo(0xF57C00); }, QByteArrayLiteral("image/png"));
   const int hues[] = {210, 150, 24, 280};
   for (int i = 0; i < 4; ++i)
-    r.addStatic(QStringLiteral("/static/websites/shot_%1.png").arg(i + 1), drawPackCover(hues[i], i % 3),
+    r.addStatic(QStringLiteral("/static/websites/shot_%1.png").arg(i + 1), [hue = hues[i], i] { return drawPackCover(hue, i % 3); },
                 QByteArrayLiteral("image/png"));
 }
 

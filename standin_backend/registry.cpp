@@ -3,6 +3,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace standin {
@@ -104,19 +105,56 @@ std::map<int, Registry::Migration> Registry::migrations() const
   return m_migrations;
 }
 
+struct Registry::StaticFile {
+  QByteArray contentType;
+  std::function<QByteArray()> make; // empty once made, or when given made
+  std::once_flag made;
+  QByteArray data;
+
+  // Made at most once however many threads ask at the same moment; the others wait for it.
+  QPair<QByteArray, QByteArray> get()
+  {
+    std::call_once(made, [this] {
+      if (make)
+        data = make();
+      make = nullptr;
+    });
+    return {data, contentType};
+  }
+};
+
 void Registry::addStatic(const QString &path, QByteArray data, QByteArray contentType)
 {
+  auto file = std::make_shared<StaticFile>();
+  file->contentType = std::move(contentType);
+  file->data = std::move(data);
   QWriteLocker lock(&m_lock);
-  m_statics.insert(path, {std::move(data), std::move(contentType)});
+  m_statics.insert(path, std::move(file));
+}
+
+void Registry::addStatic(const QString &path, std::function<QByteArray()> make, QByteArray contentType)
+{
+  auto file = std::make_shared<StaticFile>();
+  file->contentType = std::move(contentType);
+  file->make = std::move(make);
+  QWriteLocker lock(&m_lock);
+  m_statics.insert(path, std::move(file));
 }
 
 std::optional<QPair<QByteArray, QByteArray>> Registry::staticFile(const QString &path) const
 {
-  QReadLocker lock(&m_lock);
-  if (const auto it = m_statics.constFind(path); it != m_statics.cend())
-    return it.value();
-  if (const auto it = m_uploads.constFind(path); it != m_uploads.cend())
-    return it.value();
+  std::shared_ptr<StaticFile> file;
+  {
+    QReadLocker lock(&m_lock);
+    file = m_statics.value(path);
+    if (!file) {
+      if (const auto it = m_uploads.constFind(path); it != m_uploads.cend())
+        return it.value();
+    }
+  }
+  // Made outside the lock: the other files are served meanwhile.
+  if (file)
+    return file->get();
   return std::nullopt;
 }
 
@@ -146,8 +184,15 @@ qint64 Registry::uploadBytes() const
 
 QHash<QString, QPair<QByteArray, QByteArray>> Registry::statics() const
 {
-  QReadLocker lock(&m_lock);
-  return m_statics;
+  QHash<QString, std::shared_ptr<StaticFile>> files;
+  {
+    QReadLocker lock(&m_lock);
+    files = m_statics;
+  }
+  QHash<QString, QPair<QByteArray, QByteArray>> all;
+  for (auto it = files.cbegin(); it != files.cend(); ++it)
+    all.insert(it.key(), it.value()->get());
+  return all;
 }
 
 void Registry::addPages(const QString &prefix, PageMaker maker)

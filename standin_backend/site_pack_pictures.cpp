@@ -85,9 +85,14 @@ public:
   void roundRect(double x, double y, double w, double h, double radius, Rgb c, double alpha)
   {
     shape(int(x) - 1, int(y) - 1, int(x + w) + 2, int(y + h) + 2, c, alpha, [=](double px, double py) {
-      const double cx = std::clamp(px, x + radius, x + w - radius);
-      const double cy = std::clamp(py, y + radius, y + h - radius);
-      return radius - std::hypot(px - cx, py - cy); // > 0 inside
+      const double dx = px - std::clamp(px, x + radius, x + w - radius);
+      const double dy = py - std::clamp(py, y + radius, y + h - radius);
+      // > 0 inside; off the corners the edge is straight, and the root is not needed
+      if (dx == 0)
+        return radius - std::abs(dy);
+      if (dy == 0)
+        return radius - std::abs(dx);
+      return radius - std::hypot(dx, dy);
     });
   }
 
@@ -140,15 +145,16 @@ const Rgb white{255, 255, 255};
 
 QByteArray encodePng(int width, int height, const QList<quint32> &pixels)
 {
-  QByteArray raw;
-  raw.reserve(height * (1 + width * 3));
+  const qsizetype rowBytes = 1 + qsizetype(width) * 3;
+  QByteArray raw(height * rowBytes, Qt::Uninitialized);
+  char *out = raw.data();
   for (int y = 0; y < height; ++y) {
-    raw.append(char(0)); // no filter
+    *out++ = 0; // no filter
     for (int x = 0; x < width; ++x) {
       const quint32 p = pixels.value(qsizetype(y) * width + x);
-      raw.append(char((p >> 16) & 0xFF));
-      raw.append(char((p >> 8) & 0xFF));
-      raw.append(char(p & 0xFF));
+      *out++ = char((p >> 16) & 0xFF);
+      *out++ = char((p >> 8) & 0xFF);
+      *out++ = char(p & 0xFF);
     }
   }
   QByteArray header;
@@ -157,7 +163,9 @@ QByteArray encodePng(int width, int height, const QList<quint32> &pixels)
   header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter set, no interlace
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   appendChunk(png, "IHDR", header);
-  appendChunk(png, "IDAT", qCompress(raw, 9).mid(4)); // qCompress prefixes the length to a zlib stream
+  // The fastest level: the pictures go over loopback, and a stronger one took several times as
+  // long as drawing them.
+  appendChunk(png, "IDAT", qCompress(raw, 1).mid(4)); // qCompress prefixes the length to a zlib stream
   appendChunk(png, "IEND", {});
   return png;
 }

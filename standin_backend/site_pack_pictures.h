@@ -6,8 +6,9 @@
 
 namespace standin {
 
-// Small PNG pictures drawn at start for the sample site packs, so that a fresh machine shows real
-// covers. Drawn with QtCore only: the backend runs without a GUI.
+// Small PNG pictures of the sample site packs and other sample data, so that a fresh machine shows
+// real covers; each is drawn when first asked for. Drawn with QtCore only: the backend runs
+// without a GUI.
 
 // A cover showing a stylised web page; `hue` picks the colour scheme, `layout` the page shape (0-2).
 QByteArray drawPackCover(int hue, int layout);

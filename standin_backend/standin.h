@@ -360,10 +360,13 @@ public:
   void addMigration(int number, const QString &name, const QString &sql);
   std::map<int, Migration> migrations() const;
 
-  // Files served over GET at `path` (pictures of sample site packs and similar).
+  // Files served over GET at `path` (pictures of sample site packs and similar). One given by
+  // `make` is made on its first request, on the thread that asks, and kept: made all at once, the
+  // sample pictures would hold up the start by far longer than the few a page shows take.
   void addStatic(const QString &path, QByteArray data, QByteArray contentType);
+  void addStatic(const QString &path, std::function<QByteArray()> make, QByteArray contentType);
   std::optional<QPair<QByteArray, QByteArray>> staticFile(const QString &path) const;
-  QHash<QString, QPair<QByteArray, QByteArray>> statics() const;
+  QHash<QString, QPair<QByteArray, QByteArray>> statics() const; // all of them, made where not yet
   // Files the operator handed over while the backend runs (pictures dropped for ads), served like
   // static files from a store of at most `maxUploadBytes`: the oldest go first to make room.
   static constexpr qint64 maxUploadBytes = 64 * 1024 * 1024;
@@ -400,7 +403,8 @@ private:
   QStringList m_schema;
   std::map<int, Migration> m_migrations;
   StatusProvider m_status;
-  QHash<QString, QPair<QByteArray, QByteArray>> m_statics;
+  struct StaticFile;
+  QHash<QString, std::shared_ptr<StaticFile>> m_statics;
   QHash<QString, QPair<QByteArray, QByteArray>> m_uploads;
   QStringList m_uploadOrder; // oldest first
   qint64 m_uploadBytes = 0;

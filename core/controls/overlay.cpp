@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QList>
@@ -19,7 +20,12 @@ namespace tarvik {
 namespace {
 
 constexpr int kSuccessToastMs = 2000;
-constexpr int kFadeMs = 200;
+// Most loads end within a frame or two of their page: the spinner's mask stays clear (while it
+// already takes the pointer and the keys) for this long, so that a quick load does not darken and
+// re-light the whole window. Only work that takes longer shows the mask and the spinner.
+constexpr int kClearBusyMs = 150;
+// Short, since every frame of a fade repaints the whole window under the mask.
+constexpr int kFadeMs = 120;
 
 struct SpinnerOwner {
   quint64 id;
@@ -41,25 +47,47 @@ public:
     });
     m_cancelTimer.setSingleShot(true);
     connect(&m_cancelTimer, &QTimer::timeout, this, [this] { updateCancelOffer(); });
-    m_fade.setDuration(kFadeMs);
-    m_fade.setStartValue(1.0);
-    m_fade.setEndValue(0.0);
+    m_reveal.setSingleShot(true);
+    m_reveal.setInterval(kClearBusyMs);
+    connect(&m_reveal, &QTimer::timeout, this, [this] { fadeTo(1.0); });
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
       if (m_widget)
         m_widget->setOpacity(v.toDouble());
     });
     connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+      if (m_kind != OverlayKind::None)
+        return; // faded in
       m_fading = false;
       if (m_widget)
-        m_widget->setOpacity(0.0);
+        m_widget->dismiss();
     });
+  }
+
+  // From the mask's present opacity to `opacity`, in a time that is a share of kFadeMs.
+  void fadeTo(double opacity)
+  {
+    m_fade.stop();
+    const double from = m_widget ? m_widget->opacity() : 0.0;
+    m_fade.setDuration(std::max(1, int(kFadeMs * std::abs(opacity - from))));
+    m_fade.setStartValue(from);
+    m_fade.setEndValue(opacity);
+    m_fade.start();
   }
 
   void show(OverlayKind kind, const QString &text, uint icon = 0, int successMs = kSuccessToastMs)
   {
-    m_fade.stop();
+    // A spinner that comes while nothing shows starts clear; one that only changes its status keeps
+    // its clear time or its fade; anything else shows at once, without a fade.
+    const bool wasBusy = m_kind == OverlayKind::Busy;
+    const bool startsClear = kind == OverlayKind::Busy && m_kind == OverlayKind::None && !m_fading;
+    const bool staysClear = kind == OverlayKind::Busy && wasBusy && m_reveal.isActive();
+    const bool fadingIn = kind == OverlayKind::Busy && wasBusy && m_fade.state() == QAbstractAnimation::Running;
+    if (!fadingIn)
+      m_fade.stop();
     m_fading = false;
     m_selfClose.stop();
+    if (!staysClear)
+      m_reveal.stop();
     m_kind = kind;
     m_text = text;
     if (kind == OverlayKind::SuccessToast)
@@ -67,10 +95,12 @@ public:
     guardKeys(true);
     if (OverlayWidget *w = widget()) {
       if (kind == OverlayKind::Busy)
-        w->showBusy(text);
+        w->showBusy(text, startsClear || staysClear ? 0.0 : fadingIn ? w->opacity() : 1.0);
       else
         w->showToast(icon ? icon : iconFor(kind), text);
     }
+    if (startsClear)
+      m_reveal.start();
     updateCancelOffer();
   }
 
@@ -83,9 +113,17 @@ public:
     m_text.clear();
     guardKeys(false);
     updateCancelOffer();
-    m_fading = true;
+    m_reveal.stop();
     m_fade.stop();
-    m_fade.start();
+    if (!m_widget || m_widget->opacity() <= 0.0) {
+      // Never darkened: gone at once, nothing to fade.
+      m_fading = false;
+      if (m_widget)
+        m_widget->dismiss();
+      return;
+    }
+    m_fading = true;
+    fadeTo(0.0);
   }
 
   void tap()
@@ -238,6 +276,7 @@ public:
   bool m_cancelOffered = false;
   QTimer m_selfClose;
   QTimer m_cancelTimer;
+  QTimer m_reveal; // ends the spinner's clear time
   QElapsedTimer m_clock;
   qint64 m_cancelBaseline = 0;
   QVariantAnimation m_fade;
@@ -270,6 +309,7 @@ void showStickyNotice(uint iconCodePoint, const QString &text)
 }
 bool isOverlayShown() { return slot().m_kind != OverlayKind::None || slot().m_fading; }
 OverlayKind overlayKind() { return slot().m_kind; }
+bool isOverlayDarkened() { return slot().m_widget && slot().m_widget->isVisible() && slot().m_widget->opacity() > 0.0; }
 QString overlayText() { return slot().m_text; }
 QWidget *overlayWidget() { return slot().widget(); }
 bool isCancelOffered() { return slot().m_cancelOffered; }

@@ -12,7 +12,9 @@ namespace tarvik {
 // The one window-wide overlay slot. It lies above every page and every dialog layer; a new call
 // replaces whatever it shows at once and cancels a pending self-close. While it shows anything
 // its mask takes the pointer and nothing beneath it takes keys or input-method text either (no
-// Space on a focused button, no Tab, no shortcut), except the window's own controls.
+// Space on a focused button, no Tab, no shortcut), except the window's own controls. A spinner
+// keeps its mask clear for its first moments (still taking the pointer and the keys): a load that
+// ends by then leaves the window as it was; after that the mask darkens with a short fade.
 void showLoading(const QString &status = {});
 void hideLoading();                          // closes spinner or toast, with the fade
 void showErrorToast(const QString &text);   // stays until tapped
@@ -45,6 +47,7 @@ int spinnerOwnerCount();
 // Tests and the window: what the slot shows right now.
 enum class OverlayKind { None, Busy, ErrorToast, NoticeToast, SuccessToast, StickyNotice };
 OverlayKind overlayKind();   // None once the fade has begun
+bool isOverlayDarkened();    // the mask is drawn (not within a spinner's clear time)
 QString overlayText();       // status or toast text; empty when none
 QWidget *overlayWidget();    // the mask widget (nullptr before a window exists)
 bool isCancelOffered();      // the spinner shows 取消

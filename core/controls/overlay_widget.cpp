@@ -129,10 +129,10 @@ bool OverlayWidget::eventFilter(QObject *watched, QEvent *event)
   return QWidget::eventFilter(watched, event);
 }
 
-void OverlayWidget::present()
+void OverlayWidget::present(double opacity)
 {
   followWindow();
-  m_opacity = 1.0;
+  m_opacity = opacity;
   // The mask takes the pointer, not the keyboard focus: a field that just failed its check keeps
   // the focus and with it its red outline.
   show();
@@ -140,14 +140,17 @@ void OverlayWidget::present()
   update();
 }
 
-void OverlayWidget::showBusy(const QString &status)
+void OverlayWidget::showBusy(const QString &status, double opacity)
 {
   m_busy = true;
   m_cancel->hide();
   m_text = status;
   m_icon = 0;
-  m_spin.start();
-  present();
+  if (opacity > 0.0)
+    m_spin.start();
+  else
+    m_spin.stop();
+  present(opacity);
 }
 
 void OverlayWidget::showToast(uint iconCodePoint, const QString &text)
@@ -157,17 +160,22 @@ void OverlayWidget::showToast(uint iconCodePoint, const QString &text)
   m_spin.stop();
   m_icon = iconCodePoint;
   m_text = text;
-  present();
+  present(1.0);
 }
 
 void OverlayWidget::setOpacity(double opacity)
 {
   m_opacity = opacity;
-  if (opacity <= 0.0) {
-    m_spin.stop();
-    hide();
-  }
+  if (m_busy && opacity > 0.0 && !m_spin.isActive())
+    m_spin.start();
   update();
+}
+
+void OverlayWidget::dismiss()
+{
+  m_opacity = 0.0;
+  m_spin.stop();
+  hide();
 }
 
 QRect OverlayWidget::boxRect() const
@@ -191,6 +199,8 @@ QRect OverlayWidget::boxRect() const
 
 void OverlayWidget::paintEvent(QPaintEvent *)
 {
+  if (m_opacity <= 0.0)
+    return; // a clear mask
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(m_opacity);

@@ -16,9 +16,12 @@ class OverlayWidget : public QWidget {
 public:
   explicit OverlayWidget(QWidget *window);
 
-  void showBusy(const QString &status);
+  // `opacity` 0 puts up a clear mask: it takes the pointer but draws nothing.
+  void showBusy(const QString &status, double opacity = 1.0);
   void showToast(uint iconCodePoint, const QString &text);
-  void setOpacity(double opacity); // the fade
+  void setOpacity(double opacity); // the fades
+  double opacity() const { return m_opacity; }
+  void dismiss();
   void setCancelVisible(bool visible);
   QPushButton *cancelButton() const { return m_cancel; }
   void followWindow();
@@ -39,7 +42,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  void present();
+  void present(double opacity);
   void placeCancel();
   void updateMask();
   QRect boxRect() const;

@@ -3,7 +3,13 @@
 #include <QFrame>
 #include <QMargins>
 
+class QPainter;
+
 namespace tarvik {
+
+// A card's frame stroked into `rect`: a faint shadow line under it (elevation 0.5), white, radius 4,
+// outlined grey, or indigo accent when selected. Cards draw it from a picture made once per look.
+void paintCardFace(QPainter &p, const QRectF &rect, double borderWidth, bool selected);
 
 // The frame of every list and grid item: elevation 0.5, radius 4, indigo-accent outline when selected.
 class SelectableCard : public QFrame {

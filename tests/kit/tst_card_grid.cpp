@@ -1,7 +1,10 @@
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/selectable_card.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -342,6 +345,69 @@ private slots:
   // A card that tells its grid something on its way out (a scroll lock it held) finds a whole
   // grid when the grid, or the page around it, is destroyed; retired cards waiting for their
   // deletion included.
+  // A card draws its frame from a picture made once per look; at every size, look and pixel ratio
+  // it must match the frame stroked directly, and follow its selection both ways.
+  void cardFrameMatchesStrokedFrame_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("border");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<double>("ratio");
+    const QSize sizes[] = {{320, 140}, {41, 27}, {18, 16}};
+    for (const QSize &size : sizes)
+      for (double border : {0.5, 1.0, 2.0})
+        for (bool selected : {false, true})
+          for (double ratio : {1.0, 2.0})
+            QTest::addRow("%dx%d border %.1f%s x%.0f", size.width(), size.height(), border, selected ? " selected" : "",
+                          ratio)
+                << size << border << selected << ratio;
+  }
+  void cardFrameMatchesStrokedFrame()
+  {
+    QFETCH(QSize, size);
+    QFETCH(double, border);
+    QFETCH(bool, selected);
+    QFETCH(double, ratio);
+    const auto blank = [&] {
+      QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      return image;
+    };
+    QImage stroked = blank();
+    {
+      QPainter p(&stroked);
+      paintCardFace(p, QRectF(QPointF(0, 0), QSizeF(size)), border, !selected);
+    }
+    // Drawn first in the other look, then switched: the picture follows the selection.
+    SelectableCard card(nullptr, border, !selected);
+    card.resize(size);
+    QImage before = blank();
+    card.render(&before, {}, {}, QWidget::RenderFlags());
+    card.setSelected(selected);
+    QImage drawn = blank();
+    card.render(&drawn, {}, {}, QWidget::RenderFlags());
+    QImage expected = blank();
+    {
+      QPainter p(&expected);
+      paintCardFace(p, QRectF(QPointF(0, 0), QSizeF(size)), border, selected);
+    }
+    const auto sameImage = [](const QImage &a, const QImage &b) {
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+          const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+          if (std::abs(qRed(pa) - qRed(pb)) > 2 || std::abs(qGreen(pa) - qGreen(pb)) > 2 ||
+              std::abs(qBlue(pa) - qBlue(pb)) > 2 || std::abs(qAlpha(pa) - qAlpha(pb)) > 2) {
+            qWarning("pixel %d,%d: %08x against %08x", x, y, pa, pb);
+            return false;
+          }
+        }
+      return true;
+    };
+    QVERIFY(sameImage(before, stroked));
+    QVERIFY(sameImage(drawn, expected));
+  }
+
   void cardsGoWhileTheGridIsWhole()
   {
     RecordList list;

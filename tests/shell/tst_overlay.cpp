@@ -195,6 +195,79 @@ private slots:
     QTRY_VERIFY(!window->isMinimized());
   }
 
+  // A spinner's mask stays clear for its first moments, so a load that ends by then does not darken
+  // and re-light the window; the mask takes the pointer all the same, from the first moment on,
+  // and darkens only once the work takes longer.
+  void spinnerMaskStartsClearAndTakesThePointer_data()
+  {
+    QTest::addColumn<bool>("endsQuickly");
+    QTest::newRow("quick load") << true;
+    QTest::newRow("long load") << false;
+  }
+  void spinnerMaskStartsClearAndTakesThePointer()
+  {
+    QFETCH(bool, endsQuickly);
+    QWidget *window = MainWindow::current();
+    auto page = std::make_unique<QWidget>(window);
+    page->setGeometry(window->rect());
+    auto *button = new QPushButton(QStringLiteral("删除"), page.get());
+    button->setGeometry(40, 40, 120, 40);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    page->show();
+    QTRY_VERIFY(button->isVisible());
+    const QPoint at = button->mapTo(window, button->rect().center());
+
+    std::optional<BusyScope> work(std::in_place, QStringLiteral("正在加载"));
+    QWidget *overlay = overlayWidget();
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(window->childAt(at), overlay);
+    QVERIFY(!isOverlayDarkened());
+    work->setStatus(QStringLiteral("正在读取")); // a new status does not darken it either
+    QVERIFY(!isOverlayDarkened());
+    QCOMPARE(overlayKind(), OverlayKind::Busy);
+
+    if (endsQuickly) {
+      work.reset();
+      // Nothing was drawn, so nothing fades: the window is usable at once.
+      QVERIFY(!isOverlayShown());
+      QVERIFY(!overlay->isVisible());
+    } else {
+      // Taken from the first moment, drawn or not.
+      QTest::mouseClick(window->childAt(at), Qt::LeftButton, {}, window->childAt(at)->mapFrom(window, at));
+      QCOMPARE(clicks, 0);
+      QTRY_VERIFY(isOverlayDarkened());
+      QCOMPARE(window->childAt(at), overlay);
+      QTest::mouseClick(window->childAt(at), Qt::LeftButton, {}, window->childAt(at)->mapFrom(window, at));
+      QCOMPARE(clicks, 0);
+      work.reset();
+      QVERIFY(isOverlayShown()); // fading out
+      QTRY_VERIFY(!isOverlayShown());
+      QVERIFY(!overlay->isVisible());
+    }
+    QCOMPARE(window->childAt(at), button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+  }
+
+  // Once shown, the mask does not go clear again for the next piece of work, and a toast is drawn
+  // at once, without any clear time.
+  void toastsAndFollowingWorkShowAtOnce()
+  {
+    showLoading();
+    QTRY_VERIFY(isOverlayDarkened());
+    showErrorToast(QStringLiteral("失败"));
+    QVERIFY(isOverlayDarkened());
+    showLoading(QStringLiteral("正在重试"));
+    QVERIFY(isOverlayDarkened());
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+    showNoticeToast(QStringLiteral("请输入"));
+    QVERIFY(isOverlayDarkened());
+    hideLoading();
+    QTRY_VERIFY(!isOverlayShown());
+  }
+
   void overlayLiesAboveDialogLayers()
   {
     showLoading();

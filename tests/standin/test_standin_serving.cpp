@@ -3,6 +3,7 @@
 // a signed-in administrator may stop the backend.
 
 #include "standin/standin_test_support.h"
+#include "standin_backend/site_pack_pictures.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -62,6 +63,7 @@ private slots:
   void deferredLoginHoldsNoWorker();
   void exitNeedsTokenOnceAnAdministratorExists();
   void closedConnectionsLeaveNoWarnings();
+  void picturesAreMadeOnFirstRequestOnce();
 };
 
 void StandinServingTest::slowRequestDoesNotDelayQuickOne()
@@ -338,6 +340,48 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   const QString token = QString::fromStdString(Json::parse(data->toStdString()).value("access_token", ""));
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", token}})["code"], 0);
   QVERIFY(exits.wait(2000));
+}
+
+// A sample picture is made when first asked for, not at the start, and then kept: asked for by
+// several clients at the same moment, it is made once and all get the same bytes; over GET it comes
+// as the PNG it is.
+void StandinServingTest::picturesAreMadeOnFirstRequestOnce()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  auto made = std::make_shared<std::atomic<int>>(0);
+  backend->registry().addStatic(
+      QStringLiteral("/static/test/slow.png"),
+      [made] {
+        ++*made;
+        QThread::msleep(100); // long enough for every asker to arrive meanwhile
+        return standin::drawAiPicture();
+      },
+      QByteArrayLiteral("image/png"));
+  QCOMPARE(made->load(), 0);
+  QList<QByteArray> got(4);
+  std::vector<std::unique_ptr<QThread>> askers;
+  for (int i = 0; i < 4; ++i) {
+    askers.emplace_back(QThread::create([&backend, &got, i] {
+      got[i] = backend->registry().staticFile(QStringLiteral("/static/test/slow.png")).value_or(QPair<QByteArray, QByteArray>()).first;
+    }));
+    askers.back()->start();
+  }
+  for (auto &asker : askers)
+    QVERIFY(asker->wait(10000));
+  QCOMPARE(made->load(), 1);
+  for (const QByteArray &bytes : std::as_const(got))
+    QCOMPARE(bytes, got.first());
+
+  Http http(backend->port());
+  QNetworkReply *reply = http.manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/static/test/slow.png").arg(backend->port()))));
+  QTRY_VERIFY_WITH_TIMEOUT(finished(reply), 5000);
+  QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("image/png"));
+  const QByteArray served = reply->readAll();
+  QVERIFY(served.startsWith("\x89PNG\r\n\x1a\n"));
+  QCOMPARE(served, got.first());
+  QCOMPARE(made->load(), 1);
+  reply->deleteLater();
 }
 
 QTEST_GUILESS_MAIN(StandinServingTest)
