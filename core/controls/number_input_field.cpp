@@ -94,6 +94,14 @@ NumberInputField::NumberInputField(const QString &hint, const QString &initialVa
   connect(down, &QToolButton::clicked, this, &NumberInputField::stepDown);
 }
 
+NumberInputField::~NumberInputField()
+{
+  // ~QWidget clears the focus after our members are gone, and the editor's focus-out then emits
+  // editingFinished; the `this` context only disconnects in ~QObject, later still.
+  m_edit->removeEventFilter(this);
+  disconnect(m_edit, nullptr, this, nullptr);
+}
+
 void NumberInputField::setInitialValue(const QString &text)
 {
   if (m_keepUserText)
