@@ -187,20 +187,41 @@ QByteArray bomb(quint32 declaredSize)
   return zipArchive(parts);
 }
 
-qint64 peakRssKb()
+// Under AddressSanitizer the process's figures hold its shadow memory and the runtime's reserves
+// from the start: there the bound covers what the peak grew by since it was reset.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_PEAK_FROM_RESET 1
+#endif
+#endif
+
+qint64 statusKb(const char *field)
 {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
   return -1;
+}
+
+qint64 g_peakBaseKb = 0; // what the process held when the peak was last reset
+
+qint64 peakRssKb()
+{
+  const qint64 peak = statusKb("VmHWM:");
+#ifdef TARVIK_PEAK_FROM_RESET
+  return peak - g_peakBaseKb;
+#else
+  return peak;
+#endif
 }
 
 // Resets the peak so that the next reading covers only what follows (Linux 4.0 and later).
 bool resetPeakRss()
 {
+  g_peakBaseKb = statusKb("VmRSS:");
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
