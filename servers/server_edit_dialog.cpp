@@ -197,7 +197,7 @@ void ServerEditDialog::fillKeyPairSelect()
       },
       [](const QString &id) { return Json(id.toLongLong()); });
   if (m_keyPairSelect) {
-    m_keyLayout->replaceWidget(m_keyPairSelect, select);
+    delete m_keyLayout->replaceWidget(m_keyPairSelect, select); // the old item is ours
     m_keyPairSelect->hide();
     m_keyPairSelect->deleteLater();
   } else {

@@ -100,6 +100,14 @@ void NumberInputField::setBoxHeight(int px)
   m_edit->setFixedHeight(px);
 }
 
+NumberInputField::~NumberInputField()
+{
+  // ~QWidget clears the focus after our members are gone, and the editor's focus-out then emits
+  // editingFinished; the `this` context only disconnects in ~QObject, later still.
+  m_edit->removeEventFilter(this);
+  disconnect(m_edit, nullptr, this, nullptr);
+}
+
 void NumberInputField::setInitialValue(const QString &text)
 {
   if (m_keepUserText)

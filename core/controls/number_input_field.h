@@ -26,6 +26,7 @@ public:
   using Validator = std::function<std::optional<QString>(double value)>;
 
   NumberInputField(const QString &hint, const QString &initialValue, QWidget *parent = nullptr);
+  ~NumberInputField() override;
 
   void setMinimum(int minimum) { m_minimum = minimum; } // 0 switches the check of edits off
   int minimum() const { return m_minimum; }

@@ -105,7 +105,7 @@ void TextInputField::setMultiLine(bool multiLine, int boxHeight)
       if (!m_settingText)
         userEdited(m_multi->toPlainText());
     });
-    layout()->replaceWidget(m_line, m_multi);
+    delete layout()->replaceWidget(m_line, m_multi); // the item that held the line is ours
     m_line->deleteLater();
     m_line = nullptr;
     setFocusProxy(m_multi);

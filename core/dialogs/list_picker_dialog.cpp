@@ -61,6 +61,7 @@ ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlacehold
     if (emptyPlaceholder)
       boxLayout->addWidget(emptyPlaceholder);
   } else {
+    delete emptyPlaceholder; // handed over by the caller, and not shown
     m_list = new QListWidget;
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(12, 12));

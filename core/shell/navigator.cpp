@@ -19,6 +19,7 @@ QPointer<Navigator> g_current;
 struct Navigator::Entry {
   QPointer<QWidget> page;
   Completion<Json> closed;
+  QMetaObject::Connection goneElsewhere; // the page deleted while on the stack
 };
 
 bool keepNoRoute(QWidget *) { return false; }
@@ -43,6 +44,8 @@ Navigator::~Navigator()
   // Openers still waiting learn that their pages are gone.
   for (auto &entry : m_entries)
     entry->closed.finish(nullptr);
+  for (auto &entry : m_waiting)
+    entry->closed.finish(nullptr);
 }
 
 Navigator *Navigator::instance()
@@ -61,6 +64,14 @@ QCoro::Task<Json> Navigator::push(const QString &route, std::optional<Json> argu
 
 QCoro::Task<Json> Navigator::pushPage(QWidget *page)
 {
+  Completion<Json> closed = open(page);
+  co_return co_await closed;
+}
+
+// The replacing roads open their page here, with nobody awaiting it: no coroutine frame waits for
+// a page that may stay until the program ends.
+Completion<Json> Navigator::open(QWidget *page)
+{
   auto entry = std::make_unique<Entry>();
   entry->page = page;
   Completion<Json> closed = entry->closed;
@@ -70,12 +81,17 @@ QCoro::Task<Json> Navigator::pushPage(QWidget *page)
     place(std::move(entry));
     emit stackChanged();
   }
-  co_return co_await closed;
+  return closed;
 }
 
 void Navigator::place(std::unique_ptr<Entry> entry)
 {
   QWidget *page = entry->page;
+  if (page) {
+    // Its opener learns of it, whoever deleted the page.
+    entry->goneElsewhere =
+        connect(page, &QObject::destroyed, this, [closed = entry->closed]() mutable { closed.finish(nullptr); });
+  }
   m_entries.push_back(std::move(entry));
   if (page) {
     m_stack->addWidget(page);
@@ -87,6 +103,7 @@ std::unique_ptr<Navigator::Entry> Navigator::takeEntryAt(int index)
 {
   std::unique_ptr<Entry> entry = std::move(m_entries[size_t(index)]);
   m_entries.erase(m_entries.begin() + index);
+  disconnect(entry->goneElsewhere); // the removal hands over its own result
   if (entry->page) {
     m_stack->removeWidget(entry->page);
     entry->page->hide();
@@ -125,7 +142,7 @@ void Navigator::pushReplacement(const QString &route, std::optional<Json> argume
   std::vector<std::unique_ptr<Entry>> removed;
   if (!m_entries.empty())
     removed.push_back(takeEntryAt(int(m_entries.size()) - 1));
-  pushPage(page);
+  open(page);
   finishChange(std::move(removed), nullptr);
 }
 
@@ -146,7 +163,7 @@ void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arg
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
       (*it)->done(std::nullopt);
   }
-  pushPage(page);
+  open(page);
   finishChange(std::move(removed), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/controls/completion.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -64,6 +65,7 @@ signals:
 
 private:
   struct Entry;
+  Completion<Json> open(QWidget *page);
   void place(std::unique_ptr<Entry> entry);
   std::unique_ptr<Entry> takeEntryAt(int index);
   void finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result);

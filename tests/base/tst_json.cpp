@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
@@ -182,7 +183,7 @@ private slots:
     QTest::addColumn<QByteArray>("text");
     const char *const texts[] = {
         "{\"code\":0,\"b\":[1,-2,true,null],\"a\":\"中\\\"\\\\\\n\\u001f\",\"f\":0.25,\"m\":{}}",
-        "{ \"code\" : 0 ,\n \"b\": [1, 2] }", "[]", "{}", " 1 ", "\"\"", "-0", "0.0", "1.0", "100000.0", "1e2", "1E2", "1.5e300",
+        "{ \"code\" : 0 ,\n \"b\": [1, 2] }", "[]", "{}", " 1 ", "\"\"", "-0", "-0.0", "-0e0", "-0.0e-5", "0.0", "1.0", "100000.0", "1e2", "1E2", "1.5e300",
         "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1e400", "1e-400",
         "4.9e-324", "2.4e-324", "123456789012345678901234567890", "0.1", "3.141592653589793", "01", "1.", ".5", "+1", "-",
         "1e", "1e+", "--1", "tru", "truex", "nul", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}", "[1 2]", "{\"a\":1}}",
@@ -210,6 +211,30 @@ private slots:
     QCOMPARE(read.value.is_discarded(), expected.value.is_discarded());
     QVERIFY2(sameValue(read.value, expected.value), read.value.dump().c_str());
     QCOMPARE(read.compact, expected.compact);
+  }
+
+  // The oracle tells numbers apart by kind and by bits, where the library's == does not.
+  void oracleTellsNumbersApart_data()
+  {
+    QTest::addColumn<Json>("a");
+    QTest::addColumn<Json>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("0.0 and -0.0") << Json(0.0) << Json(-0.0) << false;
+    QTest::newRow("-0.0 and -0.0") << Json(-0.0) << Json(-0.0) << true;
+    QTest::newRow("-0.0 inside arrays") << Json::array({1, -0.0}) << Json::array({1, 0.0}) << false;
+    QTest::newRow("-0.0 inside objects") << Json{{"a", -0.0}} << Json{{"a", 0.0}} << false;
+    QTest::newRow("1 and 1.0") << Json(1) << Json(1.0) << false;
+    QTest::newRow("1 and 1u") << Json(1) << Json(1u) << false;
+    QTest::newRow("0.1 and 0.1") << Json(0.1) << Json(0.1) << true;
+    QTest::newRow("neighbouring decimals") << Json(0.1) << Json(std::nextafter(0.1, 1.0)) << false;
+  }
+  void oracleTellsNumbersApart()
+  {
+    QFETCH(Json, a);
+    QFETCH(Json, b);
+    QFETCH(bool, same);
+    QCOMPARE(sameValue(a, b), same);
+    QCOMPARE(sameValue(b, a), same);
   }
 
   void readerAgreesOnRandomTexts()

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace tarvik;
 
@@ -271,6 +272,25 @@ private slots:
     QVERIFY(!validateFields({&field}));
     QCOMPARE(seen, 0.0);
     QCOMPARE(overlayKind(), OverlayKind::ErrorToast);
+  }
+
+  // A field destroyed with the focus in its editor (a closed dialog's layer) clears that focus only
+  // after its members are gone; the editor's focus-out must not reach the field any more (it used
+  // to rewrite the emptied editor and assign a destroyed text).
+  void destroyedNumberFieldIgnoresFocusOut()
+  {
+    std::unique_ptr<QWidget> window(new QWidget);
+    auto *field = new NumberInputField("hint", "", window.get());
+    new QVBoxLayout(window.get());
+    window->layout()->addWidget(field);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    field->editor()->setFocus();
+    QTRY_VERIFY(field->editor()->hasFocus());
+    QStringList rewritten;
+    connect(field->editor(), &QLineEdit::textChanged, this, [&](const QString &text) { rewritten << text; });
+    delete field;
+    QCOMPARE(rewritten, QStringList());
   }
 
   void checkboxRefusalTellsOwnerTheRevertedValue()

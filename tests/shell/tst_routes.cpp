@@ -324,6 +324,34 @@ private slots:
     QCOMPARE(nav->currentPage()->objectName(), QString("/site/seo"));
   }
 
+  // Every road that takes a page off the stack resumes whoever awaits its push, also a page
+  // deleted by its own owner while on the stack.
+  void everyRemovalResumesTheOpener_data()
+  {
+    QTest::addColumn<QString>("road");
+    for (const char *road : {"pop", "replacement", "remove until", "deleted elsewhere"})
+      QTest::newRow(road) << QString(road);
+  }
+  void everyRemovalResumesTheOpener()
+  {
+    QFETCH(QString, road);
+    Navigator *nav = Navigator::instance();
+    QWidget *page = framedPage();
+    PushResult result;
+    awaitPush(nav->pushPage(page), &result);
+    QCOMPARE(nav->depth(), 2);
+    if (road == "pop")
+      nav->pop(page, Json{{"k", 1}});
+    else if (road == "replacement")
+      nav->pushReplacement("/site/rsa");
+    else if (road == "remove until")
+      nav->pushAndRemoveUntil("/", std::nullopt, keepNoRoute);
+    else
+      delete page;
+    QTRY_VERIFY(result.done);
+    QCOMPARE(result.value.dump(), std::string(road == "pop" ? R"({"k":1})" : "null"));
+  }
+
   // The style caches what it draws under keys tied to each widget's palette: what a removed page
   // left there is never asked for again, so every road that removes pages drops the style's
   // pixmaps (else they pile up page after page), and a push that removes nothing keeps them.

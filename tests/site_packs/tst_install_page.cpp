@@ -257,8 +257,9 @@ private slots:
     QFETCH(QString, password);
     QFETCH(QString, email);
     QFETCH(QString, refusal);
-    Outcome<tarvik::Json> result;
-    keep(showInstallAdminAccountAlert(), &result);
+    // A refused row returns while the alert's task still runs; cleanup() ends that task later.
+    auto result = std::make_shared<Outcome<tarvik::Json>>();
+    keep(showInstallAdminAccountAlert(), result);
     auto *alert = testing::topDialog<AlertBox>();
     QVERIFY(alert);
     testing::type(alert->findChild<TextInputField *>(QStringLiteral("a_user")), user);
@@ -267,16 +268,16 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("保存")));
     if (!refusal.isEmpty()) {
       QVERIFY(testing::waitForToast(refusal));
-      QVERIFY(!result.done);
+      QVERIFY(!result->done);
       return;
     }
-    QTRY_VERIFY(result.done);
+    QTRY_VERIFY(result->done);
     QFETCH(QString, storedUser);
     QFETCH(QString, storedPassword);
     QFETCH(QString, storedEmail);
-    QCOMPARE(jsonText(jsonAt(result.value, "a_user")), storedUser);
-    QCOMPARE(jsonText(jsonAt(result.value, "a_pwd")), storedPassword);
-    QCOMPARE(jsonText(jsonAt(result.value, "a_email")), storedEmail);
+    QCOMPARE(jsonText(jsonAt(result->value, "a_user")), storedUser);
+    QCOMPARE(jsonText(jsonAt(result->value, "a_pwd")), storedPassword);
+    QCOMPARE(jsonText(jsonAt(result->value, "a_email")), storedEmail);
   }
 
   // One website fails: the others are created once, and a second press sends only the failed row.

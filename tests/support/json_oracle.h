@@ -7,12 +7,14 @@
 #include "core/base/json_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 // Equal values of equal kinds all the way down, without recursion (the library's == takes 1 and
-// 1u, 1 and 1.0 alike).
+// 1u, 1 and 1.0, -0.0 and 0.0 alike). Decimals are compared bit for bit.
 inline bool sameValue(const tarvik::Json &a, const tarvik::Json &b)
 {
   std::vector<std::pair<const tarvik::Json *, const tarvik::Json *>> pending{{&a, &b}};
@@ -30,6 +32,9 @@ inline bool sameValue(const tarvik::Json &a, const tarvik::Json &b)
     } else if (x->is_array()) {
       for (size_t i = 0; i < x->size(); ++i)
         pending.emplace_back(&(*x)[i], &(*y)[i]);
+    } else if (x->is_number_float()) {
+      if (std::bit_cast<std::uint64_t>(x->get<double>()) != std::bit_cast<std::uint64_t>(y->get<double>()))
+        return false;
     } else if (*x != *y) {
       return false;
     }

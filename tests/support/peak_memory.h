@@ -1,29 +1,54 @@
 #pragma once
 
 // The process's peak resident memory (Linux): reset it, run what is measured, read it. Under
-// AddressSanitizer the figures include its shadow memory, so a bound checked with them holds there
-// too when it is well above the process's own needs.
+// AddressSanitizer the process's figures hold its shadow memory and the runtime's reserves from the
+// start: there a reading covers what the peak grew by since the last reset, so that a bound keeps
+// its meaning.
 
 #include <QByteArray>
 #include <QFile>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_PEAK_FROM_RESET 1
+#endif
+#endif
+
 namespace testing {
 
-// The peak resident memory since the last reset, in kB; -1 when it cannot be read.
-inline qint64 peakRssKb()
+// A figure of /proc/self/status, in kB; -1 when it cannot be read.
+inline qint64 statusKb(const char *field)
 {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
   return -1;
+}
+
+inline qint64 &peakBaseKb()
+{
+  static qint64 base = 0; // what the process held when the peak was last reset
+  return base;
+}
+
+// The peak resident memory since the last reset, in kB; -1 when it cannot be read.
+inline qint64 peakRssKb()
+{
+  const qint64 peak = statusKb("VmHWM:");
+#ifdef TARVIK_PEAK_FROM_RESET
+  return peak < 0 ? peak : peak - peakBaseKb();
+#else
+  return peak;
+#endif
 }
 
 // Resets the peak to what is resident now (Linux 4.0 and later).
 inline bool resetPeakRss()
 {
+  peakBaseKb() = statusKb("VmRSS:");
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }

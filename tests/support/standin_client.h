@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -207,12 +208,18 @@ struct StandinClient {
 
   // ---- the backend's methods ----
 
-  // Records the request maps of `method` as the backend receives them.
+  // Records the request maps of `method` as the backend receives them. The backend's workers
+  // hand each one to the test's thread, which alone touches `log` (a test reads it while later
+  // requests still arrive); what is still on its way when the backend stops is dropped.
   void record(const QString &method, QList<standin::Json> *log)
   {
     const standin::Handler original = *backend->registry().find(method);
-    backend->registry().replace(method, [original, log](standin::Call &call) {
-      log->append(call.req);
+    QObject *owner = backend.get();
+    backend->registry().replace(method, [original, log, owner](standin::Call &call) {
+      if (QThread::currentThread() == owner->thread())
+        log->append(call.req);
+      else
+        QMetaObject::invokeMethod(owner, [log, request = call.req] { log->append(request); }, Qt::QueuedConnection);
       return original(call);
     });
   }

@@ -4,6 +4,7 @@
 // the layers the task opened.
 
 #include <QCoro/QCoroTask>
+#include <memory>
 #include <utility>
 
 template<typename T>
@@ -15,6 +16,15 @@ struct Outcome {
 // Runs `task` to its end on its own; `out` is filled and marked done when it returns.
 template<typename T>
 QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
+{
+  out->value = co_await std::move(task);
+  out->done = true;
+}
+
+// The same for a test that may return while the task still runs: the outcome lives as long as
+// the task.
+template<typename T>
+QCoro::Task<void> keep(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 {
   out->value = co_await std::move(task);
   out->done = true;
