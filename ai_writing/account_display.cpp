@@ -38,8 +38,8 @@ AccountCardKind accountCardKind(const Json &account)
   if (type == u"text") {
     if (name == u"讯飞星火")
       return AccountCardKind::Spark;
-    static const QStringList keyed = {QStringLiteral("通义千问"), QStringLiteral("智谱清言"), QStringLiteral("DeepSeek"),
-                                      QStringLiteral("Kimi"), QStringLiteral("OpenApi")};
+    static const QStringList keyed = {QStringLiteral("通义千问"), QStringLiteral("智谱清言"),
+                                      QStringLiteral("DeepSeek"), QStringLiteral("Kimi"), QStringLiteral("OpenApi")};
     return keyed.contains(name) ? AccountCardKind::Key : AccountCardKind::None;
   }
   if (type == u"image" && (name == u"智谱清言" || name == u"OpenApi"))
@@ -63,14 +63,15 @@ QString accountDisplayName(const Json &account)
 QString accountCardTitle(const Json &account)
 {
   return accountCardKind(account) == AccountCardKind::Translation ? jsonText(jsonAt(account, "name"))
-                                                                   : accountDisplayName(account);
+                                                                  : accountDisplayName(account);
 }
 
 QStringList accountCardLines(const Json &account)
 {
   switch (accountCardKind(account)) {
   case AccountCardKind::Spark:
-    return {QStringLiteral("APPID: ") + apiText(account, "APPID"), QStringLiteral("APIUrl: ") + apiText(account, "APIUrl")};
+    return {QStringLiteral("APPID: ") + apiText(account, "APPID"),
+            QStringLiteral("APIUrl: ") + apiText(account, "APIUrl")};
   case AccountCardKind::Translation:
     return {QStringLiteral("APPID: ") + apiText(account, "APPID"),
             QStringLiteral("密钥: ") + maskSecret(apiText(account, "APISecret"))};

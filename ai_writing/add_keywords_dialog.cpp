@@ -20,7 +20,8 @@ std::optional<QString> checkKeywords(const QString &text)
 AddKeywordsDialog::AddKeywordsDialog(QWidget *parent) : FormDialog(QStringLiteral("新增关键词"), Json::object(), parent)
 {
   QVBoxLayout *column = addFormColumn(420, 12);
-  m_field = new TextInputField(QStringLiteral("一行一组关键词;同一组关键词用｜隔开，举例：\nWordpress\nWordpress｜Wordpress教程"));
+  m_field = new TextInputField(
+      QStringLiteral("一行一组关键词;同一组关键词用｜隔开，举例：\nWordpress\nWordpress｜Wordpress教程"));
   m_field->setObjectName(QStringLiteral("keywordInput"));
   m_field->setFontSize(14);
   m_field->setMultiLine(true, 240);

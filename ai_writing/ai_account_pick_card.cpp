@@ -71,9 +71,11 @@ AiAccountPickCard::AiAccountPickCard(const Json &account, bool ticked, Actions a
   top->addWidget(m_edit);
   column->addLayout(top);
 
-  m_key = bodyText(QStringLiteral("API_KEY: ") + maskSecret(apiText(account, "API_KEY")), {.color = {}, .maxLines = 1, .onTap = {}});
+  m_key = bodyText(QStringLiteral("API_KEY: ") + maskSecret(apiText(account, "API_KEY")),
+                   {.color = {}, .maxLines = 1, .onTap = {}});
   column->addWidget(m_key);
-  column->addWidget(bodyText(QStringLiteral("MODEL: ") + apiText(account, "MODEL"), {.color = {}, .maxLines = 1, .onTap = {}}));
+  column->addWidget(
+      bodyText(QStringLiteral("MODEL: ") + apiText(account, "MODEL"), {.color = {}, .maxLines = 1, .onTap = {}}));
   column->addStretch(1);
   m_card = new SelectableCard(inner, 0.5, false, {}, this);
 

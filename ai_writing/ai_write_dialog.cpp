@@ -142,8 +142,9 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
 
   auto *links = new QWidget;
   auto *linkRow = rowOf(links, 24);
-  QWidget *batch = iconLabelLink(Icon{Icons::list, 18, Colors::primary}, [this] { makeBatchTitles(); },
-                                 QStringLiteral("批量生成标题"), Colors::primary, 4);
+  QWidget *batch = iconLabelLink(
+      Icon{Icons::list, 18, Colors::primary}, [this] { makeBatchTitles(); }, QStringLiteral("批量生成标题"),
+      Colors::primary, 4);
   batch->setObjectName(QStringLiteral("batchTitles"));
   linkRow->addWidget(batch);
   QPushButton *more = flatTextButton(QStringLiteral("+ 继续增加文章"), [this] { addRow(); });
@@ -168,8 +169,10 @@ AiWriteDialog::AiWriteDialog(Json start, QWidget *parent)
   parts->addWidget(right, 1);
 
   QPushButton *byHand = flatButton(QStringLiteral("人工撰写"), [this] { writeByHand(); });
-  bodyColumn->addLayout(footer({.submitText = QStringLiteral("开始写作"), .onSubmit = [this] { startWriting(); },
-                                .cancel = false, .trailing = {byHand}}));
+  bodyColumn->addLayout(footer({.submitText = QStringLiteral("开始写作"),
+                                .onSubmit = [this] { startWriting(); },
+                                .cancel = false,
+                                .trailing = {byHand}}));
   contentLayout()->addWidget(body);
 
   showRows();
@@ -234,14 +237,15 @@ QWidget *AiWriteDialog::buildRow(int index)
   titleRow->setSpacing(4);
   titleRow->addWidget(title, 1);
   if (m_rows.size() >= 2) {
-    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
-                                     QStringLiteral("删除"));
+    QToolButton *remove = iconButton(
+        Icon{Icons::trash, 18, Colors::grey}, [this, index] { removeRow(index); }, 22, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("removeRow"));
     titleRow->addWidget(remove);
   }
   grid->addLayout(titleRow, 0, 1);
 
-  TextInputField *keywords = rowField(QStringLiteral("请输入文章") + n + QStringLiteral("需要包含的关键词 多个用,隔开"), 2);
+  TextInputField *keywords =
+      rowField(QStringLiteral("请输入文章") + n + QStringLiteral("需要包含的关键词 多个用,隔开"), 2);
   keywords->setText(keywordText(jsonAt(data, "keywords")));
   keywords->setContentPadding(QMargins(10, 7, 44, 7));
   keywords->setOnChanged([this, index](const QString &text) {
@@ -460,9 +464,12 @@ QCoro::Task<void> AiWriteDialog::startWriting()
   for (const Json &row : rows) {
     if (!isFilledRow(row))
       continue;
-    const Json request{{"title", jsonAt(row, "title")},     {"keywords", jsonAt(row, "keywords")},
-                       {"cate_keys", cateKeys},             {"language", jsonAt(settings, "language")},
-                       {"api_id", apiId},                   {"script", settings.dump()}};
+    const Json request{{"title", jsonAt(row, "title")},
+                       {"keywords", jsonAt(row, "keywords")},
+                       {"cate_keys", cateKeys},
+                       {"language", jsonAt(settings, "language")},
+                       {"api_id", apiId},
+                       {"script", settings.dump()}};
     const Json answer = co_await addArticleWriteTask(request);
     const Json &article = jsonAt(answer, "article");
     if (!isSuccess(answer) || !article.is_object() || jsonInt(jsonAt(article, "id")) <= 0) {
@@ -488,7 +495,8 @@ QCoro::Task<void> AiWriteDialog::startWriting()
   if (isPublishSettingOn(publish)) {
     qint64 started = 0;
     for (const PublishRange &range : publishRanges(ids)) {
-      const Json answer = co_await startArticlePublish(range.excludeIds, range.maxId, range.minId, toQString(publish.dump()));
+      const Json answer =
+          co_await startArticlePublish(range.excludeIds, range.maxId, range.minId, toQString(publish.dump()));
       if (!isSuccess(answer)) {
         publishFailure = publishStartFailure(started, ids.size(), answerMessage(answer));
         break;

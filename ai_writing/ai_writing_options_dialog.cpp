@@ -37,7 +37,7 @@ struct RewritePart {
   const char16_t *label;
 };
 const RewritePart kRewriteParts[] = {
-  {"title", u"标题"}, {"keywords", u"关键词"}, {"description", u"摘要"}, {"content", u"内容"}};
+    {"title", u"标题"}, {"keywords", u"关键词"}, {"description", u"摘要"}, {"content", u"内容"}};
 
 int bodyHeight(const QString &mode)
 {
@@ -72,9 +72,12 @@ bool listsText(const Json &list, const std::string &text)
 
 AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsArgs args, QWidget *parent)
     : FormDialog(title, startSettings(args.script), parent), m_mode(title), m_args(std::move(args)),
-      m_result(Json{{"api_id", 0}, {"script", ""}, {"publish", ""},
+      m_result(Json{{"api_id", 0},
+                    {"script", ""},
+                    {"publish", ""},
                     {"rewrite", Json::array({"title", "keywords", "description", "content"})},
-                    {"cate_keys", Json::array()}, {"cate_list", Json::array()}}),
+                    {"cate_keys", Json::array()},
+                    {"cate_list", Json::array()}}),
       m_publish(storedPublishSetting())
 {
   auto *body = new QWidget;
@@ -118,7 +121,8 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
   column->addLayout(footer({.onSubmit = [this] { submitOptions(); }, .cancel = false}));
   // The job's height where the window has room for it; a lower window takes the space from here.
   const int room = bodyHeight(m_mode) - body->sizeHint().height();
-  column->insertSpacerItem(column->count() - 1, new QSpacerItem(0, std::max(room, 0), QSizePolicy::Minimum, QSizePolicy::Expanding));
+  column->insertSpacerItem(column->count() - 1,
+                           new QSpacerItem(0, std::max(room, 0), QSizePolicy::Minimum, QSizePolicy::Expanding));
   contentLayout()->addWidget(body);
 }
 
@@ -139,8 +143,8 @@ QCoro::Task<void> AiWritingOptionsDialog::load()
 {
   QPointer<AiWritingOptionsDialog> self(this);
   const qint64 wanted = m_args.apiId > 0
-      ? m_args.apiId
-      : jsonInt(jsonAt(rememberedAccountChoice(textAccountChoiceKey, Json::object()), "id"));
+                            ? m_args.apiId
+                            : jsonInt(jsonAt(rememberedAccountChoice(textAccountChoiceKey, Json::object()), "id"));
   const Json keys = m_args.cateKeys;
   co_await m_panel->loadAccounts(wanted);
   if (self && keys.is_array() && !keys.empty())

@@ -44,8 +44,12 @@ QString valueText(const Json &value, int depth)
 
 Json defaultAiWritingSettings()
 {
-  return Json{{"mode", toStd(professionalMode)}, {"language", "英语"}, {"command", Json::array()},
-              {"words", 0}, {"section", 0}, {"section_words", 0}};
+  return Json{{"mode", toStd(professionalMode)},
+              {"language", "英语"},
+              {"command", Json::array()},
+              {"words", 0},
+              {"section", 0},
+              {"section_words", 0}};
 }
 
 std::optional<Json> readAiWritingSettings()

@@ -73,8 +73,8 @@ ApiAccountCard::ApiAccountCard(const Json &account, Actions actions, QWidget *pa
     m_veil->setBackground(kVeilColor, 4);
     m_veil->setCursor(Qt::PointingHandCursor);
     auto *veilLayout = new QVBoxLayout(m_veil);
-    veilLayout->addWidget(plainText(QStringLiteral("点击设置") + jsonText(jsonAt(account, "name")), Qt::white, 14),
-                          0, Qt::AlignCenter);
+    veilLayout->addWidget(plainText(QStringLiteral("点击设置") + jsonText(jsonAt(account, "name")), Qt::white, 14), 0,
+                          Qt::AlignCenter);
     connect(m_veil, &TapArea::clicked, this, [this, setUp = actions.setUp] { setUp(m_account); });
   }
 }
@@ -84,9 +84,10 @@ QToolButton *ApiAccountCard::cardButton(uint icon, const QString &tooltip, std::
   QToolButton *button = iconButton(Icon{icon, 14, Qt::white}, std::move(onPressed), 14, tooltip);
   button->setFixedSize(24, 24);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 12px; border: none; }"
-                                       "QToolButton:hover { background: %2; }")
-                            .arg(colorCss(Colors::black87), colorCss(Colors::primary)));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; color: white; border-radius: 12px; border: none; }"
+                     "QToolButton:hover { background: %2; }")
+          .arg(colorCss(Colors::black87), colorCss(Colors::primary)));
   return button;
 }
 

@@ -3,12 +3,12 @@
 #include "ai_writing/ai_writing_fields.h"
 #include "ai_writing/ai_writing_requests.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -109,14 +109,14 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
     : FormDialog((isNew ? QStringLiteral("新增 ") : QStringLiteral("设置 ")) + accountText(account, "name") +
                      QStringLiteral(" 接口"),
                  Json::object(), parent),
-      m_provider(providerFor(accountText(account, "name"), accountText(account, "type"))),
-      m_isNew(isNew)
+      m_provider(providerFor(accountText(account, "name"), accountText(account, "type"))), m_isNew(isNew)
 {
   record() = workingCopy(account, isNew, m_provider.form);
   m_offersDeletion = !isNew && hasKeyField(m_provider.form) && jsonInt(jsonAt(account, "status")) != 0;
 
   const QString name = accountText(account, "name");
-  m_link = smallText(providerLinkText(name), {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openKeyPage(); }});
+  m_link =
+      smallText(providerLinkText(name), {.color = Colors::accent, .maxLines = 1, .onTap = [this] { openKeyPage(); }});
   m_link->setObjectName(QStringLiteral("providerKeyPage"));
   titleRow()->insertWidget(1, m_link, 0, Qt::AlignVCenter);
   titleRow()->insertSpacing(2, 12);
@@ -129,17 +129,21 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
 
   switch (m_provider.form) {
   case ProviderForm::Spark:
-    addField(QStringLiteral("APPID"), QStringLiteral("请输入申请到的APPID"), "api/APPID", required(QStringLiteral("请输入APPID")), false);
+    addField(QStringLiteral("APPID"), QStringLiteral("请输入申请到的APPID"), "api/APPID",
+             required(QStringLiteral("请输入APPID")), false);
     addField(QStringLiteral("APISecret"), QStringLiteral("请输入申请到的APISecret"), "api/APISecret",
              required(QStringLiteral("请输入APISecret")), true);
-    addField(QStringLiteral("APIKey"), QStringLiteral("请输入申请到的APIKey"), "api/APIKey", required(QStringLiteral("请输入APIKey")), true);
+    addField(QStringLiteral("APIKey"), QStringLiteral("请输入申请到的APIKey"), "api/APIKey",
+             required(QStringLiteral("请输入APIKey")), true);
     addPlainAddressWarning(addField(QStringLiteral("APIUrl"), QStringLiteral("请输入APIUrl"), "api/APIUrl",
                                     requiredAddress(QStringLiteral("请输入APIUrl")), false));
     addField(QStringLiteral("别名"), kAliasHint, "alias", {}, false);
     break;
   case ProviderForm::TranslationKey:
-    addField(QStringLiteral("APPID2"), QStringLiteral("请输入申请到的APPID"), "api/APPID", required(QStringLiteral("请输入APPID")), false);
-    addField(QStringLiteral("密钥"), QStringLiteral("请输入申请到的密钥"), "api/APISecret", required(QStringLiteral("请输入APISecret")), true);
+    addField(QStringLiteral("APPID2"), QStringLiteral("请输入申请到的APPID"), "api/APPID",
+             required(QStringLiteral("请输入APPID")), false);
+    addField(QStringLiteral("密钥"), QStringLiteral("请输入申请到的密钥"), "api/APISecret",
+             required(QStringLiteral("请输入APISecret")), true);
     break;
   case ProviderForm::Model:
     addField(QStringLiteral("API_KEY"), kKeyHint, "api/API_KEY", required(QStringLiteral("请输入API_KEY")), true);
@@ -148,12 +152,14 @@ ApiAccountEditDialog::ApiAccountEditDialog(const Json &account, bool isNew, QWid
     break;
   case ProviderForm::OpenAiProtocol:
     addField(QStringLiteral("API_KEY"), kKeyHint, "api/API_KEY", required(QStringLiteral("请输入API_KEY")), true);
-    addField(QStringLiteral("MODEL"), QStringLiteral("请输入模型"), "api/MODEL", required(QStringLiteral("请输入模型")), false);
+    addField(QStringLiteral("MODEL"), QStringLiteral("请输入模型"), "api/MODEL", required(QStringLiteral("请输入模型")),
+             false);
     if (jsonAt(record(), "api").contains("BASE_URL"))
       addPlainAddressWarning(addField(QStringLiteral("POST_URL"), QStringLiteral("请输入POST_URL"), "api/BASE_URL",
                                       requiredAddress(QStringLiteral("请输入POST_URL")), false));
     if (accountText(account, "type") == u"text")
-      addField(QStringLiteral("MAX_TOKENS"), QStringLiteral("模型输出最大文本长度，单位kb，留空保持默认值"), "api/MAX_TOKENS", {}, false);
+      addField(QStringLiteral("MAX_TOKENS"), QStringLiteral("模型输出最大文本长度，单位kb，留空保持默认值"),
+               "api/MAX_TOKENS", {}, false);
     addField(QStringLiteral("别名"), kAliasHint, "alias", {}, false);
     break;
   }
@@ -184,8 +190,9 @@ TextInputField *ApiAccountEditDialog::addField(const QString &label, const QStri
 // said plainly while such an address is in the field.
 void ApiAccountEditDialog::addPlainAddressWarning(TextInputField *address)
 {
-  TextLabel *warning = smallText(QStringLiteral("注意：http://不加密，密钥会以明文传输，仅限本机或局域网内自部署的模型使用"),
-                                 {.color = Colors::redAccent, .maxLines = 0, .onTap = {}});
+  TextLabel *warning =
+      smallText(QStringLiteral("注意：http://不加密，密钥会以明文传输，仅限本机或局域网内自部署的模型使用"),
+                {.color = Colors::redAccent, .maxLines = 0, .onTap = {}});
   m_plainAddressWarning = labeledRow(QString(), warning, kLabelWidth);
   m_plainAddressWarning->setObjectName(QStringLiteral("plainAddressWarning"));
   QPointer<QWidget> row = m_plainAddressWarning;
@@ -203,7 +210,8 @@ void ApiAccountEditDialog::addModelSelect()
   const QString model = jsonText(jsonAt(jsonAt(record(), "api"), "MODEL"));
   Json items = providerModelItems(m_provider);
   // A model the list does not know (set elsewhere, or retired) stays visible as it is.
-  const bool listed = std::any_of(items.begin(), items.end(), [&](const Json &item) { return jsonText(item["id"]) == model; });
+  const bool listed =
+      std::any_of(items.begin(), items.end(), [&](const Json &item) { return jsonText(item["id"]) == model; });
   if (!model.isEmpty() && !listed)
     items.insert(items.begin(), Json{{"id", toStd(model)}, {"title", toStd(model)}});
   m_modelSelect = new DropdownSelect(QStringLiteral("请选择模型"), model, items);
@@ -216,7 +224,8 @@ void ApiAccountEditDialog::addButtons()
 {
   // 删除 (or 取消 for a new account) stands apart at the left end.
   QWidget *leave = m_offersDeletion
-                       ? flatButton(QStringLiteral("删除"), [this] { removeAccount(); }, colorCss(Colors::redAccent))
+                       ? flatButton(
+                             QStringLiteral("删除"), [this] { removeAccount(); }, colorCss(Colors::redAccent))
                        : flatButton(QStringLiteral("取消"), [this] { cancel(); });
   m_rows->addLayout(footer({.onSubmit = [this] { submitAccount(); }, .cancel = false, .leading = {leave}}));
 }
@@ -227,7 +236,8 @@ QCoro::Task<std::optional<Json>> ApiAccountEditDialog::submitAccount()
   Submit how;
   how.status = QStringLiteral("正在保存API");
   how.send = [withAlias](Json account) {
-    const std::optional<QString> alias = withAlias ? std::optional<QString>(jsonText(jsonAt(account, "alias"))) : std::nullopt;
+    const std::optional<QString> alias =
+        withAlias ? std::optional<QString>(jsonText(jsonAt(account, "alias"))) : std::nullopt;
     return saveApiAccount(jsonText(jsonAt(account, "name")), jsonText(jsonAt(account, "type")), jsonAt(account, "api"),
                           jsonInt(jsonAt(account, "id")), alias);
   };

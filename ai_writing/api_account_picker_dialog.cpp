@@ -1,15 +1,15 @@
 #include "ai_writing/api_account_picker_dialog.h"
 
+#include "ai_writing/ai_account_pick_card.h"
 #include "ai_writing/api_account_edit_dialog.h"
 #include "core/base/api_client.h"
 #include "core/base/record_list.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
-#include "core/controls/form_parts.h"
-#include "ai_writing/ai_account_pick_card.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -21,7 +21,8 @@ namespace tarvik {
 
 namespace {
 
-const CardGridView::Geometry kGeometry{.maxCardWidth = 370, .aspect = 2.7, .cardHeight = 0, .spacing = 2, .margins = {}};
+const CardGridView::Geometry kGeometry{
+    .maxCardWidth = 370, .aspect = 2.7, .cardHeight = 0, .spacing = 2, .margins = {}};
 
 qint64 idOf(const Json &account)
 {
@@ -81,7 +82,9 @@ QWidget *ApiAccountPickerDialog::buildCard(const Json &account, QWidget *parent)
     refresh();
   };
   actions.add = [this](const Json &provider) { addAccount(provider); };
-  actions.edit = [this](const Json &picked) { editAccount(picked, jsonText(jsonAt(jsonAt(picked, "api"), "API_KEY")).isEmpty()); };
+  actions.edit = [this](const Json &picked) {
+    editAccount(picked, jsonText(jsonAt(jsonAt(picked, "api"), "API_KEY")).isEmpty());
+  };
   return new AiAccountPickCard(account, m_pick.isTicked(idOf(account)), actions, parent);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ai_writing/ai_account_pick.h"
 #include "core/base/json.h"
 #include "core/dialogs/form_dialog.h"
-#include "ai_writing/ai_account_pick.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

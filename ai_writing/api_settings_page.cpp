@@ -17,16 +17,17 @@ namespace tarvik {
 
 namespace {
 
-const CardGridView::Geometry kCardGeometry{.maxCardWidth = 340, .aspect = 0, .cardHeight = 100, .spacing = 12, .margins = {}};
+const CardGridView::Geometry kCardGeometry{
+    .maxCardWidth = 340, .aspect = 0, .cardHeight = 100, .spacing = 12, .margins = {}};
 
 struct Section {
   AccountSection section;
   const char16_t *title;
 };
 const Section kSections[] = {
-  {AccountSection::Text, u"文本生成"},
-  {AccountSection::Image, u"图片生成"},
-  {AccountSection::Translation, u"翻译"},
+    {AccountSection::Text, u"文本生成"},
+    {AccountSection::Image, u"图片生成"},
+    {AccountSection::Translation, u"翻译"},
 };
 
 bool isSavedAccount(const std::optional<Json> &result)
@@ -38,8 +39,9 @@ bool isSavedAccount(const std::optional<Json> &result)
 
 ApiSettingsPage::ApiSettingsPage(QWidget *parent)
     : FramedPage(parent),
-      m_accounts(new PagedList(this, {.listKey = "account_list", .pageSize = 0, .idKey = "id", .spinnerOnReload = true, .busyStatus = {}},
-                               [](qint64, qint64) { return searchApiAccounts(QString()); }))
+      m_accounts(new PagedList(
+          this, {.listKey = "account_list", .pageSize = 0, .idKey = "id", .spinnerOnReload = true, .busyStatus = {}},
+          [](qint64, qint64) { return searchApiAccounts(QString()); }))
 {
   frame()->setTitle(QStringLiteral("接口设置"));
   frame()->setBody(buildBody());
@@ -54,7 +56,8 @@ QWidget *ApiSettingsPage::buildBody()
   for (const Section &section : kSections) {
     column->addWidget(sectionTitle(QString::fromUtf16(section.title)));
     const AccountSection shown = section.section;
-    auto *rows = new FilteredRecordList(m_accounts, [shown](const Json &account) { return accountSection(account) == shown; }, this);
+    auto *rows = new FilteredRecordList(
+        m_accounts, [shown](const Json &account) { return accountSection(account) == shown; }, this);
     auto *grid = new CardGridView(kCardGeometry);
     grid->setSource(rows);
     grid->setCardFactory([this](const Json &account, QWidget *parent) { return buildCard(account, parent); });

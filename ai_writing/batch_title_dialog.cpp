@@ -38,14 +38,16 @@ std::optional<QString> refuseBlank(const QString &text)
 } // namespace
 
 BatchTitleDialog::BatchTitleDialog(Json rows, qint64 apiId, QWidget *parent)
-    : FormDialog(QStringLiteral("批量生成标题"), Json::object(), parent), m_apiId(apiId), m_instructionText(storedInstruction())
+    : FormDialog(QStringLiteral("批量生成标题"), Json::object(), parent), m_apiId(apiId),
+      m_instructionText(storedInstruction())
 {
   auto *body = new QWidget;
   body->setFixedSize(kBodyWidth, kBodyHeight);
   auto *column = columnOf(body, 10);
 
-  m_instruction = new TextInputField(QStringLiteral("通过指令生成文章标题，举例：\n第1种：请根据标题 xxx 生成10个英文文章标题\n"
-                                                    "第2种：请根据关键词 xxx、xxx、xxx 生成10个英文文章标题"));
+  m_instruction =
+      new TextInputField(QStringLiteral("通过指令生成文章标题，举例：\n第1种：请根据标题 xxx 生成10个英文文章标题\n"
+                                        "第2种：请根据关键词 xxx、xxx、xxx 生成10个英文文章标题"));
   m_instruction->setObjectName(QStringLiteral("titleInstruction"));
   m_instruction->setMultiLine(true, 84);
   m_instruction->setText(m_instructionText);
@@ -58,8 +60,9 @@ BatchTitleDialog::BatchTitleDialog(Json rows, qint64 apiId, QWidget *parent)
   generateRow->addStretch(1);
   column->addLayout(generateRow);
 
-  m_titles = new TextInputField(QStringLiteral("可以手动输入标题，回车换行一行一个。\n\n举例：\n文章1标题｜｜｜文章1关键词多个用，隔开\n"
-                                               "文章2标题｜｜｜文章2关键词多个用，隔开"));
+  m_titles = new TextInputField(
+      QStringLiteral("可以手动输入标题，回车换行一行一个。\n\n举例：\n文章1标题｜｜｜文章1关键词多个用，隔开\n"
+                     "文章2标题｜｜｜文章2关键词多个用，隔开"));
   m_titles->setObjectName(QStringLiteral("batchTitles"));
   m_titles->setMultiLine(true, 240);
   m_titles->setText(batchTitleText(rows));

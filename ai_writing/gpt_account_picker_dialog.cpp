@@ -6,8 +6,8 @@
 #include "ai_writing/api_account_edit_dialog.h"
 #include "core/controls/busy.h"
 #include "core/controls/dropdown_select.h"
-#include "core/controls/overlay.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/overlay.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -9,7 +9,8 @@ KeywordPageDialogs defaultKeywordPageDialogs()
 {
   KeywordPageDialogs dialogs;
   dialogs.writingOptions = [](QString title, qint64 apiId, Json cateKeys, QString script) {
-    return showAiWritingOptionsDialog(std::move(title), {.apiId = apiId, .cateKeys = std::move(cateKeys), .script = std::move(script)});
+    return showAiWritingOptionsDialog(std::move(title),
+                                      {.apiId = apiId, .cateKeys = std::move(cateKeys), .script = std::move(script)});
   };
   dialogs.publishToSites = [](Json setting, bool scheduleRequired) {
     return showPublishToSitesDialog(std::move(setting), scheduleRequired);

@@ -13,7 +13,8 @@ namespace tarvik {
 
 struct KeywordPageDialogs {
   // {"api_id", "script", "cate_keys", "publish"} or nothing; `title` selects the dialog's mode.
-  std::function<QCoro::Task<std::optional<Json>>(QString title, qint64 apiId, Json cateKeys, QString script)> writingOptions;
+  std::function<QCoro::Task<std::optional<Json>>(QString title, qint64 apiId, Json cateKeys, QString script)>
+      writingOptions;
   // The publish setting, or nothing.
   std::function<QCoro::Task<std::optional<Json>>(Json setting, bool scheduleRequired)> publishToSites;
   // The AI write dialog with a start map; its result is not used.

@@ -25,13 +25,15 @@ KeywordLibraryFormDialog::KeywordLibraryFormDialog(std::optional<Json> record, Q
   QVBoxLayout *column = addFormColumn(kFormWidth, 16);
   m_name = new TextInputField(QStringLiteral("关键词库名称"));
   m_name->setObjectName(QStringLiteral("libraryName"));
-  form().bindText(m_name, "name", requiredText(QStringLiteral("请输入分组名称")), [](const QString &text) { return Json(toStd(text.trimmed())); });
+  form().bindText(m_name, "name", requiredText(QStringLiteral("请输入分组名称")),
+                  [](const QString &text) { return Json(toStd(text.trimmed())); });
   column->addWidget(labeledRow(QStringLiteral("词库名称"), m_name));
 
   // A stored library offers 删除 where a new one offers 取消.
   QList<QWidget *> remove;
   if (m_editing)
-    remove << flatButton(QStringLiteral("删除"), [this] { deleteLibrary(); }, colorCss(Colors::redAccent));
+    remove << flatButton(
+        QStringLiteral("删除"), [this] { deleteLibrary(); }, colorCss(Colors::redAccent));
   column->addLayout(footer({.onSubmit = [this] { submitLibrary(); }, .cancel = !m_editing, .trailing = remove}));
 }
 

@@ -12,8 +12,8 @@
 #include "core/controls/overlay.h"
 #include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
-#include "core/controls/task_spinner.h"
 #include "core/controls/tap_area.h"
+#include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -72,17 +72,17 @@ QString KeywordLibraryListPage::writtenLine(const Json &library)
 }
 
 KeywordLibraryListPage::KeywordLibraryListPage(QWidget *parent)
-    : CardListPage({.listKey = "group_list", .pageSize = 0, .idKey = "id"},
-                   [](qint64, qint64) { return searchKeywordGroups(); },
-                   {.maxCardWidth = 800, .aspect = 0, .cardHeight = 90, .spacing = 12, .margins = QMargins(0, 0, 10, 10)},
-                   parent)
+    : CardListPage(
+          {.listKey = "group_list", .pageSize = 0, .idKey = "id"}, [](qint64, qint64) { return searchKeywordGroups(); },
+          {.maxCardWidth = 800, .aspect = 0, .cardHeight = 90, .spacing = 12, .margins = QMargins(0, 0, 10, 10)},
+          parent)
 {
   frame()->setTitle(QStringLiteral("关键词库"));
   frame()->setHideBackButton(true);
   m_searchField = tarvik::searchField(new TextInputField(QStringLiteral("搜索关键词...")), [this] { pressSearch(); });
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  QWidget *create = accentAddButton(QStringLiteral("createLibrary"), QStringLiteral("创建词库"), [this] { createLibrary(); },
-                                    QStringLiteral("创建"));
+  QWidget *create = accentAddButton(
+      QStringLiteral("createLibrary"), QStringLiteral("创建词库"), [this] { createLibrary(); }, QStringLiteral("创建"));
   frame()->setActions({m_searchField, create});
   grid()->setEmptyPlaceholder(QStringLiteral("暂无关键词库，点击右上角创建词库。"));
   grid()->setCardFactory([this](const Json &library, QWidget *parent) { return buildCard(library, parent); });
@@ -164,11 +164,14 @@ QWidget *KeywordLibraryListPage::buildCard(const Json &library, QWidget *parent)
   auto *links = new QHBoxLayout;
   links->setSpacing(16);
   if (id > 1)
-    links->addWidget(link(kEditIcon, QStringLiteral("编辑"), QStringLiteral("修改分组名称"), Colors::accent, [this, id] { editLibrary(id); }));
+    links->addWidget(link(kEditIcon, QStringLiteral("编辑"), QStringLiteral("修改分组名称"), Colors::accent,
+                          [this, id] { editLibrary(id); }));
   links->addWidget(link(kScriptIcon, QStringLiteral("写作设置"), QStringLiteral("设置GPT指令"),
-                        hasSetting(library, "script") ? Colors::accent : Colors::grey, [this, id] { editWriteSettings(id); }));
+                        hasSetting(library, "script") ? Colors::accent : Colors::grey,
+                        [this, id] { editWriteSettings(id); }));
   links->addWidget(link(kPublishIcon, QStringLiteral("发布设置"), QStringLiteral("自动发布到网站"),
-                        hasSetting(library, "publish") ? Colors::accent : Colors::grey, [this, id] { editPublishSettings(id); }));
+                        hasSetting(library, "publish") ? Colors::accent : Colors::grey,
+                        [this, id] { editPublishSettings(id); }));
   if (jsonBool(jsonAt(library, "auto_write")))
     links->addWidget(link(kStopIcon, QStringLiteral("停止写发"), QStringLiteral("停止定时写发"), Colors::red,
                           [this, id] { toggleScheduledWriting(id); }));
@@ -218,8 +221,8 @@ QCoro::Task<void> KeywordLibraryListPage::editLibrary(qint64 id)
 QCoro::Task<std::optional<Json>> KeywordLibraryListPage::save(Json library, QString status)
 {
   QPointer<KeywordLibraryListPage> self(this);
-  const std::optional<Json> answer =
-    status.isNull() ? co_await runQuietly(saveKeywordGroup(library)) : co_await runAction(saveKeywordGroup(library), status);
+  const std::optional<Json> answer = status.isNull() ? co_await runQuietly(saveKeywordGroup(library))
+                                                     : co_await runAction(saveKeywordGroup(library), status);
   if (!answer)
     co_return std::nullopt;
   Json saved = jsonAt(*answer, "group");
@@ -234,8 +237,9 @@ QCoro::Task<void> KeywordLibraryListPage::editWriteSettings(qint64 id)
   Json library = list()->recordFor(Json(id));
   if (!library.is_object())
     co_return;
-  const std::optional<Json> chosen = co_await keywordPageDialogs().writingOptions(
-    QStringLiteral("写作设置"), jsonInt(jsonAt(library, "api_id")), jsonAt(library, "cate_keys"), jsonText(jsonAt(library, "script")));
+  const std::optional<Json> chosen =
+      co_await keywordPageDialogs().writingOptions(QStringLiteral("写作设置"), jsonInt(jsonAt(library, "api_id")),
+                                                   jsonAt(library, "cate_keys"), jsonText(jsonAt(library, "script")));
   if (!chosen || !self)
     co_return;
   library["api_id"] = jsonInt(jsonAt(*chosen, "api_id"));
@@ -265,7 +269,8 @@ QCoro::Task<void> KeywordLibraryListPage::editPublishSettings(qint64 id)
   if (!listed)
     co_return;
   Json library = std::move(*listed);
-  const std::optional<Json> setting = co_await keywordPageDialogs().publishToSites(parsedSetting(library, "publish"), true);
+  const std::optional<Json> setting =
+      co_await keywordPageDialogs().publishToSites(parsedSetting(library, "publish"), true);
   if (!setting || !self)
     co_return;
   const Json &cron = jsonAt(*setting, "cron");
@@ -352,7 +357,8 @@ QCoro::Task<void> KeywordLibraryListPage::openLibrary(qint64 id)
   const Json library = list()->recordFor(Json(id));
   if (!library.is_object())
     co_return;
-  const Json empty = co_await Navigator::instance()->push(QStringLiteral("/article/keyword/list"), Json{{"group", library}});
+  const Json empty =
+      co_await Navigator::instance()->push(QStringLiteral("/article/keyword/list"), Json{{"group", library}});
   if (!self || !jsonBool(empty))
     co_return;
   Json current = self->list()->recordFor(Json(id));

@@ -35,7 +35,7 @@ constexpr uint kArticlesIcon = 0xE873; // description
 constexpr uint kWriteIcon = 0xE3C9;    // edit
 constexpr uint kCountIcon = 0xE6C4;    // assessment
 constexpr uint kDeleteIcon = 0xE872;
-constexpr uint kEndIcon = 0xE5CC;      // chevron_right
+constexpr uint kEndIcon = 0xE5CC; // chevron_right
 constexpr int kSidePanelWidth = 280;
 
 } // namespace
@@ -76,10 +76,11 @@ QList<QStringList> KeywordListPage::chunksOf(const QStringList &keywords)
 }
 
 KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
-    : SelectionListPage({.listKey = "keyword_list", .pageSize = kKeywordPageSize, .idKey = "id", .spinnerOnReload = true},
-                        [this](qint64 page, qint64) { return searchKeywordEntries(m_libraryId, m_appliedSearch, page); },
-                        {.maxCardWidth = 800, .aspect = 0, .cardHeight = 40, .spacing = 8, .margins = QMargins(0, 0, 10, 10)},
-                        parent),
+    : SelectionListPage(
+          {.listKey = "keyword_list", .pageSize = kKeywordPageSize, .idKey = "id", .spinnerOnReload = true},
+          [this](qint64 page, qint64) { return searchKeywordEntries(m_libraryId, m_appliedSearch, page); },
+          {.maxCardWidth = 800, .aspect = 0, .cardHeight = 40, .spacing = 8, .margins = QMargins(0, 0, 10, 10)},
+          parent),
       m_library(library.is_object() ? std::move(library) : Json::object()),
       m_libraryId(std::max<qint64>(0, jsonInt(jsonAt(m_library, "id")))), m_appliedSearch(keyword)
 {
@@ -90,7 +91,8 @@ KeywordListPage::KeywordListPage(Json library, QString keyword, QWidget *parent)
   search->setText(keyword);
   QList<QWidget *> actions{search};
   if (!m_library.empty()) {
-    actions << accentAddButton(QStringLiteral("addKeywords"), QStringLiteral("新增关键词"), [this] { openAddDialog(); });
+    actions << accentAddButton(QStringLiteral("addKeywords"), QStringLiteral("新增关键词"),
+                               [this] { openAddDialog(); });
   }
   frame()->setActions(actions);
 
@@ -117,8 +119,8 @@ void KeywordListPage::buildBottomBar()
 {
   SelectionListPage::buildBottomBar({});
   const auto add = [this](uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap) {
-    QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap), plainText(label, Colors::accent, 14),
-                                     QMargins(4, 4, 4, 4), tooltip, 3);
+    QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, {}}), std::move(onTap),
+                                     plainText(label, Colors::accent, 14), QMargins(4, 4, 4, 4), tooltip, 3);
     button->setObjectName(label);
     addBarWidget(Bar::Selection, button);
   };
@@ -198,7 +200,8 @@ void KeywordListPage::showSidePanel()
   }
   column->setContentsMargins(14, 0, 0, 0);
   column->setSpacing(14);
-  column->addWidget(titleText(displayName(jsonText(jsonAt(m_current, "name"))), {.color = {}, .maxLines = 10, .onTap = {}}));
+  column->addWidget(
+      titleText(displayName(jsonText(jsonAt(m_current, "name"))), {.color = {}, .maxLines = 10, .onTap = {}}));
   const auto add = [column](uint icon, const QString &label, std::function<void()> onTap) {
     QWidget *widget = iconLabelLink(Icon{icon, 16, {}}, std::move(onTap), label, Colors::black87, 6);
     widget->setObjectName(label);
@@ -319,8 +322,8 @@ QCoro::Task<void> KeywordListPage::countSelection()
   QPointer<KeywordListPage> self(this);
   if (!hasSelection())
     co_return;
-  const std::optional<Json> done =
-    co_await runAction(countKeywordArticles(selection()->snapshot(), m_libraryId, m_appliedSearch), QStringLiteral("统计文章"));
+  const std::optional<Json> done = co_await runAction(
+      countKeywordArticles(selection()->snapshot(), m_libraryId, m_appliedSearch), QStringLiteral("统计文章"));
   if (!done || !self)
     co_return;
   self->selection()->clear();
@@ -336,7 +339,7 @@ QCoro::Task<void> KeywordListPage::writeSelection()
   const QString search = m_appliedSearch;
   const qint64 gid = m_libraryId;
   const std::optional<Json> options =
-    co_await keywordPageDialogs().writingOptions(QStringLiteral("关键词写文章"), 0, nullptr, QString());
+      co_await keywordPageDialogs().writingOptions(QStringLiteral("关键词写文章"), 0, nullptr, QString());
   if (!options || !self)
     co_return;
   KeywordWriting writing;
@@ -358,8 +361,9 @@ void KeywordListPage::openArticles(qint64 id)
   const Json entry = list()->recordFor(Json(id));
   if (!entry.is_object())
     return;
-  Navigator::instance()->push(QStringLiteral("/article"),
-                              Json{{"title", toStd(QStringLiteral("关键词：") + jsonText(jsonAt(entry, "name")))}, {"keyword_id", id}});
+  Navigator::instance()->push(
+      QStringLiteral("/article"),
+      Json{{"title", toStd(QStringLiteral("关键词：") + jsonText(jsonAt(entry, "name")))}, {"keyword_id", id}});
 }
 
 QCoro::Task<void> KeywordListPage::writeCurrent()
@@ -376,8 +380,8 @@ QCoro::Task<void> KeywordListPage::countCurrent()
   const qint64 id = currentId();
   if (id <= 0)
     co_return;
-  const std::optional<Json> done =
-    co_await runAction(countKeywordArticles(SelectionSnapshot::single(id), m_libraryId, QString()), QStringLiteral("统计文章"));
+  const std::optional<Json> done = co_await runAction(
+      countKeywordArticles(SelectionSnapshot::single(id), m_libraryId, QString()), QStringLiteral("统计文章"));
   if (!done || !self)
     co_return;
   Json entry = self->list()->recordFor(Json(id));
@@ -400,7 +404,8 @@ QCoro::Task<void> KeywordListPage::deleteCurrent()
   const bool confirmed = co_await Alerts::askConfirm(options);
   if (!confirmed || !self)
     co_return;
-  const std::optional<Json> done = co_await runAction(deleteKeywords(SelectionSnapshot::single(id), gid, QString()), QString());
+  const std::optional<Json> done =
+      co_await runAction(deleteKeywords(SelectionSnapshot::single(id), gid, QString()), QString());
   if (!done || !self)
     co_return;
   co_await self->dropSelected(SelectionSnapshot::single(id), false);

@@ -19,7 +19,10 @@ void registerAiWritingPages()
                 [](const std::optional<Json> &) { return new ApiSettingsPage; });
   registerRoute({QStringLiteral("/keyword"), QStringLiteral("关键词库")},
                 [](const std::optional<Json> &) { return new KeywordLibraryListPage; });
-  registerRoute({QStringLiteral("/article/keyword/list"), QStringLiteral("关键词"), RouteArgs::Keys, nullptr,
+  registerRoute({QStringLiteral("/article/keyword/list"),
+                 QStringLiteral("关键词"),
+                 RouteArgs::Keys,
+                 nullptr,
                  {{"group", Json::object()}, {"keyword", ""}}},
                 [](const std::optional<Json> &args) {
                   const Json map = args.value_or(Json::object());

@@ -6,9 +6,9 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/theme.h"
-#include "core/controls/form_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,7 +86,8 @@ TranslationSettingsDialog::TranslationSettingsDialog(QWidget *parent)
   column->addWidget(labeledRow(QStringLiteral("目标语言"), m_target, kLabelWidth));
 
   column->addSpacing(6);
-  column->addLayout(footer({.submitText = QStringLiteral("翻译"), .onSubmit = [this] { submitChoice(); }, .cancel = false}));
+  column->addLayout(
+      footer({.submitText = QStringLiteral("翻译"), .onSubmit = [this] { submitChoice(); }, .cancel = false}));
   contentLayout()->addWidget(content);
 }
 
@@ -215,7 +216,8 @@ void TranslationSettingsDialog::renderChips()
   const QString chosen = jsonText(m_choice["api_name"]);
   int index = 0;
   for (const Json &account : m_accounts) {
-    QPushButton *chip = choiceButton(nameOf(account), nameOf(account) == chosen, [this, account] { chooseAccount(account); });
+    QPushButton *chip =
+        choiceButton(nameOf(account), nameOf(account) == chosen, [this, account] { chooseAccount(account); });
     chip->setObjectName(QStringLiteral("translationAccount"));
     m_chipGrid->addWidget(chip, index / kChipsPerRow, index % kChipsPerRow);
     m_chips << chip;
@@ -228,9 +230,9 @@ void TranslationSettingsDialog::submitChoice()
   if (isActionRunning() || !validateForm())
     return;
   const std::pair<const char *, QString> required[] = {
-    {"api_name", QStringLiteral("请选择翻译助手")},
-    {"lan_from", QStringLiteral("请选择源语言")},
-    {"lan_to", QStringLiteral("请选择目标语言")},
+      {"api_name", QStringLiteral("请选择翻译助手")},
+      {"lan_from", QStringLiteral("请选择源语言")},
+      {"lan_to", QStringLiteral("请选择目标语言")},
   };
   for (const auto &[key, refusal] : required) {
     if (jsonText(m_choice[key]).isEmpty()) {

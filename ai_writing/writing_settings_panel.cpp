@@ -122,8 +122,10 @@ WritingSettingsPanel::WritingSettingsPanel(FormDialog *dialog, Look look, bool r
   auto *sections = columnOf(m_sectionRows, 10);
   m_section = settingsField(QStringLiteral("分成几个章节撰写，比如 3"));
   form.bindText(m_section, "section", lengthCheck("section"), lengthValue());
-  sections->addWidget(labeledRow(rowLabel(QStringLiteral("章节\n数量"), m_look.labelWidth), m_section, m_look.labelWidth));
-  m_sectionWords = settingsField(m_look.sectionWordsInfo ? QStringLiteral("控制章节内容长度") : m_look.sectionWordsHint);
+  sections->addWidget(
+      labeledRow(rowLabel(QStringLiteral("章节\n数量"), m_look.labelWidth), m_section, m_look.labelWidth));
+  m_sectionWords =
+      settingsField(m_look.sectionWordsInfo ? QStringLiteral("控制章节内容长度") : m_look.sectionWordsHint);
   form.bindText(m_sectionWords, "section_words", lengthCheck("section_words"), lengthValue());
   QWidget *sectionWords = m_sectionWords;
   if (m_look.sectionWordsInfo) {
@@ -134,7 +136,8 @@ WritingSettingsPanel::WritingSettingsPanel(FormDialog *dialog, Look look, bool r
     info->setToolTip(m_look.sectionWordsHint);
     row->addWidget(info);
   }
-  sections->addWidget(labeledRow(rowLabel(QStringLiteral("章节\n长度"), m_look.labelWidth), sectionWords, m_look.labelWidth));
+  sections->addWidget(
+      labeledRow(rowLabel(QStringLiteral("章节\n长度"), m_look.labelWidth), sectionWords, m_look.labelWidth));
   column->addWidget(m_sectionRows);
 
   m_words = settingsField(QStringLiteral("通篇大约多少个字"));
@@ -155,8 +158,8 @@ QWidget *WritingSettingsPanel::commandRow()
   auto *grid = new QGridLayout(holder);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(m_command, 0, 0);
-  QToolButton *history = iconButton(Icon{kHistoryIcon, 16, Colors::grey}, [this] { pickFromHistory(); }, 20,
-                                    QStringLiteral("历史指令"));
+  QToolButton *history = iconButton(
+      Icon{kHistoryIcon, 16, Colors::grey}, [this] { pickFromHistory(); }, 20, QStringLiteral("历史指令"));
   history->setObjectName(QStringLiteral("commandHistory"));
   // Reached by the pointer only: a Tab stop here would show no focus.
   history->setFocusPolicy(Qt::NoFocus);

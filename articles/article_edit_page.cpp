@@ -40,14 +40,14 @@ struct ToolLook {
 const ToolLook kTitleTool{ArticleTool::Title, 0xE264, u"生成标题", u"GPT生成文章标题"};
 // Right-aligned across the top of the content, in this order.
 const ToolLook kContentTools[] = {
-  {ArticleTool::Code, 0xE86F, u"插入代码", u"给文章插入代码"},
-  {ArticleTool::Images, 0xE3F4, u"图库配图", u"随机给文章配图"},
-  {ArticleTool::Translation, 0xE8E2, u"翻译", u"全文翻译"},
-  {ArticleTool::Writing, 0xE663, u"智能辅写", u"GPT改写文章"},
+    {ArticleTool::Code, 0xE86F, u"插入代码", u"给文章插入代码"},
+    {ArticleTool::Images, 0xE3F4, u"图库配图", u"随机给文章配图"},
+    {ArticleTool::Translation, 0xE8E2, u"翻译", u"全文翻译"},
+    {ArticleTool::Writing, 0xE663, u"智能辅写", u"GPT改写文章"},
 };
 const ToolLook kKeywordTools[] = {
-  {ArticleTool::AiKeywords, 0xE663, u"智能提取", u"GPT提取关键词"},
-  {ArticleTool::LocalKeywords, 0xE54E, u"本地提取", u"从本地关键词库提取"},
+    {ArticleTool::AiKeywords, 0xE663, u"智能提取", u"GPT提取关键词"},
+    {ArticleTool::LocalKeywords, 0xE54E, u"本地提取", u"从本地关键词库提取"},
 };
 const ToolLook kSummaryTool{ArticleTool::Summary, 0xE8D2, u"提取摘要", u"GPT生成文章摘要"};
 
@@ -83,7 +83,10 @@ QWidget *toolRow(const QList<QWidget *> &tools, int spacing)
   return row;
 }
 
-QCoro::Task<bool> yield(bool value) { co_return value; }
+QCoro::Task<bool> yield(bool value)
+{
+  co_return value;
+}
 
 // What 确定 of the "保存" alert runs, made outside any coroutine.
 std::function<QCoro::Task<bool>()> saveWork(QPointer<ArticleEditPage> page, std::shared_ptr<bool> asNew)
@@ -128,7 +131,8 @@ QWidget *ArticleEditPage::buildActions()
   auto *row = new QHBoxLayout(actions);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  QToolButton *remove = iconButton(Icon{Icons::trash, 22, Colors::red}, [this] { confirmDelete(); }, 32, QStringLiteral("删除"));
+  QToolButton *remove = iconButton(
+      Icon{Icons::trash, 22, Colors::red}, [this] { confirmDelete(); }, 32, QStringLiteral("删除"));
   remove->setObjectName(QStringLiteral("deleteArticle"));
   row->addWidget(remove);
 
@@ -149,7 +153,8 @@ QWidget *ArticleEditPage::buildActions()
 QWidget *ArticleEditPage::toolLink(ArticleTool tool, uint icon, const QString &label, const QString &tooltip)
 {
   QPointer<ArticleEditPage> self(this);
-  QWidget *link = iconLabelLink(Icon{icon, 15, Colors::accent}, [self, tool] { runArticleTool(self, tool); }, label, Colors::accent, 3);
+  QWidget *link = iconLabelLink(
+      Icon{icon, 15, Colors::accent}, [self, tool] { runArticleTool(self, tool); }, label, Colors::accent, 3);
   link->setToolTip(tooltip);
   link->setObjectName(label);
   m_toolButtons.insert(int(tool), link);
@@ -176,13 +181,17 @@ QWidget *ArticleEditPage::buildForm()
   column->setContentsMargins(20, 10, 25, 25);
   column->setSpacing(10);
 
-  TextInputField *title = addField(QStringLiteral("title"), QStringLiteral("输入文章标题"), 1, QMargins(15, 13, 75, 13));
+  TextInputField *title =
+      addField(QStringLiteral("title"), QStringLiteral("输入文章标题"), 1, QMargins(15, 13, 75, 13));
   m_form.bindText(title, "title", requiredText(QStringLiteral("输入文章标题")));
   title->setOnChanged([this](const QString &text) { article()["title"] = toStd(text); });
-  QWidget *titleTool = toolLink(kTitleTool.tool, kTitleTool.icon, QString::fromUtf16(kTitleTool.label), QString::fromUtf16(kTitleTool.tooltip));
-  column->addWidget(labeled(QStringLiteral("标题"), overlaid(title, titleTool, Qt::AlignRight | Qt::AlignVCenter, QMargins(0, 0, 10, 0))));
+  QWidget *titleTool = toolLink(kTitleTool.tool, kTitleTool.icon, QString::fromUtf16(kTitleTool.label),
+                                QString::fromUtf16(kTitleTool.tooltip));
+  column->addWidget(labeled(QStringLiteral("标题"),
+                            overlaid(title, titleTool, Qt::AlignRight | Qt::AlignVCenter, QMargins(0, 0, 10, 0))));
 
-  TextInputField *content = addField(QStringLiteral("content"), QStringLiteral("输入文章内容"), 14, QMargins(15, 45, 15, 15));
+  TextInputField *content =
+      addField(QStringLiteral("content"), QStringLiteral("输入文章内容"), 14, QMargins(15, 45, 15, 15));
   m_form.bindText(content, "content", requiredText(QStringLiteral("输入文章内容")));
   content->setOnChanged([this](const QString &text) { article()["content"] = toStd(text); });
   QList<QWidget *> contentTools;
@@ -198,21 +207,25 @@ QWidget *ArticleEditPage::buildForm()
   // Aligned to the top only: the toolbar spans the field's width.
   column->addWidget(labeled(QStringLiteral("内容"), overlaid(content, toolbar, Qt::AlignTop, QMargins(1, 1, 1, 0))));
 
-  TextInputField *keywords = addField(QStringLiteral("keywords"), QStringLiteral("输入文章关键词 多个用,隔开"), 2, QMargins(15, 13, 155, 13));
+  TextInputField *keywords =
+      addField(QStringLiteral("keywords"), QStringLiteral("输入文章关键词 多个用,隔开"), 2, QMargins(15, 13, 155, 13));
   m_form.bindText(keywords, "keywords", {}, [](const QString &text) { return parseKeywordText(text); });
   keywords->setOnChanged([this](const QString &text) { article()["keywords"] = parseKeywordText(text); });
   QList<QWidget *> keywordTools;
   for (const ToolLook &look : kKeywordTools)
     keywordTools << toolLink(look.tool, look.icon, QString::fromUtf16(look.label), QString::fromUtf16(look.tooltip));
-  column->addWidget(labeled(QStringLiteral("关键词"), overlaid(keywords, toolRow(keywordTools, 10), Qt::AlignRight | Qt::AlignVCenter,
-                                                             QMargins(0, 0, 12, 0))));
+  column->addWidget(
+      labeled(QStringLiteral("关键词"),
+              overlaid(keywords, toolRow(keywordTools, 10), Qt::AlignRight | Qt::AlignVCenter, QMargins(0, 0, 12, 0))));
 
-  TextInputField *summary = addField(QStringLiteral("description"), QStringLiteral("输入文章摘要"), 3, QMargins(15, 30, 15, 13));
+  TextInputField *summary =
+      addField(QStringLiteral("description"), QStringLiteral("输入文章摘要"), 3, QMargins(15, 30, 15, 13));
   m_form.bindText(summary, "description");
   summary->setOnChanged([this](const QString &text) { article()["description"] = toStd(text); });
   QWidget *summaryTool = toolLink(kSummaryTool.tool, kSummaryTool.icon, QString::fromUtf16(kSummaryTool.label),
                                   QString::fromUtf16(kSummaryTool.tooltip));
-  column->addWidget(labeled(QStringLiteral("摘要"), overlaid(summary, summaryTool, Qt::AlignRight | Qt::AlignTop, QMargins(0, 7, 12, 0))));
+  column->addWidget(labeled(QStringLiteral("摘要"),
+                            overlaid(summary, summaryTool, Qt::AlignRight | Qt::AlignTop, QMargins(0, 7, 12, 0))));
 
   m_categories = new CategoryChoiceView;
   connect(m_categories, &CategoryChoiceView::changed, this, [this] {
@@ -301,7 +314,8 @@ QCoro::Task<bool> ArticleEditPage::askToLeave()
   if (!ticket)
     co_return false;
   std::function<QCoro::Task<bool>()> save = saveWork(QPointer<ArticleEditPage>(this), std::make_shared<bool>(false));
-  const bool leave = co_await Alerts::askBeforeLeaving(std::move(save), QStringLiteral("当前文章有未保存的修改，是否保存后离开？"));
+  const bool leave =
+      co_await Alerts::askBeforeLeaving(std::move(save), QStringLiteral("当前文章有未保存的修改，是否保存后离开？"));
   co_return leave;
 }
 

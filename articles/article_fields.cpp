@@ -1,12 +1,12 @@
 #include "articles/article_fields.h"
 
-
 namespace tarvik {
 
 Json newArticle()
 {
-  return Json{{"id", 0},         {"status", 1},           {"title", ""}, {"content", ""},
-              {"description", ""}, {"keywords", Json::array()}, {"album_id", 0}};
+  return Json{{"id", 0},       {"status", 1},       {"title", ""},
+              {"content", ""}, {"description", ""}, {"keywords", Json::array()},
+              {"album_id", 0}};
 }
 
 bool namesStoredArticle(const Json &arguments)

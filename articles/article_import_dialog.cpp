@@ -42,7 +42,8 @@ constexpr Road kRoads[] = {{"txt", "从TXT文件导入"}, {"excel", "从Excel文
 
 } // namespace
 
-ArticleImportDialog::ArticleImportDialog(QWidget *parent) : FormDialog(QStringLiteral("批量导入文章"), Json::object(), parent)
+ArticleImportDialog::ArticleImportDialog(QWidget *parent)
+    : FormDialog(QStringLiteral("批量导入文章"), Json::object(), parent)
 {
   auto *content = new QWidget;
   content->setFixedSize(kContentWidth, kContentHeight);
@@ -55,7 +56,8 @@ ArticleImportDialog::ArticleImportDialog(QWidget *parent) : FormDialog(QStringLi
   m_txtDropView = buildDropArea(QStringLiteral("将txt或包含txt的文件夹拖到这里"), false, &m_txtDrop);
   connect(m_txtDrop, &FileDropArea::filesDropped, this, &ArticleImportDialog::onTxtFilesDropped);
   m_excelDropView = buildDropArea(QStringLiteral("请将Excel文件拖到此处"), true, &m_excelDrop);
-  connect(m_excelDrop, &FileDropArea::filesDropped, this, [this](const QStringList &paths) { onExcelFileDropped(paths); });
+  connect(m_excelDrop, &FileDropArea::filesDropped, this,
+          [this](const QStringList &paths) { onExcelFileDropped(paths); });
   m_txtCategories = buildTxtCategories();
   m_fieldView = new QWidget;
   for (QWidget *view : {m_txtDropView, m_txtCategories, m_excelDropView, m_fieldView})
@@ -76,8 +78,8 @@ QWidget *ArticleImportDialog::buildRoads()
   column->setSpacing(10);
   for (const Road &road : kRoads) {
     const QString type = QString::fromLatin1(road.type);
-    auto *card = new SelectableCard(plainText(QString::fromUtf8(road.name), Colors::black87, 14, QFont::Bold), 0.5, false,
-                                    QMargins(12, 14, 12, 14));
+    auto *card = new SelectableCard(plainText(QString::fromUtf8(road.name), Colors::black87, 14, QFont::Bold), 0.5,
+                                    false, QMargins(12, 14, 12, 14));
     card->setProperty("importType", type);
     card->setCursor(Qt::PointingHandCursor);
     connect(card, &SelectableCard::clicked, this, [this, type] { setImportType(type); });
@@ -108,14 +110,16 @@ QWidget *ArticleImportDialog::buildDropArea(const QString &text, bool templateLi
   // Grey at rest; while files hover over the area the icon takes its own colour and the text the accent.
   const auto paint = [icon, label](bool hovering) {
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(hovering ? kIconDefault : kIdleGrey)));
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(colorCss(hovering ? Colors::accent : kIdleGrey)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px;").arg(colorCss(hovering ? Colors::accent : kIdleGrey)));
   };
   paint(false);
   connect(drop, &FileDropArea::hoverChanged, drop, paint);
   if (templateLink) {
     column->addSpacing(-5);
-    TextLabel *link = smallText(QStringLiteral("下载EXCEL范本"),
-                                {.color = Colors::accent, .maxLines = 1, .onTap = [this] { downloadArticleExcelTemplate(); }});
+    TextLabel *link =
+        smallText(QStringLiteral("下载EXCEL范本"),
+                  {.color = Colors::accent, .maxLines = 1, .onTap = [this] { downloadArticleExcelTemplate(); }});
     link->setObjectName(QStringLiteral("excelTemplate"));
     link->setCursor(Qt::PointingHandCursor);
     column->addWidget(link, 0, Qt::AlignHCenter);
@@ -160,7 +164,8 @@ void ArticleImportDialog::buildFieldView()
   auto *column = new QVBoxLayout(m_fieldView);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  m_fieldCount = plainText(QStringLiteral("共发现%1个字段，请标记以下数据：").arg(head.size()), Colors::black87, 14, QFont::Bold);
+  m_fieldCount =
+      plainText(QStringLiteral("共发现%1个字段，请标记以下数据：").arg(head.size()), Colors::black87, 14, QFont::Bold);
   column->addWidget(m_fieldCount);
   column->addSpacing(15);
 
@@ -175,8 +180,9 @@ void ArticleImportDialog::buildFieldView()
     lines->setSpacing(4);
     lines->addWidget(plainText(jsonText(head.at(size_t(b))), Colors::black87, 14, QFont::Bold));
     const bool hasSample = example.is_array() && size_t(b) < example.size();
-    TextLabel *sample = smallText(QStringLiteral("示例：") + (hasSample ? jsonText(example.at(size_t(b))) : QStringLiteral("暂无")),
-                                  {.color = {}, .maxLines = 3, .onTap = {}});
+    TextLabel *sample =
+        smallText(QStringLiteral("示例：") + (hasSample ? jsonText(example.at(size_t(b))) : QStringLiteral("暂无")),
+                  {.color = {}, .maxLines = 3, .onTap = {}});
     lines->addWidget(sample);
     m_samples << sample;
     lines->addSpacing(11);
@@ -196,7 +202,8 @@ void ArticleImportDialog::buildFieldView()
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
   column->addSpacing(10);
-  column->addLayout(footer({.submitText = QStringLiteral("开始导入"), .onSubmit = [this] { startExcelImport(); }, .cancel = false}));
+  column->addLayout(
+      footer({.submitText = QStringLiteral("开始导入"), .onSubmit = [this] { startExcelImport(); }, .cancel = false}));
 }
 
 void ArticleImportDialog::setImportType(const QString &type)
@@ -342,7 +349,7 @@ QStringList ArticleImportDialog::sampleTexts() const
 QCoro::Task<bool> showArticleImportDialog()
 {
   const std::optional<Json> result = co_await showDialog(new ArticleImportDialog);
-  co_return result && jsonBool(*result);
+  co_return result &&jsonBool(*result);
 }
 
 } // namespace tarvik

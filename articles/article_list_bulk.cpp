@@ -41,7 +41,7 @@ QString jsonTextOf(const Json &value)
 } // namespace
 
 QCoro::Task<std::optional<ArticleListPage::BulkStart>> ArticleListPage::beginBulk(QPointer<ArticleListPage> self,
-                                                                                   OptionsDialog dialog)
+                                                                                  OptionsDialog dialog)
 {
   if (!self)
     co_return std::nullopt;
@@ -65,7 +65,8 @@ QCoro::Task<void> ArticleListPage::insertCode()
   if (!start)
     co_return;
   const QList<qint64> ids = m_state->selectedLoadedIds(start->scope.selection);
-  const Json answer = co_await runBusy(insertSnippetsIntoArticles(start->options, start->scope), QString(), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(insertSnippetsIntoArticles(start->options, start->scope), QString(), FailureToast::Notice);
   if (!self || !isSuccess(answer))
     co_return;
   if (ids.size() > ArticleListState::kMaxFollowed) {
@@ -104,10 +105,12 @@ QCoro::Task<void> ArticleListPage::addTask(QString name, QString queuedText)
 {
   QPointer<ArticleListPage> self(this);
   const ArticleListDialogs &dialogs = articleListDialogs();
-  const std::optional<BulkStart> start = co_await beginBulk(self, name == u"配图" ? dialogs.insertImage : dialogs.rewrite);
+  const std::optional<BulkStart> start =
+      co_await beginBulk(self, name == u"配图" ? dialogs.insertImage : dialogs.rewrite);
   if (!start)
     co_return;
-  const Json answer = co_await runBusy(addArticleTask(name, jsonTextOf(start->options), start->scope), QString(), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(addArticleTask(name, jsonTextOf(start->options), start->scope), QString(), FailureToast::Notice);
   if (self && isSuccess(answer))
     self->m_state->markQueued(start->scope.selection, queuedText);
 }
@@ -179,7 +182,8 @@ QCoro::Task<void> ArticleListPage::stopTasks()
     co_return;
   }
   QPointer<ArticleListPage> self(this);
-  const std::optional<BulkStart> start = co_await beginBulk(self, confirmation("停止任务", "是否停止所选任务？", "停止任务"));
+  const std::optional<BulkStart> start =
+      co_await beginBulk(self, confirmation("停止任务", "是否停止所选任务？", "停止任务"));
   if (!start)
     co_return;
   m_refresher->stop();

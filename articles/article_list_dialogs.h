@@ -13,13 +13,13 @@ namespace tarvik {
 
 struct ArticleListDialogs {
   using Opener = std::function<QCoro::Task<std::optional<Json>>()>;
-  Opener aiWrite;          // the list of article maps it queued
-  Opener insertCode;       // {"group_ids", "every", "max"}
-  Opener insertImage;      // {"album_ids", "every", "replace", "align"}
-  Opener rewrite;          // {"api_id", "script", "publish", "rewrite", "cate_keys", "cate_list"}
-  Opener setCategory;      // {"reset", "cate_keys", "cate_list"}
-  Opener exportOptions;    // {"ext", "field", "clear_html", "prefix"}
-  Opener publish;          // the publish setting map
+  Opener aiWrite;       // the list of article maps it queued
+  Opener insertCode;    // {"group_ids", "every", "max"}
+  Opener insertImage;   // {"album_ids", "every", "replace", "align"}
+  Opener rewrite;       // {"api_id", "script", "publish", "rewrite", "cate_keys", "cate_list"}
+  Opener setCategory;   // {"reset", "cate_keys", "cate_list"}
+  Opener exportOptions; // {"ext", "field", "clear_html", "prefix"}
+  Opener publish;       // the publish setting map
   std::function<QCoro::Task<bool>()> importArticles; // true after an import
 };
 

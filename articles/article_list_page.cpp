@@ -34,7 +34,10 @@ constexpr auto kRefreshInterval = std::chrono::seconds(2);
 } // namespace
 
 ArticleListPage::ArticleListPage(Json args, QWidget *parent)
-    : SelectionListPage({.maxCardWidth = 800, .aspect = 0, .cardHeight = ArticleRow::kHeight, .spacing = 10,
+    : SelectionListPage({.maxCardWidth = 800,
+                         .aspect = 0,
+                         .cardHeight = ArticleRow::kHeight,
+                         .spacing = 10,
                          .margins = QMargins(0, 5, 10, 50)},
                         parent),
       m_state(new ArticleListState(std::move(args), this))
@@ -53,17 +56,18 @@ ArticleListPage::ArticleListPage(Json args, QWidget *parent)
   grid()->setEmptyPlaceholder(QStringLiteral("暂无文章，点击右上角写文章。"));
   setTabsAndCount(buildTabs(), [this](const RecordList &rows) {
     return QStringLiteral("共发现 %1/%2%3")
-      .arg(rows.size())
-      .arg(rows.total())
-      .arg(m_state->tab() == ArticleListState::Tasks ? QStringLiteral(" 个任务") : QStringLiteral(" 篇文章"));
+        .arg(rows.size())
+        .arg(rows.total())
+        .arg(m_state->tab() == ArticleListState::Tasks ? QStringLiteral(" 个任务") : QStringLiteral(" 篇文章"));
   });
   followCount(m_state->tasks());
   buildBottomBar();
 
-  m_refresher = new PageRefresher(this, kRefreshInterval, [self = QPointer<ArticleListPage>(this)]() -> QCoro::Task<void> {
-    if (self)
-      co_await self->m_state->refresh();
-  });
+  m_refresher =
+      new PageRefresher(this, kRefreshInterval, [self = QPointer<ArticleListPage>(this)]() -> QCoro::Task<void> {
+        if (self)
+          co_await self->m_state->refresh();
+      });
 
   connect(m_state->selection(), &SelectionModel::changed, this, [this] {
     updateTicks();
@@ -79,9 +83,9 @@ QList<QWidget *> ArticleListPage::buildActions()
                                            {.padding = QMargins(12, 12, 12, 12), .iconSize = 16});
   search->setOnChanged([this](const QString &text) { m_state->setSearchText(text); });
 
-  QWidget *importButton = iconTextButton(iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
-                                         plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
-                                         QStringLiteral("导入文章"), 4);
+  QWidget *importButton = iconTextButton(
+      iconLabel(Icon{kImportIcon, 20, Colors::accent}), [this] { importArticles(); },
+      plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), QStringLiteral("导入文章"), 4);
   importButton->setObjectName(QStringLiteral("importArticles"));
 
   QPushButton *write = accentPillButton(kWriteIcon, QStringLiteral("写文章"), 13);
@@ -103,8 +107,8 @@ QList<QWidget *> ArticleListPage::buildActions()
 
 QWidget *ArticleListPage::buildTabs()
 {
-  m_tabs = new SegmentedChoice({QStringLiteral("草稿"), QStringLiteral("已发布"), QStringLiteral("任务")}, m_state->tab(),
-                               SegmentedChoice::Look::Chips);
+  m_tabs = new SegmentedChoice({QStringLiteral("草稿"), QStringLiteral("已发布"), QStringLiteral("任务")},
+                               m_state->tab(), SegmentedChoice::Look::Chips);
   m_tabs->setSelectsOnTap(false); // the tab shown is the state's, set once it switched
   connect(m_tabs, &SegmentedChoice::picked, this, [this](int tab) { pressTab(tab); });
   return m_tabs;
@@ -180,8 +184,8 @@ void ArticleListPage::countUpdated()
   const bool tasks = m_state->tab() == ArticleListState::Tasks;
   // The task list shows at most 1000 rows: the footer says how many run in all.
   const QString footer = tasks && rows->size() < rows->total()
-                           ? QStringLiteral("最多显示1000个任务 共有 %1 个任务正在执行").arg(rows->total())
-                           : QString();
+                             ? QStringLiteral("最多显示1000个任务 共有 %1 个任务正在执行").arg(rows->total())
+                             : QString();
   if (footer != m_footer) {
     m_footer = footer;
     QList<QWidget *> tiles;

@@ -36,8 +36,7 @@ using WritingOrder = QHash<qint64, qint64>;
 //  - otherwise (a task just queued, writing still going on, a task with its message): R takes
 //    O's place and stays followed.
 // Returns how many rows changed.
-int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records,
-                         const WritingOrder &order = {});
+int applyFollowedRefresh(RecordList &rows, QList<qint64> &running, const Json &records, const WritingOrder &order = {});
 
 // What the article list keeps apart from its widgets: the route map with its filters, the tab,
 // the rows of the 草稿/已发布 tabs (pages of 20) and of the 任务 tab (one list), the search applied
@@ -106,7 +105,6 @@ signals:
   void filtersChanged();
 
 private:
-
   Json m_args;
   int m_tab = Drafts;
   int m_shownTab = -1;

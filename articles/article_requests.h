@@ -44,10 +44,10 @@ QCoro::Task<Json> searchArticleTasks();
 // What a bulk request of the article list acts on: the selection with the list's filters.
 struct ArticleScope {
   SelectionSnapshot selection;
-  qint64 status = 0;   // the tab + 1
+  qint64 status = 0; // the tab + 1
   qint64 cateId = 0;
   qint64 keywordId = 0;
-  QString searchText;  // split on single spaces; an empty text sends one empty word
+  QString searchText; // split on single spaces; an empty text sends one empty word
 };
 // "article.export.txt" / "article.export.excel" with the options of the export dialog.
 QCoro::Task<Json> exportArticles(Json options, ArticleScope scope);

@@ -93,7 +93,7 @@ ArticleRow::ArticleRow(QWidget *parent) : QWidget(parent)
   badge->setAttribute(Qt::WA_StyledBackground);
   badge->setStyleSheet(QStringLiteral("#articleBadge { background: %1; border-top-right-radius: 4px;"
                                       " border-bottom-left-radius: 6px; }")
-                         .arg(Colors::accent.name()));
+                           .arg(Colors::accent.name()));
   badge->setToolTip(QStringLiteral("点击复制"));
   auto *badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(10, 3, 10, 3);

@@ -1,11 +1,11 @@
 #include "articles/article_tools.h"
 
 #include "ai_writing/ai_writing_dialogs.h"
+#include "ai_writing/gpt_account_picker_dialog.h"
 #include "ai_writing/translation_settings_dialog.h"
 #include "articles/article_edit_page.h"
 #include "articles/article_requests.h"
 #include "articles/article_translation.h"
-#include "ai_writing/gpt_account_picker_dialog.h"
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
@@ -81,7 +81,7 @@ QCoro::Task<void> runGptTool(QPointer<ArticleEditPage> page, ArticleTool tool)
     co_return;
   const QString content = articleText(page, "content");
   GptTool job{"生成标题", "title", "title", false};
-  QCoro::Task<Json> request = tool == ArticleTool::Title ? extractTitleWithAi(apiId, content)
+  QCoro::Task<Json> request = tool == ArticleTool::Title     ? extractTitleWithAi(apiId, content)
                               : tool == ArticleTool::Summary ? extractDescriptionWithAi(apiId, content)
                                                              : extractKeywordsWithAi(apiId, content);
   if (tool == ArticleTool::Summary)
@@ -113,9 +113,9 @@ QCoro::Task<void> runWriting(QPointer<ArticleEditPage> page)
     co_return;
   const qint64 apiId = jsonInt(jsonAt(*options, "api_id"));
   const Json keywords = jsonAt(page->article(), "keywords");
-  const Json answer = co_await runBusy(writeArticleWithAi(apiId, articleText(page, "title"), keywords,
-                                                          jsonText(jsonAt(*options, "script"))),
-                                       QStringLiteral("智能辅写"), FailureToast::Notice);
+  const Json answer = co_await runBusy(
+      writeArticleWithAi(apiId, articleText(page, "title"), keywords, jsonText(jsonAt(*options, "script"))),
+      QStringLiteral("智能辅写"), FailureToast::Notice);
   if (isSuccess(answer))
     writeBack(page, "content", answerValue(answer, "content", false));
 }
@@ -158,8 +158,8 @@ QCoro::Task<void> runInsertion(QPointer<ArticleEditPage> page, ArticleTool tool)
   const QString content = articleText(page, "content");
   QCoro::Task<Json> request = images ? insertImagesIntoArticle(content, *options, jsonAt(page->article(), "keywords"))
                                      : insertSnippetsIntoArticle(content, *options);
-  const Json answer = co_await runBusy(std::move(request), images ? QStringLiteral("图库配图") : QStringLiteral("插入代码"),
-                                       FailureToast::Notice);
+  const Json answer = co_await runBusy(
+      std::move(request), images ? QStringLiteral("图库配图") : QStringLiteral("插入代码"), FailureToast::Notice);
   if (isSuccess(answer))
     writeBack(page, "content", answerValue(answer, "res", false));
 }

@@ -2,8 +2,8 @@
 
 #include "articles/category_keys.h"
 #include "articles/category_picker_dialog.h"
-#include "core/controls/flow_layout.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/flow_layout.h"
 #include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/tap_area.h"
@@ -30,7 +30,8 @@ QWidget *chip(const QString &label, std::function<void()> onRemove)
   auto *chip = new QWidget;
   chip->setObjectName(QStringLiteral("categoryChip"));
   chip->setAttribute(Qt::WA_StyledBackground, true);
-  chip->setStyleSheet(QStringLiteral("#categoryChip { background: %1; border-radius: 10px; }").arg(colorCss(kChipBackground)));
+  chip->setStyleSheet(
+      QStringLiteral("#categoryChip { background: %1; border-radius: 10px; }").arg(colorCss(kChipBackground)));
   auto *row = new QHBoxLayout(chip);
   row->setContentsMargins(10, 5, 6, 5);
   row->setSpacing(4);
@@ -38,7 +39,8 @@ QWidget *chip(const QString &label, std::function<void()> onRemove)
   text->setMaxLines(1);
   text->setObjectName(QStringLiteral("chipLabel"));
   row->addWidget(text, 1);
-  QToolButton *remove = iconButton(Icon{Icons::close, 14, Colors::accent}, std::move(onRemove), 16, QStringLiteral("删除"));
+  QToolButton *remove =
+      iconButton(Icon{Icons::close, 14, Colors::accent}, std::move(onRemove), 16, QStringLiteral("删除"));
   remove->setObjectName(QStringLiteral("chipRemove"));
   row->addWidget(remove);
   chip->setFixedHeight(28);

@@ -5,10 +5,10 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 
@@ -38,7 +38,8 @@ Json parentItems(const Json &categories, const QString &editedKey)
 } // namespace
 
 ArticleCategoryFormDialog::ArticleCategoryFormDialog(Json start, bool editing, const Json &categories, QWidget *parent)
-    : FormDialog(editing ? QStringLiteral("修改分类") : QStringLiteral("创建分类"), std::move(start), parent), m_editing(editing)
+    : FormDialog(editing ? QStringLiteral("修改分类") : QStringLiteral("创建分类"), std::move(start), parent),
+      m_editing(editing)
 {
   auto *content = new QWidget;
   content->setFixedWidth(kFormWidth);
@@ -64,7 +65,8 @@ ArticleCategoryFormDialog::ArticleCategoryFormDialog(Json start, bool editing, c
   // A stored category offers 删除 where a new one offers 取消.
   QList<QWidget *> remove;
   if (editing)
-    remove << flatButton(QStringLiteral("删除"), [this] { deleteCategory(); }, colorCss(Colors::redAccent));
+    remove << flatButton(
+        QStringLiteral("删除"), [this] { deleteCategory(); }, colorCss(Colors::redAccent));
   column->addLayout(footer({.onSubmit = [this] { submitCategory(); }, .cancel = !editing, .trailing = remove}));
   contentLayout()->addWidget(content);
 }
@@ -74,7 +76,8 @@ QCoro::Task<std::optional<Json>> ArticleCategoryFormDialog::submitCategory()
   Submit how;
   how.status = QStringLiteral("正在保存分类");
   how.send = [](Json form) {
-    return saveArticleCategory(jsonInt(jsonAt(form, "id")), jsonText(jsonAt(form, "name")), jsonInt(jsonAt(form, "parent_id")));
+    return saveArticleCategory(jsonInt(jsonAt(form, "id")), jsonText(jsonAt(form, "name")),
+                               jsonInt(jsonAt(form, "parent_id")));
   };
   return submitForm(std::move(how));
 }

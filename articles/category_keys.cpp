@@ -122,5 +122,4 @@ void removeCategoryFromChoice(Json &form, const QString &key)
   }
 }
 
-
 } // namespace tarvik

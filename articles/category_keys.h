@@ -24,8 +24,8 @@ struct CategoryTree {
   struct Node {
     QString key;
     QString label;
-    int entry = -1;        // index of the entry in the list the tree was built from
-    QList<int> children;   // indexes into `nodes`, in list order
+    int entry = -1;      // index of the entry in the list the tree was built from
+    QList<int> children; // indexes into `nodes`, in list order
     bool hasChildren() const { return !children.isEmpty(); }
   };
   QList<Node> nodes;

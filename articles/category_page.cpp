@@ -69,7 +69,8 @@ QWidget *ArticleCategoryPage::buildPanel()
   auto *panel = new QWidget;
   panel->setObjectName(QStringLiteral("categoryPanel"));
   panel->setAttribute(Qt::WA_StyledBackground, true);
-  panel->setStyleSheet(QStringLiteral("#categoryPanel { background: %1; border-radius: 4px; }").arg(colorCss(kPanelBackground)));
+  panel->setStyleSheet(
+      QStringLiteral("#categoryPanel { background: %1; border-radius: 4px; }").arg(colorCss(kPanelBackground)));
   auto *column = new QVBoxLayout(panel);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
@@ -79,14 +80,17 @@ QWidget *ArticleCategoryPage::buildPanel()
   column->addWidget(m_panelTitle);
   column->addSpacing(20);
   // The links keep their own width: the icon stays next to its label.
-  column->addWidget(panelLink(Icons::document, QStringLiteral("所有文章"), [this] { openArticles(); }), 0, Qt::AlignLeft);
+  column->addWidget(panelLink(Icons::document, QStringLiteral("所有文章"), [this] { openArticles(); }), 0,
+                    Qt::AlignLeft);
   m_editLink = new QWidget;
   auto *editColumn = new QVBoxLayout(m_editLink);
   editColumn->setContentsMargins(0, 15, 0, 0);
-  editColumn->addWidget(panelLink(Icons::edit, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }), 0, Qt::AlignLeft);
+  editColumn->addWidget(panelLink(Icons::edit, QStringLiteral("编辑删除"), [this] { openCategoryForm(true); }), 0,
+                        Qt::AlignLeft);
   column->addWidget(m_editLink);
   column->addSpacing(15);
-  column->addWidget(panelLink(Icons::newFolder, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }), 0, Qt::AlignLeft);
+  column->addWidget(panelLink(Icons::newFolder, QStringLiteral("创建分类"), [this] { openCategoryForm(false); }), 0,
+                    Qt::AlignLeft);
   column->addStretch(1);
   return panel;
 }
@@ -124,7 +128,7 @@ QCoro::Task<bool> ArticleCategoryPage::loadCategoryTree()
   self->m_tree->setEntries(self->m_categories);
   self->m_tree->setSelectedKey(self->m_selectedKey);
   self->m_treeArea->setCurrentWidget(self->m_tree->topLevelItemCount() > 0 ? static_cast<QWidget *>(self->m_tree)
-                                                                          : self->m_empty);
+                                                                           : self->m_empty);
   self->redrawPanel();
   co_return true;
 }
@@ -176,7 +180,8 @@ QCoro::Task<void> ArticleCategoryPage::openCategoryForm(bool edit)
     co_return;
   const bool editing = edit && !m_selected.empty();
   QPointer<ArticleCategoryPage> self(this);
-  auto *dialog = new ArticleCategoryFormDialog(categoryFormStart(m_categories, m_selected, editing), editing, m_categories);
+  auto *dialog =
+      new ArticleCategoryFormDialog(categoryFormStart(m_categories, m_selected, editing), editing, m_categories);
   const std::optional<Json> result = co_await showDialog(dialog);
   if (!self || !result)
     co_return;
@@ -195,7 +200,8 @@ void ArticleCategoryPage::openArticles()
 {
   Json arguments = Json::object();
   const bool selected = !m_selected.empty();
-  arguments["title"] = toStd(QStringLiteral("分类：") + (selected ? jsonText(jsonAt(m_selected, "name")) : QStringLiteral("全部")));
+  arguments["title"] =
+      toStd(QStringLiteral("分类：") + (selected ? jsonText(jsonAt(m_selected, "name")) : QStringLiteral("全部")));
   if (selected)
     arguments["cate_id"] = jsonInt(jsonAt(m_selected, "id"));
   Navigator::instance()->push(QStringLiteral("/article"), arguments);

@@ -39,8 +39,8 @@ ArticleCategoryPickerDialog::ArticleCategoryPickerDialog(QWidget *parent)
   m_search->setContentPadding(QMargins(15, 12, 40, 12));
   m_search->setOnChanged([this](const QString &text) { m_searchText = text; });
   grid->addWidget(m_search, 0, 0);
-  QToolButton *searchButton = iconButton(Icon{Icons::search, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18,
-                                         QStringLiteral("搜索"));
+  QToolButton *searchButton = iconButton(
+      Icon{Icons::search, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18, QStringLiteral("搜索"));
   searchButton->setObjectName(QStringLiteral("categorySearch"));
   grid->addWidget(searchButton, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
   grid->setColumnMinimumWidth(0, kWidth);

@@ -103,7 +103,8 @@ QTreeWidgetItem *CategoryTreeView::itemOf(const QString &key) const
 
 void CategoryTreeView::keyPressEvent(QKeyEvent *event)
 {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && currentItem()) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+      currentItem()) {
     emit nodeTapped(currentItem()->data(0, kKeyRole).toString());
     return;
   }

@@ -23,12 +23,12 @@ public:
   void setHighlights(bool highlights);
 
   // Tests.
-  QStringList shownKeys() const;        // in display order
+  QStringList shownKeys() const; // in display order
   QString labelOf(const QString &key) const;
   int depthOf(const QString &key) const; // -1 when not shown
   bool isBold(const QString &key) const;
   QString highlightedKey() const;
-  void tapKey(const QString &key);       // as the user tapping the node
+  void tapKey(const QString &key); // as the user tapping the node
 
 signals:
   void nodeTapped(const QString &key);

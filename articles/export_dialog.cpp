@@ -1,10 +1,10 @@
 #include "articles/export_dialog.h"
 
 #include "articles/export_form.h"
-#include "core/controls/segmented_choice.h"
-#include "core/controls/labeled_checkbox.h"
-#include "core/controls/text_builders.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/labeled_checkbox.h"
+#include "core/controls/segmented_choice.h"
+#include "core/controls/text_builders.h"
 
 #include <QHBoxLayout>
 
@@ -17,7 +17,7 @@ constexpr int kTxtHeight = 180;
 constexpr int kExcelHeight = 120;
 
 const std::pair<const char *, const char16_t *> kFields[] = {
-  {"title", u"标题"}, {"keywords", u"关键词"}, {"description", u"摘要"}, {"content", u"内容"}};
+    {"title", u"标题"}, {"keywords", u"关键词"}, {"description", u"摘要"}, {"content", u"内容"}};
 
 LabeledCheckbox *checkBox(const QString &label, bool value, std::function<void(bool)> onChanged)
 {
@@ -56,22 +56,23 @@ ArticleExportDialog::ArticleExportDialog(QWidget *parent)
   column->setSpacing(15);
 
   m_format = new SegmentedChoice({QStringLiteral("TXT"), QStringLiteral("EXCEL")}, 0);
-  connect(m_format, &SegmentedChoice::picked, this, [this](int index) {
-    setFormat(index == 0 ? QStringLiteral("txt") : QStringLiteral("excel"));
-  });
+  connect(m_format, &SegmentedChoice::picked, this,
+          [this](int index) { setFormat(index == 0 ? QStringLiteral("txt") : QStringLiteral("excel")); });
   column->addWidget(labeledRow(QStringLiteral("格式"), boxRow({m_format})));
 
   QList<QWidget *> fieldBoxes;
   for (const auto &[field, label] : kFields) {
     const QString name = QString::fromLatin1(field);
-    LabeledCheckbox *box = checkBox(QString::fromUtf16(label), holdsField(m_form, field), [this, name](bool) { toggleField(name); });
+    LabeledCheckbox *box =
+        checkBox(QString::fromUtf16(label), holdsField(m_form, field), [this, name](bool) { toggleField(name); });
     m_fieldBoxes.insert(name, box);
     fieldBoxes << box;
   }
   m_fieldRow = labeledRow(QStringLiteral("字段"), boxRow(fieldBoxes));
   column->addWidget(m_fieldRow);
 
-  m_prefix = checkBox(QStringLiteral("增加前缀"), jsonBool(m_form["prefix"]), [this](bool value) { setFlag("prefix", value); });
+  m_prefix = checkBox(QStringLiteral("增加前缀"), jsonBool(m_form["prefix"]),
+                      [this](bool value) { setFlag("prefix", value); });
   m_clearHtml = checkBox(QStringLiteral("清除html标签"), jsonBool(m_form["clear_html"]),
                          [this](bool value) { setFlag("clear_html", value); });
   column->addWidget(labeledRow(QStringLiteral("其他"), boxRow({m_prefix, m_clearHtml})));

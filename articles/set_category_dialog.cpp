@@ -1,9 +1,9 @@
 #include "articles/set_category_dialog.h"
 
 #include "articles/category_choice_view.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/segmented_choice.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -21,7 +21,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -41,8 +40,9 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("DELETE FROM articles"));
   q.exec(QStringLiteral("BEGIN"));
   QSqlQuery insert(db);
-  insert.prepare(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, msg, keyword_id,"
-                                " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  insert.prepare(
+      QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, msg, keyword_id,"
+                     " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   for (int i = 1; i <= count; ++i) {
     const QString word = QString::fromUtf8(kWords[i % 10]);
@@ -65,9 +65,9 @@ void fill(standin::Backend &backend, int count)
   q.exec(QStringLiteral("ANALYZE"));
 }
 
-
 // "article.search" as the list sends it (the page's own wrapper).
-Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64> ids = {}, qint64 limit = 20, qint64 cateId = 0)
+Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64> ids = {}, qint64 limit = 20,
+            qint64 cateId = 0)
 {
   tarvik::ArticleSearch request;
   request.page = page;
@@ -89,7 +89,8 @@ Json search(qint64 page, QList<qint64> statuses, QString text = {}, QList<qint64
 void explain(standin::Backend &backend, const char *name, const QString &where)
 {
   bench::printQueryPlan(backend.database(), name,
-                        QStringLiteral("SELECT a.id FROM articles a WHERE ") + where + QStringLiteral(" ORDER BY a.id DESC LIMIT 20"));
+                        QStringLiteral("SELECT a.id FROM articles a WHERE ") + where +
+                            QStringLiteral(" ORDER BY a.id DESC LIMIT 20"));
 }
 
 } // namespace
@@ -102,22 +103,78 @@ int main(int argc, char *argv[])
   // The shapes the operator meets on the list, each against the goal of 5 ms.
   constexpr double goal = 5;
   const qint64 lastDraftPage = (run.count - run.count / 10 + 19) / 20;
-  bench::report("article.search page 1, 全部", run.rounds, [] { search(1, {0, 1, 2}); }, goal);
-  bench::report("article.search page 1, 草稿", run.rounds, [] { search(1, {0, 1}); }, goal);
-  bench::report("article.search page 1, 已发布", run.rounds, [] { search(1, {2}); }, goal);
-  bench::report("article.search page 50, 草稿", run.rounds, [] { search(50, {0, 1}); }, goal);
-  bench::report("article.search last page, 草稿", run.rounds, [&] { search(lastDraftPage, {0, 1}); }, goal);
-  bench::report("article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); }, goal);
-  bench::report("article.search page 1, keyword 乌龙", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙")); }, goal);
-  bench::report("article.search page 1, keyword 茶", run.rounds, [] { search(1, {0, 1}, QStringLiteral("茶")); }, goal);
+  bench::report(
+      "article.search page 1, 全部", run.rounds,
+      [] {
+        search(1, {0, 1, 2});
+      },
+      goal);
+  bench::report(
+      "article.search page 1, 草稿", run.rounds,
+      [] {
+        search(1, {0, 1});
+      },
+      goal);
+  bench::report(
+      "article.search page 1, 已发布", run.rounds, [] { search(1, {2}); }, goal);
+  bench::report(
+      "article.search page 50, 草稿", run.rounds,
+      [] {
+        search(50, {0, 1});
+      },
+      goal);
+  bench::report(
+      "article.search last page, 草稿", run.rounds,
+      [&] {
+        search(lastDraftPage, {0, 1});
+      },
+      goal);
+  bench::report(
+      "article.search page 1, running (任务)", run.rounds, [] { search(1, {3}); }, goal);
+  bench::report(
+      "article.search page 1, keyword 乌龙", run.rounds,
+      [] {
+        search(1, {0, 1}, QStringLiteral("乌龙"));
+      },
+      goal);
+  bench::report(
+      "article.search page 1, keyword 茶", run.rounds,
+      [] {
+        search(1, {0, 1}, QStringLiteral("茶"));
+      },
+      goal);
   const QString oneRow = QStringLiteral("第%1篇").arg(run.count / 2 + 1);
-  bench::report("article.search page 1, one-row keyword", run.rounds, [&] { search(1, {0, 1}, oneRow); }, goal);
-  bench::report("article.search page 1, two keywords", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙 故事")); }, goal);
+  bench::report(
+      "article.search page 1, one-row keyword", run.rounds,
+      [&] {
+        search(1, {0, 1}, oneRow);
+      },
+      goal);
+  bench::report(
+      "article.search page 1, two keywords", run.rounds,
+      [] {
+        search(1, {0, 1}, QStringLiteral("乌龙 故事"));
+      },
+      goal);
   // Category 1 holds categories 2 and 3: the filter covers the category and everything below it.
-  bench::report("article.search page 1, category", run.rounds, [] { search(1, {0, 1}, {}, {}, 20, 1); }, goal);
-  bench::report("article.search page 300, category", run.rounds, [] { search(300, {0, 1}, {}, {}, 20, 1); }, goal);
-  bench::report("article.search page 1, category and keyword", run.rounds, [] { search(1, {0, 1}, QStringLiteral("乌龙"), {}, 20, 1); },
-                goal);
+  bench::report(
+      "article.search page 1, category", run.rounds,
+      [] {
+        search(1, {0, 1}, {}, {}, 20, 1);
+      },
+      goal);
+  bench::report(
+      "article.search page 300, category", run.rounds,
+      [] {
+        search(300, {0, 1}, {}, {}, 20, 1);
+      },
+      goal);
+  bench::report(
+      "article.search page 1, category and keyword", run.rounds,
+      [] {
+        search(1, {0, 1}, QStringLiteral("乌龙"), {}, 20, 1);
+      },
+      goal);
   QList<qint64> followed;
   for (qint64 id = run.count; id > 0 && followed.size() < 100; id -= 7)
     followed << id;

@@ -2,16 +2,15 @@
 
 // The stand-in and the client of the list benches, started the same way in each.
 
+#include "bench/bench_rounds.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
-#include "bench/bench_rounds.h"
 #include "standin_backend/standin.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +39,13 @@ public:
       return;
     // Stopped on its own thread, then handed back so that it ends where it began.
     QThread *home = m_app.thread();
-    QMetaObject::invokeMethod(&m_backend, [this, home] {
-      m_backend.stop();
-      m_backend.moveToThread(home);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_backend,
+        [this, home] {
+          m_backend.stop();
+          m_backend.moveToThread(home);
+        },
+        Qt::BlockingQueuedConnection);
     m_serverThread.quit();
     m_serverThread.wait();
   }
@@ -59,7 +61,8 @@ public:
     m_backend.moveToThread(&m_serverThread);
     m_serverThread.start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(&m_backend, [this, &port] { port = m_backend.start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_backend, [this, &port] { port = m_backend.start(); }, Qt::BlockingQueuedConnection);
     if (port == 0) {
       std::fprintf(stderr, "the stand-in could not listen\n");
       std::exit(1);

@@ -8,13 +8,12 @@
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -68,7 +67,8 @@ inline double report(const char *name, int rounds, const std::function<void()> &
 
 // The query plan of `sql` (with `values` bound), one line under `name`, so that a scan shows where
 // an index should be.
-inline void printQueryPlan(const QSqlDatabase &db, const char *name, const QString &sql, const QVariantList &values = {})
+inline void printQueryPlan(const QSqlDatabase &db, const char *name, const QString &sql,
+                           const QVariantList &values = {})
 {
   QSqlQuery q(db);
   q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);

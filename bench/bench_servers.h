@@ -18,8 +18,9 @@ inline void addServers(standin::Backend &backend, int count)
   QSqlQuery q(db);
   q.exec(QStringLiteral("BEGIN"));
   QSqlQuery host(db);
-  host.prepare(QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
-                              "VALUES (?, ?, 22, 'root', ?, 'bt', 'Debian GNU/Linux 12', ?, ?, 0)"));
+  host.prepare(QStringLiteral(
+      "INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
+      "VALUES (?, ?, 22, 'root', ?, 'bt', 'Debian GNU/Linux 12', ?, ?, 0)"));
   for (int i = 0; i < count; ++i) {
     const QString name = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
     host.addBindValue(name);

@@ -19,12 +19,11 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
-
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,8 +47,8 @@ void measure(const char *name, int count, const std::function<void()> &run)
   run();
   const double wallMs = wall.nsecsElapsed() / 1e6;
   const double cpu = cpuMs() - cpuBefore;
-  std::printf("%-34s %6d  wall %9.1f ms (%8.3f each)  cpu %9.1f ms (%8.3f each)\n", name, count, wallMs,
-              wallMs / count, cpu, cpu / count);
+  std::printf("%-34s %6d  wall %9.1f ms (%8.3f each)  cpu %9.1f ms (%8.3f each)\n", name, count, wallMs, wallMs / count,
+              cpu, cpu / count);
   std::fflush(stdout);
 }
 

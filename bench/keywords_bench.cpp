@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -47,7 +46,8 @@ void fill(standin::Backend &backend, int rows)
     task.addBindValue(i % 3 == 0 ? 1 : 0);
     task.exec();
   }
-  q.exec(QStringLiteral("UPDATE keyword_groups SET keyword_count = (SELECT COUNT(*) FROM keywords WHERE gid = keyword_groups.id)"));
+  q.exec(QStringLiteral(
+      "UPDATE keyword_groups SET keyword_count = (SELECT COUNT(*) FROM keywords WHERE gid = keyword_groups.id)"));
   q.exec(QStringLiteral("COMMIT"));
 }
 
@@ -83,9 +83,8 @@ int main(int argc, char **argv)
     return 1;
   keyFile.write(R"({"shared_key":"Hy4cN8rT2wQ6pL0sX9vB3mK7jD5fG1zA"})");
   keyFile.close();
-  standin::Backend backend(standin::Options{.port = 0,
-                                            .databasePath = dir.filePath(QStringLiteral("bench.sqlite")),
-                                            .sharedKeyFile = keyFile.fileName()});
+  standin::Backend backend(standin::Options{
+      .port = 0, .databasePath = dir.filePath(QStringLiteral("bench.sqlite")), .sharedKeyFile = keyFile.fileName()});
   if (backend.start() == 0)
     return 1;
   backend.handle({{"method", "api.init"}, {"agent_id", 1000}});
@@ -93,28 +92,55 @@ int main(int argc, char **argv)
   const qint64 gid = 2;
   std::printf("%d keywords, %d publish tasks\n", rows, rows);
   measure("article.keyword.search page 1", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({""})}});
+    return backend.handle({{"method", "article.keyword.search"},
+                           {"gid", gid},
+                           {"page", 1},
+                           {"limit", 100},
+                           {"keywords", Json::array({""})}});
   });
   measure("article.keyword.search last page", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", rows / 100}, {"limit", 100}, {"keywords", Json::array({""})}});
+    return backend.handle({{"method", "article.keyword.search"},
+                           {"gid", gid},
+                           {"page", rows / 100},
+                           {"limit", 100},
+                           {"keywords", Json::array({""})}});
   });
   measure("article.keyword.search text (关键词 5)", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({"关键词", "5"})}});
+    return backend.handle({{"method", "article.keyword.search"},
+                           {"gid", gid},
+                           {"page", 1},
+                           {"limit", 100},
+                           {"keywords", Json::array({"关键词", "5"})}});
   });
   measure("article.keyword.search text (one keyword)", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100},
+    return backend.handle({{"method", "article.keyword.search"},
+                           {"gid", gid},
+                           {"page", 1},
+                           {"limit", 100},
                            {"keywords", Json::array({QStringLiteral("关键词 %1").arg(rows / 2 + 7).toStdString()})}});
   });
   measure("article.keyword.search text (short word)", rounds, [&] {
-    return backend.handle({{"method", "article.keyword.search"}, {"gid", gid}, {"page", 1}, {"limit", 100}, {"keywords", Json::array({"99"})}});
+    return backend.handle({{"method", "article.keyword.search"},
+                           {"gid", gid},
+                           {"page", 1},
+                           {"limit", 100},
+                           {"keywords", Json::array({"99"})}});
   });
   measure("article.publish.search waiting, page 1", rounds, [&] {
-    return backend.handle({{"method", "article.publish.search"}, {"limit", 20}, {"page", 1}, {"gid", 0},
-                           {"status", Json::array({-1, 0})}, {"keywords", Json::array({""})}});
+    return backend.handle({{"method", "article.publish.search"},
+                           {"limit", 20},
+                           {"page", 1},
+                           {"gid", 0},
+                           {"status", Json::array({-1, 0})},
+                           {"keywords", Json::array({""})}});
   });
   measure("article.publish.search waiting, page 300", rounds, [&] {
-    return backend.handle({{"method", "article.publish.search"}, {"limit", 20}, {"page", 300}, {"gid", 0},
-                           {"status", Json::array({-1, 0})}, {"keywords", Json::array({""})}});
+    return backend.handle({{"method", "article.publish.search"},
+                           {"limit", 20},
+                           {"page", 300},
+                           {"gid", 0},
+                           {"status", Json::array({-1, 0})},
+                           {"keywords", Json::array({""})}});
   });
   return 0;
 }

@@ -37,9 +37,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,6 +44,8 @@
 #include <functional>
 #include <map>
 #include <vector>
+
+#include <malloc.h>
 
 // kB held by Qt's pixmap cache: QPixmapCache::totalUsed(), which QtGui exports but declares only
 // for its own tests.
@@ -106,9 +105,8 @@ QCoro::Task<void> waitForPage(QString route)
   if (!shown)
     fail(qPrintable(QStringLiteral("the page %1 did not show").arg(route)));
   co_await QCoro::sleepFor(std::chrono::milliseconds(1)); // its first load starts once shown
-  const bool loaded = co_await waitFor([] {
-    return tarvik::busyCount() == 0 && tarvik::overlayKind() != tarvik::OverlayKind::Busy;
-  });
+  const bool loaded =
+      co_await waitFor([] { return tarvik::busyCount() == 0 && tarvik::overlayKind() != tarvik::OverlayKind::Busy; });
   if (!loaded)
     fail(qPrintable(QStringLiteral("the page %1 did not finish loading").arg(route)));
 }
@@ -157,10 +155,11 @@ QCoro::Task<void> setUp()
     fail("the administrator was not added");
   const tarvik::Json answer = co_await tarvik::loginAdmin(kAdmin, kPassword);
   const tarvik::Json &token = tarvik::jsonAt(answer, "access_token");
-  if (!tarvik::isSuccess(answer) || !token.is_string()
-      || !tarvik::applySessionKey(tarvik::jsonText(tarvik::jsonAt(answer, "uni_key"))))
+  if (!tarvik::isSuccess(answer) || !token.is_string() ||
+      !tarvik::applySessionKey(tarvik::jsonText(tarvik::jsonAt(answer, "uni_key"))))
     fail("the administrator did not sign in");
-  tarvik::GlobalState::settingsStore->writeText(QStringLiteral("access_token"), tarvik::toQString(token.get<std::string>()));
+  tarvik::GlobalState::settingsStore->writeText(QStringLiteral("access_token"),
+                                                tarvik::toQString(token.get<std::string>()));
   std::_Exit(0);
 }
 
@@ -253,8 +252,8 @@ ChildResult runChild(const QString &program, const QStringList &arguments, const
     char tag[8] = {0};
     long long anonKb = 0;
     std::array<long long, 5> heap{};
-    if (std::sscanf(line.constData(), "malloc %7s %lld %lld %lld %lld %lld", tag, &heap[0], &heap[1], &heap[2], &heap[3],
-                    &heap[4]) == 6)
+    if (std::sscanf(line.constData(), "malloc %7s %lld %lld %lld %lld %lld", tag, &heap[0], &heap[1], &heap[2],
+                    &heap[3], &heap[4]) == 6)
       (qstrcmp(tag, "from") == 0 ? result.mallocFrom : result.mallocTo) = heap;
     else if (std::sscanf(line.constData(), "region %7s %lld %lld %4095[^\n]", tag, &kb, &anonKb, name) == 4)
       (qstrcmp(tag, "from") == 0 ? result.steadyFrom : result.steadyTo).byRegionKb[name] = {kb, anonKb};
@@ -290,7 +289,8 @@ void printMappings(const bench::ResidentMemory &app, const bench::ResidentMemory
   for (const auto &[name, figures] : sorted) {
     if (figures.first == 0 && figures.second == 0)
       continue;
-    std::printf("  %-44s %9lld %9lld %+9lld\n", name.c_str(), figures.first, figures.second, figures.first - figures.second);
+    std::printf("  %-44s %9lld %9lld %+9lld\n", name.c_str(), figures.first, figures.second,
+                figures.first - figures.second);
   }
 }
 
@@ -318,7 +318,8 @@ void printGrowth(const bench::ResidentMemory &from, const bench::ResidentMemory 
   add(from, -1);
   const auto print = [](const std::map<std::string, Row> &rows, size_t limit) {
     std::vector<std::pair<std::string, Row>> sorted(rows.begin(), rows.end());
-    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return std::abs(a.second.kb) > std::abs(b.second.kb); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto &a, const auto &b) { return std::abs(a.second.kb) > std::abs(b.second.kb); });
     std::printf("  %-60s %9s %9s\n", "mapping", "more kB", "anon kB");
     for (size_t i = 0; i < sorted.size() && i < limit; ++i) {
       if (sorted[i].second.kb == 0 && sorted[i].second.anonKb == 0)
@@ -394,15 +395,17 @@ int runAll(int cycles, bool maps)
       std::printf("  after round %3d: %.1f MB\n", cycle, at(cycle) / 1024.0);
   }
   if (cycles >= 10) {
-    std::printf("rail cycles: +%.2f MB cycles 1-10, +%.2f MB cycles 10-%d (goal <= 0.3 MB); +%.2f MB from rest to cycle 1\n",
-                (at(10) - at(1)) / 1024.0, (at(cycles) - at(10)) / 1024.0, cycles, (at(1) - app.atRest.totalKb) / 1024.0);
+    std::printf(
+        "rail cycles: +%.2f MB cycles 1-10, +%.2f MB cycles 10-%d (goal <= 0.3 MB); +%.2f MB from rest to cycle 1\n",
+        (at(10) - at(1)) / 1024.0, (at(cycles) - at(10)) / 1024.0, cycles, (at(1) - app.atRest.totalKb) / 1024.0);
     if (maps && cycles > kSteadyFrom) {
       printGrowth(app.steadyFrom, app.steadyTo);
-      std::printf("malloc from round %d to the last: in use %+lld kB, free in its arenas %+lld kB, mmapped blocks %+lld kB\n",
-                  kSteadyFrom, app.mallocTo[0] - app.mallocFrom[0], app.mallocTo[1] - app.mallocFrom[1],
-                  app.mallocTo[2] - app.mallocFrom[2]);
-      std::printf("Qt's pixmap cache: %lld kB after round %d, %lld kB after the last (bound %d kB)\n", app.mallocFrom[3],
-                  kSteadyFrom, app.mallocTo[3], int(app.mallocTo[4]));
+      std::printf(
+          "malloc from round %d to the last: in use %+lld kB, free in its arenas %+lld kB, mmapped blocks %+lld kB\n",
+          kSteadyFrom, app.mallocTo[0] - app.mallocFrom[0], app.mallocTo[1] - app.mallocFrom[1],
+          app.mallocTo[2] - app.mallocFrom[2]);
+      std::printf("Qt's pixmap cache: %lld kB after round %d, %lld kB after the last (bound %d kB)\n",
+                  app.mallocFrom[3], kSteadyFrom, app.mallocTo[3], int(app.mallocTo[4]));
     }
   }
   return 0;

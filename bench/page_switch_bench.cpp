@@ -13,6 +13,7 @@
 // prints every switch.
 
 #include "app/register_pages.h"
+#include "bench/bench_servers.h"
 #include "core/base/app_state.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
@@ -23,20 +24,18 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/side_menu.h"
 #include "support/standin_client.h"
-#include "bench/bench_servers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTest>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -105,9 +104,15 @@ private:
   bool m_contentPainted = false;
 };
 
-BenchApp *benchApp() { return static_cast<BenchApp *>(QCoreApplication::instance()); }
+BenchApp *benchApp()
+{
+  return static_cast<BenchApp *>(QCoreApplication::instance());
+}
 
-bool loadsDone() { return tarvik::busyCount() == 0 && !tarvik::isOverlayShown(); }
+bool loadsDone()
+{
+  return tarvik::busyCount() == 0 && !tarvik::isOverlayShown();
+}
 
 // Waits until the page's loads are done, the overlay is gone and no frame has been painted for a
 // while; false when that never happens.
@@ -279,8 +284,9 @@ int main(int argc, char *argv[])
   // From the start page into the website section, then around the main lists.
   if (!switchTo(QStringLiteral("section:网站")).ok())
     return 1;
-  const QStringList cycle{QStringLiteral("entry:服务器"), QStringLiteral("entry:全部网站"), QStringLiteral("section:文库"),
-                          QStringLiteral("section:商品"), QStringLiteral("section:开始"), QStringLiteral("section:网站")};
+  const QStringList cycle{QStringLiteral("entry:服务器"), QStringLiteral("entry:全部网站"),
+                          QStringLiteral("section:文库"), QStringLiteral("section:商品"),
+                          QStringLiteral("section:开始"), QStringLiteral("section:网站")};
   std::vector<double> content, finished;
   QHash<QString, std::vector<double>> contentBy, finishedBy;
   for (int round = -1; round < rounds; ++round) { // round -1 warms every page up

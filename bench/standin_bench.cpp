@@ -11,10 +11,10 @@
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTimer>
-#include <memory>
-#include <vector>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using standin::Json;
 
@@ -37,7 +37,8 @@ QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const QList<QP
     part.setBody(value);
     multi->append(part);
   }
-  QNetworkReply *reply = manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
+  QNetworkReply *reply =
+      manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
   multi->setParent(reply);
   return reply;
 }
@@ -79,13 +80,15 @@ int main(int argc, char *argv[])
   Json ids = Json::array();
   for (int i = 0; i < 40000; ++i)
     ids.push_back(std::to_string(i));
-  std::printf("web.search with 40000 ids: %5lld ms\n",
-              static_cast<long long>(timed([&] { backend.handle({{"method", "web.search"}, {"limit", "20"}, {"ids", ids}}); })));
+  std::printf("web.search with 40000 ids: %5lld ms\n", static_cast<long long>(timed([&] {
+                backend.handle({{"method", "web.search"}, {"limit", "20"}, {"ids", ids}});
+              })));
   Json words = Json::array();
   for (int i = 0; i < 100000; ++i)
     words.push_back("word" + std::to_string(i));
-  std::printf("web.search with 100000 keywords: %5lld ms\n",
-              static_cast<long long>(timed([&] { backend.handle({{"method", "web.search"}, {"limit", "20"}, {"keywords", words}}); })));
+  std::printf("web.search with 100000 keywords: %5lld ms\n", static_cast<long long>(timed([&] {
+                backend.handle({{"method", "web.search"}, {"limit", "20"}, {"keywords", words}});
+              })));
 
   // 200 logins on connections of their own (a network manager would queue them on six), then a
   // quick request from another client.
@@ -94,8 +97,10 @@ int main(int argc, char *argv[])
                     "--XyZ\r\nContent-Disposition: form-data; name=\"username\"\r\n\r\nroot\r\n"
                     "--XyZ\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nright\r\n"
                     "--XyZ\r\nContent-Disposition: form-data; name=\"version\"\r\n\r\n26.07.05\r\n--XyZ--\r\n";
-  const QByteArray request = "POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-                             "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  const QByteArray request =
+      "POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+      "Content-Length: " +
+      QByteArray::number(body.size()) + "\r\n\r\n" + body;
   std::vector<std::unique_ptr<QTcpSocket>> logins;
   int answered = 0;
   QElapsedTimer clock;

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,26 +43,40 @@ bool run(QSqlQuery &q, const QString &sql)
 bool fill(standin::Backend &backend, int count)
 {
   QSqlQuery q(backend.database());
-  const QString rows = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(count);
+  const QString rows =
+      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(count);
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   return run(q, QStringLiteral("BEGIN")) &&
          run(q, QStringLiteral("INSERT INTO host (name, alias, add_time) VALUES ('10.0.0.1', '', 0)")) &&
-         run(q, rows + QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, tip, "
-                                      "up_time, created_at) SELECT 'site' || i || '.example.com', '站点 ' || i, 1, 1, '10.0.0.1', "
-                                      "'WordPress', 0, 1, '', '', %1, %1 FROM n").arg(now)) &&
-         run(q, QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) SELECT id, 1, domain FROM websites")) &&
-         run(q, QStringLiteral("INSERT OR IGNORE INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')")) &&
+         run(q,
+             rows +
+                 QStringLiteral(
+                     "INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, tip, "
+                     "up_time, created_at) SELECT 'site' || i || '.example.com', '站点 ' || i, 1, 1, '10.0.0.1', "
+                     "'WordPress', 0, 1, '', '', %1, %1 FROM n")
+                     .arg(now)) &&
+         run(q,
+             QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) SELECT id, 1, domain FROM websites")) &&
+         run(q, QStringLiteral("INSERT OR IGNORE INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', "
+                               "'代码-1', '{}', 'x')")) &&
          run(q, QStringLiteral("INSERT INTO code_web_relation (code_id, web_id) SELECT 1, id FROM websites")) &&
-         run(q, QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (%1, '茶', 'https://tea.example/')").arg(kLinkGroup)) &&
-         run(q, QStringLiteral("INSERT INTO code_link_relation (link_gid, web_id) SELECT %1, id FROM websites").arg(kLinkGroup)) &&
-         run(q, rows + QStringLiteral("INSERT INTO articles (title, content, status, cate_ids, keyword_id, created_at, updated_at) "
-                                      "SELECT '文章 ' || i, '<p>正文' || i || '</p>', 1, '[1]', 1, %1, %1 FROM n").arg(now)) &&
-         run(q, rows + QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, sku) "
-                                      "SELECT '商品 ' || i, '', '¥', 10, 20, 5, 'SKU-' || i FROM n")) &&
+         run(q, QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (%1, '茶', 'https://tea.example/')")
+                    .arg(kLinkGroup)) &&
+         run(q, QStringLiteral("INSERT INTO code_link_relation (link_gid, web_id) SELECT %1, id FROM websites")
+                    .arg(kLinkGroup)) &&
+         run(q,
+             rows + QStringLiteral(
+                        "INSERT INTO articles (title, content, status, cate_ids, keyword_id, created_at, updated_at) "
+                        "SELECT '文章 ' || i, '<p>正文' || i || '</p>', 1, '[1]', 1, %1, %1 FROM n")
+                        .arg(now)) &&
+         run(q, rows + QStringLiteral(
+                           "INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, sku) "
+                           "SELECT '商品 ' || i, '', '¥', 10, 20, 5, 'SKU-' || i FROM n")) &&
          run(q, QStringLiteral("INSERT OR IGNORE INTO keyword_groups (id, name) VALUES (1, '大词库')")) &&
          run(q, rows + QStringLiteral("INSERT INTO keywords (gid, name) SELECT 1, '关键词 ' || i FROM n")) &&
-         run(q, rows + QStringLiteral("INSERT INTO article_publish (gid, title, article_id, web_domain, send_time, status) "
-                                      "SELECT 1, '每日发布', i, 'site1.example.com', '2099-01-01T08:00:00', 0 FROM n")) &&
+         run(q, rows + QStringLiteral(
+                           "INSERT INTO article_publish (gid, title, article_id, web_domain, send_time, status) "
+                           "SELECT 1, '每日发布', i, 'site1.example.com', '2099-01-01T08:00:00', 0 FROM n")) &&
          run(q, QStringLiteral("COMMIT"));
 }
 

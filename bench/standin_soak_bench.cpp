@@ -16,7 +16,6 @@
 #include <QNetworkReply>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +56,8 @@ QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const Request 
     part.setBody(request.file);
     multi->append(part);
   }
-  QNetworkReply *reply = manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
+  QNetworkReply *reply =
+      manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
   multi->setParent(reply);
   return reply;
 }
@@ -73,17 +73,27 @@ void exec(standin::Backend &backend, const QString &sql)
 void fill(standin::Backend &backend, const QString &folder)
 {
   exec(backend, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                               "INSERT INTO articles (title, content, status) SELECT '文章' || i, '<p>' || hex(randomblob(200)) || '</p>', 1 FROM n"));
+                               "INSERT INTO articles (title, content, status) SELECT '文章' || i, '<p>' || "
+                               "hex(randomblob(200)) || '</p>', 1 FROM n"));
   exec(backend, QStringLiteral("INSERT INTO code_groups (id, name) VALUES (900, '推广')"));
   exec(backend, QStringLiteral("INSERT INTO code_snippets (gid, content) VALUES (900, '<b>广告</b>')"));
   for (int i = 0; i < 40; ++i)
-    backend.handle({{"method", "host.add"}, {"name", QStringLiteral("10.8.0.%1").arg(i + 1).toStdString()}, {"port", "22"},
-                    {"user", "root"}, {"password", "pw"}, {"alias", "压测"}, {"panel_name", "installed"}});
+    backend.handle({{"method", "host.add"},
+                    {"name", QStringLiteral("10.8.0.%1").arg(i + 1).toStdString()},
+                    {"port", "22"},
+                    {"user", "root"},
+                    {"password", "pw"},
+                    {"alias", "压测"},
+                    {"panel_name", "installed"}});
   const Json none = Json::object();
   standin::Call call{backend, none, backend.database()};
   for (int i = 0; i < 2000; ++i)
-    standin::addWebsite(call, {{"domain", QStringLiteral("soak%1.com").arg(i).toStdString()}, {"title", "压测站点"},
-                               {"host_id", 1}, {"host_name", "10.8.0.1"}, {"app_base", "WordPress"}, {"status", 1}});
+    standin::addWebsite(call, {{"domain", QStringLiteral("soak%1.com").arg(i).toStdString()},
+                               {"title", "压测站点"},
+                               {"host_id", 1},
+                               {"host_name", "10.8.0.1"},
+                               {"app_base", "WordPress"},
+                               {"status", 1}});
   for (int i = 0; i < 20; ++i) {
     QFile file(QDir(folder).filePath(QStringLiteral("文章%1.txt").arg(i)));
     if (file.open(QIODevice::WriteOnly))
@@ -123,23 +133,33 @@ int main(int argc, char *argv[])
 
   // The mix: mostly list methods, a write in between, and a slow import or export now and then.
   const QList<Request> mix{
-    {{{"method", "web.search"}, {"page", "1"}, {"limit", "20"}}},
-    {{{"method", "article.search"}, {"page", "1"}, {"limit", "20"}}},
-    {{{"method", "host.search"}, {"keyword", ""}}},
-    {{{"method", "product.search"}, {"page", "1"}, {"limit", "20"}}},
-    {{{"method", "host.update"}, {"id", "1"}, {"name", "10.8.0.1"}, {"port", "22"}, {"user", "root"}, {"password", "pw"},
-      {"alias", "压测"}, {"ssh_id", "0"}}},
-    {{{"method", "web.search"}, {"page", "3"}, {"limit", "20"}, {"keywords", "soak1"}}},
-    {{{"method", "code.web.search"}}},
-    {{{"method", "article.publish.search"}, {"page", "1"}, {"limit", "20"}}},
-    {{{"method", "article.code.insert.all"}, {"check_all", "true"}, {"gid_list", "900"}, {"every", "100"}, {"max", "1"}}},
-    {{{"method", "article.search"}, {"page", "2"}, {"limit", "20"}, {"keywords", "文章1"}}},
-    {{{"method", "code.web.save"}, {"id", "0"}, {"base", "自定义"}, {"setup", "{}"}, {"script", "<b>压测</b>"}}},
-    {{{"method", "article.export.excel"}, {"check_all", "true"}}},
-    {{{"method", "host.search"}, {"keyword", "10.8"}}},
-    {{{"method", "article.import.txt"}, {"txt_list", folder.path().toUtf8()}}},
-    {{{"method", "product.search"}, {"page", "2"}, {"limit", "20"}}},
-    {{{"method", "product.import.csv"}}, csv},
+      {{{"method", "web.search"}, {"page", "1"}, {"limit", "20"}}},
+      {{{"method", "article.search"}, {"page", "1"}, {"limit", "20"}}},
+      {{{"method", "host.search"}, {"keyword", ""}}},
+      {{{"method", "product.search"}, {"page", "1"}, {"limit", "20"}}},
+      {{{"method", "host.update"},
+        {"id", "1"},
+        {"name", "10.8.0.1"},
+        {"port", "22"},
+        {"user", "root"},
+        {"password", "pw"},
+        {"alias", "压测"},
+        {"ssh_id", "0"}}},
+      {{{"method", "web.search"}, {"page", "3"}, {"limit", "20"}, {"keywords", "soak1"}}},
+      {{{"method", "code.web.search"}}},
+      {{{"method", "article.publish.search"}, {"page", "1"}, {"limit", "20"}}},
+      {{{"method", "article.code.insert.all"},
+        {"check_all", "true"},
+        {"gid_list", "900"},
+        {"every", "100"},
+        {"max", "1"}}},
+      {{{"method", "article.search"}, {"page", "2"}, {"limit", "20"}, {"keywords", "文章1"}}},
+      {{{"method", "code.web.save"}, {"id", "0"}, {"base", "自定义"}, {"setup", "{}"}, {"script", "<b>压测</b>"}}},
+      {{{"method", "article.export.excel"}, {"check_all", "true"}}},
+      {{{"method", "host.search"}, {"keyword", "10.8"}}},
+      {{{"method", "article.import.txt"}, {"txt_list", folder.path().toUtf8()}}},
+      {{{"method", "product.search"}, {"page", "2"}, {"limit", "20"}}},
+      {{{"method", "product.import.csv"}}, csv},
   };
 
   QMap<QByteArray, Figures> figures;
@@ -157,20 +177,23 @@ int main(int argc, char *argv[])
     QElapsedTimer *started = new QElapsedTimer;
     started->start();
     QNetworkReply *reply = post(*managers[client], port, request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [&, client, round, reply, started, method = request.fields.first().second] {
-      Figures &f = figures[method];
-      f.ms.push_back(started->nsecsElapsed() / 1e6);
-      delete started;
-      ++f.calls;
-      const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
-      reply->deleteLater();
-      if (!answer.is_object() || answer.value("code", -1) != 0) {
-        ++f.failed;
-        if (f.firstFailure.isEmpty())
-          f.firstFailure = answer.is_object() ? QString::fromStdString(answer.value("msg", std::string())) : QStringLiteral("no answer");
-      }
-      send(client, round + 1);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [&, client, round, reply, started, method = request.fields.first().second] {
+                       Figures &f = figures[method];
+                       f.ms.push_back(started->nsecsElapsed() / 1e6);
+                       delete started;
+                       ++f.calls;
+                       const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+                       reply->deleteLater();
+                       if (!answer.is_object() || answer.value("code", -1) != 0) {
+                         ++f.failed;
+                         if (f.firstFailure.isEmpty())
+                           f.firstFailure = answer.is_object()
+                                                ? QString::fromStdString(answer.value("msg", std::string()))
+                                                : QStringLiteral("no answer");
+                       }
+                       send(client, round + 1);
+                     });
   };
   for (int client = 0; client < kClients; ++client) {
     managers.push_back(std::make_unique<QNetworkAccessManager>());
@@ -188,7 +211,8 @@ int main(int argc, char *argv[])
   for (auto it = figures.begin(); it != figures.end(); ++it) {
     std::vector<double> &ms = it->ms;
     std::sort(ms.begin(), ms.end());
-    std::printf("%-26s %7d %7d %9.1f %9.1f%s%s\n", it.key().constData(), it->calls, it->failed, ms[ms.size() / 2], ms.back(),
+    std::printf("%-26s %7d %7d %9.1f %9.1f%s%s\n", it.key().constData(), it->calls, it->failed, ms[ms.size() / 2],
+                ms.back(),
                 it->firstFailure.isEmpty() ? "" : "  first failure: ", it->firstFailure.toUtf8().constData());
     calls += it->calls;
     failed += it->failed;

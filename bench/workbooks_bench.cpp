@@ -8,7 +8,6 @@
 #include "tests/support/workbook_fixtures.h"
 
 #include <QElapsedTimer>
-
 #include <cstdio>
 #include <functional>
 
@@ -18,11 +17,11 @@ using testing::resetPeakRss;
 int main()
 {
   const QList<QPair<const char *, std::function<QByteArray()>>> shapes{
-    {"one shared string in 2000 rows", [] { return testing::sharedStringInEveryRow(2000); }},
-    {"5.4 M shared strings", testing::manySharedStrings},
-    {"one 80 MB cell", testing::oneLongCell},
-    {"2.6 M far rows", testing::farRows},
-    {"1.9 M rows (ratio 300)", testing::manyRows},
+      {"one shared string in 2000 rows", [] { return testing::sharedStringInEveryRow(2000); }},
+      {"5.4 M shared strings", testing::manySharedStrings},
+      {"one 80 MB cell", testing::oneLongCell},
+      {"2.6 M far rows", testing::farRows},
+      {"1.9 M rows (ratio 300)", testing::manyRows},
   };
   std::printf("%-32s %10s %8s %10s %8s %s\n", "shape", "file kB", "read ms", "peak MB", "rows", "refusal");
   for (const auto &[name, make] : shapes) {

@@ -30,7 +30,10 @@ constexpr auto kPollInterval = std::chrono::seconds(2);
 
 CardGridView::Geometry rowGeometry()
 {
-  return {.maxCardWidth = 800, .aspect = 0, .cardHeight = PublishTaskRow::kHeight, .spacing = 10,
+  return {.maxCardWidth = 800,
+          .aspect = 0,
+          .cardHeight = PublishTaskRow::kHeight,
+          .spacing = 10,
           .margins = QMargins(0, 0, 10, 10)};
 }
 
@@ -42,11 +45,12 @@ QList<qint64> ArticlePublishTaskPage::statusesOf(int tab)
 }
 
 ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
-    : SelectionListPage({.listKey = "publish_list", .pageSize = kPublishTaskPageSize, .idKey = "id"},
-                        [this](qint64 page, qint64) {
-                          return searchArticlePublishTasks(m_gid, m_appliedSearch, page, statusesOf(m_tab));
-                        },
-                        rowGeometry(), parent),
+    : SelectionListPage(
+          {.listKey = "publish_list", .pageSize = kPublishTaskPageSize, .idKey = "id"},
+          [this](qint64 page, qint64) {
+            return searchArticlePublishTasks(m_gid, m_appliedSearch, page, statusesOf(m_tab));
+          },
+          rowGeometry(), parent),
       m_gid(std::max<qint64>(0, jsonInt(jsonAt(args, "gid"))))
 {
   const QString title = jsonText(jsonAt(args, "title"));
@@ -60,9 +64,10 @@ ArticlePublishTaskPage::ArticlePublishTaskPage(Json args, QWidget *parent)
   grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
   grid()->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(card, record); });
 
-  setTabsAndCount(buildTabs(), [](const RecordList &rows) {
-    return QStringLiteral("共发现 %1/%2 个任务").arg(rows.size()).arg(rows.total());
-  }, Colors::black54);
+  setTabsAndCount(
+      buildTabs(),
+      [](const RecordList &rows) { return QStringLiteral("共发现 %1/%2 个任务").arg(rows.size()).arg(rows.total()); },
+      Colors::black54);
   buildBottomBar();
 
   m_refresher = new PageRefresher(this, kPollInterval, [self = QPointer<ArticlePublishTaskPage>(this)] {
@@ -84,16 +89,17 @@ void ArticlePublishTaskPage::buildBottomBar()
   SelectionListPage::buildBottomBar({.boldSelectAll = true});
   addBarAction(Bar::Selection, QStringLiteral("放回草稿"), {}, [this] { deleteSelection(true); });
   m_deleteButton = addBarAction(Bar::Selection, QStringLiteral("删除任务"), {}, [this] { deleteSelection(false); });
-  m_retryAll = addBarAction(Bar::Selection, QStringLiteral("全部重试"), QStringLiteral("一键重试所有失败任务"), [this] { retryAll(); });
+  m_retryAll = addBarAction(Bar::Selection, QStringLiteral("全部重试"), QStringLiteral("一键重试所有失败任务"),
+                            [this] { retryAll(); });
 }
 
 QWidget *ArticlePublishTaskPage::makeRow(const Json &record, QWidget *parent)
 {
   auto *row = new PublishTaskRow(parent);
-  connect(row, &PublishTaskRow::tickToggled, this, [this](qint64 id, bool ticked) { selection()->setTicked(id, ticked); });
-  connect(row, &PublishTaskRow::actionRequested, this, [this](qint64 id, PublishTaskRow::Action action) {
-    runRowAction(id, action);
-  });
+  connect(row, &PublishTaskRow::tickToggled, this,
+          [this](qint64 id, bool ticked) { selection()->setTicked(id, ticked); });
+  connect(row, &PublishTaskRow::actionRequested, this,
+          [this](qint64 id, PublishTaskRow::Action action) { runRowAction(id, action); });
   updateRow(row, record);
   return row;
 }
@@ -197,7 +203,8 @@ QCoro::Task<void> ArticlePublishTaskPage::deleteSelection(bool draft)
     options.description = QStringLiteral("删除发布任务并将文章放回草稿");
   } else {
     options.title = m_tab == 0 ? QStringLiteral("删除任务") : QStringLiteral("删除日志");
-    options.description = QStringLiteral("此操作无法撤销，是否确认删除选中%1？").arg(m_tab == 0 ? QStringLiteral("任务") : QStringLiteral("日志"));
+    options.description = QStringLiteral("此操作无法撤销，是否确认删除选中%1？")
+                              .arg(m_tab == 0 ? QStringLiteral("任务") : QStringLiteral("日志"));
   }
   // What the operator confirmed: the ticks and the filters of the rows shown at that moment.
   const SelectionSnapshot chosen = selection()->snapshot();
@@ -207,7 +214,7 @@ QCoro::Task<void> ArticlePublishTaskPage::deleteSelection(bool draft)
   if (!confirmed || !self)
     co_return;
   const std::optional<Json> done =
-    co_await runAction(deleteArticlePublishTasks(chosen, statuses, self->m_gid, search, draft));
+      co_await runAction(deleteArticlePublishTasks(chosen, statuses, self->m_gid, search, draft));
   if (!done || !self)
     co_return;
   QList<qint64> gone;
@@ -239,10 +246,11 @@ QCoro::Task<void> ArticlePublishTaskPage::runRowAction(qint64 id, PublishTaskRow
   switch (action) {
   case PublishTaskRow::Action::OpenJob:
     Navigator::instance()->push(QStringLiteral("/article/publish"),
-                                     Json{{"gid", jsonInt(jsonAt(row, "gid"))}, {"title", jsonAt(row, "title")}});
+                                Json{{"gid", jsonInt(jsonAt(row, "gid"))}, {"title", jsonAt(row, "title")}});
     co_return;
   case PublishTaskRow::Action::OpenArticle:
-    Navigator::instance()->push(QStringLiteral("/article/edit"), Json{{"article_id", jsonInt(jsonAt(row, "article_id"))}});
+    Navigator::instance()->push(QStringLiteral("/article/edit"),
+                                Json{{"article_id", jsonInt(jsonAt(row, "article_id"))}});
     co_return;
   case PublishTaskRow::Action::CopyError:
     copyToClipboard(jsonText(jsonAt(row, "msg")), QStringLiteral("已复制到粘贴板"));
@@ -267,14 +275,15 @@ QCoro::Task<void> ArticlePublishTaskPage::runRowAction(qint64 id, PublishTaskRow
     // article back and keeps it, so both ask first, as the bulk actions do.
     ConfirmAlertOptions options;
     options.title = draft ? QStringLiteral("放回草稿") : QStringLiteral("删除任务");
-    options.description = draft ? QStringLiteral("删除发布任务并将文章放回草稿") : QStringLiteral("此操作无法撤销，是否确认删除该任务？");
+    options.description =
+        draft ? QStringLiteral("删除发布任务并将文章放回草稿") : QStringLiteral("此操作无法撤销，是否确认删除该任务？");
     const QList<qint64> statuses = statusesOf(m_tab);
     const bool confirmed = co_await Alerts::askConfirm(options);
     if (!confirmed || !self)
       co_return;
-    const std::optional<Json> done = co_await runAction(
-      deleteArticlePublishTasks(SelectionSnapshot::single(id), statuses, 0, QString(), draft),
-      draft ? QString() : QStringLiteral("删除任务"));
+    const std::optional<Json> done =
+        co_await runAction(deleteArticlePublishTasks(SelectionSnapshot::single(id), statuses, 0, QString(), draft),
+                           draft ? QString() : QStringLiteral("删除任务"));
     if (!done || !self)
       co_return;
     if (self->list()->remove(Json(id)))

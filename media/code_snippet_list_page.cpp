@@ -5,8 +5,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/form_binding.h"
 #include "core/controls/labeled_checkbox.h"
-#include "core/controls/overlay.h"
 #include "core/controls/looks.h"
+#include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
@@ -23,7 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-
 #include <algorithm>
 
 namespace tarvik {
@@ -50,10 +49,12 @@ QToolButton *rowButton(uint icon, const QString &tooltip, const QString &name, s
 } // namespace
 
 CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "code_list", .pageSize = 20},
-                   [this](qint64 page, qint64) { return searchSnippets(m_groupId, m_search, page); },
-                   CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = 120, .spacing = 10,
-                                          .margins = QMargins(0, 0, 10, 12)}, parent),
+    : CardListPage(
+          PagedList::Options{.listKey = "code_list", .pageSize = 20},
+          [this](qint64 page, qint64) { return searchSnippets(m_groupId, m_search, page); },
+          CardGridView::Geometry{
+              .maxCardWidth = 800, .aspect = 0, .cardHeight = 120, .spacing = 10, .margins = QMargins(0, 0, 10, 12)},
+          parent),
       m_group(group.is_object() ? std::move(group) : Json::object()), m_groupId(jsonInt(jsonAt(m_group, "id"))),
       m_search(std::move(keyword)), m_searchField(new TextInputField(QStringLiteral("关键词搜索代码..."))),
       m_counter(smallText(QString()))
@@ -63,12 +64,15 @@ CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *p
   m_searchField->setObjectName(QStringLiteral("snippetSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
+  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); },
+                                               {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
   if (isGroupMode()) {
     auto *gap = new QWidget;
     gap->setFixedWidth(20);
-    actions << gap << accentAddButton(QStringLiteral("addSnippet"), QStringLiteral("插入代码"), [this] { addSnippet(); },
-                                       QStringLiteral("插入代码"));
+    actions << gap
+            << accentAddButton(
+                   QStringLiteral("addSnippet"), QStringLiteral("插入代码"), [this] { addSnippet(); },
+                   QStringLiteral("插入代码"));
   }
   frame()->setActions(actions);
 
@@ -139,8 +143,10 @@ QWidget *CodeSnippetListPage::buildRow(const Json &snippet, QWidget *parent)
   auto *buttons = new QHBoxLayout;
   buttons->setSpacing(4);
   buttons->addStretch(1);
-  buttons->addWidget(rowButton(kDeleteIcon, QStringLiteral("删除代码"), QStringLiteral("deleteSnippet"), [this, id] { deleteSnippetRow(id); }));
-  buttons->addWidget(rowButton(kSaveIcon, QStringLiteral("保存"), QStringLiteral("saveSnippet"), [this, id] { saveSnippet(id); }));
+  buttons->addWidget(rowButton(kDeleteIcon, QStringLiteral("删除代码"), QStringLiteral("deleteSnippet"),
+                               [this, id] { deleteSnippetRow(id); }));
+  buttons->addWidget(
+      rowButton(kSaveIcon, QStringLiteral("保存"), QStringLiteral("saveSnippet"), [this, id] { saveSnippet(id); }));
   grid->addLayout(buttons, 2, 1, Qt::AlignBottom | Qt::AlignRight);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(1, 1);
@@ -152,7 +158,8 @@ void CodeSnippetListPage::updateRow(QWidget *card, const Json &snippet)
   // The field keeps what is typed; only the mark follows the row.
   if (auto *first = card->findChild<LabeledCheckbox *>(QStringLiteral("insertFirst")))
     first->setValue(jsonInt(jsonAt(snippet, "sort")) == kFirstSort);
-  if (auto *field = card->findChild<TextInputField *>(QStringLiteral("snippetText")); field && !m_drafts.contains(idOf(snippet)))
+  if (auto *field = card->findChild<TextInputField *>(QStringLiteral("snippetText"));
+      field && !m_drafts.contains(idOf(snippet)))
     field->setText(jsonText(jsonAt(snippet, "content")));
 }
 
@@ -187,7 +194,8 @@ QCoro::Task<void> CodeSnippetListPage::markSnippet(qint64 id, bool first)
     co_return;
   const qint64 sort = first ? kFirstSort : 0;
   // The saved content goes with the mark, never unsaved typing.
-  const Json marked = co_await runBusy(updateSnippet(id, jsonText(jsonAt(row, "content")), sort), QString(), FailureToast::Notice);
+  const Json marked =
+      co_await runBusy(updateSnippet(id, jsonText(jsonAt(row, "content")), sort), QString(), FailureToast::Notice);
   if (!isSuccess(marked) || !self)
     co_return;
   Json current = self->snippets()->recordFor(Json(id));
@@ -199,7 +207,8 @@ QCoro::Task<void> CodeSnippetListPage::markSnippet(qint64 id, bool first)
 
 QCoro::Task<void> CodeSnippetListPage::deleteSnippetRow(qint64 id)
 {
-  return confirmAndRemove(Json(id), QStringLiteral("删除代码"), QStringLiteral("确认删除当前代码？"), [id] { return deleteSnippet(id); });
+  return confirmAndRemove(Json(id), QStringLiteral("删除代码"), QStringLiteral("确认删除当前代码？"),
+                          [id] { return deleteSnippet(id); });
 }
 
 QCoro::Task<void> CodeSnippetListPage::addSnippet()

@@ -22,7 +22,10 @@ ImageAlbumListPage::ImageAlbumListPage(QWidget *parent)
                              .createTooltip = QStringLiteral("创建相册"),
                              .emptyMessage = QStringLiteral("暂无图片，点击右上角创建相册。"),
                              .form = imageAlbumForm(),
-                             .geometry = {.maxCardWidth = 200, .aspect = 1.0, .cardHeight = 0, .spacing = 12,
+                             .geometry = {.maxCardWidth = 200,
+                                          .aspect = 1.0,
+                                          .cardHeight = 0,
+                                          .spacing = 12,
                                           .margins = QMargins(0, 10, 10, 12)}},
                         parent)
 {

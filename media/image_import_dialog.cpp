@@ -19,7 +19,8 @@ ImageImportDialog::ImageImportDialog(QWidget *parent)
   setObjectName(QStringLiteral("imageImportDialog"));
   m_area->setObjectName(QStringLiteral("imageDropArea"));
   m_area->setFixedSize(320, 200);
-  m_area->setStyleSheet(QStringLiteral("#imageDropArea { background: #F7F8FA; border: 1px dashed #C5CAD3; border-radius: 6px; }"));
+  m_area->setStyleSheet(
+      QStringLiteral("#imageDropArea { background: #F7F8FA; border: 1px dashed #C5CAD3; border-radius: 6px; }"));
   auto *column = new QVBoxLayout(m_area);
   column->setSpacing(10);
   column->addStretch(1);

@@ -11,9 +11,10 @@ namespace tarvik {
 
 ImageKeywordsDialog::ImageKeywordsDialog(const QStringList &initial, int imageCount, QWidget *parent)
     : FormDialog(QStringLiteral("标记关键词"), Json{{"text", toStd(initial.join(QLatin1Char(',')))}}, parent),
-      m_field(new TextInputField(imageCount < 1 ? QStringLiteral("标记图片关键词，多个用,隔开")
-                                                : QStringLiteral("已选择") + QString::number(imageCount) +
-                                                      QStringLiteral("张图片，是否为其标记关键词，多个关键词请用,隔开")))
+      m_field(new TextInputField(imageCount < 1
+                                     ? QStringLiteral("标记图片关键词，多个用,隔开")
+                                     : QStringLiteral("已选择") + QString::number(imageCount) +
+                                           QStringLiteral("张图片，是否为其标记关键词，多个关键词请用,隔开")))
 {
   setObjectName(QStringLiteral("imageKeywordsDialog"));
   QVBoxLayout *column = addFormColumn(420, 15);

@@ -3,8 +3,8 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
-#include "core/controls/overlay.h"
 #include "core/controls/looks.h"
+#include "core/controls/overlay.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
@@ -25,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-
 #include <algorithm>
 
 namespace tarvik {
@@ -60,23 +59,26 @@ QToolButton *cardButton(uint icon, const QString &tooltip, const QString &name, 
   button->setObjectName(name);
   button->setFixedSize(22, 22);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 5px; border: none; }")
-                            .arg(colorCss(Colors::black87)));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; color: white; border-radius: 5px; border: none; }")
+          .arg(colorCss(Colors::black87)));
   return button;
 }
 
 } // namespace
 
 ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "image_list", .pageSize = 20},
-                   [this](qint64 page, qint64) {
-                     QList<qint64> albums;
-                     if (jsonAt(m_album, "id").is_number() || jsonAt(m_album, "id").is_string())
-                       albums << albumId();
-                     return searchImages(albums, m_search, page);
-                   },
-                   CardGridView::Geometry{.maxCardWidth = 400, .aspect = 0, .cardHeight = 120, .spacing = 10,
-                                          .margins = QMargins(0, 0, 10, 12)}, parent),
+    : CardListPage(
+          PagedList::Options{.listKey = "image_list", .pageSize = 20},
+          [this](qint64 page, qint64) {
+            QList<qint64> albums;
+            if (jsonAt(m_album, "id").is_number() || jsonAt(m_album, "id").is_string())
+              albums << albumId();
+            return searchImages(albums, m_search, page);
+          },
+          CardGridView::Geometry{
+              .maxCardWidth = 400, .aspect = 0, .cardHeight = 120, .spacing = 10, .margins = QMargins(0, 0, 10, 12)},
+          parent),
       m_album(album.is_object() ? std::move(album) : Json::object()), m_search(std::move(keyword)),
       m_searchField(new TextInputField(QStringLiteral("关键词搜索图片..."))), m_counter(smallText(QString()))
 {
@@ -86,12 +88,15 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
   m_searchField->setObjectName(QStringLiteral("imageSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
+  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); },
+                                               {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
   if (hasAlbum()) {
     auto *gap = new QWidget;
     gap->setFixedWidth(20);
-    actions << gap << accentAddButton(QStringLiteral("importImages"), QStringLiteral("导入图片"), [this] { importImages(); },
-                                       QStringLiteral("导入图片"));
+    actions << gap
+            << accentAddButton(
+                   QStringLiteral("importImages"), QStringLiteral("导入图片"), [this] { importImages(); },
+                   QStringLiteral("导入图片"));
   }
   frame()->setActions(actions);
 
@@ -110,7 +115,8 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
 
 void ImageListPage::updateCounter()
 {
-  m_counter->setText(QStringLiteral("共发现 ") + QString::number(images()->total()) + QStringLiteral(" 张图片 ") + m_importStatus);
+  m_counter->setText(QStringLiteral("共发现 ") + QString::number(images()->total()) + QStringLiteral(" 张图片 ") +
+                     m_importStatus);
   m_counter->setVisible(!images()->isEmpty() && scrollArea()->verticalScrollBar()->value() < 10);
 }
 
@@ -137,8 +143,10 @@ QWidget *ImageListPage::buildCard(const Json &image, QWidget *parent)
   auto *buttons = new QHBoxLayout;
   buttons->setSpacing(6);
   buttons->addStretch(1);
-  buttons->addWidget(cardButton(kDeleteIcon, QStringLiteral("删除图片"), QStringLiteral("deleteImage"), [this, id] { deleteImageRow(id); }));
-  buttons->addWidget(cardButton(kLabelIcon, QStringLiteral("标记关键词"), QStringLiteral("tagImage"), [this, id] { tagImage(id); }));
+  buttons->addWidget(cardButton(kDeleteIcon, QStringLiteral("删除图片"), QStringLiteral("deleteImage"),
+                                [this, id] { deleteImageRow(id); }));
+  buttons->addWidget(
+      cardButton(kLabelIcon, QStringLiteral("标记关键词"), QStringLiteral("tagImage"), [this, id] { tagImage(id); }));
   grid->addLayout(buttons, 1, 1, Qt::AlignBottom | Qt::AlignRight);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
@@ -155,7 +163,8 @@ QCoro::Task<void> ImageListPage::tagImage(qint64 id)
   const std::optional<Json> keywords = co_await showDialog(dialog);
   if (!self || !keywords || !keywords->is_array())
     co_return;
-  const std::optional<Json> answer = co_await runAction(setImageKeywords(id, textsOf(*keywords)), QStringLiteral("正在保存"));
+  const std::optional<Json> answer =
+      co_await runAction(setImageKeywords(id, textsOf(*keywords)), QStringLiteral("正在保存"));
   if (!answer || !self || !jsonAt(*answer, "image").is_object())
     co_return;
   self->images()->replace(jsonAt(*answer, "image"));
@@ -163,7 +172,8 @@ QCoro::Task<void> ImageListPage::tagImage(qint64 id)
 
 QCoro::Task<void> ImageListPage::deleteImageRow(qint64 id)
 {
-  return confirmAndRemove(Json(id), QStringLiteral("删除图片"), QStringLiteral("确认删除当前图片？"), [id] { return deleteImage(id); });
+  return confirmAndRemove(Json(id), QStringLiteral("删除图片"), QStringLiteral("确认删除当前图片？"),
+                          [id] { return deleteImage(id); });
 }
 
 QCoro::Task<void> ImageListPage::importImages()
@@ -204,7 +214,8 @@ QCoro::Task<void> ImageListPage::importFiles(QStringList paths)
   ImageImportResult result;
   {
     BusyScope busy(QStringLiteral("正在导入图片"));
-    result = co_await runImageImport(choice.accepted, textsOf(*keywords), std::move(steps), QPointer<QObject>(self.data()));
+    result =
+        co_await runImageImport(choice.accepted, textsOf(*keywords), std::move(steps), QPointer<QObject>(self.data()));
   }
   if (!self)
     co_return;

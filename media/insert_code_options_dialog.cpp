@@ -26,8 +26,8 @@ namespace {
 constexpr int kContentWidth = 600;
 constexpr int kLabelWidth = 50;
 constexpr int kGridHeight = 300;
-const CardGridView::Geometry kTileGeometry{.maxCardWidth = 200, .aspect = 2.0, .cardHeight = 0, .spacing = 10,
-                                           .margins = QMargins(0, 0, 6, 0)};
+const CardGridView::Geometry kTileGeometry{
+    .maxCardWidth = 200, .aspect = 2.0, .cardHeight = 0, .spacing = 10, .margins = QMargins(0, 0, 6, 0)};
 
 } // namespace
 
@@ -78,7 +78,8 @@ InsertCodeOptionsDialog::InsertCodeOptionsDialog(QWidget *parent)
   row->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("选项"), numbers, kLabelWidth));
 
-  contentLayout()->addLayout(footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
+  contentLayout()->addLayout(
+      footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
 }
 
 QCoro::Task<void> InsertCodeOptionsDialog::load()

@@ -14,11 +14,11 @@
 #include "core/controls/overlay.h"
 #include "core/controls/remote_picture.h"
 #include "core/controls/text_builders.h"
-#include "core/dialogs/dialog_opener.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/dialog_opener.h"
 #include "media/insert_image_options.h"
-#include "media/media_files.h"
 #include "media/media_dialogs.h"
+#include "media/media_files.h"
 #include "media/media_requests.h"
 #include "media/option_lists.h"
 #include "media/pick_tile.h"
@@ -36,10 +36,11 @@ constexpr int kContentWidth = 600;
 constexpr int kLabelWidth = 60;
 constexpr int kGridHeight = 270;
 constexpr double kPictureAspect = 1.6;
-const CardGridView::Geometry kTileGeometry{.maxCardWidth = 200, .aspect = 1.5, .cardHeight = 0, .spacing = 10,
-                                           .margins = QMargins(0, 0, 6, 0)};
+const CardGridView::Geometry kTileGeometry{
+    .maxCardWidth = 200, .aspect = 1.5, .cardHeight = 0, .spacing = 10, .margins = QMargins(0, 0, 6, 0)};
 const QString kAligns[] = {QString(), QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
-const QString kAlignLabels[] = {QStringLiteral("默认"), QStringLiteral("左对齐"), QStringLiteral("居中"), QStringLiteral("右对齐")};
+const QString kAlignLabels[] = {QStringLiteral("默认"), QStringLiteral("左对齐"), QStringLiteral("居中"),
+                                QStringLiteral("右对齐")};
 
 QWidget *albumPicture(const Json &album)
 {
@@ -49,7 +50,8 @@ QWidget *albumPicture(const Json &album)
   auto *grey = new QWidget;
   grey->setObjectName(QStringLiteral("noThumbnail"));
   grey->setAttribute(Qt::WA_StyledBackground, true);
-  grey->setStyleSheet(QStringLiteral("#noThumbnail { background: %1; border-radius: 3px; }").arg(Colors::divider.name()));
+  grey->setStyleSheet(
+      QStringLiteral("#noThumbnail { background: %1; border-radius: 3px; }").arg(Colors::divider.name()));
   return grey;
 }
 
@@ -79,8 +81,8 @@ std::optional<Json> listOf(const Json &answer, const char *key)
 InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
     : FormDialog(QStringLiteral("图库配图"), storedInsertImageOptions(GlobalState::settingsStore), parent),
       m_sources(Json::array({localImageSource()})), m_chosen(localImageSource()),
-      m_characterRule(everyOf(record()) > 0), m_albums(new RecordList(this)),
-      m_grid(new CardGridView(kTileGeometry)), m_source(new DropdownSelect(QStringLiteral("使用本地图库"), QStringLiteral("0"), m_sources)),
+      m_characterRule(everyOf(record()) > 0), m_albums(new RecordList(this)), m_grid(new CardGridView(kTileGeometry)),
+      m_source(new DropdownSelect(QStringLiteral("使用本地图库"), QStringLiteral("0"), m_sources)),
       m_every(new NumberInputField(QStringLiteral("100"), jsonText(record()["every"]))),
       m_h2(labelledBox(jsonBool(record()["replace"]), QStringLiteral("优先按h2段落"))),
       m_character(labelledBox(m_characterRule, QStringLiteral("如果没有则每 ")))
@@ -147,7 +149,8 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addStretch(1);
   column->addWidget(labeledRow(QStringLiteral("配图选项"), rules, kLabelWidth));
 
-  contentLayout()->addLayout(footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
+  contentLayout()->addLayout(
+      footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));
   redraw();
 }
 
@@ -166,9 +169,10 @@ QCoro::Task<void> InsertImageOptionsDialog::load()
   if (!self)
     co_return;
   const std::optional<Json> albums = listOf(albumAnswer, "album_list");
-  const Json remembered = GlobalState::settingsStore
-                            ? GlobalState::settingsStore->readJson(QString::fromLatin1(kImageSourceKey), localImageSource())
-                            : localImageSource();
+  const Json remembered =
+      GlobalState::settingsStore
+          ? GlobalState::settingsStore->readJson(QString::fromLatin1(kImageSourceKey), localImageSource())
+          : localImageSource();
   const ImageSourceChoice choice =
       restoreImageSource(record()["album_ids"], remembered, listOf(accountAnswer, "account_list"), albums);
   m_sources = choice.sources;
@@ -204,7 +208,8 @@ QCoro::Task<void> InsertImageOptionsDialog::chooseSource(QString id)
     }
     if (!self)
       co_return;
-    if (!edited || !edited->is_object() || jsonBool(jsonAt(*edited, "is_del")) || jsonInt(jsonAt(*edited, "id")) != wanted) {
+    if (!edited || !edited->is_object() || jsonBool(jsonAt(*edited, "is_del")) ||
+        jsonInt(jsonAt(*edited, "id")) != wanted) {
       redraw();
       co_return;
     }
@@ -302,7 +307,8 @@ void InsertImageOptionsDialog::insert()
     return;
   }
   if (SettingsStore *store = GlobalState::settingsStore) {
-    store->writeJson(QString::fromLatin1(kImageSourceKey), Json{{"id", jsonAt(m_chosen, "id")}, {"name", jsonAt(m_chosen, "name")}});
+    store->writeJson(QString::fromLatin1(kImageSourceKey),
+                     Json{{"id", jsonAt(m_chosen, "id")}, {"name", jsonAt(m_chosen, "name")}});
     store->writeJson(QString::fromLatin1(kInsertImageKey), record());
   }
   done(record());

@@ -14,23 +14,32 @@ namespace tarvik {
 
 LibraryFolderForm snippetGroupForm()
 {
-  return {QStringLiteral("创建分组"), QStringLiteral("修改分组"), QStringLiteral("分组名称"), QStringLiteral("正在保存分组"),
-          QStringLiteral("分组及该分组下的所有代码"), "group",
+  return {QStringLiteral("创建分组"),
+          QStringLiteral("修改分组"),
+          QStringLiteral("分组名称"),
+          QStringLiteral("正在保存分组"),
+          QStringLiteral("分组及该分组下的所有代码"),
+          "group",
           [](QString name, qint64 id) { return saveSnippetGroup(name, id); },
           [](qint64 id) { return deleteSnippetGroup(id); }};
 }
 
 LibraryFolderForm imageAlbumForm()
 {
-  return {QStringLiteral("创建相册"), QStringLiteral("修改相册"), QStringLiteral("相册名称"), QStringLiteral("正在保存相册"),
-          QStringLiteral("相册及该相册下的所有图片"), "album",
+  return {QStringLiteral("创建相册"),
+          QStringLiteral("修改相册"),
+          QStringLiteral("相册名称"),
+          QStringLiteral("正在保存相册"),
+          QStringLiteral("相册及该相册下的所有图片"),
+          "album",
           [](QString name, qint64 id) { return saveImageAlbum(name, id); },
           [](qint64 id) { return deleteImageAlbum(id); }};
 }
 
 LibraryFolderDialog::LibraryFolderDialog(LibraryFolderForm kind, const Json &folder, QWidget *parent)
     : FormDialog(jsonInt(jsonAt(folder, "id")) > 0 ? kind.editTitle : kind.newTitle,
-                 Json{{"id", jsonInt(jsonAt(folder, "id"))}, {"name", toStd(jsonText(jsonAt(folder, "name")))}}, parent),
+                 Json{{"id", jsonInt(jsonAt(folder, "id"))}, {"name", toStd(jsonText(jsonAt(folder, "name")))}},
+                 parent),
       m_kind(std::move(kind)), m_id(jsonInt(jsonAt(folder, "id"))), m_name(new TextInputField(m_kind.nameLabel))
 {
   setObjectName(QStringLiteral("libraryFolderDialog"));
@@ -42,7 +51,8 @@ LibraryFolderDialog::LibraryFolderDialog(LibraryFolderForm kind, const Json &fol
   // A stored folder offers 删除 where a new one offers 取消.
   QList<QWidget *> remove;
   if (!isNew()) {
-    remove << flatButton(QStringLiteral("删除"), [this] { deleteFolder(); }, colorCss(Colors::red));
+    remove << flatButton(
+        QStringLiteral("删除"), [this] { deleteFolder(); }, colorCss(Colors::red));
     remove.first()->setObjectName(QStringLiteral("deleteFolder"));
   }
   column->addLayout(footer({.onSubmit = [this] { submitFolder(); }, .cancel = isNew(), .trailing = remove}));

@@ -13,11 +13,11 @@ class TextInputField;
 
 // What tells a snippet group from an image album in their shared form.
 struct LibraryFolderForm {
-  QString newTitle;    // "创建分组"
-  QString editTitle;   // "修改分组"
-  QString nameLabel;   // "分组名称": the label, the hint and, with 请输入, the empty-name message
-  QString saveStatus;  // "正在保存分组"
-  QString deleteWhat;  // "分组及该分组下的所有代码"
+  QString newTitle;      // "创建分组"
+  QString editTitle;     // "修改分组"
+  QString nameLabel;     // "分组名称": the label, the hint and, with 请输入, the empty-name message
+  QString saveStatus;    // "正在保存分组"
+  QString deleteWhat;    // "分组及该分组下的所有代码"
   const char *answerKey; // the saved record in the save answer: "group"
   std::function<QCoro::Task<Json>(QString name, qint64 id)> save;
   std::function<QCoro::Task<Json>(qint64 id)> remove;
@@ -40,8 +40,8 @@ public:
   TextInputField *nameField() const { return m_name; }
 
 private:
-  static QCoro::Task<void> deleteConfirmed(QPointer<LibraryFolderDialog> self, std::function<QCoro::Task<Json>(qint64)> remove,
-                                           qint64 id);
+  static QCoro::Task<void> deleteConfirmed(QPointer<LibraryFolderDialog> self,
+                                           std::function<QCoro::Task<Json>(qint64)> remove, qint64 id);
   LibraryFolderForm m_kind;
   qint64 m_id;
   TextInputField *m_name;

@@ -21,8 +21,9 @@ constexpr uint kEditIcon = 0xE3C9;
 } // namespace
 
 LibraryFolderPage::LibraryFolderPage(Kind kind, QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = kind.listKey}, [search = kind.search](qint64, qint64) { return search(); },
-                   kind.geometry, parent),
+    : CardListPage(
+          PagedList::Options{.listKey = kind.listKey}, [search = kind.search](qint64, qint64) { return search(); },
+          kind.geometry, parent),
       m_kind(std::move(kind)), m_searchField(new TextInputField(m_kind.searchHint))
 {
   frame()->setTitle(m_kind.title);
@@ -30,9 +31,12 @@ LibraryFolderPage::LibraryFolderPage(Kind kind, QWidget *parent)
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
   auto *gap = new QWidget;
   gap->setFixedWidth(20);
-  QWidget *create = accentAddButton(QStringLiteral("createFolder"), m_kind.createTooltip, [this] { openFolderForm(std::nullopt); },
-                                    QStringLiteral("创建"));
-  frame()->setActions({tarvik::searchField(m_searchField, [this] { openSearch(); }, {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18}), gap, create});
+  QWidget *create = accentAddButton(
+      QStringLiteral("createFolder"), m_kind.createTooltip, [this] { openFolderForm(std::nullopt); },
+      QStringLiteral("创建"));
+  frame()->setActions({tarvik::searchField(m_searchField, [this] { openSearch(); },
+                                           {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18}),
+                       gap, create});
   grid()->setEmptyPlaceholder(m_kind.emptyMessage);
   grid()->setCardFactory([this](const Json &folder, QWidget *parent) { return buildFolderCard(folder, parent); });
 }

@@ -22,8 +22,8 @@ public:
     std::string listKey;                       // "group_list"
     std::function<QCoro::Task<Json>()> search; // the whole list
     QString searchHint;
-    QString listRoute;                         // the page of one folder and of a search
-    std::string routeKey;                      // the folder's key in that page's arguments
+    QString listRoute;    // the page of one folder and of a search
+    std::string routeKey; // the folder's key in that page's arguments
     QString createTooltip;
     QString emptyMessage;
     LibraryFolderForm form;

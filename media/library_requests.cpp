@@ -59,7 +59,9 @@ QCoro::Task<Json> searchImages(QList<qint64> albumIds, QString search, qint64 pa
   Json ids = Json::array();
   for (qint64 id : albumIds)
     ids.push_back(id);
-  return callApi(Json{{"method", "image.search"}, {"page", page}, {"album_id", std::move(ids)},
+  return callApi(Json{{"method", "image.search"},
+                      {"page", page},
+                      {"album_id", std::move(ids)},
                       {"keywords", jsonTextList(searchWords(search))}});
 }
 
@@ -75,7 +77,8 @@ QCoro::Task<Json> deleteImage(qint64 imageId)
 
 QCoro::Task<Json> uploadImage(qint64 albumId, QString path)
 {
-  return callApi(Json{{"method", "image.upload"}, {"album_id", albumId}, {"file", makeFileValue(path, uploadFileName(path))}});
+  return callApi(
+      Json{{"method", "image.upload"}, {"album_id", albumId}, {"file", makeFileValue(path, uploadFileName(path))}});
 }
 
 } // namespace tarvik

@@ -29,15 +29,20 @@ double numberOf(const Json &value, double fallback)
 Json defaultPublishSetting()
 {
   return Json{
-    {"gid", 0},
-    {"title", ""},
-    {"one2more", false},
-    {"only", true},
-    {"web", {{"gid", 0}, {"keyword", ""}, {"check_all", false}, {"check_ids", Json::array()}, {"uncheck_ids", Json::array()}}},
-    {"insert_img", Json::object()},
-    {"insert_code", Json::object()},
-    {"trans", Json::object()},
-    {"cron", {{"open", false}, {"start_time", "00:00"}, {"end_time", "23:59"}, {"every", 3}, {"max", 10}}},
+      {"gid", 0},
+      {"title", ""},
+      {"one2more", false},
+      {"only", true},
+      {"web",
+       {{"gid", 0},
+        {"keyword", ""},
+        {"check_all", false},
+        {"check_ids", Json::array()},
+        {"uncheck_ids", Json::array()}}},
+      {"insert_img", Json::object()},
+      {"insert_code", Json::object()},
+      {"trans", Json::object()},
+      {"cron", {{"open", false}, {"start_time", "00:00"}, {"end_time", "23:59"}, {"every", 3}, {"max", 10}}},
   };
 }
 
@@ -57,7 +62,8 @@ Json openingPublishSetting(const Json &values, const SettingsStore *store)
 bool isTimeText(const QString &text)
 {
   // Anchored at the very ends: "$" alone would also pass a time followed by a line break.
-  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):[0-5]\\d")));
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):[0-5]\\d")));
   return pattern.match(text).hasMatch();
 }
 
@@ -89,12 +95,16 @@ ScheduleVerdict judgePublishSchedule(const Json &setting)
   const qint64 n = qint64(intervals);
   // A day that publishes nothing is a mistake, not a schedule.
   const Json &maxValue = jsonAt(cron, "max");
-  const std::optional<qint64> max = maxValue.is_string() ? dailyMaximumOf(jsonText(maxValue)) : jsonNumberToInt(maxValue);
+  const std::optional<qint64> max =
+      maxValue.is_string() ? dailyMaximumOf(jsonText(maxValue)) : jsonNumberToInt(maxValue);
   if (!max || *max < 1)
     return {false, Toast::Error, QStringLiteral("每天发布篇数不能小于1"), {}};
   if (*max > n)
     return {true, Toast::Notice,
-            QStringLiteral("如果最少间隔%1分钟发1篇文章，那么最多发布数不能超过%2篇/天").arg(formatFieldNumber(every)).arg(n), n};
+            QStringLiteral("如果最少间隔%1分钟发1篇文章，那么最多发布数不能超过%2篇/天")
+                .arg(formatFieldNumber(every))
+                .arg(n),
+            n};
   return {true, Toast::None, {}, {}};
 }
 
@@ -137,12 +147,14 @@ void completeSubmittedSetting(Json &setting, const std::function<int(int, int)> 
 
 void completeSubmittedSetting(Json &setting)
 {
-  completeSubmittedSetting(setting, [](int lowest, int highest) { return int(QRandomGenerator::global()->bounded(lowest, highest + 1)); });
+  completeSubmittedSetting(
+      setting, [](int lowest, int highest) { return int(QRandomGenerator::global()->bounded(lowest, highest + 1)); });
 }
 
 qint64 nextPublishStamp()
 {
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
   s_lastStamp = std::max<qint64>(qint64(now.count()), s_lastStamp + 1);
   return s_lastStamp;
 }

@@ -14,8 +14,8 @@ namespace tarvik {
 class SettingsStore;
 
 // Settings keys.
-inline constexpr const char *kPublishCronKey = "publish_article_cron2";   // the `cron` last confirmed
-inline constexpr const char *kPublishSetupKey = "article_publish_setup";  // the whole setting last confirmed
+inline constexpr const char *kPublishCronKey = "publish_article_cron2";  // the `cron` last confirmed
+inline constexpr const char *kPublishSetupKey = "article_publish_setup"; // the whole setting last confirmed
 
 // A new setting: gid, title, one2more, only, web {gid, keyword, check_all, check_ids, uncheck_ids},
 // insert_img, insert_code, trans, cron {open, start_time, end_time, every, max}, in this order.

@@ -3,8 +3,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
-#include "core/controls/task_spinner.h"
 #include "core/controls/tap_area.h"
+#include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 
@@ -88,7 +88,7 @@ void PublishTaskRow::show(const Json &row, const PublishStatusLine &line, bool t
   m_articleTitle->setText(jsonText(jsonAt(row, "article_title")));
   m_jobName->setText(jsonText(jsonAt(row, "title")));
   m_target->setText(QStringLiteral("发布至：%1    发布时间：%2")
-                      .arg(jsonText(jsonAt(row, "web_domain")), jsonText(jsonAt(row, "send_time"))));
+                        .arg(jsonText(jsonAt(row, "web_domain")), jsonText(jsonAt(row, "send_time"))));
   rebuildStatus(line);
 }
 
@@ -134,7 +134,8 @@ void PublishTaskRow::rebuildStatus(const PublishStatusLine &line)
   case PublishStatusLine::Mark::None:
     break;
   }
-  m_statusText = smallText(line.text, {.color = line.failed ? Colors::red : Colors::black54, .maxLines = 1, .onTap = {}});
+  m_statusText =
+      smallText(line.text, {.color = line.failed ? Colors::red : Colors::black54, .maxLines = 1, .onTap = {}});
   m_statusRow->addWidget(m_statusText, 1);
   if (!line.failed)
     return;
@@ -142,7 +143,8 @@ void PublishTaskRow::rebuildStatus(const PublishStatusLine &line)
   m_statusText->setToolTip(QStringLiteral("点击复制错误信息"));
   m_statusText->setOnTap([this] { emit actionRequested(m_id, Action::CopyError); });
   const auto add = [this](Action action, uint icon, const QString &tooltip) {
-    QWidget *button = iconButton(Icon{icon, 16, {}}, [this, action] { emit actionRequested(m_id, action); }, 24, tooltip);
+    QWidget *button = iconButton(
+        Icon{icon, 16, {}}, [this, action] { emit actionRequested(m_id, action); }, 24, tooltip);
     button->setObjectName(tooltip);
     m_actions.insert(int(action), button);
     m_statusRow->addWidget(button);

@@ -17,7 +17,7 @@ struct PublishStatusLine {
   enum class Mark { None, Done, Error, Busy };
   Mark mark = Mark::None;
   QString text;
-  QStringList tags; // 翻译, 插入图片, 插入代码: shown only when there is no text
+  QStringList tags;    // 翻译, 插入图片, 插入代码: shown only when there is no text
   bool failed = false; // the row offers retry, draft, delete and copying its text
 };
 

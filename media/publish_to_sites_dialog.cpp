@@ -13,12 +13,12 @@
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
 #include "core/controls/site_choice.h"
-#include "core/shell/site_picker.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/paged_list.h"
+#include "core/shell/site_picker.h"
 #include "media/media_dialogs.h"
 #include "media/publish_setting.h"
 
@@ -39,9 +39,9 @@ struct Addition {
   const char *cancelled;
 };
 const Addition kAdditions[] = {
-  {"trans", "翻译", "已取消翻译"},
-  {"insert_img", "插入图片", "已取消插入图片"},
-  {"insert_code", "插入代码", "已取消插入代码"},
+    {"trans", "翻译", "已取消翻译"},
+    {"insert_img", "插入图片", "已取消插入图片"},
+    {"insert_code", "插入代码", "已取消插入代码"},
 };
 
 bool filled(const Json &map)
@@ -168,7 +168,8 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   m_additionButtons << dedupe;
   for (const Addition &addition : kAdditions) {
     const QString key = QString::fromLatin1(addition.key);
-    QPushButton *button = outlinedToggle(QString::fromUtf8(addition.label), false, [this, key] { toggleAddition(key); });
+    QPushButton *button =
+        outlinedToggle(QString::fromUtf8(addition.label), false, [this, key] { toggleAddition(key); });
     additionRow->addWidget(button);
     m_additionButtons << button;
   }
@@ -199,7 +200,8 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   m_maximum->setInitialValue(jsonText(jsonAt(cron, "max")));
   m_maximum->setOnChanged([this](const QString &text) { editDailyMaximum(text); });
   connect(m_interval->editor(), &QLineEdit::editingFinished, this, &PublishToSitesDialog::refresh);
-  connect(qobject_cast<QLineEdit *>(m_maximum->editor()), &QLineEdit::editingFinished, this, &PublishToSitesDialog::refresh);
+  connect(qobject_cast<QLineEdit *>(m_maximum->editor()), &QLineEdit::editingFinished, this,
+          &PublishToSitesDialog::refresh);
 
   const auto scheduleRow = [this](const QString &label, const QList<QWidget *> &parts) {
     auto *line = new QWidget;

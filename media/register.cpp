@@ -26,18 +26,25 @@ Json mapOf(const std::optional<Json> &arguments, const char *key)
 
 void registerMediaPages()
 {
-  registerRoute({QStringLiteral("/article/publish"), QStringLiteral("发布任务"), RouteArgs::MapDefault, Json::object()},
-                [](const std::optional<Json> &args) { return new ArticlePublishTaskPage(args.value_or(Json::object())); });
+  registerRoute(
+      {QStringLiteral("/article/publish"), QStringLiteral("发布任务"), RouteArgs::MapDefault, Json::object()},
+      [](const std::optional<Json> &args) { return new ArticlePublishTaskPage(args.value_or(Json::object())); });
   registerRoute({QStringLiteral("/image"), QStringLiteral("图库")},
                 [](const std::optional<Json> &) { return new ImageAlbumListPage; });
-  registerRoute({QStringLiteral("/article/image/list"), QStringLiteral("图片"), RouteArgs::Keys, nullptr,
+  registerRoute({QStringLiteral("/article/image/list"),
+                 QStringLiteral("图片"),
+                 RouteArgs::Keys,
+                 nullptr,
                  {{"album", Json::object()}, {"keyword", ""}}},
                 [](const std::optional<Json> &arguments) {
                   return new ImageListPage(mapOf(arguments, "album"), keywordOf(arguments));
                 });
   registerRoute({QStringLiteral("/code"), QStringLiteral("代码库")},
                 [](const std::optional<Json> &) { return new SnippetGroupListPage; });
-  registerRoute({QStringLiteral("/article/code/list"), QStringLiteral("代码片段"), RouteArgs::Keys, nullptr,
+  registerRoute({QStringLiteral("/article/code/list"),
+                 QStringLiteral("代码片段"),
+                 RouteArgs::Keys,
+                 nullptr,
                  {{"group", Json::object()}, {"keyword", ""}}},
                 [](const std::optional<Json> &arguments) {
                   return new CodeSnippetListPage(mapOf(arguments, "group"), keywordOf(arguments));

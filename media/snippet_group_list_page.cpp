@@ -18,7 +18,10 @@ SnippetGroupListPage::SnippetGroupListPage(QWidget *parent)
                              .createTooltip = QStringLiteral("创建分组"),
                              .emptyMessage = QStringLiteral("暂无代码，点击右上角创建分组。"),
                              .form = snippetGroupForm(),
-                             .geometry = {.maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 12,
+                             .geometry = {.maxCardWidth = 300,
+                                          .aspect = 3.0,
+                                          .cardHeight = 0,
+                                          .spacing = 12,
                                           .margins = QMargins(0, 10, 10, 12)}},
                         parent)
 {

@@ -9,9 +9,9 @@
 #include "core/controls/theme.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvik {
 
@@ -41,8 +41,8 @@ ImportSiteCard::ImportSiteCard(const Json &site, QWidget *parent)
   column->addWidget(smallText(QStringLiteral("域名:") + domainsOf(site), {.color = {}, .maxLines = 2, .onTap = {}}));
   column->addStretch();
   row->addWidget(names, 1);
-  m_import = iconButton(Icon{Icons::pack, 22, {}}, [this] { emit importRequested(m_id); }, std::nullopt,
-                        QStringLiteral("导入所有商品"));
+  m_import = iconButton(
+      Icon{Icons::pack, 22, {}}, [this] { emit importRequested(m_id); }, std::nullopt, QStringLiteral("导入所有商品"));
   row->addWidget(m_import, 0, Qt::AlignVCenter);
 
   m_running = new QWidget(this);
@@ -57,7 +57,8 @@ ImportSiteCard::ImportSiteCard(const Json &site, QWidget *parent)
   runningColumn->addWidget(m_message);
   m_running->hide();
 
-  m_stop = cornerCloseButton(QStringLiteral("停止导入"), [this] { emit stopRequested(m_id); }, this);
+  m_stop = cornerCloseButton(
+      QStringLiteral("停止导入"), [this] { emit stopRequested(m_id); }, this);
   m_stop->hide();
 }
 

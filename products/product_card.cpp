@@ -62,8 +62,10 @@ ProductCard::ProductCard(const Json &record, bool ticked, QWidget *parent)
   auto *facts = new QWidget;
   auto *factRow = rowOf(facts, 14);
   factRow->addWidget(plainText(priceRangeText(record), Colors::red, 14, QFont::Medium));
-  factRow->addWidget(smallText(QStringLiteral("库存：") + jsonText(jsonAt(record, "stock_quantity")), {.color = {}, .maxLines = 1, .onTap = {}}));
-  auto *sku = smallText(QStringLiteral("SKU：") + jsonText(jsonAt(record, "sku")), {.color = {}, .maxLines = 1, .onTap = {}});
+  factRow->addWidget(smallText(QStringLiteral("库存：") + jsonText(jsonAt(record, "stock_quantity")),
+                               {.color = {}, .maxLines = 1, .onTap = {}}));
+  auto *sku =
+      smallText(QStringLiteral("SKU：") + jsonText(jsonAt(record, "sku")), {.color = {}, .maxLines = 1, .onTap = {}});
   sku->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   factRow->addWidget(sku, 1);
   lines->addWidget(facts);

@@ -110,7 +110,8 @@ QWidget *ProductCategoryPage::makeCard(const Json &category)
   head->setTransparentHighlight(true);
   auto *headRow = rowOf(head, 8);
   headRow->addWidget(plainText(jsonText(jsonAt(category, "name")), Colors::black87, 15, QFont::Bold), 1);
-  headRow->addWidget(iconLabel(Icon{open ? Icons::expandLess : Icons::expandMore, 22, QColor::fromRgb(0xBD, 0xBD, 0xBD)}));
+  headRow->addWidget(
+      iconLabel(Icon{open ? Icons::expandLess : Icons::expandMore, 22, QColor::fromRgb(0xBD, 0xBD, 0xBD)}));
   column->addWidget(head);
 
   if (open) {
@@ -118,7 +119,8 @@ QWidget *ProductCategoryPage::makeCard(const Json &category)
     auto *flow = new FlowLayout(8, 8, chips);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const Json &child : m_children.value(key)) {
-      QWidget *item = chip(Icon{Icons::leaf, 14, Colors::grey}, categoryChipLabel(child), [this, child] { openProducts(child); });
+      QWidget *item =
+          chip(Icon{Icons::leaf, 14, Colors::grey}, categoryChipLabel(child), [this, child] { openProducts(child); });
       m_chips[key].append(item);
       flow->addWidget(item);
     }

@@ -34,8 +34,13 @@ constexpr int BodyHeight = 420;
 ProductImportDialog::ProductImportDialog(QWidget *parent)
     : FormDialog(QStringLiteral("批量导入商品"), Json::object(), parent),
       m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = 0},
-                            [](qint64, qint64) { return searchSitesByStatus({1, 2}); })),
-      m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = ImportSiteCard::Height, .spacing = 8,
+                            [](qint64, qint64) {
+                              return searchSitesByStatus({1, 2});
+                            })),
+      m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 0,
+                                                     .aspect = 0,
+                                                     .cardHeight = ImportSiteCard::Height,
+                                                     .spacing = 8,
                                                      .margins = QMargins(2, 2, 8, 2)})),
       m_poll(new PageRefresher(this, std::chrono::seconds(1), [this] { return tick(); }))
 {

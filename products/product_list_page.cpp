@@ -29,31 +29,35 @@ QString titleOf(const Json &args)
 } // namespace
 
 ProductListPage::ProductListPage(Json args, QWidget *parent)
-    : SelectionListPage(PagedList::Options{.listKey = "product_list", .pageSize = 10},
-                        [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
-                        // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
-                        CardGridView::Geometry{.maxCardWidth = 800, .aspect = 0, .cardHeight = ProductCard::Height,
-                                               .spacing = 10, .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
-                        parent),
+    : SelectionListPage(
+          PagedList::Options{.listKey = "product_list", .pageSize = 10},
+          [this](qint64 page, qint64) { return searchProducts(cateId(), page, tagId()); },
+          // Cards in columns of at most 800 px; the bottom bar lies over the list's end.
+          CardGridView::Geometry{.maxCardWidth = 800,
+                                 .aspect = 0,
+                                 .cardHeight = ProductCard::Height,
+                                 .spacing = 10,
+                                 .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
+          parent),
       m_args(std::move(args))
 {
   setSelection(new SelectionModel(this), QStringLiteral("暂无商品，不支持全选。"));
   list()->attachSelection(selection(), false);
   connect(selection(), &SelectionModel::changed, this, &ProductListPage::showSelection);
-  connect(this, &CardListPage::deletingChanged, this, [this](bool deleting) { m_deleteControl->setEnabled(!deleting); });
+  connect(this, &CardListPage::deletingChanged, this,
+          [this](bool deleting) { m_deleteControl->setEnabled(!deleting); });
 
   frame()->setTitle(titleOf(m_args));
   frame()->setHideBackButton(jsonBool(jsonAt(m_args, "hide_back_button")));
-  QWidget *import = iconTextButton(iconLabel(Icon{Icons::pack, 20, {}}), [this] { openImport(); },
-                                   plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
-                                   QStringLiteral("导入商品"), 4);
+  QWidget *import = iconTextButton(
+      iconLabel(Icon{Icons::pack, 20, {}}), [this] { openImport(); },
+      plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), QStringLiteral("导入商品"), 4);
   frame()->setActions({import});
   buildBottomBar();
 
   grid()->setEmptyPlaceholder(QStringLiteral("暂无商品，点击右上角按钮导入商品。"));
-  grid()->setCountText([](const RecordList &rows) {
-    return QStringLiteral("共发现 %1/%2 个商品").arg(rows.size()).arg(rows.total());
-  });
+  grid()->setCountText(
+      [](const RecordList &rows) { return QStringLiteral("共发现 %1/%2 个商品").arg(rows.size()).arg(rows.total()); });
   grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeCard(record, parent); });
   showSelection();
 }
@@ -71,10 +75,12 @@ qint64 ProductListPage::tagId() const
 void ProductListPage::buildBottomBar()
 {
   SelectionListPage::buildBottomBar({.spacing = 16});
-  m_publishButton = addBarAction(Bar::Selection, QStringLiteral("发布到网站"), QString(), [this] { publishSelected(); });
+  m_publishButton =
+      addBarAction(Bar::Selection, QStringLiteral("发布到网站"), QString(), [this] { publishSelected(); });
   m_deleteControl = addBarWidget(Bar::Selection,
-                                 iconTextButton(iconLabel(Icon{Icons::trash, 20, Colors::red}), [this] { deleteSelected(); },
-                                                plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4));
+                                 iconTextButton(
+                                     iconLabel(Icon{Icons::trash, 20, Colors::red}), [this] { deleteSelected(); },
+                                     plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), {}, 4));
   m_deleteControl->setObjectName(QStringLiteral("删除"));
 }
 

@@ -1,7 +1,6 @@
 #include "products/product_logic.h"
 
 #include <QFileInfo>
-
 #include <cmath>
 
 namespace tarvik {

@@ -64,10 +64,11 @@ ProductPublishDialog::ProductPublishDialog(ProductTarget target, QWidget *parent
   body->setFixedSize(BodyWidth, BodyHeight);
   auto *column = columnOf(body, 10);
 
-  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = 0},
-                          [](qint64, qint64) { return searchSitesByStatus({1, 2}); });
-  m_grid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 300, .aspect = 0, .cardHeight = CardHeight, .spacing = 10,
-                                                   .margins = QMargins(2, 2, 2, 2)});
+  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = 0}, [](qint64, qint64) {
+    return searchSitesByStatus({1, 2});
+  });
+  m_grid = new CardGridView(CardGridView::Geometry{
+      .maxCardWidth = 300, .aspect = 0, .cardHeight = CardHeight, .spacing = 10, .margins = QMargins(2, 2, 2, 2)});
   m_grid->setSource(m_sites);
   m_grid->setCardFactory([this](const Json &site, QWidget *parent) { return makeCard(site, parent); });
   m_grid->setEmptyPlaceholder(QStringLiteral("暂无网站，请先创建或导入网站。"));
@@ -129,7 +130,8 @@ QWidget *ProductPublishDialog::makeCard(const Json &site, QWidget *parent)
   auto *namesColumn = columnOf(names, 2);
   namesColumn->addWidget(titleText(jsonText(jsonAt(site, "title"))));
   const QString domain = firstDomain(site);
-  namesColumn->addWidget(smallText(domain.isEmpty() ? QStringLiteral("（无域名）") : domain, {.color = {}, .maxLines = 1, .onTap = {}}));
+  namesColumn->addWidget(
+      smallText(domain.isEmpty() ? QStringLiteral("（无域名）") : domain, {.color = {}, .maxLines = 1, .onTap = {}}));
   headRow->addWidget(names, 1);
   column->addWidget(head);
 
@@ -172,7 +174,8 @@ QCoro::Task<void> ProductPublishDialog::send(QPointer<ProductPublishDialog> self
 {
   if (self)
     self->m_submit->setEnabled(false);
-  const std::optional<Json> added = co_await runQuietly(addProductPublish(std::move(webIds), std::move(entries), std::move(target)));
+  const std::optional<Json> added =
+      co_await runQuietly(addProductPublish(std::move(webIds), std::move(entries), std::move(target)));
   if (self)
     self->m_submit->setEnabled(true);
   if (!added)

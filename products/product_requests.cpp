@@ -17,7 +17,8 @@ QCoro::Task<Json> refused(QString message)
 }
 
 // `type`, `web_list`, `price_list`, then the product target's keys.
-Json cronRequest(const char *type, const QList<qint64> &webIds, const QStringList &priceEntries, const ProductTarget &target)
+Json cronRequest(const char *type, const QList<qint64> &webIds, const QStringList &priceEntries,
+                 const ProductTarget &target)
 {
   Json map = apiRequest("product.cron.add");
   map["type"] = type;

@@ -65,7 +65,8 @@ void ProductTagPage::rebuild()
     const QString name = jsonText(jsonAt(tag, "name"));
     const qint64 id = jsonInt(jsonAt(tag, "id"));
     QWidget *item = chip(Icon{Icons::tag, 14, Colors::grey}, name, [name, id] {
-      Navigator::instance()->push(QStringLiteral("/product"), Json{{"title", toStd(QStringLiteral("标签：") + name)}, {"tag_id", id}});
+      Navigator::instance()->push(QStringLiteral("/product"),
+                                  Json{{"title", toStd(QStringLiteral("标签：") + name)}, {"tag_id", id}});
     });
     m_chips.append(item);
     m_flow->addWidget(item);

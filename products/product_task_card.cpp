@@ -36,7 +36,8 @@ ProductTaskCard::ProductTaskCard(const Json &task, QWidget *parent)
   column->addWidget(status);
   column->addStretch();
 
-  m_close = cornerCloseButton(QStringLiteral("关闭任务"), [this] { emit closeRequested(m_id); }, this);
+  m_close = cornerCloseButton(
+      QStringLiteral("关闭任务"), [this] { emit closeRequested(m_id); }, this);
   setRecord(task);
 }
 

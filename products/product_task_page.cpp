@@ -15,9 +15,14 @@
 namespace tarvik {
 
 ProductTaskPage::ProductTaskPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "web_list", .pageSize = 0}, [](qint64, qint64) { return searchProductCrons(); },
-                   CardGridView::Geometry{.maxCardWidth = 400, .aspect = 0, .cardHeight = ProductTaskCard::Height, .spacing = 12,
-                                          .margins = QMargins(0, 0, 10, 10)}, parent),
+    : CardListPage(
+          PagedList::Options{.listKey = "web_list", .pageSize = 0}, [](qint64, qint64) { return searchProductCrons(); },
+          CardGridView::Geometry{.maxCardWidth = 400,
+                                 .aspect = 0,
+                                 .cardHeight = ProductTaskCard::Height,
+                                 .spacing = 12,
+                                 .margins = QMargins(0, 0, 10, 10)},
+          parent),
       m_refresher(new PageRefresher(this, std::chrono::seconds(1), [this] { return tick(); }))
 {
   frame()->setTitle(QStringLiteral("发布任务"));
@@ -29,7 +34,8 @@ ProductTaskPage::ProductTaskPage(QWidget *parent)
     card->closeButton()->setEnabled(!m_closing.isRunning());
     return card;
   });
-  grid()->setCardUpdater([](QWidget *card, const Json &task) { static_cast<ProductTaskCard *>(card)->setRecord(task); });
+  grid()->setCardUpdater(
+      [](QWidget *card, const Json &task) { static_cast<ProductTaskCard *>(card)->setRecord(task); });
   m_refresher->start();
 }
 
@@ -74,8 +80,9 @@ QCoro::Task<void> ProductTaskPage::sendClose(qint64 id, ActionGate::Ticket ticke
   QPointer<ProductTaskPage> self(this);
   const auto setButtons = [&self](bool enabled) {
     if (self)
-      self->grid()->forEachCard(
-        [enabled](QWidget *card, const Json &) { static_cast<ProductTaskCard *>(card)->closeButton()->setEnabled(enabled); });
+      self->grid()->forEachCard([enabled](QWidget *card, const Json &) {
+        static_cast<ProductTaskCard *>(card)->closeButton()->setEnabled(enabled);
+      });
   };
   setButtons(false);
   const std::optional<Json> closed = co_await runAction(closeProductCron(id));

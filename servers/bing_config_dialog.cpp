@@ -1,13 +1,13 @@
 #include "servers/bing_config_dialog.h"
 
 #include "core/base/app_state.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 #include "servers/seo_logic.h"
 #include "servers/seo_requests.h"
 
@@ -57,7 +57,8 @@ BingConfigDialog::BingConfigDialog(const Json &task, const QString &storedCookie
   copy["bing_article"] = jsonInt(jsonAt(copy, "bing_article"));
   record() = copy;
 
-  TextLabel *tutorial = bodyText(QStringLiteral("查看必应配置教程"), {.color = Colors::accent, .maxLines = 1, .onTap = [] { openBingTutorial(); }});
+  TextLabel *tutorial = bodyText(QStringLiteral("查看必应配置教程"),
+                                 {.color = Colors::accent, .maxLines = 1, .onTap = [] { openBingTutorial(); }});
   tutorial->setObjectName(QStringLiteral("bingTutorial"));
   tutorial->setCursor(Qt::PointingHandCursor);
   titleRow()->insertSpacing(1, 15);
@@ -69,8 +70,9 @@ BingConfigDialog::BingConfigDialog(const Json &task, const QString &storedCookie
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
-  TextInputField *user = form().bindText(textField(QStringLiteral("请输入必应Webmaster邮箱账号"), QStringLiteral("账号")), "username",
-                                         requiredText(QStringLiteral("请输入必应邮箱账号")));
+  TextInputField *user =
+      form().bindText(textField(QStringLiteral("请输入必应Webmaster邮箱账号"), QStringLiteral("账号")), "username",
+                      requiredText(QStringLiteral("请输入必应邮箱账号")));
   column->addWidget(row(QStringLiteral("账号"), user));
 
   const QString cookiesHint = m_hasCookies ? QStringLiteral("已保存 ") + maskedCookies(storedCookies) +
@@ -79,23 +81,27 @@ BingConfigDialog::BingConfigDialog(const Json &task, const QString &storedCookie
   TextInputField *cookies = textField(cookiesHint, QStringLiteral("Cookies"));
   cookies->setMaxLines(5);
   const bool stored = m_hasCookies;
-  form().bindText(cookies, "cookies", [stored](const QString &text) -> std::optional<QString> {
-    if (text.trimmed().isEmpty() && !stored)
-      return QStringLiteral("请输入必应的Cookies");
-    return std::nullopt;
-  }, [](const QString &text) { return Json(toStd(text.trimmed())); });
+  form().bindText(
+      cookies, "cookies",
+      [stored](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty() && !stored)
+          return QStringLiteral("请输入必应的Cookies");
+        return std::nullopt;
+      },
+      [](const QString &text) { return Json(toStd(text.trimmed())); });
   column->addWidget(row(QStringLiteral("Cookies"), cookies));
 
-  NumberInputField *web = form().bindNumber(dailyField(QStringLiteral("每日推送的首页数量"), jsonAt(copy, "bing_web"),
-                                                        QStringLiteral("首页日推")),
-                                            "bing_web", {}, [](double value) { return Json(qint64(value)); });
+  NumberInputField *web = form().bindNumber(
+      dailyField(QStringLiteral("每日推送的首页数量"), jsonAt(copy, "bing_web"), QStringLiteral("首页日推")),
+      "bing_web", {}, [](double value) { return Json(qint64(value)); });
   column->addWidget(row(QStringLiteral("首页日推"), narrow(web)));
-  NumberInputField *article = form().bindNumber(dailyField(QStringLiteral("每日推送的文章数量"), jsonAt(copy, "bing_article"),
-                                                            QStringLiteral("文章日推")),
-                                                "bing_article", {}, [](double value) { return Json(qint64(value)); });
+  NumberInputField *article = form().bindNumber(
+      dailyField(QStringLiteral("每日推送的文章数量"), jsonAt(copy, "bing_article"), QStringLiteral("文章日推")),
+      "bing_article", {}, [](double value) { return Json(qint64(value)); });
   column->addWidget(row(QStringLiteral("文章日推"), narrow(article)));
   TextInputField *parameters = form().bindText(
-      textField(QStringLiteral("网址追加参数，如?xx=xxx；1个x代表1个随机字符"), QStringLiteral("追加参数")), "link_prefix");
+      textField(QStringLiteral("网址追加参数，如?xx=xxx；1个x代表1个随机字符"), QStringLiteral("追加参数")),
+      "link_prefix");
   column->addWidget(row(QStringLiteral("追加参数"), parameters));
 
   column->addSpacing(8);
@@ -131,7 +137,8 @@ QCoro::Task<std::optional<Json>> BingConfigDialog::submitBingConfig()
 
 QCoro::Task<void> BingConfigDialog::openBingTutorial()
 {
-  const QString address = jsonText(jsonAt(GlobalState::backendConfig, "site_url")) + QStringLiteral("/redirect.php?q=") +
+  const QString address = jsonText(jsonAt(GlobalState::backendConfig, "site_url")) +
+                          QStringLiteral("/redirect.php?q=") +
                           QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("SEO必应配置教程")));
   const bool opened = co_await openInBrowser(address, QStringLiteral("请在浏览器查看教程"));
   if (opened)

@@ -45,7 +45,8 @@ BruteForceProtectionDialog::BruteForceProtectionDialog(const Json &server, std::
   contentLayout()->addWidget(buildRows());
   contentLayout()->addSpacing(16);
 
-  contentLayout()->addLayout(footer({.submitText = QStringLiteral("执行"), .onSubmit = [this] { applyBruteForceProtection(); }}));
+  contentLayout()->addLayout(
+      footer({.submitText = QStringLiteral("执行"), .onSubmit = [this] { applyBruteForceProtection(); }}));
   setFixedWidth(620);
 }
 
@@ -91,10 +92,18 @@ QWidget *BruteForceProtectionDialog::buildRows()
   int row = 0;
 
   // 服务状态: two boxes of which exactly one is ticked.
-  m_on = new LabeledCheckbox(jsonBool(jsonAt(record(), "status")), 18, plainText(QStringLiteral("开启"), Colors::black87, 14));
-  m_off = new LabeledCheckbox(!jsonBool(jsonAt(record(), "status")), 18, plainText(QStringLiteral("停止"), Colors::black87, 14));
-  m_on->setOnChanged([this](bool value) { record()["status"] = value; redrawStatus(); });
-  m_off->setOnChanged([this](bool value) { record()["status"] = !value; redrawStatus(); });
+  m_on = new LabeledCheckbox(jsonBool(jsonAt(record(), "status")), 18,
+                             plainText(QStringLiteral("开启"), Colors::black87, 14));
+  m_off = new LabeledCheckbox(!jsonBool(jsonAt(record(), "status")), 18,
+                              plainText(QStringLiteral("停止"), Colors::black87, 14));
+  m_on->setOnChanged([this](bool value) {
+    record()["status"] = value;
+    redrawStatus();
+  });
+  m_off->setOnChanged([this](bool value) {
+    record()["status"] = !value;
+    redrawStatus();
+  });
   m_checkboxes.insert(QStringLiteral("status_on"), m_on);
   m_checkboxes.insert(QStringLiteral("status_off"), m_off);
   grid->addWidget(rowLabel(QStringLiteral("服务状态")), row, 0);
@@ -172,9 +181,7 @@ QCoro::Task<std::optional<Json>> BruteForceProtectionDialog::applyBruteForceProt
       return QStringLiteral("请选择适用范围");
     return std::nullopt;
   };
-  how.send = [hostId = jsonInt(jsonAt(m_server, "id"))](Json settings) {
-    return setServerFail2ban(hostId, settings);
-  };
+  how.send = [hostId = jsonInt(jsonAt(m_server, "id"))](Json settings) { return setServerFail2ban(hostId, settings); };
   // Kept even when the dialog goes meanwhile: what the backend applied still reaches the opener.
   how.onSuccess = [applied = m_applied](const Json &settings, const Json &) { *applied = settings; };
   how.successToast = QStringLiteral("防爆破设置成功");

@@ -2,13 +2,13 @@
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 #include "servers/panel_requests.h"
 
 #include <QHBoxLayout>
@@ -54,10 +54,9 @@ BtAccountBindForm::BtAccountBindForm(qint64 hostId, Json account, std::shared_pt
   m_cache->setOnChanged([this](bool value) { m_form.record()["cache"] = value; });
   footer->addWidget(m_cache);
   footer->addStretch(1);
-  TextLabel *signUp = smallText(QStringLiteral("注册宝塔账号"),
-                                {.color = Colors::accent, .maxLines = 1, .onTap = [] {
-                                   openInBrowser(QString::fromLatin1(kSignUpUrl));
-                                 }});
+  TextLabel *signUp = smallText(QStringLiteral("注册宝塔账号"), {.color = Colors::accent, .maxLines = 1, .onTap = [] {
+                                                                   openInBrowser(QString::fromLatin1(kSignUpUrl));
+                                                                 }});
   footer->addWidget(signUp);
   column->addLayout(footer);
 }
@@ -79,8 +78,8 @@ QCoro::Task<void> BtAccountBindForm::bind(DialogBase::Action action, qint64 host
     BusyScope spinner(QStringLiteral("正在绑定宝塔账号"));
     // A binding that went through is not repeated when only remembering it failed.
     if (!(accepted->any && accepted->username == username && accepted->password == password)) {
-      const Json answer = co_await (hostId < 1 ? checkBtAccount(username, password)
-                                               : bindBtAccount(hostId, username, password));
+      const Json answer =
+          co_await (hostId < 1 ? checkBtAccount(username, password) : bindBtAccount(hostId, username, password));
       if (!isSuccess(answer)) {
         showErrorToast(answerMessage(answer));
         co_return;
@@ -96,7 +95,8 @@ QCoro::Task<void> BtAccountBindForm::bind(DialogBase::Action action, qint64 host
       co_return;
     }
   }
-  *result = Json{{"username", toStd(username)}, {"password", toStd(password)},
+  *result = Json{{"username", toStd(username)},
+                 {"password", toStd(password)},
                  {"cache", jsonBool(jsonAt(account, "cache"), true)}};
   action.close(Json(true));
 }

@@ -42,9 +42,9 @@ void rememberBtAccount(SettingsStore *store, const Json &account)
   if (!store)
     return;
   const bool cache = jsonBool(jsonAt(account, "cache"), true);
-  store->writeJson(btAccountKey, Json{{"username", toStd(jsonText(jsonAt(account, "username")))},
-                                      {"password", ""},
-                                      {"cache", cache}});
+  store->writeJson(
+      btAccountKey,
+      Json{{"username", toStd(jsonText(jsonAt(account, "username")))}, {"password", ""}, {"cache", cache}});
   if (cache)
     store->writeSecret(btAccountSecretName, jsonText(jsonAt(account, "password")));
   else

@@ -3,14 +3,14 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 #include "servers/panel_login_text.h"
 #include "servers/panel_requests.h"
 
@@ -24,7 +24,6 @@
 namespace tarvik {
 
 namespace {
-
 
 Json emptyLogin()
 {
@@ -65,7 +64,8 @@ void BtPanelLoginDialog::render()
   auto *tabs = new QHBoxLayout;
   tabs->setSpacing(0);
   tabs->addStretch(1);
-  auto *choice = new SegmentedChoice({QStringLiteral("账号密码"), QStringLiteral("临时授权")}, m_loginType == u"temp" ? 1 : 0);
+  auto *choice =
+      new SegmentedChoice({QStringLiteral("账号密码"), QStringLiteral("临时授权")}, m_loginType == u"temp" ? 1 : 0);
   connect(choice, &SegmentedChoice::picked, this,
           [this](int index) { setLoginType(index == 0 ? QStringLiteral("account") : QStringLiteral("temp")); });
   tabs->addWidget(choice);
@@ -83,8 +83,10 @@ void BtPanelLoginDialog::render()
   }
 
   QWidget *urlOnly = flatButton(QStringLiteral("仅复制地址"), [this] { copyBtPanelUrl(); });
-  column->addLayout(footer({.submitText = QStringLiteral("复制面板信息"), .onSubmit = [this] { copyBtPanelInfo(); },
-                            .cancel = false, .trailing = {urlOnly}}));
+  column->addLayout(footer({.submitText = QStringLiteral("复制面板信息"),
+                            .onSubmit = [this] { copyBtPanelInfo(); },
+                            .cancel = false,
+                            .trailing = {urlOnly}}));
 
   contentLayout()->addWidget(m_body);
 }
@@ -114,9 +116,9 @@ QWidget *BtPanelLoginDialog::accountTab()
   m_username = form().bindText(new TextInputField(QStringLiteral("请输入账号")), "username",
                                minimumLength(3, QStringLiteral("请输入账号"), QStringLiteral("账号长度不能小于3位")));
   m_username->setFixedWidth(170);
-  m_password = form().bindText(new TextInputField(QStringLiteral("请输入密码")), "password",
-                               minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位"),
-                                             TextCheck::AsTyped));
+  m_password = form().bindText(
+      new TextInputField(QStringLiteral("请输入密码")), "password",
+      minimumLength(5, QStringLiteral("请输入密码"), QStringLiteral("密码长度不能小于5位"), TextCheck::AsTyped));
   m_password->setFixedWidth(170);
   // The show icon sits inside the field, clear of the 重置 button beside it.
   addRevealAction(m_password, m_passwordShown, [this](bool shown) { m_passwordShown = shown; });
@@ -130,8 +132,9 @@ QWidget *BtPanelLoginDialog::accountTab()
   row->addWidget(fieldLabel(QStringLiteral("密码:")));
   row->addWidget(m_password);
   row->addSpacing(4);
-  m_reset = iconTextButton(iconLabel(Icon{Icons::refresh, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
-                           plainText(QStringLiteral("重置"), Colors::accent, 14), {}, QStringLiteral("重置账号密码"), 2);
+  m_reset = iconTextButton(
+      iconLabel(Icon{Icons::refresh, 24, Colors::accent}), [this] { resetBtPanelLogin(); },
+      plainText(QStringLiteral("重置"), Colors::accent, 14), {}, QStringLiteral("重置账号密码"), 2);
   m_reset->setObjectName(QStringLiteral("resetPanelLogin"));
   row->addWidget(m_reset);
   row->addStretch(1);
@@ -146,9 +149,10 @@ QWidget *BtPanelLoginDialog::tempTab()
 
   column->addLayout(panelUrlRow(QStringLiteral("临时授权:")));
 
-  const QStringList notes{QStringLiteral("临时授权生成后1小时内使用有效，为一次性授权，使用后立即失效"),
-                          QStringLiteral("使用临时授权登录面板后1小时内拥有面板所有权限，请勿在公共场合发布临时授权连接"),
-                          QStringLiteral("授权连接信息仅在此处显示一次，若在使用前忘记，请重新生成")};
+  const QStringList notes{
+      QStringLiteral("临时授权生成后1小时内使用有效，为一次性授权，使用后立即失效"),
+      QStringLiteral("使用临时授权登录面板后1小时内拥有面板所有权限，请勿在公共场合发布临时授权连接"),
+      QStringLiteral("授权连接信息仅在此处显示一次，若在使用前忘记，请重新生成")};
   for (const QString &note : notes) {
     auto *row = new QHBoxLayout;
     row->setSpacing(4);

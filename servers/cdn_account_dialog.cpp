@@ -2,12 +2,12 @@
 
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "servers/cdn_requests.h"
-#include "core/controls/form_parts.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -29,7 +29,8 @@ Json cdnForm(const Json &account)
 } // namespace
 
 CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
-    : FormDialog(jsonInt(jsonAt(account, "id")) > 0 ? QStringLiteral("修改Cloudflare") : QStringLiteral("新增Cloudflare"),
+    : FormDialog(jsonInt(jsonAt(account, "id")) > 0 ? QStringLiteral("修改Cloudflare")
+                                                    : QStringLiteral("新增Cloudflare"),
                  cdnForm(account), parent),
       m_new(jsonInt(jsonAt(account, "id")) <= 0)
 {
@@ -54,7 +55,8 @@ CdnAccountDialog::CdnAccountDialog(const Json &account, QWidget *parent)
   column->addStretch(1);
   // 删除 (or 取消 for a new account) stands apart at the left end.
   QWidget *leave = m_new ? flatButton(QStringLiteral("取消"), [this] { cancel(); })
-                         : flatButton(QStringLiteral("删除"), [this] { removeCdnAccount(); }, colorCss(Colors::redAccent));
+                         : flatButton(
+                               QStringLiteral("删除"), [this] { removeCdnAccount(); }, colorCss(Colors::redAccent));
   column->addLayout(footer({.onSubmit = [this] { submitCdnAccount(); }, .cancel = false, .leading = {leave}}));
 }
 

@@ -21,8 +21,9 @@
 namespace tarvik {
 
 CdnAccountPage::CdnAccountPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "account_list"}, [](qint64, qint64) { return searchCdnAccounts(); },
-                   accountCardGeometry(), parent)
+    : CardListPage(
+          PagedList::Options{.listKey = "account_list"}, [](qint64, qint64) { return searchCdnAccounts(); },
+          accountCardGeometry(), parent)
 {
   frame()->setTitle(QStringLiteral("CDN加速"));
   QWidget *add = accentAddButton(QStringLiteral("addCdnAccount"), {}, [this] { openCdnAccountDialog(std::nullopt); });

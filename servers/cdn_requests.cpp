@@ -11,8 +11,7 @@ QCoro::Task<Json> deleteCdnAccount(qint64 id)
 
 Json newCdnAccount()
 {
-  return Json{{"id", 0}, {"base", "Cloudflare"}, {"name", ""},
-              {"api", Json{{"account", ""}, {"key", ""}}}};
+  return Json{{"id", 0}, {"base", "Cloudflare"}, {"name", ""}, {"api", Json{{"account", ""}, {"key", ""}}}};
 }
 
 } // namespace tarvik

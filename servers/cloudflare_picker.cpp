@@ -3,6 +3,7 @@
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -10,7 +11,6 @@
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/list_picker_dialog.h"
-#include "core/controls/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,8 +30,8 @@ DialogBase *enclosingDialog(QWidget *widget)
 
 QCoro::Task<void> saveAndClose(DialogBase::Action action, Json form)
 {
-  const std::optional<Json> answer =
-      co_await runAction(saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(), form), QStringLiteral("正在保存令牌"));
+  const std::optional<Json> answer = co_await runAction(
+      saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(), form), QStringLiteral("正在保存令牌"));
   if (answer)
     action.close(jsonAt(*answer, "account"));
 }

@@ -40,9 +40,8 @@ PortListCheck checkPortList(const QString &text)
     const QString port = item.trimmed();
     bool isNumber = false;
     const int value = port.toInt(&isNumber);
-    const bool digitsOnly = !port.isEmpty() && std::all_of(port.begin(), port.end(), [](QChar c) {
-      return c >= u'0' && c <= u'9';
-    });
+    const bool digitsOnly =
+        !port.isEmpty() && std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly || !isNumber || value < 1 || value > 65535)
       return {QStringLiteral("端口号格式错误：请输入1到65535之间的数字，多个端口用英文逗号分隔"), {}};
     items.append(QString::number(value));

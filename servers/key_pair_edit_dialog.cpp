@@ -2,10 +2,10 @@
 
 #include "core/base/crypto.h"
 #include "core/controls/busy.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/controls/form_parts.h"
 #include "servers/key_pair_requests.h"
 
 #include <QHBoxLayout>
@@ -36,8 +36,7 @@ QString maskedKey(const QString &key)
 KeyPairEditDialog::KeyPairEditDialog(std::optional<Json> values, QWidget *parent)
     : FormDialog(values ? QStringLiteral("编辑密钥对") : QStringLiteral("添加密钥对"),
                  values && values->is_object() ? *values : emptyKeyPair(), parent),
-      m_adding(!values),
-      m_mode(values ? QStringLiteral("make") : QStringLiteral("import"))
+      m_adding(!values), m_mode(values ? QStringLiteral("make") : QStringLiteral("import"))
 {
   QVBoxLayout *column = addFormColumn(460, 12);
 

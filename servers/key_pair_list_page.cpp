@@ -15,11 +15,13 @@
 namespace tarvik {
 
 KeyPairListPage::KeyPairListPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "ssh_list"}, [](qint64, qint64) { return searchKeyPairs(); }, accountCardGeometry(),
-                   parent)
+    : CardListPage(
+          PagedList::Options{.listKey = "ssh_list"}, [](qint64, qint64) { return searchKeyPairs(); },
+          accountCardGeometry(), parent)
 {
   frame()->setTitle(QStringLiteral("RSA密钥对"));
-  QToolButton *add = iconButton(Icon{Icons::add, 24, {}}, [this] { addKeyPair(); }, std::nullopt, QStringLiteral("添加密钥对"));
+  QToolButton *add = iconButton(
+      Icon{Icons::add, 24, {}}, [this] { addKeyPair(); }, std::nullopt, QStringLiteral("添加密钥对"));
   add->setObjectName(QStringLiteral("addKeyPair"));
   frame()->setActions({add});
   grid()->setEmptyPlaceholder(QStringLiteral("您还没有添加密钥对"), QStringLiteral("点击右上角的\"+\""));
@@ -40,7 +42,8 @@ QCoro::Task<void> KeyPairListPage::editKeyPair(qint64 id)
 QCoro::Task<bool> KeyPairListPage::removeKeyPair(qint64 id)
 {
   return deleteListed(Json(id), {[](const Json &record) {
-                                   return QStringLiteral("密钥「") + jsonText(jsonAt(record, "name")) + QStringLiteral("」");
+                                   return QStringLiteral("密钥「") + jsonText(jsonAt(record, "name")) +
+                                          QStringLiteral("」");
                                  },
                                  [id] { return deleteKeyPair(id); }});
 }

@@ -52,8 +52,8 @@ void applyFigures(LiveStatusView &view, const Json &system)
   if (used && total && *total != 0) {
     if (const auto permille = finite(roundHalfAway(*used / *total * 1000))) {
       view.memoryFraction = *permille * 0.001;
-      view.memoryText = jsonText(jsonAt(mem, "memRealUsed")) + QLatin1Char('/') + jsonText(jsonAt(mem, "memTotal"))
-                        + QStringLiteral("(MB)");
+      view.memoryText = jsonText(jsonAt(mem, "memRealUsed")) + QLatin1Char('/') + jsonText(jsonAt(mem, "memTotal")) +
+                        QStringLiteral("(MB)");
     }
   }
 

@@ -9,8 +9,8 @@ QString panelInfoText(const QString &loginType, const Json &login)
   const QString url = jsonText(jsonAt(login, "panel_url"));
   if (loginType == u"temp")
     return QStringLiteral("宝塔临时授权访问：") + url;
-  return QStringLiteral("宝塔面板\n网址：") + url + QStringLiteral("\n账号：") + jsonText(jsonAt(login, "username"))
-         + QStringLiteral("\n密码：") + jsonText(jsonAt(login, "password"));
+  return QStringLiteral("宝塔面板\n网址：") + url + QStringLiteral("\n账号：") + jsonText(jsonAt(login, "username")) +
+         QStringLiteral("\n密码：") + jsonText(jsonAt(login, "password"));
 }
 
 int panelUrlPort(const QString &url)

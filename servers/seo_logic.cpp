@@ -79,7 +79,8 @@ SiteSelectionStart readSiteSelection(const Json &map)
   start.keyword = jsonText(jsonAt(map, "keyword"));
   const SelectionSnapshot read = SelectionSnapshot::fromMap(map);
   // The shapes of the two halves never mix: ids ticked one by one only without 全选.
-  start.ticks = read.checkAll() ? SelectionSnapshot(true, {}, read.uncheckIds()) : SelectionSnapshot(false, read.checkIds(), {});
+  start.ticks =
+      read.checkAll() ? SelectionSnapshot(true, {}, read.uncheckIds()) : SelectionSnapshot(false, read.checkIds(), {});
   return start;
 }
 
@@ -87,7 +88,8 @@ std::optional<Json> siteSelectionResult(qint64 gid, const QString &appliedKeywor
 {
   if (ticks.isEmpty() || (!ticks.checkAll() && ticks.checkIds().isEmpty()))
     return std::nullopt;
-  Json result{{"gid", ticks.checkAll() ? gid : 0}, {"keyword", ticks.checkAll() ? toStd(appliedKeyword) : std::string()}};
+  Json result{{"gid", ticks.checkAll() ? gid : 0},
+              {"keyword", ticks.checkAll() ? toStd(appliedKeyword) : std::string()}};
   ticks.writeTo(result);
   return result;
 }

@@ -3,13 +3,13 @@
 #include "core/base/api_client.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/segmented_choice.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 #include "servers/seo_logic.h"
 #include "servers/seo_requests.h"
 
@@ -27,8 +27,8 @@ namespace {
 constexpr qint64 kNominalPageSize = 20; // the backend's; only a short page without a total ends paging
 const QString logTab = QStringLiteral("日志");
 const QString bingTab = QStringLiteral("必应");
-const CardGridView::Geometry kLineGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 20, .spacing = 2,
-                                           .margins = QMargins(12, 10, 12, 10)};
+const CardGridView::Geometry kLineGeometry{
+    .maxCardWidth = 0, .aspect = 0, .cardHeight = 20, .spacing = 2, .margins = QMargins(12, 10, 12, 10)};
 
 // One page of lines as rows of the list ({"line": text}); the rest of the answer as it came.
 QCoro::Task<Json> fetchLines(qint64 seoId, QString tab, qint64 page)
@@ -63,8 +63,9 @@ QWidget *lineRow(const Json &row, QWidget *parent)
 
 SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
     : FramedPage(parent), m_task(task.is_object() ? task : Json::object()),
-      m_lines(new PagedList(this, PagedList::Options{.listKey = "line_rows", .pageSize = kNominalPageSize, .idKey = {}},
-                            [this](qint64 page, qint64) { return fetchLines(jsonInt(jsonAt(m_task, "id")), m_tab, page); })),
+      m_lines(new PagedList(
+          this, PagedList::Options{.listKey = "line_rows", .pageSize = kNominalPageSize, .idKey = {}},
+          [this](qint64 page, qint64) { return fetchLines(jsonInt(jsonAt(m_task, "id")), m_tab, page); })),
       m_grid(new CardGridView(kLineGeometry)), m_count(smallText({})),
       m_empty(bodyText(QStringLiteral("暂无日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}})),
       m_tabs(new SegmentedChoice({QStringLiteral("执行日志"), QStringLiteral("必应URL")}, 0))
@@ -73,8 +74,9 @@ SeoPushLogPage::SeoPushLogPage(const Json &task, QWidget *parent)
   setObjectName(QStringLiteral("seoPushLogPage"));
   frame()->setTitle(jsonText(jsonAt(m_task, "name")) + QStringLiteral("-任务日志"));
   TextLabel *refreshText = plainText(QStringLiteral("刷新"), Colors::accent, 14);
-  QWidget *refreshButton = iconTextButton(iconLabel(Icon{Icons::refresh, 16, Colors::accent}), [this] { refresh(); }, refreshText,
-                                          QMargins(0, 0, 15, 0), QStringLiteral("刷新目录"), 3);
+  QWidget *refreshButton = iconTextButton(
+      iconLabel(Icon{Icons::refresh, 16, Colors::accent}), [this] { refresh(); }, refreshText, QMargins(0, 0, 15, 0),
+      QStringLiteral("刷新目录"), 3);
   refreshButton->setObjectName(QStringLiteral("refreshLog"));
   frame()->setActions({refreshButton});
 

@@ -27,19 +27,21 @@ namespace tarvik {
 
 namespace {
 
-const CardGridView::Geometry kGeometry{.maxCardWidth = 400, .aspect = 3.8, .cardHeight = 0, .spacing = 0,
-                                       .margins = QMargins(0, 5, 10, 50)};
+const CardGridView::Geometry kGeometry{
+    .maxCardWidth = 400, .aspect = 3.8, .cardHeight = 0, .spacing = 0, .margins = QMargins(0, 5, 10, 50)};
 
 } // namespace
 
 SeoPushPage::SeoPushPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "seo_list", .pageSize = 0}, [](qint64, qint64) { return searchSeoPushTasks(); },
-                   kGeometry, parent)
+    : CardListPage(
+          PagedList::Options{.listKey = "seo_list", .pageSize = 0}, [](qint64, qint64) { return searchSeoPushTasks(); },
+          kGeometry, parent)
 {
   setObjectName(QStringLiteral("seoPushPage"));
   frame()->setTitle(QStringLiteral("SEO自动推送"));
 
-  QWidget *add = accentAddButton(QStringLiteral("addSeoTask"), QStringLiteral("新增SEO推送任务"), [this] { addSeoPushTask(); });
+  QWidget *add =
+      accentAddButton(QStringLiteral("addSeoTask"), QStringLiteral("新增SEO推送任务"), [this] { addSeoPushTask(); });
   frame()->setActions({add});
 
   SeoTaskCard::Actions actions;
@@ -49,7 +51,8 @@ SeoPushPage::SeoPushPage(QWidget *parent)
   actions.configureBing = [this](qint64 id) { configureBing(id); };
   actions.togglePush = [this](qint64 id) { toggleSeoPush(id); };
   grid()->setObjectName(QStringLiteral("seoTaskGrid"));
-  grid()->setCardFactory([actions](const Json &task, QWidget *parent) { return new SeoTaskCard(task, actions, parent); });
+  grid()->setCardFactory(
+      [actions](const Json &task, QWidget *parent) { return new SeoTaskCard(task, actions, parent); });
   grid()->setCardUpdater([](QWidget *card, const Json &task) {
     if (auto *taskCard = qobject_cast<SeoTaskCard *>(card))
       taskCard->setTask(task);
@@ -77,15 +80,24 @@ void SeoPushPage::replaceTask(const Json &answer)
 CardListPage::NamedRecord SeoPushPage::namedTask() const
 {
   return {.kind = QStringLiteral("任务"),
-          .save = [](QString name, std::optional<qint64> id) { return saveSeoPushTask(Json{{"name", toStd(name)}}, id.value_or(0)); },
+          .save =
+              [](QString name, std::optional<qint64> id) {
+                return saveSeoPushTask(Json{{"name", toStd(name)}}, id.value_or(0));
+              },
           .remove = [](qint64 id) { return deleteSeoPushTask(id); },
           .recordKey = "seo",
           .failureToast = FailureToast::Notice};
 }
 
-QCoro::Task<void> SeoPushPage::addSeoPushTask() { return addNamed(namedTask()); }
+QCoro::Task<void> SeoPushPage::addSeoPushTask()
+{
+  return addNamed(namedTask());
+}
 
-QCoro::Task<void> SeoPushPage::editSeoPushTask(qint64 id) { return editNamed(id, namedTask()); }
+QCoro::Task<void> SeoPushPage::editSeoPushTask(qint64 id)
+{
+  return editNamed(id, namedTask());
+}
 
 QCoro::Task<void> SeoPushPage::toggleSeoPush(qint64 id)
 {
@@ -101,9 +113,9 @@ QCoro::Task<void> SeoPushPage::toggleSeoPush(qint64 id)
   }
   const bool running = jsonBool(jsonAt(entry, "auto_push"));
   Json fields{{"auto_push", running ? "stop" : "start"}};
-  const Json answer = co_await runBusy(saveSeoPushTask(std::move(fields), id),
-                                       running ? QStringLiteral("正在停止任务") : QStringLiteral("正在开启任务"),
-                                       FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(saveSeoPushTask(std::move(fields), id),
+                       running ? QStringLiteral("正在停止任务") : QStringLiteral("正在开启任务"), FailureToast::Notice);
   if (self && isSuccess(answer))
     replaceTask(answer);
 }

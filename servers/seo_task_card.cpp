@@ -67,10 +67,12 @@ void SeoTaskCard::rebuild()
     name->setColor(Colors::red);
   top->addWidget(name, 1);
   QWidget *logLead = warn ? iconLabel(Icon{Icons::info, 12, Colors::red})
-                          : static_cast<QWidget *>(smallText(QStringLiteral("日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
+                          : static_cast<QWidget *>(
+                                smallText(QStringLiteral("日志"), {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
   logLead->setObjectName(warn ? QStringLiteral("warningMark") : QStringLiteral("logText"));
-  QWidget *log = iconTextButton(logLead, act(m_actions.openLog), iconLabel(Icon{Icons::document, 18, warn ? Colors::red : Colors::grey}),
-                                {}, QStringLiteral("任务日志"), 2);
+  QWidget *log = iconTextButton(logLead, act(m_actions.openLog),
+                                iconLabel(Icon{Icons::document, 18, warn ? Colors::red : Colors::grey}), {},
+                                QStringLiteral("任务日志"), 2);
   top->addWidget(named(log, QStringLiteral("logLink")), 0, Qt::AlignTop);
   column->addLayout(top);
   column->addStretch(1);
@@ -78,15 +80,16 @@ void SeoTaskCard::rebuild()
   auto *links = new QHBoxLayout;
   links->setSpacing(14);
   links->addStretch(1);
-  links->addWidget(named(iconTextButton(iconLabel(Icon{Icons::edit, 14, Colors::accent}), act(m_actions.edit),
-                                        smallText(QStringLiteral("编辑"), {.color = Colors::accent, .maxLines = 1, .onTap = {}}),
-                                        {}, QStringLiteral("编辑任务"), 1),
-                         QStringLiteral("editLink")));
-  links->addWidget(named(iconLabelLink(Icon{Icons::sites, 14, {}}, act(m_actions.chooseSites), QStringLiteral("指定网站"), {}, 1,
-                                       seoTaskHasSites(m_task)),
+  links->addWidget(
+      named(iconTextButton(iconLabel(Icon{Icons::edit, 14, Colors::accent}), act(m_actions.edit),
+                           smallText(QStringLiteral("编辑"), {.color = Colors::accent, .maxLines = 1, .onTap = {}}), {},
+                           QStringLiteral("编辑任务"), 1),
+            QStringLiteral("editLink")));
+  links->addWidget(named(iconLabelLink(Icon{Icons::sites, 14, {}}, act(m_actions.chooseSites),
+                                       QStringLiteral("指定网站"), {}, 1, seoTaskHasSites(m_task)),
                          QStringLiteral("sitesLink")));
-  links->addWidget(named(iconLabelLink(Icon{Icons::settings, 14, {}}, act(m_actions.configureBing), QStringLiteral("配置必应"), {}, 1,
-                                       jsonInt(jsonAt(m_task, "bing_id")) > 0),
+  links->addWidget(named(iconLabelLink(Icon{Icons::settings, 14, {}}, act(m_actions.configureBing),
+                                       QStringLiteral("配置必应"), {}, 1, jsonInt(jsonAt(m_task, "bing_id")) > 0),
                          QStringLiteral("bingLink")));
   links->addWidget(named(iconLabelLink(Icon{running ? Icons::stop : Icons::play, 16, {}}, act(m_actions.togglePush),
                                        running ? QStringLiteral("停止推送") : QStringLiteral("开始推送"),

@@ -2,14 +2,14 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
 #include "servers/server_live_status.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -36,7 +36,8 @@ ServerCard::ServerCard(const Json &record, bool ticked, std::function<void(bool)
   auto *actions = new QHBoxLayout;
   actions->setSpacing(10);
   const auto action = [&](uint icon, const QString &tooltip, QColor color, void (ServerCard::*signal)(qint64)) {
-    QToolButton *button = iconButton(Icon{icon, 20, color}, [this, signal] { emit(this->*signal)(m_id); }, 20, tooltip);
+    QToolButton *button = iconButton(
+        Icon{icon, 20, color}, [this, signal] { emit(this->*signal)(m_id); }, 20, tooltip);
     actions->addWidget(button);
   };
   action(Icons::panel, QStringLiteral("访问宝塔面板"), Colors::accent, &ServerCard::panelRequested);

@@ -5,6 +5,8 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/segmented_choice.h"
@@ -12,8 +14,6 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 #include "servers/key_pair_edit_dialog.h"
 #include "servers/key_pair_requests.h"
 #include "servers/server_form_checks.h"
@@ -61,7 +61,10 @@ Json startingForm(const std::optional<Json> &values)
   return form;
 }
 
-Json trimmedText(const QString &text) { return Json(toStd(text.trimmed())); }
+Json trimmedText(const QString &text)
+{
+  return Json(toStd(text.trimmed()));
+}
 
 } // namespace
 
@@ -76,12 +79,15 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   column->parentWidget()->setMinimumHeight(370);
 
   // 服务器IP and 端口
-  const auto failure = [](const QString &error) { return error.isEmpty() ? std::nullopt : std::optional<QString>(error); };
+  const auto failure = [](const QString &error) {
+    return error.isEmpty() ? std::nullopt : std::optional<QString>(error);
+  };
   m_address = form().bindText(
       new TextInputField(QStringLiteral("输入服务器IP")), "name",
       [failure](const QString &text) { return failure(checkServerAddress(text)); }, trimmedText);
   m_port = form().bindText(
-      new TextInputField(QStringLiteral("端口")), "port", [failure](const QString &text) { return failure(checkSshPort(text)); },
+      new TextInputField(QStringLiteral("端口")), "port",
+      [failure](const QString &text) { return failure(checkSshPort(text)); },
       [](const QString &text) { return Json(text.trimmed().toInt()); });
   m_port->setFixedWidth(90);
   auto *addressRow = new QWidget;
@@ -137,8 +143,9 @@ ServerEditDialog::ServerEditDialog(std::optional<Json> values, QWidget *parent)
   const QString panelName = jsonText(jsonAt(record(), "panel_name"));
   for (const PanelChoice &choice : kPanels) {
     const QString value = QString::fromUtf8(choice.value);
-    auto *box = new LabeledCheckbox(panelName == value, 18, bodyText(QString::fromUtf8(choice.label),
-                                                                      {.color = Colors::black87, .maxLines = 1, .onTap = {}}));
+    auto *box = new LabeledCheckbox(
+        panelName == value, 18,
+        bodyText(QString::fromUtf8(choice.label), {.color = Colors::black87, .maxLines = 1, .onTap = {}}));
     box->setObjectName(value);
     box->setDisabled(m_editing);
     box->setOnChanged([this, value](bool ticked) {
@@ -206,7 +213,10 @@ void ServerEditDialog::fillKeyPairSelect()
   m_keyPairSelect = select;
 }
 
-QCoro::Task<void> ServerEditDialog::loadServerKeyPairs() { return loadKeyPairs(this); }
+QCoro::Task<void> ServerEditDialog::loadServerKeyPairs()
+{
+  return loadKeyPairs(this);
+}
 
 QCoro::Task<void> ServerEditDialog::loadKeyPairs(QPointer<ServerEditDialog> self)
 {

@@ -23,8 +23,7 @@ class TextInputField;
 // that server. The dialog works on a working copy of the record; it resolves to the saved record
 // exactly as the backend answered it (`host`), or nothing when it was closed without saving.
 // Callers put the returned record into their list in place of the one they gave.
-QCoro::Task<std::optional<Json>> showServerEditDialog(QWidget *context,
-                                                      std::optional<Json> values = std::nullopt);
+QCoro::Task<std::optional<Json>> showServerEditDialog(QWidget *context, std::optional<Json> values = std::nullopt);
 
 // The form behind showServerEditDialog.
 class ServerEditDialog : public FormDialog {

@@ -25,8 +25,8 @@ QString rewriteClass(const QStringList &tokens)
     const QString &t = tokens[i];
     if (t == u"-") {
       const bool hasNeighbours = !kept.isEmpty() && i + 1 < tokens.size();
-      const bool isRange = hasNeighbours && !afterRange && !isClassEscape(kept.last())
-                           && !isClassEscape(tokens[i + 1]) && tokens[i + 1] != u"-";
+      const bool isRange = hasNeighbours && !afterRange && !isClassEscape(kept.last()) &&
+                           !isClassEscape(tokens[i + 1]) && tokens[i + 1] != u"-";
       if (isRange) {
         kept << t << tokens[i + 1];
         ++i;
@@ -108,10 +108,10 @@ QString checkServerAddress(const QString &text)
 {
   // Each part 0-255 written without leading zeros: "192.168.001.010" is refused, since tools
   // disagree on whether such a part is decimal or octal.
-  static const QRegularExpression ipv4(QStringLiteral(
-      "^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
-  static const QRegularExpression domain(toPcrePattern(QStringLiteral(
-      "^((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)+[A-Za-z\\u4e00-\\u9fa5]{2,6}$")));
+  static const QRegularExpression ipv4(
+      QStringLiteral("^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
+  static const QRegularExpression domain(
+      toPcrePattern(QStringLiteral("^((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)+[A-Za-z\\u4e00-\\u9fa5]{2,6}$")));
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty())
     return QStringLiteral("请输入服务器IP");

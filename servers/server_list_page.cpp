@@ -40,12 +40,16 @@ qint64 idOf(const Json &record)
 } // namespace
 
 ServerListPage::ServerListPage(QWidget *parent)
-    : SelectionListPage(PagedList::Options{.listKey = "host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
-                        // One full-width column of cards of one height; the bottom bar lies over
-                        // the list's end, which leaves room for it.
-                        CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = ServerCard::Height,
-                                               .spacing = 8, .margins = QMargins(0, 0, 10, BottomBarHeight)},
-                        parent)
+    : SelectionListPage(
+          PagedList::Options{.listKey = "host_list"}, [this](qint64, qint64) { return searchServers(m_keyword); },
+          // One full-width column of cards of one height; the bottom bar lies over
+          // the list's end, which leaves room for it.
+          CardGridView::Geometry{.maxCardWidth = 0,
+                                 .aspect = 0,
+                                 .cardHeight = ServerCard::Height,
+                                 .spacing = 8,
+                                 .margins = QMargins(0, 0, 10, BottomBarHeight)},
+          parent)
 {
   // Deleted servers leave the selection; a search keeps it, as the operator ticked it.
   setSelection(new SelectionModel(this), QStringLiteral("暂无服务器，不支持全选。"));
@@ -68,8 +72,8 @@ QList<QWidget *> ServerListPage::buildActions()
   m_searchField->setFixedWidth(220);
   m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
   m_searchField->setOnSubmitted([this] { searchServerList(); });
-  QWidget *search = iconButton(Icon{Icons::search, 22, {}}, [this] { searchServerList(); }, std::nullopt,
-                               QStringLiteral("搜索"));
+  QWidget *search = iconButton(
+      Icon{Icons::search, 22, {}}, [this] { searchServerList(); }, std::nullopt, QStringLiteral("搜索"));
 
   const auto labelled = [](uint icon, const QString &text, const QString &tooltip, std::function<void()> onTap) {
     return iconTextButton(iconLabel(Icon{icon, 20, {}}), std::move(onTap), plainText(text, Colors::accent, 14),
@@ -83,7 +87,8 @@ QList<QWidget *> ServerListPage::buildActions()
 
 void ServerListPage::setUpGrid()
 {
-  grid()->setEmptyPlaceholder(QStringLiteral("您还没有添加服务器"), QStringLiteral("请点击右上角的\"+\"，添加服务器！"));
+  grid()->setEmptyPlaceholder(QStringLiteral("您还没有添加服务器"),
+                              QStringLiteral("请点击右上角的\"+\"，添加服务器！"));
   grid()->setCountText([](const RecordList &list) {
     return QStringLiteral("共发现 ") + QString::number(list.size()) + QStringLiteral(" 台服务器");
   });
@@ -155,7 +160,8 @@ QCoro::Task<void> ServerListPage::editServer(qint64 id)
 QCoro::Task<bool> ServerListPage::deleteOneServer(qint64 id)
 {
   return deleteListed(Json(id), {[](const Json &record) {
-                                   return QStringLiteral("服务器") + serverDisplayName(record) + QStringLiteral("及网站");
+                                   return QStringLiteral("服务器") + serverDisplayName(record) +
+                                          QStringLiteral("及网站");
                                  },
                                  [id] { return deleteServer(id); }, false});
 }
@@ -167,7 +173,8 @@ QCoro::Task<void> ServerListPage::deleteSelected()
     co_return;
   }
   QPointer<ServerListPage> self(this);
-  std::optional<ActionGate::Ticket> deleting = co_await confirmDeletion(deletionGate(), QStringLiteral("所选服务器及网站"));
+  std::optional<ActionGate::Ticket> deleting =
+      co_await confirmDeletion(deletionGate(), QStringLiteral("所选服务器及网站"));
   if (!deleting || !self)
     co_return;
   // What was ticked when the operator confirmed, in list order: ticking meanwhile, or a server
@@ -248,7 +255,8 @@ void ServerListPage::openServerSites(qint64 id)
   const Json record = servers()->recordFor(Json(id));
   if (!record.is_object())
     return;
-  Navigator::instance()->push(QStringLiteral("/site/web"), Json{{"host_id", id}, {"title", toStd(serverDisplayName(record))}});
+  Navigator::instance()->push(QStringLiteral("/site/web"),
+                              Json{{"host_id", id}, {"title", toStd(serverDisplayName(record))}});
 }
 
 } // namespace tarvik

@@ -52,8 +52,8 @@ private:
   // The panel gate: the record to go on with, or nothing when the panel is still being installed.
   QCoro::Task<std::optional<Json>> passPanelGate(qint64 id);
 
-  QString m_searchText;    // as typed
-  QString m_keyword;       // what the list was searched with
+  QString m_searchText; // as typed
+  QString m_keyword;    // what the list was searched with
 
   TextInputField *m_searchField = nullptr;
   QPushButton *m_deleteButton = nullptr;

@@ -1,12 +1,12 @@
 #include "servers/server_live_status.h"
 
-#include "core/controls/text_builders.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
+#include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/bt_panel_dialogs.h"
 #include "servers/status_connection.h"
 #include "servers/usage_gauge.h"
-#include "core/controls/form_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,10 +44,12 @@ ServerLiveStatus::ServerLiveStatus(const Json &record, std::function<void(bool)>
   m_banner = buildBanner();
   row->addWidget(m_infoArea, 3);
 
-  connect(m_connection, &StatusConnection::messageReceived, this,
-          [this](const QString &message) { onEvent({false, message}); });
-  connect(m_connection, &StatusConnection::errorOccurred, this,
-          [this](const QString &error) { onEvent({true, error}); });
+  connect(m_connection, &StatusConnection::messageReceived, this, [this](const QString &message) {
+    onEvent({false, message});
+  });
+  connect(m_connection, &StatusConnection::errorOccurred, this, [this](const QString &error) {
+    onEvent({true, error});
+  });
   connect(m_connection, &StatusConnection::ended, this, [this] {
     m_streaming = false;
     applyStatusDropped(m_view);
@@ -103,7 +105,8 @@ QWidget *ServerLiveStatus::buildLogBox()
   m_logText->setFrameShape(QFrame::NoFrame);
   m_logText->setTextInteractionFlags(Qt::NoTextInteraction);
   m_logText->viewport()->setCursor(Qt::PointingHandCursor);
-  m_logText->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; padding: 2px 6px; }"));
+  m_logText->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: transparent; color: white; padding: 2px 6px; }"));
   m_logText->setFont(textFont(12));
   column->addWidget(m_logTitle);
   column->addWidget(m_logText, 1);
@@ -187,8 +190,8 @@ void ServerLiveStatus::redraw()
   m_memoryGauge->setValue(m_view.memoryFraction);
   m_memoryGauge->setCaption(m_view.memoryText);
 
-  m_hostLine->setText(QStringLiteral("主机：") + jsonText(jsonAt(m_record, "name")) + QLatin1Char(':')
-                      + jsonText(jsonAt(m_record, "port")));
+  m_hostLine->setText(QStringLiteral("主机：") + jsonText(jsonAt(m_record, "name")) + QLatin1Char(':') +
+                      jsonText(jsonAt(m_record, "port")));
   m_cpuLine->setText(QStringLiteral("CPU：") + jsonText(jsonAt(m_record, "cpu")));
   m_memLine->setText(QStringLiteral("内存：") + jsonText(jsonAt(m_record, "mem")) + QLatin1Char('G'));
   m_osLine->setText(QStringLiteral("操作系统：") + jsonText(jsonAt(m_record, "os")));
@@ -222,7 +225,8 @@ bool ServerLiveStatus::showsBanner() const
 
 QString ServerLiveStatus::hostInfoText() const
 {
-  return QStringList{m_hostLine->text(), m_cpuLine->text(), m_memLine->text(), m_osLine->text()}.join(QLatin1Char('\n'));
+  return QStringList{m_hostLine->text(), m_cpuLine->text(), m_memLine->text(), m_osLine->text()}.join(
+      QLatin1Char('\n'));
 }
 
 bool ServerLiveStatus::eventFilter(QObject *watched, QEvent *event)
@@ -232,7 +236,8 @@ bool ServerLiveStatus::eventFilter(QObject *watched, QEvent *event)
       m_setListScrollable(false);
     else if (event->type() == QEvent::Leave && m_setListScrollable)
       m_setListScrollable(true);
-  } else if ((watched == m_logTitle || watched == m_logText->viewport()) && event->type() == QEvent::MouseButtonRelease) {
+  } else if ((watched == m_logTitle || watched == m_logText->viewport()) &&
+             event->type() == QEvent::MouseButtonRelease) {
     copyLog();
     return true;
   }

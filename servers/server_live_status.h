@@ -39,7 +39,7 @@ public:
   bool showsBanner() const;
   QWidget *logBox() const { return m_logBox; }
   QString hostInfoText() const; // the four host lines joined by line breaks
-  void bindPanelAccount();       // the banner's button
+  void bindPanelAccount();      // the banner's button
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -1,8 +1,8 @@
 #include "servers/site_selection_dialog.h"
 
 #include "core/controls/overlay.h"
-#include "core/shell/site_picker.h"
 #include "core/controls/text_builders.h"
+#include "core/shell/site_picker.h"
 #include "servers/seo_logic.h"
 
 #include <QHBoxLayout>
@@ -21,8 +21,8 @@ SitePicker::Options pickerOptions(const Json &selection)
 } // namespace
 
 SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
-    : FormDialog(QStringLiteral("请选择网站"), Json::object(), parent), m_picker(new SitePicker(pickerOptions(selection))),
-      m_count(bodyText({}))
+    : FormDialog(QStringLiteral("请选择网站"), Json::object(), parent),
+      m_picker(new SitePicker(pickerOptions(selection))), m_count(bodyText({}))
 {
   setObjectName(QStringLiteral("siteSelectionDialog"));
   setKeepsEdits(false); // a picker: ticks are a choice, not typed work
@@ -66,7 +66,8 @@ void SiteSelectionDialog::submitSiteSelection()
 {
   if (isDone())
     return;
-  const std::optional<Json> result = siteSelectionResult(m_picker->groupId(), m_picker->appliedKeyword(), m_picker->selection()->snapshot());
+  const std::optional<Json> result =
+      siteSelectionResult(m_picker->groupId(), m_picker->appliedKeyword(), m_picker->selection()->snapshot());
   if (!result) {
     showNoticeToast(QStringLiteral("请选择网站"));
     return;

@@ -5,9 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWebSocket>
 #include <QUrl>
-
+#include <QWebSocket>
 
 namespace tarvik {
 

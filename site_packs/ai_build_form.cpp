@@ -74,7 +74,8 @@ AiBuildForm::AiBuildForm(Actions actions, QWidget *parent) : QWidget(parent), m_
                               .arg(Colors::accent.name(), colorCss(QColor(83, 109, 254, 20))));
   top->addWidget(m_models, 1);
   top->addSpacing(12);
-  m_history = iconLabelLink(Icon{Icons::history, 16, {}}, [this] { m_actions.pickHistory(); }, QStringLiteral("历史指令"), {}, 3, true);
+  m_history = iconLabelLink(
+      Icon{Icons::history, 16, {}}, [this] { m_actions.pickHistory(); }, QStringLiteral("历史指令"), {}, 3, true);
   m_history->setObjectName(QStringLiteral("historyLink"));
   top->addWidget(m_history);
   column->addLayout(top);
@@ -169,9 +170,10 @@ QWidget *AiBuildForm::linesField(const char *key, const QString &label, const QS
     reset->setObjectName(QStringLiteral("reset_") + QLatin1String(key));
     reset->setToolTip(QStringLiteral("恢复内置的") + label);
     // Compact, and as tall as its text: the label row keeps its height.
-    reset->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 1px 6px; }"
-                                        "QPushButton:hover { background: rgba(0,0,0,0.05); }")
-                             .arg(colorCss(Colors::accent)));
+    reset->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 1px 6px; }"
+                       "QPushButton:hover { background: rgba(0,0,0,0.05); }")
+            .arg(colorCss(Colors::accent)));
     m_resets.insert(QLatin1String(key), reset);
     head->addWidget(reset);
   }

@@ -46,10 +46,10 @@ public:
     quint64 ticket = 0;
     qint64 rowKey = 0;
     quint64 generation = 0;
-    int index = 0;       // of the row when the build started
-    Json site;           // the row as it was sent
+    int index = 0; // of the row when the build started
+    Json site;     // the row as it was sent
     AiBuildAccount account;
-    QString ringLink;    // empty without ring links
+    QString ringLink; // empty without ring links
   };
 
   explicit AiBuildQueue(QObject *parent = nullptr);

@@ -25,11 +25,13 @@ void fillLines(Json &setup, const char *key, const QStringList &lines)
 
 QStringList defaultAiStyles()
 {
-  return {QStringLiteral("极简主义"), QStringLiteral("复古风格"), QStringLiteral("现代科技感"), QStringLiteral("自然清新"),
-          QStringLiteral("商务正式"), QStringLiteral("艺术涂鸦"), QStringLiteral("工业风"), QStringLiteral("扁平化"),
-          QStringLiteral("拟物化"), QStringLiteral("未来主义"), QStringLiteral("日式禅意"), QStringLiteral("北欧风"),
-          QStringLiteral("蒸汽波风格"), QStringLiteral("原木风"), QStringLiteral("波西米亚风"), QStringLiteral("赛博朋克"),
-          QStringLiteral("温馨治愈"), QStringLiteral("暗黑系"), QStringLiteral("孟菲斯风格"), QStringLiteral("模块化设计")};
+  return {QStringLiteral("极简主义"),   QStringLiteral("复古风格"),  QStringLiteral("现代科技感"),
+          QStringLiteral("自然清新"),   QStringLiteral("商务正式"),  QStringLiteral("艺术涂鸦"),
+          QStringLiteral("工业风"),     QStringLiteral("扁平化"),    QStringLiteral("拟物化"),
+          QStringLiteral("未来主义"),   QStringLiteral("日式禅意"),  QStringLiteral("北欧风"),
+          QStringLiteral("蒸汽波风格"), QStringLiteral("原木风"),    QStringLiteral("波西米亚风"),
+          QStringLiteral("赛博朋克"),   QStringLiteral("温馨治愈"),  QStringLiteral("暗黑系"),
+          QStringLiteral("孟菲斯风格"), QStringLiteral("模块化设计")};
 }
 
 QStringList defaultAiColors()
@@ -48,8 +50,14 @@ QStringList defaultAiLayouts()
 
 Json defaultAiBuildSetup()
 {
-  return Json{{"ai_ids", Json::array()}, {"ai_list", Json::array()}, {"script_title", ""}, {"style", ""},
-              {"color", ""},             {"layout", ""},             {"script", ""},       {"link", false},
+  return Json{{"ai_ids", Json::array()},
+              {"ai_list", Json::array()},
+              {"script_title", ""},
+              {"style", ""},
+              {"color", ""},
+              {"layout", ""},
+              {"script", ""},
+              {"link", false},
               {"lang", defaultLanguage()}};
 }
 
@@ -146,8 +154,8 @@ std::optional<QStringList> distributeTitles(const Json &titleList, int rows)
 QStringList titleAsk(const Json &setup, int rows)
 {
   return {jsonText(jsonAt(setup, "script_title")),
-          QStringLiteral("请根据上面的提示使用") + jsonText(jsonAt(jsonAt(setup, "lang"), "name")) + QStringLiteral("生成") +
-              QString::number(rows) + QStringLiteral("个网站的标题")};
+          QStringLiteral("请根据上面的提示使用") + jsonText(jsonAt(jsonAt(setup, "lang"), "name")) +
+              QStringLiteral("生成") + QString::number(rows) + QStringLiteral("个网站的标题")};
 }
 
 QString ringLinkText(const Json &rows, int index)

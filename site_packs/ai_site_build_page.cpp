@@ -1,5 +1,6 @@
 #include "site_packs/ai_site_build_page.h"
 
+#include "ai_writing/api_account_picker_dialog.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/record_list.h"
@@ -7,21 +8,20 @@
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
-#include "core/controls/form_parts.h"
 #include "site_packs/ai_build_form.h"
 #include "site_packs/ai_build_setup.h"
 #include "site_packs/ai_site_install.h"
 #include "site_packs/ai_site_row_card.h"
-#include "ai_writing/api_account_picker_dialog.h"
 #include "site_packs/install_settings.h"
-#include "core/controls/page_parts.h"
 #include "site_packs/site_creation.h"
 #include "site_packs/site_pack_requests.h"
 
@@ -36,8 +36,8 @@ namespace tarvik {
 namespace {
 
 int g_tickIntervalMs = 2000;
-const CardGridView::Geometry kRowGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 84, .spacing = 8,
-                                          .margins = QMargins(0, 4, 8, 12)};
+const CardGridView::Geometry kRowGeometry{
+    .maxCardWidth = 0, .aspect = 0, .cardHeight = 84, .spacing = 8, .margins = QMargins(0, 4, 8, 12)};
 
 qint64 nowMs()
 {
@@ -86,8 +86,8 @@ void AiSiteBuildPage::setTickIntervalForTests(int ms)
 
 AiSiteBuildPage::AiSiteBuildPage(const Json &arguments, QWidget *parent)
     : FramedPage(parent), m_cacheKey(jsonText(jsonAt(arguments, "cache_key"))), m_setup(defaultAiBuildSetup()),
-      m_queue(new AiBuildQueue(this)),
-      m_refresher(new PageRefresher(this, std::chrono::milliseconds(g_tickIntervalMs), [this] { return onAiBuildTick(); }))
+      m_queue(new AiBuildQueue(this)), m_refresher(new PageRefresher(this, std::chrono::milliseconds(g_tickIntervalMs),
+                                                                     [this] { return onAiBuildTick(); }))
 {
   setObjectName(QStringLiteral("aiSiteBuildPage"));
   // Its ticks start the AI work itself, which takes as long as it takes: no poll time-out.
@@ -111,7 +111,8 @@ AiSiteBuildPage::AiSiteBuildPage(const Json &arguments, QWidget *parent)
   actions.rebuild = [this](qint64 key) { rebuildAiSite(key); };
   actions.remove = [this](qint64 key) { removeAiSiteRow(key); };
   actions.copyMessage = [this](qint64 key) { copyAiSiteMessage(key); };
-  m_grid->setCardFactory([actions](const Json &site, QWidget *parent) { return new AiSiteRowCard(site, actions, parent); });
+  m_grid->setCardFactory(
+      [actions](const Json &site, QWidget *parent) { return new AiSiteRowCard(site, actions, parent); });
   m_grid->setCardUpdater([](QWidget *card, const Json &site) {
     if (auto *rowCard = qobject_cast<AiSiteRowCard *>(card))
       rowCard->setRow(site);
@@ -371,8 +372,8 @@ QCoro::Task<void> AiSiteBuildPage::runTitles()
 void AiSiteBuildPage::startBuilds(int maxNew)
 {
   const QList<AiBuildAccount> accounts = aiBuildAccounts(m_setup);
-  const QList<AiBuildQueue::Build> builds =
-      m_queue->takeBuilds(accounts, int(chosenAccountIds(m_setup).size()), jsonBool(jsonAt(m_setup, "link")), maxNew, nowMs());
+  const QList<AiBuildQueue::Build> builds = m_queue->takeBuilds(accounts, int(chosenAccountIds(m_setup).size()),
+                                                                jsonBool(jsonAt(m_setup, "link")), maxNew, nowMs());
   for (const AiBuildQueue::Build &build : builds) {
     AiSiteBuild request;
     request.language = jsonText(jsonAt(jsonAt(m_setup, "lang"), "name"));
@@ -450,9 +451,10 @@ QCoro::Task<void> AiSiteBuildPage::removeAiSiteRow(qint64 rowKey)
   const Json row = m_queue->rowAt(m_queue->indexOf(rowKey));
   if (row.is_null())
     co_return;
-  const bool confirmed = co_await Alerts::askConfirm(rowAlert(
-      QStringLiteral("移除网站"), QStringLiteral("是否移除网站 ") + jsonText(jsonAt(row, "domain")) + QStringLiteral("？"),
-      QStringLiteral("移除网站")));
+  const bool confirmed = co_await Alerts::askConfirm(
+      rowAlert(QStringLiteral("移除网站"),
+               QStringLiteral("是否移除网站 ") + jsonText(jsonAt(row, "domain")) + QStringLiteral("？"),
+               QStringLiteral("移除网站")));
   if (confirmed && self)
     m_queue->removeRow(rowKey);
 }

@@ -69,7 +69,8 @@ void pruneInstallCache(SettingsStore *store, const QString &cacheKey, const QStr
 
 QCoro::Task<Json> showAiInstallOptionsDialog(Json siteMap)
 {
-  auto *dialog = new InstallConfirmDialog(siteMap, InstallConfirmOptions{.askAdminAccount = false, .alwaysHeaded = true});
+  auto *dialog =
+      new InstallConfirmDialog(siteMap, InstallConfirmOptions{.askAdminAccount = false, .alwaysHeaded = true});
   const std::optional<Json> result = co_await showDialog(dialog);
   co_return result && result->is_object() ? *result : Json::object();
 }

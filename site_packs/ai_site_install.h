@@ -23,7 +23,7 @@ void pruneInstallCache(SettingsStore *store, const QString &cacheKey, const QStr
 QCoro::Task<Json> showAiInstallOptionsDialog(Json siteMap);
 
 struct AiInstallJob {
-  Json rows;        // generated rows (`row_key`, `id`, `domain`, `gid`, `host_id`), in order
+  Json rows; // generated rows (`row_key`, `id`, `domain`, `gid`, `host_id`), in order
   qint64 sslAuto = 0;
   QString cacheKey; // of the install page's remembered lists
 };

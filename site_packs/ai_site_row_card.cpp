@@ -62,8 +62,7 @@ qint64 keyOf(const Json &row)
 
 } // namespace
 
-AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent)
-    : QWidget(parent), m_key(keyOf(row))
+AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent) : QWidget(parent), m_key(keyOf(row))
 {
   auto *inner = new QWidget;
   auto *column = new QVBoxLayout(inner);
@@ -81,11 +80,12 @@ AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent)
   links->setContentsMargins(0, 0, 0, 0);
   links->setSpacing(14);
   links->addStretch(1);
-  m_preview = iconLabelLink(Icon{Icons::visibility, 14, {}}, [this, act = actions.preview] { act(m_key); },
-                            QStringLiteral("预览"), {}, 2, true);
+  m_preview = iconLabelLink(
+      Icon{Icons::visibility, 14, {}}, [this, act = actions.preview] { act(m_key); }, QStringLiteral("预览"), {}, 2,
+      true);
   m_preview->setObjectName(QStringLiteral("previewLink"));
-  m_rebuild = iconLabelLink(Icon{Icons::rebuild, 14, {}}, [this, act = actions.rebuild] { act(m_key); },
-                            QStringLiteral("重构"), {}, 2, true);
+  m_rebuild = iconLabelLink(
+      Icon{Icons::rebuild, 14, {}}, [this, act = actions.rebuild] { act(m_key); }, QStringLiteral("重构"), {}, 2, true);
   m_rebuild->setObjectName(QStringLiteral("rebuildLink"));
   links->addWidget(m_preview);
   links->addWidget(m_rebuild);
@@ -110,13 +110,15 @@ AiSiteRowCard::AiSiteRowCard(const Json &row, Actions actions, QWidget *parent)
   veilColumn->addStretch(1);
   connect(m_veil, &TapArea::clicked, this, [this, act = actions.copyMessage] { act(m_key); });
 
-  m_remove = iconButton(Icon{Icons::close, 14, Colors::grey}, [this, act = actions.remove] { act(m_key); }, 20,
-                        QStringLiteral("移除网站"));
+  m_remove = iconButton(
+      Icon{Icons::close, 14, Colors::grey}, [this, act = actions.remove] { act(m_key); }, 20,
+      QStringLiteral("移除网站"));
   m_remove->setParent(this);
   m_remove->setObjectName(QStringLiteral("removeRow"));
   m_remove->setCursor(Qt::PointingHandCursor);
-  m_remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,0.85); border: none; border-radius: 10px; }"
-                                         "QToolButton:hover { background: white; }"));
+  m_remove->setStyleSheet(
+      QStringLiteral("QToolButton { background: rgba(255,255,255,0.85); border: none; border-radius: 10px; }"
+                     "QToolButton:hover { background: white; }"));
   setRow(row);
 }
 

@@ -1,7 +1,7 @@
 #include "site_packs/bulk_site_input_dialog.h"
 
-#include "core/controls/text_input_field.h"
 #include "core/controls/form_parts.h"
+#include "core/controls/text_input_field.h"
 #include "site_packs/install_site_rows.h"
 
 #include <QHBoxLayout>
@@ -25,7 +25,8 @@ std::optional<QString> checkBulkText(const QString &text)
 
 } // namespace
 
-BulkSiteInputDialog::BulkSiteInputDialog(const QString &text, Json groups, Json server, DrawPack drawPack, QWidget *parent)
+BulkSiteInputDialog::BulkSiteInputDialog(const QString &text, Json groups, Json server, DrawPack drawPack,
+                                         QWidget *parent)
     : FormDialog(QStringLiteral("批量输入"), Json{{"text", toStd(text)}}, parent), m_groups(std::move(groups)),
       m_server(std::move(server)), m_drawPack(std::move(drawPack)), m_text(new TextInputField(exampleLines))
 {
@@ -39,7 +40,8 @@ BulkSiteInputDialog::BulkSiteInputDialog(const QString &text, Json groups, Json 
   m_text->setMaxLines(23);
   m_text->setFontSize(14);
   m_text->setObjectName(QStringLiteral("bulkText"));
-  form().bindText(m_text, "text", checkBulkText, [](const QString &typed) { return Json(toStd(cleanBulkText(typed))); });
+  form().bindText(m_text, "text", checkBulkText,
+                  [](const QString &typed) { return Json(toStd(cleanBulkText(typed))); });
   column->addWidget(m_text, 1);
 
   column->addLayout(footer({.onSubmit = [this] { submit(); }}));

@@ -186,7 +186,8 @@ void HomePage::buildStartGrid()
   m_startGrid->setLeadingTiles({ai});
   m_startGrid->setTrailingTiles({random});
   m_startGrid->setCardFactory([this](const Json &pack, QWidget *) -> QWidget * {
-    auto *tile = new StartTile(jsonText(jsonAt(pack, "image")), QStringLiteral("安装") + jsonText(jsonAt(pack, "name")));
+    auto *tile =
+        new StartTile(jsonText(jsonAt(pack, "image")), QStringLiteral("安装") + jsonText(jsonAt(pack, "name")));
     connect(tile, &StartTile::clicked, this, [this, pack] { openInstall(pack); });
     return tile;
   });
@@ -232,7 +233,8 @@ void HomePage::showDropTile()
   }
   m_dropTile = new PackDropTile(packHowToUrl());
   connect(m_dropTile, &FileDropArea::hoverChanged, this, [this](bool hovering) { m_state.dropHovering = hovering; });
-  connect(m_dropTile, &FileDropArea::filesDropped, this, [this](const QStringList &paths) { importDroppedPack(paths); });
+  connect(m_dropTile, &FileDropArea::filesDropped, this,
+          [this](const QStringList &paths) { importDroppedPack(paths); });
   m_localGrid->setLeadingTiles({m_dropTile});
 }
 
@@ -314,8 +316,8 @@ QCoro::Task<void> HomePage::scrollToLocalPacks()
   // The section's top edge in window coordinates, as an offset of the scroll area's content: the
   // same value while the page is not scrolled, and still the section when it is.
   QScrollBar *bar = m_scrollArea->verticalScrollBar();
-  const int target = qBound(bar->minimum(), m_localSection->mapTo(window(), QPoint(0, 0)).y() + bar->value(),
-                            bar->maximum());
+  const int target =
+      qBound(bar->minimum(), m_localSection->mapTo(window(), QPoint(0, 0)).y() + bar->value(), bar->maximum());
   if (m_scrollAnimation)
     m_scrollAnimation->stop();
   m_scrollAnimation = new QPropertyAnimation(bar, "value", this);

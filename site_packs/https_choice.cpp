@@ -23,10 +23,10 @@ struct OptionText {
   const char *tooltip;
 };
 const OptionText options[] = {
-  {HttpsSource::Cloudflare, "Cloudflare", "使用Cloudflare加速"},
-  {HttpsSource::ZeroSsl, "ZeroSSL", "申请ZeroSSL证书"},
-  {HttpsSource::LetsEncrypt, "Let's Encrypt", "申请Let's Encrypt证书"},
-  {HttpsSource::Auto, "自动", "先申请ZeroSSL证书，若失败则申请Let's Encrypt证书"},
+    {HttpsSource::Cloudflare, "Cloudflare", "使用Cloudflare加速"},
+    {HttpsSource::ZeroSsl, "ZeroSSL", "申请ZeroSSL证书"},
+    {HttpsSource::LetsEncrypt, "Let's Encrypt", "申请Let's Encrypt证书"},
+    {HttpsSource::Auto, "自动", "先申请ZeroSSL证书，若失败则申请Let's Encrypt证书"},
 };
 
 } // namespace

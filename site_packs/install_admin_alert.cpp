@@ -33,8 +33,8 @@ FormBinding::TextValue trimmedText()
 
 // The account and the address lose blanks around them; the password is kept exactly as typed, or
 // the websites would be created with a password other than the one the operator knows.
-void addField(QVBoxLayout *column, AccountAlert &alert, const QString &label, TextInputField *field,
-              const char *key, const QString &emptyMessage, bool secret = false)
+void addField(QVBoxLayout *column, AccountAlert &alert, const QString &label, TextInputField *field, const char *key,
+              const QString &emptyMessage, bool secret = false)
 {
   column->addWidget(plainText(label, Colors::black87, 14));
   column->addSpacing(5);
@@ -53,14 +53,15 @@ QWidget *buildAccountForm(const std::shared_ptr<AccountAlert> &alert, QWidget *f
   auto *column = new QVBoxLayout(form);
   column->setContentsMargins(0, 15, 0, 0);
   column->setSpacing(0);
-  addField(column, *alert, QStringLiteral("账号"), new TextInputField(QStringLiteral("输入网站后台管理员账号")), "a_user",
-           QStringLiteral("请输入管理员账号"));
+  addField(column, *alert, QStringLiteral("账号"), new TextInputField(QStringLiteral("输入网站后台管理员账号")),
+           "a_user", QStringLiteral("请输入管理员账号"));
   auto *password = new TextInputField(QStringLiteral("输入网站后台管理员密码"));
   password->setObscureText(true);
   addField(column, *alert, QStringLiteral("密码"), password, "a_pwd", QStringLiteral("请输入管理员密码"), true);
   addField(column, *alert, QStringLiteral("邮箱"), new TextInputField(QStringLiteral("管理员邮箱")), "a_email",
            QStringLiteral("请输入管理员邮箱"));
-  auto *keep = new LabeledCheckbox(jsonBool(alert->binding.valueAt("a_cache"), true), 18, plainText(QStringLiteral("保留账号，下次自动填写。"), Colors::black87, 14));
+  auto *keep = new LabeledCheckbox(jsonBool(alert->binding.valueAt("a_cache"), true), 18,
+                                   plainText(QStringLiteral("保留账号，下次自动填写。"), Colors::black87, 14));
   keep->setObjectName(QStringLiteral("a_cache"));
   std::weak_ptr<AccountAlert> weak = alert;
   keep->setOnChanged([weak](bool value) {
@@ -97,7 +98,8 @@ QString checkAdminPasswordStrength(const QString &password)
   static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
   if (chinese.match(password).hasMatch())
     return QStringLiteral("密码不能包含中文");
-  const bool hasSpecial = std::any_of(password.cbegin(), password.cend(), [](QChar c) { return specialCharacters.contains(c); });
+  const bool hasSpecial =
+      std::any_of(password.cbegin(), password.cend(), [](QChar c) { return specialCharacters.contains(c); });
   if (!hasSpecial)
     return QStringLiteral("密码必须包含特殊字符：\n") + specialCharacters + QStringLiteral(" 中任何一个");
   static const QRegularExpression upper(QStringLiteral("[A-Z]"));

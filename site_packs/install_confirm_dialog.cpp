@@ -3,10 +3,10 @@
 #include "core/base/app_state.h"
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "core/controls/form_parts.h"
 #include "site_packs/https_choice.h"
 #include "site_packs/install_admin_alert.h"
 #include "site_packs/install_settings.h"
@@ -104,7 +104,8 @@ QWidget *InstallConfirmDialog::buildSiteList(const Json &siteLists)
       column->addWidget(serverHeader(jsonText(jsonAt(rows.front(), "host_name"))));
     auto *source = new RecordList(m_list, std::string());
     source->setRows(rows);
-    auto *grid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 200, .aspect = 0, .cardHeight = 80, .spacing = 8});
+    auto *grid =
+        new CardGridView(CardGridView::Geometry{.maxCardWidth = 200, .aspect = 0, .cardHeight = 80, .spacing = 8});
     grid->setCardFactory(siteCard);
     grid->setSource(source);
     column->addWidget(grid);
@@ -141,8 +142,8 @@ QCoro::Task<void> InstallConfirmDialog::confirmInstall()
                            m_options.askAdminAccount);
 }
 
-QCoro::Task<void> InstallConfirmDialog::confirmAndClose(QPointer<InstallConfirmDialog> self, Action action, qint64 choice,
-                                                        bool askAdminAccount)
+QCoro::Task<void> InstallConfirmDialog::confirmAndClose(QPointer<InstallConfirmDialog> self, Action action,
+                                                        qint64 choice, bool askAdminAccount)
 {
   const bool usable = co_await checkHttpsChoice(choice);
   if (!usable || !self)

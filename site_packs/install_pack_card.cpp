@@ -1,9 +1,9 @@
 #include "site_packs/install_pack_card.h"
 
+#include "core/controls/remote_picture.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/remote_picture.h"
 #include "site_packs/site_pack_card.h"
 
 #include <QGridLayout>
@@ -36,7 +36,8 @@ QWidget *coverOf(const Json &pack)
   badge->setObjectName(QStringLiteral("previewBadge"));
   badge->setInnerMargin(QMargins(8, 2, 8, 2));
   badge->setAttribute(Qt::WA_StyledBackground, true);
-  badge->setStyleSheet(QStringLiteral("background: %1; border-bottom-right-radius: 5px;").arg(colorCss(Colors::accent)));
+  badge->setStyleSheet(
+      QStringLiteral("background: %1; border-bottom-right-radius: 5px;").arg(colorCss(Colors::accent)));
   badge->setCursor(Qt::PointingHandCursor);
   badge->setOnTap([preview] { openInBrowser(preview); });
   grid->addWidget(badge, 0, 0, Qt::AlignTop | Qt::AlignLeft);

@@ -2,11 +2,11 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 #include "servers/live_status_view.h"
-#include "core/controls/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,8 +24,8 @@ TextLabel *detailText(const QString &text)
 
 } // namespace
 
-InstallServerTile::InstallServerTile(const Json &server, bool ticked, TickHandler onTicked, std::function<void()> onTapped,
-                                     QWidget *parent)
+InstallServerTile::InstallServerTile(const Json &server, bool ticked, TickHandler onTicked,
+                                     std::function<void()> onTapped, QWidget *parent)
     : QWidget(parent), m_ticked(ticked)
 {
   setObjectName(QStringLiteral("installServerTile"));
@@ -45,8 +45,8 @@ InstallServerTile::InstallServerTile(const Json &server, bool ticked, TickHandle
   nameRow->addWidget(m_box, 1);
   column->addLayout(nameRow);
   column->addStretch(1);
-  column->addWidget(detailText(QStringLiteral("主机：") + jsonText(jsonAt(server, "name")) + u':'
-                               + jsonText(jsonAt(server, "port"))));
+  column->addWidget(detailText(QStringLiteral("主机：") + jsonText(jsonAt(server, "name")) + u':' +
+                               jsonText(jsonAt(server, "port"))));
   auto *sizeRow = new QHBoxLayout;
   sizeRow->setSpacing(16);
   sizeRow->addWidget(detailText(QStringLiteral("CPU：") + jsonText(jsonAt(server, "cpu")) + QStringLiteral("核")));

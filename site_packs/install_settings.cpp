@@ -3,7 +3,6 @@
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
 
-
 namespace tarvik {
 
 namespace {

@@ -52,13 +52,15 @@ InstallSiteRow::InstallSiteRow(int index, const Json &row, const Json &groups, c
   label->setFixedWidth(62);
   grid->addWidget(label, 0, 0, Qt::AlignVCenter);
 
-  m_domain = rowField(QStringLiteral("输入网站域名,多个域名用;隔开"), jsonText(jsonAt(row, "domain")), handlers.domainEdited);
+  m_domain =
+      rowField(QStringLiteral("输入网站域名,多个域名用;隔开"), jsonText(jsonAt(row, "domain")), handlers.domainEdited);
   m_domain->setObjectName(QStringLiteral("domainField"));
   auto *domainLine = new QHBoxLayout;
   domainLine->setSpacing(6);
   domainLine->addWidget(m_domain, 1);
   if (handlers.removed) {
-    QToolButton *remove = iconButton(Icon{Icons::removeCircle, 20, Colors::grey}, handlers.removed, 28, QStringLiteral("删除"));
+    QToolButton *remove =
+        iconButton(Icon{Icons::removeCircle, 20, Colors::grey}, handlers.removed, 28, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("removeSiteRow"));
     m_remove = remove;
     domainLine->addWidget(remove);

@@ -92,7 +92,8 @@ RowsCheck normaliseSiteRows(Json &rows, bool needsPack)
       if (!isValidDomain(part))
         return {i, rowLabel(i) + QStringLiteral("：域名 ") + part + QStringLiteral(" 格式不正确")};
     if (parts.first().startsWith(QStringLiteral("*.")))
-      return {i, rowLabel(i) + QStringLiteral("：主域名不能为泛解析，请将") + parts.first() + QStringLiteral("域名置后")};
+      return {i,
+              rowLabel(i) + QStringLiteral("：主域名不能为泛解析，请将") + parts.first() + QStringLiteral("域名置后")};
     for (const QString &part : parts) {
       if (seen.contains(part))
         return {i, QStringLiteral("域名「") + part + QStringLiteral("」重复输入。")};
@@ -115,8 +116,8 @@ QString bulkSiteText(const Json &rows, const Json &groups)
     if (domain.isEmpty())
       continue;
     const QString title = rowText(row, "title");
-    text += domain + QStringLiteral("｜") + (title.isEmpty() ? placeholderTitle : title) + QStringLiteral("｜")
-        + groupName(groups, jsonInt(jsonAt(row, "gid"), -1)) + u'\n';
+    text += domain + QStringLiteral("｜") + (title.isEmpty() ? placeholderTitle : title) + QStringLiteral("｜") +
+            groupName(groups, jsonInt(jsonAt(row, "gid"), -1)) + u'\n';
   }
   return text;
 }
@@ -124,7 +125,9 @@ QString bulkSiteText(const Json &rows, const Json &groups)
 QString cleanBulkText(const QString &typed)
 {
   QString text = typed;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("｜"), QStringLiteral("|"));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(u'\r', u'\n')
+      .replace(QStringLiteral("｜"), QStringLiteral("|"));
   return text;
 }
 

@@ -4,15 +4,15 @@
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
-#include "core/controls/overlay.h"
-#include "core/controls/text_builders.h"
-#include "core/controls/theme.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
+#include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/theme.h"
 #include "site_packs/bulk_site_input_dialog.h"
 #include "site_packs/install_site_row.h"
 #include "site_packs/install_site_rows.h"
-#include "core/controls/page_parts.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QCoroTimer>
@@ -46,8 +46,8 @@ void refuseEmptyDraw()
 
 InstallSitesDialog::InstallSitesDialog(Json server, std::optional<Json> sites, std::optional<QList<qint64>> gids,
                                        QWidget *parent)
-    : FormDialog(QStringLiteral("绑定域名"), Json::object(), parent), m_server(std::move(server)), m_gids(std::move(gids)),
-      m_area(new QScrollArea), m_rowColumn(nullptr), m_footer(nullptr)
+    : FormDialog(QStringLiteral("绑定域名"), Json::object(), parent), m_server(std::move(server)),
+      m_gids(std::move(gids)), m_area(new QScrollArea), m_rowColumn(nullptr), m_footer(nullptr)
 {
   setObjectName(QStringLiteral("installSitesDialog"));
   // A copy, row by row: nothing reaches the caller's rows unless 提交 succeeds.
@@ -159,8 +159,8 @@ void InstallSitesDialog::rebuildRows()
   }
   m_rowColumn->addWidget(buildLastItem());
   m_rowColumn->addStretch(1);
-  m_footer->setText(QStringLiteral("*将在服务器 ") + jsonText(jsonAt(m_server, "name")) + QStringLiteral(" 上安装 ")
-                    + QString::number(m_rows.size()) + QStringLiteral(" 个网站"));
+  m_footer->setText(QStringLiteral("*将在服务器 ") + jsonText(jsonAt(m_server, "name")) + QStringLiteral(" 上安装 ") +
+                    QString::number(m_rows.size()) + QStringLiteral(" 个网站"));
 }
 
 QWidget *InstallSitesDialog::buildLastItem()
@@ -169,8 +169,8 @@ QWidget *InstallSitesDialog::buildLastItem()
   auto *row = new QHBoxLayout(item);
   row->setContentsMargins(62 + 8, 4, 0, 4);
   row->setSpacing(20);
-  QWidget *bulk = iconLabelLink(Icon{Icons::list, 18, {}}, [this] { openBulkSiteInput(); }, QStringLiteral("批量输入"),
-                                Colors::accent, 4, true);
+  QWidget *bulk = iconLabelLink(
+      Icon{Icons::list, 18, {}}, [this] { openBulkSiteInput(); }, QStringLiteral("批量输入"), Colors::accent, 4, true);
   bulk->setObjectName(QStringLiteral("bulkInput"));
   row->addWidget(bulk);
   QPushButton *add = flatButton(QStringLiteral("+ 继续增加站点"), [this] { addInstallSiteRow(); });
@@ -269,8 +269,8 @@ QCoro::Task<void> InstallSitesDialog::checkBoundDomains(QPointer<InstallSitesDia
       }
       const QString bound = jsonText(jsonAt(answer, "domain"));
       if (!bound.isEmpty()) {
-        showNoticeToast(QStringLiteral("网站") + QString::number(j + 1) + QStringLiteral(" 域名「") + bound
-                        + QStringLiteral("」已存在，请不要重复绑定。"));
+        showNoticeToast(QStringLiteral("网站") + QString::number(j + 1) + QStringLiteral(" 域名「") + bound +
+                        QStringLiteral("」已存在，请不要重复绑定。"));
         self->scrollToRow(j);
         co_return;
       }

@@ -26,8 +26,11 @@ constexpr qint64 catalogPageSize = 50;
 
 OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
     : FramedPage(parent),
-      m_packs(new PagedList(this, PagedList::Options{.listKey = "app_list", .pageSize = catalogPageSize, .idKey = "md5"},
-                            [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })), m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 260, .aspect = 1.0, .cardHeight = 0, .spacing = 0, .margins = QMargins(10, 100, 10, 10)})),
+      m_packs(new PagedList(
+          this, PagedList::Options{.listKey = "app_list", .pageSize = catalogPageSize, .idKey = "md5"},
+          [this](qint64 page, qint64) { return searchOnlineSitePacks(int(page), false, m_selectedCategoryIds); })),
+      m_grid(new CardGridView(CardGridView::Geometry{
+          .maxCardWidth = 260, .aspect = 1.0, .cardHeight = 0, .spacing = 0, .margins = QMargins(10, 100, 10, 10)})),
       m_panel(new QWidget), m_panelColumn(nullptr)
 {
   setObjectName(QStringLiteral("onlineSitePackPage"));
@@ -36,17 +39,21 @@ OnlineSitePackPage::OnlineSitePackPage(QWidget *parent)
   m_grid->setEmptyPlaceholder(QStringLiteral("没有找到站包"));
   m_grid->setCardFactory([](const Json &pack, QWidget *parent) {
     auto *card = new SitePackCard(pack, false, parent);
-    connect(card, &SitePackCard::opened, card, [pack] { Navigator::instance()->push(QStringLiteral("/install"), pack); });
+    connect(card, &SitePackCard::opened, card,
+            [pack] { Navigator::instance()->push(QStringLiteral("/install"), pack); });
     return card;
   });
   m_grid->setSource(m_packs);
   // The catalogue is held whole: each page that arrives asks for the next until the total is held
   // (an empty page ends it; a failed one stops there), whether or not the grid's end is in view.
   const auto pageOn = [this] {
-    QMetaObject::invokeMethod(this, [this] {
-      if (m_packs->hasMore())
-        m_packs->loadMore();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_packs->hasMore())
+            m_packs->loadMore();
+        },
+        Qt::QueuedConnection);
   };
   connect(m_packs, &PagedList::reloaded, this, pageOn);
   connect(m_packs, &RecordList::rowsInserted, this, pageOn);

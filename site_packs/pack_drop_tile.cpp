@@ -1,8 +1,8 @@
 #include "site_packs/pack_drop_tile.h"
 
 #include "core/controls/icons.h"
-#include "core/dialogs/alerts.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -17,12 +17,12 @@ void registerSitePackPages()
                 [](const std::optional<Json> &) { return new OnlineSitePackPage; });
   registerRoute({QStringLiteral("/app_group"), QStringLiteral("站包分组")},
                 [](const std::optional<Json> &) { return new SitePackGroupPage; });
-  registerRoute({QStringLiteral("/install"), QStringLiteral("安装站包"), RouteArgs::MapRequired},
-                [](const std::optional<Json> &arguments) {
-                  return new SitePackInstallPage(arguments.value_or(Json::object()));
-                });
-  registerRoute({QStringLiteral("/ai_build"), QStringLiteral("AI建站"), RouteArgs::MapDefault, Json::object()},
-                [](const std::optional<Json> &arguments) { return new AiSiteBuildPage(arguments.value_or(Json::object())); });
+  registerRoute(
+      {QStringLiteral("/install"), QStringLiteral("安装站包"), RouteArgs::MapRequired},
+      [](const std::optional<Json> &arguments) { return new SitePackInstallPage(arguments.value_or(Json::object())); });
+  registerRoute(
+      {QStringLiteral("/ai_build"), QStringLiteral("AI建站"), RouteArgs::MapDefault, Json::object()},
+      [](const std::optional<Json> &arguments) { return new AiSiteBuildPage(arguments.value_or(Json::object())); });
 }
 
 } // namespace tarvik

@@ -12,7 +12,7 @@ namespace tarvik {
 // One press of the install button after its confirmation: every laid-out website of the ticked
 // servers is created with one "web.add", strictly one after the other.
 struct SiteCreationJob {
-  Json pack;              // the page's pack: `base`, `path`, `image` (a random pack's rows bring their own)
+  Json pack; // the page's pack: `base`, `path`, `image` (a random pack's rows bring their own)
   QString cacheKey;
   InstallChoices choices; // the ticked servers and every server's rows
   Json confirmation;      // {a_user, a_pwd, a_email, a_cache, ssl_auto}

@@ -1,10 +1,10 @@
 #include "site_packs/site_pack_card.h"
 
 #include "core/controls/icons.h"
+#include "core/controls/remote_picture.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "core/controls/remote_picture.h"
 
 #include <QLabel>
 #include <QPainter>

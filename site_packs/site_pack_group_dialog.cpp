@@ -3,13 +3,13 @@
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 #include "site_packs/site_pack_requests.h"
 
 #include <QHBoxLayout>
@@ -39,8 +39,8 @@ Json newSitePackGroup()
 
 SitePackGroupDialog::SitePackGroupDialog(const Json &group, const Json &localPacks, bool isNew,
                                          const QString &listedName, QWidget *parent)
-    : FormDialog(isNew ? QStringLiteral("创建分组") : QStringLiteral("修改分组"), group, parent), m_listedName(listedName),
-      m_name(new TextInputField(QStringLiteral("分组名称")))
+    : FormDialog(isNew ? QStringLiteral("创建分组") : QStringLiteral("修改分组"), group, parent),
+      m_listedName(listedName), m_name(new TextInputField(QStringLiteral("分组名称")))
 {
   setObjectName(QStringLiteral("sitePackGroupDialog"));
   if (!record().contains("md5s") || !record()["md5s"].is_array())
@@ -69,12 +69,14 @@ SitePackGroupDialog::SitePackGroupDialog(const Json &group, const Json &localPac
   } else {
     auto *packs = new RecordList(this, "md5");
     packs->setRows(localPacks);
-    m_packs = new CardGridView(CardGridView::Geometry{.maxCardWidth = 400, .aspect = 6.0, .cardHeight = 0, .spacing = 6});
+    m_packs =
+        new CardGridView(CardGridView::Geometry{.maxCardWidth = 400, .aspect = 6.0, .cardHeight = 0, .spacing = 6});
     m_packs->setObjectName(QStringLiteral("groupPackGrid"));
     m_packs->setCardFactory([this](const Json &pack, QWidget *parent) {
       const QString md5 = jsonText(jsonAt(pack, "md5"));
-      auto *box = new LabeledCheckbox(md5s().contains(md5), 18,
-                                      titleText(jsonText(jsonAt(pack, "name")), {.color = {}, .maxLines = 3, .onTap = {}}));
+      auto *box =
+          new LabeledCheckbox(md5s().contains(md5), 18,
+                              titleText(jsonText(jsonAt(pack, "name")), {.color = {}, .maxLines = 3, .onTap = {}}));
       box->setObjectName(md5);
       box->setOnChanged([this, md5](bool ticked) { setPackTicked(md5, ticked); });
       auto *inner = new QWidget;
@@ -92,7 +94,8 @@ SitePackGroupDialog::SitePackGroupDialog(const Json &group, const Json &localPac
   // A stored group offers 删除 where a new one offers 取消.
   QList<QWidget *> remove;
   if (!isNew)
-    remove << flatButton(QStringLiteral("删除"), [this] { deleteGroup(); }, colorCss(Colors::red));
+    remove << flatButton(
+        QStringLiteral("删除"), [this] { deleteGroup(); }, colorCss(Colors::red));
   column->addLayout(footer({.onSubmit = [this] { submitGroup(); }, .cancel = isNew, .trailing = remove}));
   contentLayout()->addWidget(content);
 }
@@ -125,7 +128,8 @@ QCoro::Task<void> SitePackGroupDialog::submitGroup()
     return std::nullopt;
   };
   submit.send = [](Json group) {
-    return saveSitePackGroup(jsonText(jsonAt(group, "name")), textList(jsonAt(group, "md5s")), jsonInt(jsonAt(group, "id")));
+    return saveSitePackGroup(jsonText(jsonAt(group, "name")), textList(jsonAt(group, "md5s")),
+                             jsonInt(jsonAt(group, "id")));
   };
   submit.closeWith = answerKey("group");
   co_await submitForm(std::move(submit));

@@ -8,6 +8,7 @@
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -15,7 +16,6 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "site_packs/file_store.h"
-#include "core/controls/page_parts.h"
 #include "site_packs/site_pack_group_dialog.h"
 #include "site_packs/site_pack_requests.h"
 
@@ -29,7 +29,6 @@
 namespace tarvik {
 
 namespace {
-
 
 qint64 groupId(const Json &group)
 {
@@ -90,8 +89,8 @@ SitePackGroupPage::SitePackGroupPage(QWidget *parent)
       m_groups(new PagedList(this, PagedList::Options{.listKey = "group_list", .pageSize = 0, .spinnerOnReload = false},
                              [](qint64, qint64) { return searchSitePackGroups(); })),
       m_ticked(new SelectionModel(this)),
-      m_grid(new CardGridView(CardGridView::Geometry{.maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 0,
-                                                     .margins = QMargins(0, 5, 0, 0)})),
+      m_grid(new CardGridView(CardGridView::Geometry{
+          .maxCardWidth = 300, .aspect = 3.0, .cardHeight = 0, .spacing = 0, .margins = QMargins(0, 5, 0, 0)})),
       m_count(plainText(QString(), Colors::grey, 13))
 {
   setObjectName(QStringLiteral("sitePackGroupPage"));
@@ -206,8 +205,8 @@ QWidget *SitePackGroupPage::buildAllPacksTile()
 
 QWidget *SitePackGroupPage::buildGroupTile(const Json &group, QWidget *parent)
 {
-  QToolButton *edit = iconButton(Icon{Icons::edit, 14, Qt::white}, [this, group] { openGroupDialog(group); }, 18,
-                                 QStringLiteral("修改分组"));
+  QToolButton *edit = iconButton(
+      Icon{Icons::edit, 14, Qt::white}, [this, group] { openGroupDialog(group); }, 18, QStringLiteral("修改分组"));
   edit->setObjectName(QStringLiteral("editGroup"));
   edit->setFixedSize(18, 18);
   edit->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 5px; border: none; }")
@@ -255,7 +254,8 @@ QCoro::Task<void> SitePackGroupPage::openGroupDialog(std::optional<Json> group)
     if (group)
       m_groups->remove(jsonAt(*group, "id"));
   } else {
-    const Json saved{{"id", jsonAt(*result, "id")}, {"name", jsonAt(*result, "name")}, {"total", jsonAt(*result, "total")}};
+    const Json saved{
+        {"id", jsonAt(*result, "id")}, {"name", jsonAt(*result, "name")}, {"total", jsonAt(*result, "total")}};
     if (!group || !m_groups->replace(saved))
       m_groups->append(saved);
   }

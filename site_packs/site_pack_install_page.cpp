@@ -8,6 +8,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/remote_picture.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alerts.h"
@@ -19,8 +21,6 @@
 #include "site_packs/install_pack_card.h"
 #include "site_packs/install_server_tile.h"
 #include "site_packs/install_sites_dialog.h"
-#include "core/controls/page_parts.h"
-#include "core/controls/remote_picture.h"
 #include "site_packs/site_creation.h"
 #include "site_packs/site_pack_requests.h"
 
@@ -113,10 +113,11 @@ QWidget *SitePackInstallPage::buildBody()
 {
   auto *content = new QWidget;
   QVBoxLayout *column = pageColumn(content);
-  column->addWidget(section(isAiBuild() ? QStringLiteral("开始建站") : QStringLiteral("开始安装"), new InstallPackCard(m_pack)));
+  column->addWidget(
+      section(isAiBuild() ? QStringLiteral("开始建站") : QStringLiteral("开始安装"), new InstallPackCard(m_pack)));
 
-  m_serverGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 370, .aspect = 2.4, .cardHeight = 0, .spacing = 10,
-                                                         .margins = QMargins(0, 5, 0, 0)});
+  m_serverGrid = new CardGridView(CardGridView::Geometry{
+      .maxCardWidth = 370, .aspect = 2.4, .cardHeight = 0, .spacing = 10, .margins = QMargins(0, 5, 0, 0)});
   m_serverGrid->setObjectName(QStringLiteral("serverGrid"));
   m_serverGrid->setCardFactory([this](const Json &server, QWidget *parent) { return buildServerTile(server, parent); });
   m_serverGrid->setCardUpdater([this](QWidget *card, const Json &server) {
@@ -129,8 +130,8 @@ QWidget *SitePackInstallPage::buildBody()
   m_serverGrid->setSource(m_servers);
   column->addWidget(section(QStringLiteral("选择服务器"), m_serverGrid));
 
-  m_adGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 345, .aspect = 1.75, .cardHeight = 0, .spacing = 10,
-                                                     .margins = QMargins(0, 5, 0, 0)});
+  m_adGrid = new CardGridView(CardGridView::Geometry{
+      .maxCardWidth = 345, .aspect = 1.75, .cardHeight = 0, .spacing = 10, .margins = QMargins(0, 5, 0, 0)});
   m_adGrid->setObjectName(QStringLiteral("adGrid"));
   m_adGrid->setCardFactory([this](const Json &ad, QWidget *parent) { return buildAdTile(ad, parent); });
   m_adGrid->setSource(m_ads);
@@ -191,8 +192,8 @@ QCoro::Task<bool> SitePackInstallPage::loadPackPath(QPointer<SitePackInstallPage
 {
   if (jsonText(jsonAt(pack, "base")) == randomBase || pack.contains("is_basic"))
     co_return true;
-  const Json answer = co_await runBusy(getSitePackPath(jsonText(jsonAt(pack, "md5")), false,
-                                                       jsonBool(jsonAt(pack, "is_agent"))));
+  const Json answer =
+      co_await runBusy(getSitePackPath(jsonText(jsonAt(pack, "md5")), false, jsonBool(jsonAt(pack, "is_agent"))));
   const bool found = isSuccess(answer);
   if (self)
     self->m_pack["path"] = found ? jsonAt(answer, "pack_path") : Json("");
@@ -235,7 +236,8 @@ QCoro::Task<bool> SitePackInstallPage::editServerSites(Json server)
   if (!self || !rows || !rows->is_array())
     co_return false;
   if (!readInstallTipShown(GlobalState::settingsStore))
-    showNoticeToast(isAiBuild() ? QStringLiteral("操作成功，点击左下角AI生成按钮！") : QStringLiteral("操作成功，点击左下角安装按钮！"));
+    showNoticeToast(isAiBuild() ? QStringLiteral("操作成功，点击左下角AI生成按钮！")
+                                : QStringLiteral("操作成功，点击左下角安装按钮！"));
   m_siteLists[key] = *rows;
   // An empty layout is kept, but neither ticks the server nor is remembered.
   if (!rows->empty()) {
@@ -282,7 +284,8 @@ QCoro::Task<void> SitePackInstallPage::installPackSites()
     co_return;
   }
   if (isAiBuild()) {
-    const Json arguments{{"cache_key", toStd(m_cacheKey)}, {"web_map", tickedSiteLists(m_siteLists, selectedServerIds())}};
+    const Json arguments{{"cache_key", toStd(m_cacheKey)},
+                         {"web_map", tickedSiteLists(m_siteLists, selectedServerIds())}};
     Navigator::instance()->push(QStringLiteral("/ai_build"), arguments);
     co_return;
   }

@@ -18,8 +18,7 @@ QCoro::Task<Json> searchBasicSitePacks();
 
 // "app.agent.search": one page (50 packs) of the online packs, `total` and `app_list`.
 // `re_index` is sent only when `reIndex` is true; `cid_list` always (no part when empty).
-QCoro::Task<Json> searchOnlineSitePacks(int page = 1, bool reIndex = false,
-                                        QList<qint64> categoryIds = {});
+QCoro::Task<Json> searchOnlineSitePacks(int page = 1, bool reIndex = false, QList<qint64> categoryIds = {});
 
 // "app.agent.cate.search": `cate_list` of the online catalogue's categories.
 QCoro::Task<Json> searchOnlineSitePackCategories();
@@ -52,9 +51,9 @@ QCoro::Task<Json> getCdnAccount(qint64 id);
 
 // One website to create with "web.add".
 struct SiteAddition {
-  QString appBase;  // the pack's website system
-  QString appPack;  // the pack file's path
-  QString domain;   // ";" between domains, main domain first
+  QString appBase; // the pack's website system
+  QString appPack; // the pack file's path
+  QString domain;  // ";" between domains, main domain first
   qint64 gid = 1;
   qint64 hostId = 0;
   qint64 sslAuto = 0; // the HTTPS mode
@@ -69,15 +68,15 @@ QCoro::Task<Json> addSite(SiteAddition site);
 
 // One site for the backend to write with AI ("web.ai.build").
 struct AiSiteBuild {
-  QString language;              // the language's name
-  Json site;                     // read for `gid`, `host_id`, `domain` and `title`
-  QString script;                // the instructions for every site
-  qint64 accountId = 0;          // the site-building account
-  std::optional<QString> style;  // one line of each; none travels as the empty text
+  QString language;             // the language's name
+  Json site;                    // read for `gid`, `host_id`, `domain` and `title`
+  QString script;               // the instructions for every site
+  qint64 accountId = 0;         // the site-building account
+  std::optional<QString> style; // one line of each; none travels as the empty text
   std::optional<QString> color;
   std::optional<QString> layout;
-  QString ringLink;              // the ring-link instruction, empty without
-  bool rebuild = false;          // start the domain afresh instead of writing it
+  QString ringLink;     // the ring-link instruction, empty without
+  bool rebuild = false; // start the domain afresh instead of writing it
 };
 // "web.ai.build": the generated site's record under `web` (`id`, `preview`, `domain`, `title`, ...).
 QCoro::Task<Json> buildAiSite(AiSiteBuild build);

@@ -1,7 +1,7 @@
 #include "site_packs/start_tile.h"
 
-#include "core/controls/text_builders.h"
 #include "core/controls/remote_picture.h"
+#include "core/controls/text_builders.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,8 +10,7 @@
 
 namespace tarvik {
 
-StartTile::StartTile(const QString &pictureUrl, const QString &label, QWidget *parent)
-    : QWidget(parent), m_label(label)
+StartTile::StartTile(const QString &pictureUrl, const QString &label, QWidget *parent) : QWidget(parent), m_label(label)
 {
   setObjectName(QStringLiteral("startTile"));
   setCursor(Qt::PointingHandCursor);

@@ -1,9 +1,9 @@
 #include "standin_backend/article_export.h"
 
 #include "standin_backend/article_text.h"
+#include "standin_backend/clock.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/standin.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,7 +62,8 @@ QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &
   // Two exports in the same second get folders of their own.
   QDir root(exportRoot);
   QString folderName = QStringLiteral("文章导出_") + stamp();
-  for (int n = 2; !root.mkdir(folderName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); ++n) {
+  for (int n = 2; !root.mkdir(folderName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+       ++n) {
     if (n > 100)
       reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
     folderName = QStringLiteral("文章导出_%1_%2").arg(stamp()).arg(n);
@@ -96,7 +97,8 @@ QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &
   return QDir::toNativeSeparators(folder);
 }
 
-QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles, const ExportOptions &options)
+QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles,
+                         const ExportOptions &options)
 {
   ensureRoot(exportRoot);
   QDir root(exportRoot);

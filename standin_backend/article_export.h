@@ -21,12 +21,13 @@ struct ExportedArticle {
 struct ExportOptions {
   QStringList fields; // of "title", "keywords", "description", "content", in the order to write
   bool clearHtml = false;
-  bool prefix = true;  // each field led by its label ("标题：")
+  bool prefix = true; // each field led by its label ("标题：")
 };
 
 // Both return the path written (the folder, or the workbook); they throw a Rejection when the
 // files cannot be written.
 QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &articles, const ExportOptions &options);
-QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles, const ExportOptions &options);
+QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles,
+                         const ExportOptions &options);
 
 } // namespace standin

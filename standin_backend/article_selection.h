@@ -14,13 +14,13 @@ QList<qint64> selectedArticles(const Call &call);
 // The article list's filters, as "article.search" and the selections of the bulk requests read
 // them. Empty lists and zero ids filter nothing.
 struct ArticleFilter {
-  QList<qint64> statuses;  // one of these statuses
-  bool running = false;    // only articles with running work (being written, or with a message)
+  QList<qint64> statuses; // one of these statuses
+  bool running = false;   // only articles with running work (being written, or with a message)
   qint64 keywordId = 0;
-  qint64 cateId = 0;       // that category and every category below it
-  QStringList words;       // each in the title, as LIKE '%word%' finds it
-  QList<qint64> ids;       // only these
-  QList<qint64> excluded;  // none of these
+  qint64 cateId = 0;      // that category and every category below it
+  QStringList words;      // each in the title, as LIKE '%word%' finds it
+  QList<qint64> ids;      // only these
+  QList<qint64> excluded; // none of these
 };
 
 // The articles the filter matches, newest first: their total and the ids from `offset`, at most

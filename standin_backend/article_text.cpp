@@ -16,7 +16,8 @@ QString plainTextOfHtml(const QString &html)
   static const struct {
     const char16_t *entity;
     const char16_t *plain;
-  } entities[] = {{u"&nbsp;", u" "}, {u"&lt;", u"<"}, {u"&gt;", u">"}, {u"&quot;", u"\""}, {u"&#39;", u"'"}, {u"&amp;", u"&"}};
+  } entities[] = {{u"&nbsp;", u" "},  {u"&lt;", u"<"},  {u"&gt;", u">"},
+                  {u"&quot;", u"\""}, {u"&#39;", u"'"}, {u"&amp;", u"&"}};
   for (const auto &e : entities)
     text.replace(QString::fromUtf16(e.entity), QString::fromUtf16(e.plain), Qt::CaseInsensitive);
   QStringList lines;

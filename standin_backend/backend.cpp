@@ -56,8 +56,7 @@ QString readSharedKey(const QString &file)
   return doc.object().value(QStringLiteral("shared_key")).toString();
 }
 
-Backend::Impl::Impl(Options o)
-    : options(std::move(o)), loginThrottle(options.loginDelayStepMs, options.loginDelayCapMs)
+Backend::Impl::Impl(Options o) : options(std::move(o)), loginThrottle(options.loginDelayStepMs, options.loginDelayCapMs)
 {
 }
 
@@ -239,9 +238,9 @@ void Backend::Impl::noteExit(Backend &backend)
 {
   // Give the answer time to reach the client before anyone acts on the exit.
   QPointer<Backend> self(&backend);
-  QMetaObject::invokeMethod(&backend, [self] {
-    QTimer::singleShot(200, self, [self] { Q_EMIT self->exitRequested(); });
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &backend, [self] { QTimer::singleShot(200, self, [self] { Q_EMIT self->exitRequested(); }); },
+      Qt::QueuedConnection);
 }
 
 } // namespace standin

@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <atomic>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <variant>
 
 class QHttpServer;

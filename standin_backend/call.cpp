@@ -65,7 +65,8 @@ std::optional<qint64> integerOf(const QString &text)
   if (ok)
     return number;
   // Digits that do not fit are out of range; a real would round them into it.
-  const QStringView magnitude = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
+  const QStringView magnitude =
+      trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
   if (!magnitude.isEmpty() && std::all_of(magnitude.cbegin(), magnitude.cend(), [](QChar c) { return c.isDigit(); }))
     return std::nullopt;
   // "3.0" from clients that write whole reals with a fraction
@@ -77,7 +78,8 @@ std::optional<qint64> integerOf(const Json &value)
 {
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
-    return number <= std::uint64_t(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(number)) : std::nullopt;
+    return number <= std::uint64_t(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(number))
+                                                                       : std::nullopt;
   }
   if (value.is_number_integer())
     return value.get<qint64>();
@@ -97,11 +99,15 @@ std::optional<Json> parseJsonBounded(const std::string &text, int maxDepth)
 {
   struct TooDeep {};
   try {
-    Json parsed = Json::parse(text, [maxDepth](int depth, Json::parse_event_t event, Json &) {
-      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
-        throw TooDeep{};
-      return true;
-    }, false);
+    Json parsed = Json::parse(
+        text,
+        [maxDepth](int depth, Json::parse_event_t event, Json &) {
+          if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+              depth >= maxDepth)
+            throw TooDeep{};
+          return true;
+        },
+        false);
     if (parsed.is_discarded())
       return std::nullopt;
     return parsed;
@@ -296,7 +302,8 @@ QSqlQuery Call::query(const QString &sql, const QVariantList &values) const
   for (int i = 0; i < values.size(); ++i) {
     // A null QString means "no text" here, not SQL NULL (use QVariant() for that).
     const QVariant &value = values[i];
-    q.bindValue(i, value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
+    q.bindValue(i, value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                                     : value);
   }
   if (!q.exec()) {
     qWarning("standin: a statement failed: %s", qPrintable(q.lastError().text()));

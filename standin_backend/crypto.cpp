@@ -1,8 +1,8 @@
+#include "standin_backend/keyed_cipher.h"
 #include "standin_backend/standin.h"
 
-#include "standin_backend/keyed_cipher.h"
-
 #include <QRandomGenerator>
+
 #include <openssl/evp.h>
 
 namespace standin {
@@ -24,10 +24,14 @@ const EVP_CIPHER *cipherFor(qsizetype keyBytes)
   static const EVP_CIPHER *const aes256 = EVP_aes_256_cbc();
 #endif
   switch (keyBytes) {
-  case 16: return aes128;
-  case 24: return aes192;
-  case 32: return aes256;
-  default: return nullptr;
+  case 16:
+    return aes128;
+  case 24:
+    return aes192;
+  case 32:
+    return aes256;
+  default:
+    return nullptr;
   }
 }
 
@@ -51,8 +55,9 @@ std::optional<QByteArray> runCipher(const QByteArray &input, const QString &key,
   int written = 0;
   int finalWritten = 0;
   auto *outData = reinterpret_cast<unsigned char *>(out.data());
-  if (EVP_CipherUpdate(ctx, outData, &written, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) != 1
-      || EVP_CipherFinal_ex(ctx, outData + written, &finalWritten) != 1) {
+  if (EVP_CipherUpdate(ctx, outData, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+                       int(input.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx, outData + written, &finalWritten) != 1) {
     context.forget();
     return std::nullopt;
   }

@@ -141,7 +141,8 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
   QMutexLocker lock(&connectionsMutex);
   if (const auto it = connections.constFind(thread); it != connections.cend())
     return *it;
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
+  QSqlDatabase db =
+      QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
   db.setDatabaseName(databasePath);
   // A writer waits for the one ahead of it (an import may hold the lock for seconds) rather than
   // failing: the client waits as long as it takes.

@@ -118,8 +118,9 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   // Encoded here on the worker, so that the backend's thread only writes the bytes (and a large
   // answer is not copied to cross threads).
   const auto answer = [&](const Json &reply) {
-    QMetaObject::invokeMethod(&backend, [this, &backend, id = job->id, text = answerText(reply)] { deliver(backend, id, text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &backend, [this, &backend, id = job->id, text = answerText(reply)] { deliver(backend, id, text); },
+        Qt::QueuedConnection);
   };
   if (!job->parsed) {
     QString error;
@@ -167,12 +168,15 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   if (const auto *later = std::get_if<Deferral>(&outcome)) {
     // The wait runs on the backend's thread as a timer; no worker is held meanwhile.
     const int ms = std::max(0, later->ms);
-    QMetaObject::invokeMethod(&backend, [this, &backend, job, ms] {
-      QTimer::singleShot(ms, &backend, [this, &backend, job] {
-        job->deferred = true;
-        workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
-      });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &backend,
+        [this, &backend, job, ms] {
+          QTimer::singleShot(ms, &backend, [this, &backend, job] {
+            job->deferred = true;
+            workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
+          });
+        },
+        Qt::QueuedConnection);
     return;
   }
   answer(std::get<Json>(outcome));

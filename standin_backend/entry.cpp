@@ -69,17 +69,22 @@ TARVIK_EXPORT void start()
     if (backend->start() == 0)
       qWarning("standin: the backend could not start listening");
   });
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                   [thread, anchor] {
-                     // Tear the backend down on its own thread, then let the thread end.
-                     QMetaObject::invokeMethod(anchor, [anchor] {
-                       const QObjectList children = anchor->children();
-                       qDeleteAll(children);
-                     }, Qt::BlockingQueuedConnection);
-                     thread->quit();
-                     thread->wait(3000);
-                     delete anchor;
-                     delete thread;
-                   }, Qt::DirectConnection);
+  QObject::connect(
+      QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+      [thread, anchor] {
+        // Tear the backend down on its own thread, then let the thread end.
+        QMetaObject::invokeMethod(
+            anchor,
+            [anchor] {
+              const QObjectList children = anchor->children();
+              qDeleteAll(children);
+            },
+            Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait(3000);
+        delete anchor;
+        delete thread;
+      },
+      Qt::DirectConnection);
   thread->start();
 }

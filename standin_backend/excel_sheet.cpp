@@ -1,14 +1,13 @@
 #include "standin_backend/excel_sheet.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
-
 #include "standin_backend/zip_reader.h"
 
-#include <xlsxwriter.h>
-
+#include <QFile>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <vector>
+
+#include <xlsxwriter.h>
 
 namespace standin {
 
@@ -33,7 +32,8 @@ bool writeExcelSheet(const QString &path, const QString &sheetName, const QList<
       worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
     for (int r = 0; r < rows.size(); ++r)
       for (int c = 0; c < rows[r].size(); ++c)
-        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(), r == 0 ? bold : nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(),
+                               r == 0 ? bold : nullptr);
   }
   return workbook_close(book) == LXW_NO_ERROR && sheet;
 }
@@ -79,7 +79,9 @@ QHash<QString, QPair<QString, QString>> relationshipsOf(const ZipReader &zip, co
     if (xml.isStartElement() && xml.name() == u"Relationship") {
       const QXmlStreamAttributes a = xml.attributes();
       if (a.value(QLatin1String("TargetMode")) != u"External")
-        found.insert(a.value(QLatin1String("Id")).toString(), {a.value(QLatin1String("Type")).toString(), resolvePart(folder, a.value(QLatin1String("Target")).toString())});
+        found.insert(a.value(QLatin1String("Id")).toString(),
+                     {a.value(QLatin1String("Type")).toString(),
+                      resolvePart(folder, a.value(QLatin1String("Target")).toString())});
     }
   }
   return found;

@@ -32,11 +32,11 @@ struct ExcelReadLimits {
 
 enum class ExcelRefusal {
   None,
-  Inflated,      // the archive would inflate past the zip bounds (nothing was read)
-  TooMuchText,   // the cells read hold more than `maxTextChars`
-  CellTooLong,   // a cell read holds more than `maxCellChars`
+  Inflated,       // the archive would inflate past the zip bounds (nothing was read)
+  TooMuchText,    // the cells read hold more than `maxTextChars`
+  CellTooLong,    // a cell read holds more than `maxCellChars`
   TooManyStrings, // the shared string table is past its bounds
-  OutOfRange,    // a row or column number past what a sheet can have
+  OutOfRange,     // a row or column number past what a sheet can have
 };
 
 struct ExcelReadNotes {

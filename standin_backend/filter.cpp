@@ -7,7 +7,9 @@ namespace {
 QString likePattern(const QString &word)
 {
   QString escaped = word;
-  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  escaped.replace(u'\\', QStringLiteral("\\\\"))
+      .replace(u'%', QStringLiteral("\\%"))
+      .replace(u'_', QStringLiteral("\\_"));
   return u'%' + escaped + u'%';
 }
 

@@ -5,11 +5,10 @@
 // linear in the size of the body, bounded in nesting, and free of the database and the server, so
 // it can be exercised on its own (the fuzz harness compiles these sources directly).
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 namespace standin {
 
@@ -20,7 +19,7 @@ using Json = nlohmann::ordered_json;
 inline constexpr qint64 maxBodyBytes = 64LL * 1024 * 1024;
 inline constexpr qsizetype maxParts = 10000;
 inline constexpr qsizetype maxPartNameBytes = 1024;
-inline constexpr int maxNestingDepth = 32;       // bracket segments after the first name ("a[b][c]" is 2)
+inline constexpr int maxNestingDepth = 32;          // bracket segments after the first name ("a[b][c]" is 2)
 inline constexpr qint64 maxHeaderBytes = 64 * 1024; // request line and headers of one HTTP request
 // A connection whose header section has begun but not ended this long after is closed, so that
 // clients holding half a request cannot keep connections open for good.
@@ -31,7 +30,7 @@ inline constexpr qint64 maxStatusMessageBytes = 1024;
 // One part of a multipart/form-data body.
 struct FormPart {
   QString name;
-  QString fileName;   // empty for a text part
+  QString fileName; // empty for a text part
   QByteArray contentType;
   QByteArray data;
   bool hasFileName = false; // the part carried a filename parameter (it may be empty)

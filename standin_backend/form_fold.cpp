@@ -44,10 +44,10 @@ Json partValue(const FormPart &part)
 // ordered JSON map (a vector) would cost O(n^2).
 struct Node {
   enum class Kind { Empty, Value, Map, List } kind = Kind::Empty;
-  Json value;                                        // Value
-  std::vector<std::pair<std::string, Node *>> keys;  // Map, in order of first use
-  std::unordered_map<std::string, Node *> index;     // Map
-  std::vector<Node *> items;                         // List
+  Json value;                                       // Value
+  std::vector<std::pair<std::string, Node *>> keys; // Map, in order of first use
+  std::unordered_map<std::string, Node *> index;    // Map
+  std::vector<Node *> items;                        // List
 };
 
 class Folder {

@@ -1,4 +1,5 @@
 #include "standin_backend/host_list.h"
+
 #include "standin_backend/clock.h"
 
 #include <QDateTime>
@@ -7,7 +8,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
 #include <algorithm>
 #include <vector>
 
@@ -18,10 +18,11 @@ namespace {
 // The columns a record reads. Texts come as their stored UTF-8 bytes, which the record holds as
 // they are (as text they would be turned into UTF-16 and back, which costs more than the rest of
 // reading a row).
-constexpr auto RecordColumns = "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
-                               "CAST(password AS BLOB) AS password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
-                               "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
-                               "CAST(config AS BLOB) AS config, add_time";
+constexpr auto RecordColumns =
+    "id, CAST(name AS BLOB) AS name, CAST(alias AS BLOB) AS alias, port, CAST(user AS BLOB) AS user, "
+    "CAST(password AS BLOB) AS password, ssh_id, CAST(panel_name AS BLOB) AS panel_name, "
+    "CAST(bt_username AS BLOB) AS bt_username, install_done, cpu, mem, CAST(os AS BLOB) AS os, "
+    "CAST(config AS BLOB) AS config, add_time";
 
 // Where the two fields that are filled per answer stand in a record (see `readRows`).
 constexpr std::size_t PasswordField = 5;
@@ -41,8 +42,10 @@ struct HostColumns {
   {
     const QSqlRecord columns = q.record();
     const auto at = [&](const char *name) { return columns.indexOf(QLatin1String(name)); };
-    id = at("id"), name = at("name"), alias = at("alias"), port = at("port"), user = at("user"), password = at("password");
-    sshId = at("ssh_id"), panelName = at("panel_name"), btUsername = at("bt_username"), installDone = at("install_done");
+    id = at("id"), name = at("name"), alias = at("alias"), port = at("port"), user = at("user"),
+    password = at("password");
+    sshId = at("ssh_id"), panelName = at("panel_name"), btUsername = at("bt_username"),
+    installDone = at("install_done");
     cpu = at("cpu"), mem = at("mem"), os = at("os"), config = at("config"), addTime = at("add_time");
   }
   int id, name, alias, port, user, password, sshId, panelName, btUsername, installDone, cpu, mem, os, config, addTime;
@@ -87,8 +90,8 @@ struct HostRow {
 // (each is written once, so none is looked for first).
 std::vector<HostRow> readRows(Call &call, const QString &where, const QVariantList &values)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM host").arg(QLatin1String(RecordColumns)) + where
-                             + QStringLiteral(" ORDER BY id DESC"),
+  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM host").arg(QLatin1String(RecordColumns)) + where +
+                               QStringLiteral(" ORDER BY id DESC"),
                            values);
   const HostColumns at(q);
   HostSettings settings;
@@ -130,7 +133,7 @@ void encipher(Call &call, HostRow &row, const QString &key)
 {
   const QString plain = call.backend.unseal(row.sealedPassword).value_or(QString());
   row.record.get_ref<Json::object_t &>().begin()[PasswordField].second =
-    plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, key).toStdString();
+      plain.isEmpty() ? std::string() : Backend::encryptForClient(plain, key).toStdString();
   row.enciphered = true;
 }
 
@@ -196,7 +199,8 @@ std::size_t patchRows(Call &call, std::vector<HostRow> &rows, const QList<qint64
   const QSet<qint64> changed(ids.cbegin(), ids.cend());
   std::erase_if(rows, [&](const HostRow &row) { return changed.contains(row.id); });
   for (HostRow &row : fresh) {
-    const auto at = std::lower_bound(rows.begin(), rows.end(), row.id, [](const HostRow &kept, qint64 id) { return kept.id > id; });
+    const auto at =
+        std::lower_bound(rows.begin(), rows.end(), row.id, [](const HostRow &kept, qint64 id) { return kept.id > id; });
     rows.insert(at, std::move(row));
   }
   return rows.size();
@@ -206,10 +210,10 @@ std::size_t patchRows(Call &call, std::vector<HostRow> &rows, const QList<qint64
 
 Json defaultFail2ban()
 {
-  return Json{{"status", false}, {"cc", false}, {"scan", false},
-              {"cc_max_try", 0}, {"cc_find_time", 0}, {"cc_band_time", 0}, {"cc_port", ""},
-              {"scan_max_try", 0}, {"scan_find_time", 0}, {"scan_band_time", 0}, {"scan_port", ""},
-              {"web_old", false}, {"web_new", false}};
+  return Json{{"status", false},     {"cc", false},         {"scan", false},   {"cc_max_try", 0},
+              {"cc_find_time", 0},   {"cc_band_time", 0},   {"cc_port", ""},   {"scan_max_try", 0},
+              {"scan_find_time", 0}, {"scan_band_time", 0}, {"scan_port", ""}, {"web_old", false},
+              {"web_new", false}};
 }
 
 std::optional<Json> findHostRecord(Call &call, qint64 id)
@@ -224,7 +228,7 @@ std::optional<Json> findHostRecord(Call &call, qint64 id)
 Json hostList(Call &call, const QString &keyword)
 {
   auto state = std::static_pointer_cast<HostListState>(
-    call.backend.areaState(QStringLiteral("servers.list"), [] { return std::make_shared<HostListState>(); }));
+      call.backend.areaState(QStringLiteral("servers.list"), [] { return std::make_shared<HostListState>(); }));
   // Read before the rows: a change that lands in between makes the copy newer than its point in
   // the log says, which costs reading that change once more and never serves an older copy.
   const LogPoint version = lastChange(call);
@@ -237,7 +241,8 @@ Json hostList(Call &call, const QString &keyword)
     unkept = readRows(call, {}, {});
     rows = &unkept;
   } else if (state->version != version) {
-    const auto changed = state->version && loggedSince(call, *state->version) ? changedSince(call, *state->version) : std::nullopt;
+    const auto changed =
+        state->version && loggedSince(call, *state->version) ? changedSince(call, *state->version) : std::nullopt;
     if (changed && patchRows(call, state->rows, *changed) <= MaxKeptServers) {
       state->version = version;
     } else {
@@ -279,18 +284,20 @@ void addHostChangeLog(Call &call)
   call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS host_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
                             " host_id INTEGER NOT NULL, mark INTEGER NOT NULL)"));
   // Each change adds an entry and lets the oldest beyond the window go.
-  const QString forget = QStringLiteral(" DELETE FROM host_change_log WHERE seq <= (SELECT max(seq) FROM host_change_log) - %1;")
-                           .arg(LogWindow);
+  const QString forget =
+      QStringLiteral(" DELETE FROM host_change_log WHERE seq <= (SELECT max(seq) FROM host_change_log) - %1;")
+          .arg(LogWindow);
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_insert AFTER INSERT ON host BEGIN"
-                            " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());")
-             + forget + QStringLiteral(" END"));
+                            " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());") +
+             forget + QStringLiteral(" END"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_delete AFTER DELETE ON host BEGIN"
-                            " INSERT INTO host_change_log (host_id, mark) VALUES (OLD.id, random());")
-             + forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_update AFTER UPDATE ON host BEGIN"
-                            " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());"
-                            " INSERT INTO host_change_log (host_id, mark) SELECT OLD.id, random() WHERE OLD.id <> NEW.id;")
-             + forget + QStringLiteral(" END"));
+                            " INSERT INTO host_change_log (host_id, mark) VALUES (OLD.id, random());") +
+             forget + QStringLiteral(" END"));
+  call.query(
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_update AFTER UPDATE ON host BEGIN"
+                     " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());"
+                     " INSERT INTO host_change_log (host_id, mark) SELECT OLD.id, random() WHERE OLD.id <> NEW.id;") +
+      forget + QStringLiteral(" END"));
 }
 
 } // namespace standin

@@ -152,7 +152,8 @@ RequestLimits::Framing RequestLimits::checkHeaders(const QByteArray &headers)
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (name == "content-length") {
-      const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
+      const bool digits =
+          !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
       // Eighteen digits hold any length this side of the limit without overflow.
       const qint64 declared = !digits ? -1 : value.size() > 18 ? maxBodyBytes + 1 : value.toLongLong();
       if (declared < 0 || (haveLength && declared != framing.bodyLength)) {

@@ -46,8 +46,8 @@ private:
   void drain();
 
   QTcpSocket *m_socket;
-  QByteArray m_head;        // the header section read so far
-  qint64 m_bodyLeft = 0;    // bytes of the current body still to come
+  QByteArray m_head;     // the header section read so far
+  qint64 m_bodyLeft = 0; // bytes of the current body still to come
   bool m_inBody = false;
   bool m_refused = false;
   bool m_closeWhenDrained = false;

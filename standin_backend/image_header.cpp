@@ -84,7 +84,9 @@ bool ImageHeader::withinPixelBound() const
 
 QString pictureTooLargeMessage()
 {
-  return QStringLiteral("图片尺寸过大：每边不能超过%1像素，总像素不能超过%2万").arg(kMaxKeptSide).arg(kMaxKeptPixels / 10000);
+  return QStringLiteral("图片尺寸过大：每边不能超过%1像素，总像素不能超过%2万")
+      .arg(kMaxKeptSide)
+      .arg(kMaxKeptPixels / 10000);
 }
 
 std::optional<ImageHeader> readImageHeader(const QByteArray &data)

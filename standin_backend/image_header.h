@@ -12,8 +12,8 @@ namespace standin {
 struct ImageHeader {
   int width = 0;
   int height = 0;
-  QString format;          // "png", "jpg", "gif", "bmp", "webp"
-  QByteArray contentType;  // "image/png", ...
+  QString format;         // "png", "jpg", "gif", "bmp", "webp"
+  QByteArray contentType; // "image/png", ...
 
   // Within what any page here shows, and what decodes in bounded memory: at most 16384 pixels a
   // side and 64 million in all. A small file can declare a picture that decodes to gigabytes.

@@ -9,8 +9,7 @@ EVP_CIPHER_CTX *KeyedCipher::ready(const EVP_CIPHER *cipher, const QByteArray &k
   const bool sameKey = m_cipher == cipher && m_key == key;
   if (EVP_CipherInit_ex(m_ctx.get(), sameKey ? nullptr : cipher, nullptr,
                         sameKey ? nullptr : reinterpret_cast<const unsigned char *>(key.constData()),
-                        reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0)
-      != 1) {
+                        reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0) != 1) {
     forget();
     return nullptr;
   }

@@ -5,10 +5,9 @@
 // key; each thread keeps its own context per use (see the callers).
 
 #include <QByteArray>
+#include <memory>
 
 #include <openssl/evp.h>
-
-#include <memory>
 
 namespace standin {
 

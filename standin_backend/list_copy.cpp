@@ -1,11 +1,11 @@
 #include "standin_backend/list_copy.h"
+
 #include "standin_backend/text_store.h"
 
 #include <QHash>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QSqlQuery>
-
 #include <algorithm>
 
 namespace standin {
@@ -241,18 +241,21 @@ Json rowsInOrder(const Call &call, const QString &select, const QString &idColum
 
 void addChangeLog(Call &call, const ListCopySpec &spec)
 {
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, row_id INTEGER NOT NULL)")
-               .arg(spec.log));
+  call.query(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, row_id INTEGER NOT NULL)")
+          .arg(spec.log));
   // Each change adds an entry and lets the oldest beyond the window go.
   const QString forget =
-    QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(spec.log).arg(kLogWindow);
+      QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(spec.log).arg(kLogWindow);
   const QString add = QStringLiteral(" INSERT INTO %1 (row_id) VALUES (%2.id);").arg(spec.log);
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN").arg(spec.log, spec.table) +
-             add.arg(QStringLiteral("NEW")) + forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN").arg(spec.log, spec.table) +
-             add.arg(QStringLiteral("OLD")) + forget + QStringLiteral(" END"));
+  call.query(
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN").arg(spec.log, spec.table) +
+      add.arg(QStringLiteral("NEW")) + forget + QStringLiteral(" END"));
+  call.query(
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN").arg(spec.log, spec.table) +
+      add.arg(QStringLiteral("OLD")) + forget + QStringLiteral(" END"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_update AFTER UPDATE OF id, %2 ON %3 BEGIN")
-               .arg(spec.log, spec.watched, spec.table) +
+                 .arg(spec.log, spec.watched, spec.table) +
              add.arg(QStringLiteral("NEW")) +
              QStringLiteral(" INSERT INTO %1 (row_id) SELECT OLD.id WHERE OLD.id <> NEW.id;").arg(spec.log) + forget +
              QStringLiteral(" END"));
@@ -261,7 +264,7 @@ void addChangeLog(Call &call, const ListCopySpec &spec)
 bool readCopy(const Call &call, const ListCopySpec &spec, const std::function<void(const ListCopy &)> &read)
 {
   auto state = std::static_pointer_cast<CopyState>(
-    call.backend.areaState(spec.name, [] { return std::make_shared<CopyState>(); }));
+      call.backend.areaState(spec.name, [] { return std::make_shared<CopyState>(); }));
   const auto [first, last] = logSpan(call, spec);
   {
     QReadLocker reading(&state->lock);

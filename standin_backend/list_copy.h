@@ -37,7 +37,7 @@ struct CopyRow {
   std::array<qint64, 3> values{};
   quint32 listAt = 0; // the whole numbers of its JSON list, in its order, in the copy's list pool
   quint32 listCount = 0;
-  quint32 entry = 0;  // its text in the copy's text store
+  quint32 entry = 0; // its text in the copy's text store
   bool live = false;
 };
 

@@ -15,12 +15,15 @@ int main(int argc, char *argv[])
 
   QCommandLineParser parser;
   parser.addHelpOption();
-  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default 16898; 0 picks a free one)."),
+  const QCommandLineOption portOption(QStringLiteral("port"),
+                                      QStringLiteral("Port on 127.0.0.1 (default 16898; 0 picks a free one)."),
                                       QStringLiteral("N"), QStringLiteral("16898"));
-  const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("SQLite database file (default: the per-user data folder)."),
+  const QCommandLineOption dbOption(QStringLiteral("db"),
+                                    QStringLiteral("SQLite database file (default: the per-user data folder)."),
                                     QStringLiteral("PATH"));
-  const QCommandLineOption openUserApiOption(QStringLiteral("open-user-api"),
-                                             QStringLiteral("Send forgotten passwords to the maker's site instead of the local reset."));
+  const QCommandLineOption openUserApiOption(
+      QStringLiteral("open-user-api"),
+      QStringLiteral("Send forgotten passwords to the maker's site instead of the local reset."));
   parser.addOption(portOption);
   parser.addOption(dbOption);
   parser.addOption(openUserApiOption);

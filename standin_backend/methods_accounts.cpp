@@ -8,8 +8,8 @@
 // hashes. A wrong password slows the next logins of that account down (a delay that grows with
 // each failure) instead of locking it, so that a stranger cannot lock its owner out.
 
-#include "standin_backend/standin.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/standin.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -29,8 +29,8 @@ namespace {
 const QString minimumClientVersion = QStringLiteral("26.01.01");
 const QString latestReleasedVersion = QStringLiteral("26.07.05");
 
-constexpr int sessionCode = -2;        // the client logs out on it
-constexpr int forcedUpdateCode = -12;  // the client shows the compulsory update alert
+constexpr int sessionCode = -2;       // the client logs out on it
+constexpr int forcedUpdateCode = -12; // the client shows the compulsory update alert
 constexpr int refusedCode = -1;
 constexpr qint64 tokenLifetime = 30LL * 24 * 3600;
 constexpr qint64 resetCodeLifetime = 10 * 60;
@@ -103,7 +103,7 @@ std::optional<AdminRow> readAdmin(QSqlQuery &query)
   if (!query.next())
     return std::nullopt;
   return AdminRow{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                  query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                  query.value(3).toString(),   query.value(4).toString(), query.value(5).toString(),
                   query.value(6).toBool()};
 }
 
@@ -123,7 +123,8 @@ std::optional<AdminRow> adminByName(Call &call, const QString &username)
 
 bool usernameTaken(Call &call, const QString &username, qint64 exceptId)
 {
-  QSqlQuery query = call.query(QStringLiteral("SELECT 1 FROM admin WHERE username = ? AND id <> ?"), {username, exceptId});
+  QSqlQuery query =
+      call.query(QStringLiteral("SELECT 1 FROM admin WHERE username = ? AND id <> ?"), {username, exceptId});
   return query.next();
 }
 
@@ -158,8 +159,8 @@ std::optional<Session> sessionFor(Call &call, const QString &token)
   if (token.isEmpty())
     return std::nullopt;
   QSqlQuery query = call.query(QStringLiteral("SELECT admin_id, session_key_enc FROM admin_token "
-                                             "WHERE token_hash = ? AND expires_at > ?"),
-                        {sha256Hex(token), now()});
+                                              "WHERE token_hash = ? AND expires_at > ?"),
+                               {sha256Hex(token), now()});
   if (!query.next())
     return std::nullopt;
   const auto key = call.backend.unseal(query.value(1).toString());
@@ -186,7 +187,8 @@ QString openSession(Call &call, qint64 adminId, QString *sessionKey)
   call.query(QStringLiteral("DELETE FROM admin_token WHERE expires_at <= ?"), {now()});
   const QString token = randomText(48);
   *sessionKey = randomText(32);
-  call.query(QStringLiteral("INSERT INTO admin_token (token_hash, admin_id, session_key_enc, expires_at) VALUES (?, ?, ?, ?)"),
+  call.query(
+      QStringLiteral("INSERT INTO admin_token (token_hash, admin_id, session_key_enc, expires_at) VALUES (?, ?, ?, ?)"),
       {sha256Hex(token), adminId, call.backend.seal(*sessionKey), now() + tokenLifetime});
   return token;
 }
@@ -218,7 +220,8 @@ Json adminWithPassword(Call &call, const AdminRow &admin, const std::optional<Se
 
 Json encryptedData(Call &call, const Json &data)
 {
-  return ok({{"data", Backend::encryptForClient(QString::fromStdString(data.dump()), call.backend.sharedKey()).toStdString()}});
+  return ok({{"data",
+              Backend::encryptForClient(QString::fromStdString(data.dump()), call.backend.sharedKey()).toStdString()}});
 }
 
 // "26.07.05" → 260705; texts that are not dotted digits read as 0.
@@ -370,13 +373,14 @@ Json sendResetCode(Call &call)
     return fail(refusedCode, QStringLiteral("验证码发送过于频繁，请稍后再试"));
 
   const QString code = randomDigits(6);
-  call.query(QStringLiteral("INSERT OR REPLACE INTO admin_reset_code (admin_id, code_hash, sent_at, expires_at, attempts) "
-                           "VALUES (?, ?, ?, ?, 0)"),
+  call.query(
+      QStringLiteral("INSERT OR REPLACE INTO admin_reset_code (admin_id, code_hash, sent_at, expires_at, attempts) "
+                     "VALUES (?, ?, ?, ?, 0)"),
       {admin->id, sha256Hex(QString::number(admin->id) + u':' + code), now(), now() + resetCodeLifetime});
   // The stand-in has no mail server: the message waits in the outbox table.
   call.query(QStringLiteral("INSERT INTO mail_outbox (to_address, subject, body, created_at) VALUES (?, ?, ?, ?)"),
-      {admin->email, QStringLiteral("找回密码验证码"),
-       QStringLiteral("您的验证码是 %1，10分钟内有效。如非本人操作，请忽略本邮件。").arg(code), now()});
+             {admin->email, QStringLiteral("找回密码验证码"),
+              QStringLiteral("您的验证码是 %1，10分钟内有效。如非本人操作，请忽略本邮件。").arg(code), now()});
   return ok({{"to", maskedEmail(admin->email).toStdString()}});
 }
 
@@ -395,8 +399,8 @@ Json resetPassword(Call &call)
   if (!admin)
     return fail(NotFoundCode, QStringLiteral("用户不存在"));
 
-  QSqlQuery stored = call.query(QStringLiteral("SELECT code_hash, expires_at, attempts FROM admin_reset_code WHERE admin_id = ?"),
-                         {admin->id});
+  QSqlQuery stored = call.query(
+      QStringLiteral("SELECT code_hash, expires_at, attempts FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
   const QString wrong = QStringLiteral("验证码错误或已过期");
   if (!stored.next() || stored.value(1).toLongLong() <= now() || stored.value(2).toInt() >= resetCodeAttempts)
     return fail(refusedCode, wrong);
@@ -409,7 +413,7 @@ Json resetPassword(Call &call)
 
   const StoredPassword pw = storePassword(call, password);
   call.query(QStringLiteral("UPDATE admin SET password_hash = ?, password_salt = ?, password_enc = ? WHERE id = ?"),
-      {pw.hash, pw.salt, pw.enc, admin->id});
+             {pw.hash, pw.salt, pw.enc, admin->id});
   call.query(QStringLiteral("DELETE FROM admin_reset_code WHERE admin_id = ?"), {admin->id});
   // A reset password ends every session of the account.
   call.query(QStringLiteral("DELETE FROM admin_token WHERE admin_id = ?"), {admin->id});
@@ -425,9 +429,10 @@ Json addAccount(Call &call)
   if (usernameTaken(call, username, 0))
     return fail(refusedCode, QStringLiteral("用户名已存在"));
   const StoredPassword pw = storePassword(call, password);
-  QSqlQuery insert = call.query(QStringLiteral("INSERT INTO admin (username, password_hash, password_salt, password_enc, "
-                                              "email, opened, created_at) VALUES (?, ?, ?, ?, ?, 1, ?)"),
-                         {username, pw.hash, pw.salt, pw.enc, email, now()});
+  QSqlQuery insert =
+      call.query(QStringLiteral("INSERT INTO admin (username, password_hash, password_salt, password_enc, "
+                                "email, opened, created_at) VALUES (?, ?, ?, ?, ?, 1, ?)"),
+                 {username, pw.hash, pw.salt, pw.enc, email, now()});
   const auto admin = adminById(call, insert.lastInsertId().toLongLong());
   if (!admin)
     return fail(InternalErrorCode, QStringLiteral("服务内部错误"));
@@ -456,8 +461,8 @@ Json updateAccount(Call &call)
     return fail(refusedCode, QStringLiteral("用户名已存在"));
   const StoredPassword pw = storePassword(call, password);
   call.query(QStringLiteral("UPDATE admin SET username = ?, password_hash = ?, password_salt = ?, password_enc = ?, "
-                           "email = ? WHERE id = ?"),
-      {username, pw.hash, pw.salt, pw.enc, email, id});
+                            "email = ? WHERE id = ?"),
+             {username, pw.hash, pw.salt, pw.enc, email, id});
   return ok({{"admin", adminWithPassword(call, *adminById(call, id), callerSession(call))}});
 }
 
@@ -495,9 +500,9 @@ void registerAccountMethods(Registry &r)
       "CREATE TABLE IF NOT EXISTS admin (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, "
       "password_hash TEXT NOT NULL, password_salt TEXT NOT NULL, password_enc TEXT NOT NULL, "
       "email TEXT NOT NULL DEFAULT '', opened INTEGER NOT NULL DEFAULT 1, created_at INTEGER NOT NULL)"));
-  r.addSchema(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS admin_token (token_hash TEXT PRIMARY KEY, admin_id INTEGER NOT NULL, "
-      "session_key_enc TEXT NOT NULL, expires_at INTEGER NOT NULL)"));
+  r.addSchema(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS admin_token (token_hash TEXT PRIMARY KEY, admin_id INTEGER NOT NULL, "
+                     "session_key_enc TEXT NOT NULL, expires_at INTEGER NOT NULL)"));
   r.addSchema(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS admin_reset_code (admin_id INTEGER PRIMARY KEY, code_hash TEXT NOT NULL, "
       "sent_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)"));
@@ -509,9 +514,11 @@ void registerAccountMethods(Registry &r)
   // memory now.
   r.addMigration(1, QStringLiteral("accounts_reseal"), [](Call &call) {
     resealLegacyColumn(call, QStringLiteral("admin"), QStringLiteral("password_enc"), LegacySecret::ClientCipher);
-    resealLegacyColumn(call, QStringLiteral("admin_token"), QStringLiteral("session_key_enc"), LegacySecret::ClientCipher);
+    resealLegacyColumn(call, QStringLiteral("admin_token"), QStringLiteral("session_key_enc"),
+                       LegacySecret::ClientCipher);
   });
-  r.addMigration(4, QStringLiteral("accounts_drop_login_failures"), QStringLiteral("DROP TABLE IF EXISTS admin_login_failure"));
+  r.addMigration(4, QStringLiteral("accounts_drop_login_failures"),
+                 QStringLiteral("DROP TABLE IF EXISTS admin_login_failure"));
 
   r.add(QStringLiteral("admin.auth"), authenticate);
   r.add(QStringLiteral("admin.login"), login, Cost::Slow);

@@ -4,8 +4,8 @@
 
 #include "standin_backend/standin.h"
 
-#include <QSet>
 #include <QHostAddress>
+#include <QSet>
 #include <QUrl>
 
 namespace standin {
@@ -32,20 +32,20 @@ struct Slot {
   const char *api;
 };
 const Slot builtInSlots[] = {
-  {"讯飞星火", "text",
-   R"({"APPID":"","APISecret":"","APIKey":"","APIUrl":"https://spark-api-open.xf-yun.com/v1/chat/completions"})"},
-  {"通义千问", "text", R"({"API_KEY":"","MODEL":"qwen-plus"})"},
-  {"智谱清言", "text", R"({"API_KEY":"","MODEL":"glm-4-flash"})"},
-  {"DeepSeek", "text", R"({"API_KEY":"","MODEL":"deepseek-chat"})"},
-  {"Kimi", "text", R"({"API_KEY":"","MODEL":"moonshot-v1-auto"})"},
-  {"OpenApi", "text",
-   R"({"API_KEY":"","MODEL":"","BASE_URL":"https://api.openai.com/v1/chat/completions","MAX_TOKENS":""})"},
-  {"智谱清言", "image", R"({"API_KEY":"","MODEL":"cogview-3-flash"})"},
-  {"OpenApi", "image", R"({"API_KEY":"","MODEL":"","BASE_URL":"https://api.openai.com/v1/images/generations"})"},
-  {"百度翻译", "trans", R"({"APPID":"","APISecret":""})"},
-  {"DeepSeek", "web", R"({"API_KEY":"","MODEL":"deepseek-chat","BASE_URL":"https://api.deepseek.com"})"},
-  {"通义千问", "web",
-   R"({"API_KEY":"","MODEL":"qwen-plus","BASE_URL":"https://dashscope.aliyuncs.com/compatible-mode/v1"})"},
+    {"讯飞星火", "text",
+     R"({"APPID":"","APISecret":"","APIKey":"","APIUrl":"https://spark-api-open.xf-yun.com/v1/chat/completions"})"},
+    {"通义千问", "text", R"({"API_KEY":"","MODEL":"qwen-plus"})"},
+    {"智谱清言", "text", R"({"API_KEY":"","MODEL":"glm-4-flash"})"},
+    {"DeepSeek", "text", R"({"API_KEY":"","MODEL":"deepseek-chat"})"},
+    {"Kimi", "text", R"({"API_KEY":"","MODEL":"moonshot-v1-auto"})"},
+    {"OpenApi", "text",
+     R"({"API_KEY":"","MODEL":"","BASE_URL":"https://api.openai.com/v1/chat/completions","MAX_TOKENS":""})"},
+    {"智谱清言", "image", R"({"API_KEY":"","MODEL":"cogview-3-flash"})"},
+    {"OpenApi", "image", R"({"API_KEY":"","MODEL":"","BASE_URL":"https://api.openai.com/v1/images/generations"})"},
+    {"百度翻译", "trans", R"({"APPID":"","APISecret":""})"},
+    {"DeepSeek", "web", R"({"API_KEY":"","MODEL":"deepseek-chat","BASE_URL":"https://api.deepseek.com"})"},
+    {"通义千问", "web",
+     R"({"API_KEY":"","MODEL":"qwen-plus","BASE_URL":"https://dashscope.aliyuncs.com/compatible-mode/v1"})"},
 };
 
 QString q(const char *text)
@@ -129,7 +129,8 @@ void checkAddress(const Json &api, const char *key)
   const bool secure = url.scheme() == u"https";
   const bool local = url.scheme() == u"http" && isLocalNetworkHost(url.host());
   if (!url.isValid() || url.host().isEmpty() || (!secure && !local))
-    reject(BadRequestCode, QStringLiteral("%1 必须是以https://开头的完整地址（本机或局域网地址可用http://）").arg(q(key)));
+    reject(BadRequestCode,
+           QStringLiteral("%1 必须是以https://开头的完整地址（本机或局域网地址可用http://）").arg(q(key)));
 }
 
 Json readApiMap(const Call &call)
@@ -154,11 +155,14 @@ Json accountSearch(Call &call)
   const QString type = call.needText("type").trimmed();
   if (!type.isEmpty() && !accountTypes.contains(type))
     reject(BadRequestCode, QStringLiteral("未知的接口类型: %1").arg(type.left(16)));
-  QSqlQuery query = type.isEmpty()
-    ? call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts ORDER BY sort, id"))
-    : call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE type = ? "
-                                "ORDER BY sort, id"),
-                 {type});
+  QSqlQuery query =
+      type.isEmpty()
+          ? call.query(
+                QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts ORDER BY sort, id"))
+          : call.query(
+                QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE type = ? "
+                               "ORDER BY sort, id"),
+                {type});
   Json list = Json::array();
   while (query.next())
     list.push_back(accountFromRow(call, query));
@@ -195,18 +199,18 @@ Json accountSave(Call &call)
       return;
     }
     // A further account of a provider stands beside the provider's others.
-    QSqlQuery order = call.query(
-      QStringLiteral("SELECT COALESCE((SELECT MAX(sort) FROM api_accounts WHERE name = ? AND type = ?),"
-                     " (SELECT COALESCE(MAX(sort), 0) + 1 FROM api_accounts))"),
-      {name, type});
+    QSqlQuery order =
+        call.query(QStringLiteral("SELECT COALESCE((SELECT MAX(sort) FROM api_accounts WHERE name = ? AND type = ?),"
+                                  " (SELECT COALESCE(MAX(sort), 0) + 1 FROM api_accounts))"),
+                   {name, type});
     const qint64 sort = order.next() ? order.value(0).toLongLong() : 0;
     QSqlQuery insert = call.query(
-      QStringLiteral("INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES (?, ?, ?, ?, ?, ?)"),
-      {name, type, sealApi(call, api), alias, isUsable(name, api) ? 1 : 0, sort});
+        QStringLiteral("INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES (?, ?, ?, ?, ?, ?)"),
+        {name, type, sealApi(call, api), alias, isUsable(name, api) ? 1 : 0, sort});
     savedId = insert.lastInsertId().toLongLong();
   });
-  QSqlQuery saved = call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"),
-                               {savedId});
+  QSqlQuery saved = call.query(
+      QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {savedId});
   if (!saved.next())
     reject(InternalErrorCode, QStringLiteral("保存失败，请重试"));
   return ok({{"account", accountFromRow(call, saved)}});
@@ -218,13 +222,14 @@ Json accountDelete(Call &call)
 {
   const qint64 id = call.needInt("id");
   call.transaction([&] {
-    QSqlQuery stored = call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"),
-                                  {id});
+    QSqlQuery stored = call.query(
+        QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {id});
     if (!stored.next())
       reject(NotFoundCode, QStringLiteral("接口不存在或已删除"));
     const Json account = accountFromRow(call, stored);
-    QSqlQuery siblings = call.query(QStringLiteral("SELECT COUNT(*) FROM api_accounts WHERE name = ? AND type = ? AND id <> ?"),
-                                    {textIn(account, "name"), textIn(account, "type"), id});
+    QSqlQuery siblings =
+        call.query(QStringLiteral("SELECT COUNT(*) FROM api_accounts WHERE name = ? AND type = ? AND id <> ?"),
+                   {textIn(account, "name"), textIn(account, "type"), id});
     if (siblings.next() && siblings.value(0).toLongLong() > 0) {
       call.query(QStringLiteral("DELETE FROM api_accounts WHERE id = ?"), {id});
       return;
@@ -233,7 +238,8 @@ Json accountDelete(Call &call)
     for (const char *key : credentialKeys)
       if (api.contains(key))
         api[key] = "";
-    call.query(QStringLiteral("UPDATE api_accounts SET api = ?, alias = '', status = 0 WHERE id = ?"), {sealApi(call, api), id});
+    call.query(QStringLiteral("UPDATE api_accounts SET api = ?, alias = '', status = 0 WHERE id = ?"),
+               {sealApi(call, api), id});
   });
   return ok();
 }
@@ -243,8 +249,9 @@ Json accountDelete(Call &call)
 Json lanSearch(Call &call)
 {
   call.needText("g_name"); // every writing model takes the same languages here
-  static const char *const names[] = {"英语", "简体中文", "繁体中文", "日语", "韩语", "法语", "德语", "西班牙语",
-                                      "葡萄牙语", "俄语", "阿拉伯语", "意大利语", "越南语", "泰语", "印尼语"};
+  static const char *const names[] = {"英语",     "简体中文", "繁体中文", "日语",     "韩语",
+                                      "法语",     "德语",     "西班牙语", "葡萄牙语", "俄语",
+                                      "阿拉伯语", "意大利语", "越南语",   "泰语",     "印尼语"};
   Json list = Json::array();
   int id = 1;
   for (const char *name : names)
@@ -270,9 +277,9 @@ Json transLan(Call &call)
   if (name != u"百度翻译")
     reject(NotFoundCode, QStringLiteral("暂不支持该翻译接口：%1").arg(name.left(kMaxNameLength)));
   static const char *const languages[][2] = {
-    {"zh", "中文"},   {"en", "英语"},     {"cht", "繁体中文"}, {"jp", "日语"},   {"kor", "韩语"},
-    {"fra", "法语"},  {"de", "德语"},     {"spa", "西班牙语"}, {"pt", "葡萄牙语"}, {"ru", "俄语"},
-    {"ara", "阿拉伯语"}, {"it", "意大利语"}, {"vie", "越南语"},  {"th", "泰语"},   {"yue", "粤语"},
+      {"zh", "中文"},      {"en", "英语"},     {"cht", "繁体中文"}, {"jp", "日语"},     {"kor", "韩语"},
+      {"fra", "法语"},     {"de", "德语"},     {"spa", "西班牙语"}, {"pt", "葡萄牙语"}, {"ru", "俄语"},
+      {"ara", "阿拉伯语"}, {"it", "意大利语"}, {"vie", "越南语"},   {"th", "泰语"},     {"yue", "粤语"},
   };
   Json list = Json::array();
   if (isFrom)
@@ -301,8 +308,9 @@ void sealAndCompleteAccounts(Call &call)
                    openApi(call, rows.value(3).toString()), rows.value(4).toLongLong()});
   QSet<QString> present;
   for (Row &row : stored) {
-    const bool unusedSample = row.status == 0 && textIn(row.api, "API_KEY").isEmpty() &&
-                              ((row.name == u"OpenAI" && row.type == u"text") || (row.name == u"通义万相" && row.type == u"image"));
+    const bool unusedSample =
+        row.status == 0 && textIn(row.api, "API_KEY").isEmpty() &&
+        ((row.name == u"OpenAI" && row.type == u"text") || (row.name == u"通义万相" && row.type == u"image"));
     if (unusedSample) {
       call.query(QStringLiteral("DELETE FROM api_accounts WHERE id = ?"), {row.id});
       continue;
@@ -319,8 +327,9 @@ void sealAndCompleteAccounts(Call &call)
   for (const Slot &slot : builtInSlots) {
     if (present.contains(q(slot.name) + u'|' + q(slot.type)))
       continue;
-    call.query(QStringLiteral("INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES (?, ?, ?, '', 0, ?)"),
-               {q(slot.name), q(slot.type), sealApi(call, Json::parse(slot.api)), ++sort});
+    call.query(
+        QStringLiteral("INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES (?, ?, ?, '', 0, ?)"),
+        {q(slot.name), q(slot.type), sealApi(call, Json::parse(slot.api)), ++sort});
   }
 }
 
@@ -328,17 +337,18 @@ void sealAndCompleteAccounts(Call &call)
 
 Json apiAccountRecord(const Call &call, qint64 id)
 {
-  QSqlQuery query = call.query(QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {id});
+  QSqlQuery query = call.query(
+      QStringLiteral("SELECT id, name, type, api, alias, status, sort FROM api_accounts WHERE id = ?"), {id});
   return query.next() ? accountFromRow(call, query) : Json(nullptr);
 }
 
 void registerAiAccountMethods(Registry &r)
 {
   r.addSchema(QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS api_accounts ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type TEXT NOT NULL,"
-    " api TEXT NOT NULL DEFAULT '{}', alias TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0,"
-    " sort INTEGER NOT NULL DEFAULT 0)"));
+      "CREATE TABLE IF NOT EXISTS api_accounts ("
+      " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type TEXT NOT NULL,"
+      " api TEXT NOT NULL DEFAULT '{}', alias TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0,"
+      " sort INTEGER NOT NULL DEFAULT 0)"));
   r.addMigration(8, QStringLiteral("ai_accounts_seal"), sealAndCompleteAccounts);
 
   r.add(QStringLiteral("api.account.search"), accountSearch, Access::Reads);

@@ -3,8 +3,8 @@
 // HTTP. Nothing here reaches a provider: the output is made from the request alone, so the same
 // request gives the same titles and the same page.
 
-#include "standin_backend/standin.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/standin.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -16,15 +16,15 @@ namespace standin {
 namespace {
 
 const char *const aiBuildSchema[] = {
-  // Remembered AI instructions ("历史指令"), per kind of form.
-  "CREATE TABLE IF NOT EXISTS script_history ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, content TEXT NOT NULL, created_at INTEGER NOT NULL)",
-  // Sites written by "web.ai.build", waiting to be installed by "web.add" (`app_pack` = the id).
-  "CREATE TABLE IF NOT EXISTS ai_sites ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, domain TEXT NOT NULL, title TEXT NOT NULL, gid INTEGER NOT NULL,"
-  " host_id INTEGER NOT NULL, lang TEXT NOT NULL, style TEXT NOT NULL, color TEXT NOT NULL, layout TEXT NOT NULL,"
-  " script TEXT NOT NULL, script_link TEXT NOT NULL, account_id INTEGER NOT NULL, html TEXT NOT NULL,"
-  " created_at INTEGER NOT NULL)",
+    // Remembered AI instructions ("历史指令"), per kind of form.
+    "CREATE TABLE IF NOT EXISTS script_history ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, content TEXT NOT NULL, created_at INTEGER NOT NULL)",
+    // Sites written by "web.ai.build", waiting to be installed by "web.add" (`app_pack` = the id).
+    "CREATE TABLE IF NOT EXISTS ai_sites ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, domain TEXT NOT NULL, title TEXT NOT NULL, gid INTEGER NOT NULL,"
+    " host_id INTEGER NOT NULL, lang TEXT NOT NULL, style TEXT NOT NULL, color TEXT NOT NULL, layout TEXT NOT NULL,"
+    " script TEXT NOT NULL, script_link TEXT NOT NULL, account_id INTEGER NOT NULL, html TEXT NOT NULL,"
+    " created_at INTEGER NOT NULL)",
 };
 
 constexpr int kHistoryPerName = 50;
@@ -71,7 +71,7 @@ QString promptTopic(const QString &ask)
   static const QRegularExpression clause(QStringLiteral("[，。,.;；！!？?\\n]"));
   text = text.section(clause, 0, 0);
   static const QRegularExpression filler(
-    QStringLiteral("^(请|帮我|帮忙|给我|为|替|生成|制作|做|写|一个|一家|一些|几个|\\d+个|的)+"));
+      QStringLiteral("^(请|帮我|帮忙|给我|为|替|生成|制作|做|写|一个|一家|一些|几个|\\d+个|的)+"));
   text.remove(filler);
   static const QRegularExpression tail(QStringLiteral("(生成|网站|官网|站点|标题|的)+$"));
   text.remove(tail);
@@ -85,10 +85,12 @@ QStringList chineseTitles(const QString &topic, int count, QRandomGenerator &rng
 {
   const QString t = topic.isEmpty() ? QStringLiteral("品质生活") : topic;
   const QStringList patterns = {
-    QStringLiteral("%1网"), QStringLiteral("%1资讯中心"), QStringLiteral("%1之家"), QStringLiteral("%1官方网站"),
-    QStringLiteral("%1服务平台"), QStringLiteral("%1百科"), QStringLiteral("%1在线"), QStringLiteral("%1精选"),
-    QStringLiteral("%1指南"), QStringLiteral("%1研究院"), QStringLiteral("优选%1"), QStringLiteral("%1交流社区"),
-    QStringLiteral("%1知识库"), QStringLiteral("%1行业网"), QStringLiteral("%1导航"), QStringLiteral("%1商城"),
+      QStringLiteral("%1网"),       QStringLiteral("%1资讯中心"), QStringLiteral("%1之家"),
+      QStringLiteral("%1官方网站"), QStringLiteral("%1服务平台"), QStringLiteral("%1百科"),
+      QStringLiteral("%1在线"),     QStringLiteral("%1精选"),     QStringLiteral("%1指南"),
+      QStringLiteral("%1研究院"),   QStringLiteral("优选%1"),     QStringLiteral("%1交流社区"),
+      QStringLiteral("%1知识库"),   QStringLiteral("%1行业网"),   QStringLiteral("%1导航"),
+      QStringLiteral("%1商城"),
   };
   QStringList titles;
   const int offset = rng.bounded(int(patterns.size()));
@@ -103,12 +105,12 @@ QStringList chineseTitles(const QString &topic, int count, QRandomGenerator &rng
 
 QStringList englishTitles(const QString &ask, int count, QRandomGenerator &rng)
 {
-  static const QStringList first = {"Green", "Blue", "Golden", "Bright", "Urban", "Silver", "Summit", "Harbor",
-                                    "Maple", "Cedar", "Nova", "Pioneer", "Crystal", "Sunrise", "Evergreen", "Oak"};
-  static const QStringList second = {"Valley", "Point", "Leaf", "Stone", "Bridge", "Field", "Peak", "River",
-                                     "Garden", "Light", "Path", "Harvest"};
-  static const QStringList third = {"Studio", "Hub", "Journal", "Guide", "Works", "Insights", "Collective",
-                                    "Daily", "Lab", "Market", "Co.", "Review"};
+  static const QStringList first = {"Green", "Blue",  "Golden", "Bright",  "Urban",   "Silver",  "Summit",    "Harbor",
+                                    "Maple", "Cedar", "Nova",   "Pioneer", "Crystal", "Sunrise", "Evergreen", "Oak"};
+  static const QStringList second = {"Valley", "Point", "Leaf",   "Stone", "Bridge", "Field",
+                                     "Peak",   "River", "Garden", "Light", "Path",   "Harvest"};
+  static const QStringList third = {"Studio",     "Hub",   "Journal", "Guide",  "Works", "Insights",
+                                    "Collective", "Daily", "Lab",     "Market", "Co.",   "Review"};
   // Latin words of the prompt (a brand or product) lead the titles when there are any.
   static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9]{2,}"));
   QString lead;
@@ -122,7 +124,8 @@ QStringList englishTitles(const QString &ask, int count, QRandomGenerator &rng)
   QStringList titles;
   for (int guard = 0; titles.size() < count && guard < count * 20; ++guard) {
     const QString head = lead.isEmpty() ? first[rng.bounded(int(first.size()))] : lead;
-    const QString title = head + u' ' + second[rng.bounded(int(second.size()))] + u' ' + third[rng.bounded(int(third.size()))];
+    const QString title =
+        head + u' ' + second[rng.bounded(int(second.size()))] + u' ' + third[rng.bounded(int(third.size()))];
     if (!titles.contains(title))
       titles.append(title);
   }
@@ -146,10 +149,12 @@ Json aiTitleMake(Call &call)
   for (auto it = number.globalMatch(ask); it.hasNext();)
     count = std::clamp(it.next().captured(1).toInt(), 1, 50);
 
-  static const QRegularExpression english(QStringLiteral("英文|英语|English"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression english(QStringLiteral("英文|英语|English"),
+                                          QRegularExpression::CaseInsensitiveOption);
   QRandomGenerator rng = promptRandom(ask);
   const QString topic = promptTopic(asks.isEmpty() ? QString() : asks.first());
-  const QStringList titles = english.match(ask).hasMatch() ? englishTitles(ask, count, rng) : chineseTitles(topic, count, rng);
+  const QStringList titles =
+      english.match(ask).hasMatch() ? englishTitles(ask, count, rng) : chineseTitles(topic, count, rng);
   Json list = Json::array();
   for (const QString &t : titles)
     list.push_back(t.toStdString());
@@ -205,8 +210,8 @@ Json scriptHistoryAdd(Call &call)
   const qint64 now = nowSecs();
   // The same instruction again only moves to the top.
   call.query(QStringLiteral("DELETE FROM script_history WHERE name = ? AND content = ?"), {name, content});
-  QSqlQuery insert = call.query(QStringLiteral("INSERT INTO script_history (name, content, created_at) VALUES (?, ?, ?)"),
-                                {name, content, now});
+  QSqlQuery insert = call.query(
+      QStringLiteral("INSERT INTO script_history (name, content, created_at) VALUES (?, ?, ?)"), {name, content, now});
   const qint64 id = insert.lastInsertId().toLongLong();
   call.query(QStringLiteral("DELETE FROM script_history WHERE name = ? AND id NOT IN "
                             "(SELECT id FROM script_history WHERE name = ? ORDER BY id DESC LIMIT ?)"),
@@ -217,7 +222,8 @@ Json scriptHistoryAdd(Call &call)
 Json scriptHistorySearch(Call &call)
 {
   const QString name = call.needNonEmpty("name");
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, content, created_at FROM script_history WHERE name = ? ORDER BY id DESC"), {name});
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT id, content, created_at FROM script_history WHERE name = ? ORDER BY id DESC"), {name});
   Json list = Json::array();
   while (q.next()) {
     const QString content = q.value(1).toString();
@@ -251,8 +257,8 @@ struct Palette {
 Palette paletteOf(const QString &color)
 {
   static const Palette palettes[] = {
-    {u"蓝", "#1e63c6", "#eef3fb"}, {u"绿", "#2e7d32", "#f3f1e7"}, {u"红", "#c62828", "#f4f4f4"},
-    {u"紫", "#6a1b9a", "#f6f2fa"}, {u"橙", "#ef6c00", "#eef2f8"},
+      {u"蓝", "#1e63c6", "#eef3fb"}, {u"绿", "#2e7d32", "#f3f1e7"}, {u"红", "#c62828", "#f4f4f4"},
+      {u"紫", "#6a1b9a", "#f6f2fa"}, {u"橙", "#ef6c00", "#eef2f8"},
   };
   for (const Palette &palette : palettes)
     if (color.contains(QString::fromUtf16(palette.word)))
@@ -272,20 +278,22 @@ QString sitePage(const Site &site)
   const QString nav = QStringLiteral("<nav><a href=\"#\">首页</a><a href=\"#about\">关于</a><a href=\"#news\">资讯</a>"
                                      "<a href=\"#contact\">联系</a></nav>");
   QString html;
-  html += QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                         "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>%1</title>"
-                         "<style>body{margin:0;font-family:sans-serif;background:%2;color:#222}"
-                         "header{background:%3;color:#fff;padding:24px}nav a{color:inherit;margin-right:16px}"
-                         ".wrap{display:%4}main{padding:24px;flex:1}footer{padding:16px;color:#666}</style></head><body>")
-            .arg(site.title.toHtmlEscaped(), QString::fromLatin1(palette.soft), QString::fromLatin1(palette.main),
-                 sideNav ? QStringLiteral("flex") : QStringLiteral("block"));
+  html +=
+      QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                     "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>%1</title>"
+                     "<style>body{margin:0;font-family:sans-serif;background:%2;color:#222}"
+                     "header{background:%3;color:#fff;padding:24px}nav a{color:inherit;margin-right:16px}"
+                     ".wrap{display:%4}main{padding:24px;flex:1}footer{padding:16px;color:#666}</style></head><body>")
+          .arg(site.title.toHtmlEscaped(), QString::fromLatin1(palette.soft), QString::fromLatin1(palette.main),
+               sideNav ? QStringLiteral("flex") : QStringLiteral("block"));
   html += QStringLiteral("<header><h1>%1</h1>%2</header><div class=\"wrap\"><main>")
-            .arg(site.title.toHtmlEscaped(), sideNav ? QString() : nav);
+              .arg(site.title.toHtmlEscaped(), sideNav ? QString() : nav);
   html += QStringLiteral("<p>%1 · %2 · %3</p>")
-            .arg(site.style.toHtmlEscaped(), site.layout.toHtmlEscaped(), site.lang.toHtmlEscaped());
+              .arg(site.style.toHtmlEscaped(), site.layout.toHtmlEscaped(), site.lang.toHtmlEscaped());
   if (!site.script.trimmed().isEmpty())
     html += QStringLiteral("<section id=\"about\"><p>%1</p></section>").arg(site.script.toHtmlEscaped());
-  html += QStringLiteral("</main>%1</div><footer>&copy; %2").arg(sideNav ? nav : QString(), site.domain.toHtmlEscaped());
+  html +=
+      QStringLiteral("</main>%1</div><footer>&copy; %2").arg(sideNav ? nav : QString(), site.domain.toHtmlEscaped());
   if (!site.link.isEmpty())
     html += QStringLiteral("<p class=\"links\">%1</p>").arg(site.link.toHtmlEscaped());
   html += QStringLiteral("</footer></body></html>");
@@ -311,8 +319,9 @@ Json requireBuildAccount(const Call &call)
     reject(BadRequestCode, QStringLiteral("请选择建站AI接口"));
   const Json &api = account["api"];
   if (!api.is_object() || api.value("API_KEY", "").empty())
-    reject(BadRequestCode, QStringLiteral("AI接口「%1」未设置API_KEY，请先设置")
-                             .arg(QString::fromStdString(account.value("name", ""))));
+    reject(
+        BadRequestCode,
+        QStringLiteral("AI接口「%1」未设置API_KEY，请先设置").arg(QString::fromStdString(account.value("name", ""))));
   return account;
 }
 
@@ -362,10 +371,11 @@ Json webAiBuild(Call &call)
   call.transaction([&] {
     dropUninstalled(call, hostId, domainText);
     QSqlQuery insert = call.query(
-      QStringLiteral("INSERT INTO ai_sites (domain, title, gid, host_id, lang, style, color, layout, script, script_link,"
-                     " account_id, html, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-      {domainText, site.title, gid, hostId, site.lang, site.style, site.color, site.layout, site.script, site.link,
-       account["id"].get<qint64>(), sitePage(site), nowSecs()});
+        QStringLiteral(
+            "INSERT INTO ai_sites (domain, title, gid, host_id, lang, style, color, layout, script, script_link,"
+            " account_id, html, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {domainText, site.title, gid, hostId, site.lang, site.style, site.color, site.layout, site.script, site.link,
+         account["id"].get<qint64>(), sitePage(site), nowSecs()});
     id = insert.lastInsertId().toLongLong();
   });
   return ok({{"web",
@@ -386,7 +396,8 @@ std::optional<QPair<QByteArray, QByteArray>> previewPage(Backend &backend, const
     return std::nullopt;
   try {
     Call call(backend, Json::object(), backend.database());
-    QSqlQuery q = call.query(QStringLiteral("SELECT html FROM ai_sites WHERE id = ?"), {match.captured(1).toLongLong()});
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT html FROM ai_sites WHERE id = ?"), {match.captured(1).toLongLong()});
     if (!q.next())
       return std::nullopt;
     return QPair<QByteArray, QByteArray>{q.value(0).toString().toUtf8(), QByteArrayLiteral("text/html; charset=utf-8")};

@@ -17,9 +17,9 @@ constexpr qint64 kMaxPublishSpan = 100000;
 constexpr qsizetype kMaxExcluded = 10000;
 
 const char *const writingSchema[] = {
-  "CREATE TABLE IF NOT EXISTS article_write_jobs ("
-  " article_id INTEGER PRIMARY KEY, api_id INTEGER NOT NULL, script TEXT NOT NULL, due_ms INTEGER NOT NULL)",
-  "CREATE INDEX IF NOT EXISTS article_write_jobs_due ON article_write_jobs (due_ms)",
+    "CREATE TABLE IF NOT EXISTS article_write_jobs ("
+    " article_id INTEGER PRIMARY KEY, api_id INTEGER NOT NULL, script TEXT NOT NULL, due_ms INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS article_write_jobs_due ON article_write_jobs (due_ms)",
 };
 
 Json queuedRecord(const Call &call, qint64 id)
@@ -72,13 +72,14 @@ Json writeAdd(Call &call)
   call.transaction([&] {
     const Json cateIds = requestedArticleCategoryIds(call);
     QSqlQuery insert = call.query(
-      QStringLiteral("INSERT INTO articles (title, keywords, cate_ids, status, msg, language, created_at, updated_at)"
-                     " VALUES (?, ?, ?, 0, ?, ?, ?, ?)"),
-      {title, QString::fromStdString(keywords.dump()), QString::fromStdString(cateIds.dump()),
-       QStringLiteral("排队等待GPT辅写文章"), language, now / 1000, now / 1000});
+        QStringLiteral("INSERT INTO articles (title, keywords, cate_ids, status, msg, language, created_at, updated_at)"
+                       " VALUES (?, ?, ?, 0, ?, ?, ?, ?)"),
+        {title, QString::fromStdString(keywords.dump()), QString::fromStdString(cateIds.dump()),
+         QStringLiteral("排队等待GPT辅写文章"), language, now / 1000, now / 1000});
     id = insert.lastInsertId().toLongLong();
-    call.query(QStringLiteral("INSERT INTO article_write_jobs (article_id, api_id, script, due_ms) VALUES (?, ?, ?, ?)"),
-               {id, apiId, QString::fromStdString(script.dump()), now + kArticleWritingDelayMs});
+    call.query(
+        QStringLiteral("INSERT INTO article_write_jobs (article_id, api_id, script, due_ms) VALUES (?, ?, ?, ?)"),
+        {id, apiId, QString::fromStdString(script.dump()), now + kArticleWritingDelayMs});
   });
   return ok({{"article", queuedRecord(call, id)}});
 }
@@ -135,7 +136,8 @@ void settleArticleWriting(const Call &call)
   const Handler *write = call.backend.registry().find(QStringLiteral("article.write"));
   for (const Job &job : due) {
     call.transaction([&] {
-      QSqlQuery article = call.query(QStringLiteral("SELECT title, keywords FROM articles WHERE id = ?"), {job.articleId});
+      QSqlQuery article =
+          call.query(QStringLiteral("SELECT title, keywords FROM articles WHERE id = ?"), {job.articleId});
       call.query(QStringLiteral("DELETE FROM article_write_jobs WHERE article_id = ?"), {job.articleId});
       if (!article.next())
         return;
@@ -145,7 +147,9 @@ void settleArticleWriting(const Call &call)
       // A row of keywords alone is titled after its first keyword.
       if (title.isEmpty() && !keywordList.empty() && keywordList.front().is_string())
         title = QString::fromStdString(keywordList.front().get<std::string>());
-      Json request{{"api_id", job.apiId}, {"title", title.toStdString()}, {"keywords", keywordList},
+      Json request{{"api_id", job.apiId},
+                   {"title", title.toStdString()},
+                   {"keywords", keywordList},
                    {"script", job.script.toStdString()}};
       Json answer = fail(InternalErrorCode, QStringLiteral("写作服务不可用"));
       if (write) {

@@ -5,9 +5,9 @@
 
 #include "standin_backend/article_selection.h"
 #include "standin_backend/article_text.h"
+#include "standin_backend/clock.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/publish_tasks.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-
 #include <algorithm>
 
 namespace standin {
@@ -31,7 +30,7 @@ constexpr qint64 kMaxCodeInserts = 5000;
 constexpr qint64 kMaxTxtBytes = 2 * 1024 * 1024;
 constexpr int kMaxTxtFiles = 1000;
 constexpr qint64 kMaxTxtImportBytes = 256 * 1024 * 1024; // all files of one import together
-constexpr int kMaxListedEntries = 20000;                  // files listed in the dropped folders
+constexpr int kMaxListedEntries = 20000;                 // files listed in the dropped folders
 constexpr int kMaxImportPaths = 1000;
 constexpr qint64 kMaxWorkbookBytes = 20 * 1024 * 1024;
 constexpr int kMaxWorkbookColumns = 32;
@@ -39,15 +38,15 @@ constexpr int kMaxWorkbookRows = 20000;
 constexpr qint64 kMaxField = 4 * 1024 * 1024;
 
 const char *const taskSchema =
-  "CREATE TABLE IF NOT EXISTS article_tasks ("
-  " article_id INTEGER PRIMARY KEY, name TEXT NOT NULL, arg TEXT NOT NULL DEFAULT '{}', ends_at INTEGER NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS article_tasks ("
+    " article_id INTEGER PRIMARY KEY, name TEXT NOT NULL, arg TEXT NOT NULL DEFAULT '{}', ends_at INTEGER NOT NULL)";
 
 // The list's filters and orders: a page of 20 out of 100,000 articles reads 20 rows of an index.
 const char *const listIndexes[] = {
-  "CREATE INDEX IF NOT EXISTS articles_status_id ON articles (status, id)",
-  "CREATE INDEX IF NOT EXISTS articles_keyword_id ON articles (keyword_id, id)",
-  "CREATE INDEX IF NOT EXISTS articles_running ON articles (id) WHERE status = 0 OR msg <> ''",
-  "CREATE INDEX IF NOT EXISTS article_tasks_ends ON article_tasks (ends_at)",
+    "CREATE INDEX IF NOT EXISTS articles_status_id ON articles (status, id)",
+    "CREATE INDEX IF NOT EXISTS articles_keyword_id ON articles (keyword_id, id)",
+    "CREATE INDEX IF NOT EXISTS articles_running ON articles (id) WHERE status = 0 OR msg <> ''",
+    "CREATE INDEX IF NOT EXISTS article_tasks_ends ON article_tasks (ends_at)",
 };
 
 const char *const runningCondition = "(a.status = 0 OR a.msg <> '')";
@@ -106,8 +105,8 @@ QStringList searchWords(const Call &call)
 // The rows of `ids`, in that order.
 Json listRows(const Call &call, const QList<qint64> &ids)
 {
-  return rowsInOrder(call, QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)), QStringLiteral("a.id"), ids,
-                     listRecord);
+  return rowsInOrder(call, QStringLiteral("SELECT %1 FROM articles a").arg(QLatin1String(listColumns)),
+                     QStringLiteral("a.id"), ids, listRecord);
 }
 
 Json listAnswer(const Call &call, const ArticleFilter &filter, const Paging &paging)
@@ -170,9 +169,11 @@ Json articleTaskAdd(Call &call)
   const qint64 endsAt = nowMs() + kArticleTaskMs;
   call.transaction([&] {
     call.query(QStringLiteral("INSERT OR REPLACE INTO article_tasks (article_id, name, arg, ends_at)"
-                              " SELECT id, ?, ?, ? FROM articles") + filter.where(),
+                              " SELECT id, ?, ?, ? FROM articles") +
+                   filter.where(),
                QVariantList{name, QString::fromStdString(arg.dump()), endsAt} + filter.values());
-    call.query(QStringLiteral("UPDATE articles SET msg = ?") + filter.where(), QVariantList{workingText(name)} + filter.values());
+    call.query(QStringLiteral("UPDATE articles SET msg = ?") + filter.where(),
+               QVariantList{workingText(name)} + filter.values());
   });
   return ok({{"total", ids.size()}});
 }
@@ -195,10 +196,12 @@ Json articleTaskStop(Call &call)
     const QString chosen = QStringLiteral(" IN (SELECT a.id FROM articles a") + filter.where() + QStringLiteral(")");
     call.query(QStringLiteral("DELETE FROM article_tasks WHERE article_id") + chosen, filter.values());
     // An article whose writing is stopped stays as the draft written so far.
-    stopped = call.query(QStringLiteral("UPDATE articles SET msg = '', status = CASE status WHEN 0 THEN 1 ELSE status END"
-                                        " WHERE id") + chosen,
-                         filter.values())
-                .numRowsAffected();
+    stopped =
+        call.query(QStringLiteral("UPDATE articles SET msg = '', status = CASE status WHEN 0 THEN 1 ELSE status END"
+                                  " WHERE id") +
+                       chosen,
+                   filter.values())
+            .numRowsAffected();
   });
   return ok({{"total", stopped}});
 }
@@ -224,9 +227,11 @@ Json articleCodeInsertAll(Call &call)
     const qint64 now = nowSecs();
     for (const auto &[id, content] : rows) {
       // Each article as the editor's single insertion would change it.
-      Json one = {{"method", "article.code.insert"}, {"content", content.toStdString()},
+      Json one = {{"method", "article.code.insert"},
+                  {"content", content.toStdString()},
                   {"gid_list", call.req.contains("gid_list") ? call.req.at("gid_list") : Json::array()},
-                  {"every", call.optInt("every").value_or(100)}, {"max", call.optInt("max").value_or(1)}};
+                  {"every", call.optInt("every").value_or(100)},
+                  {"max", call.optInt("max").value_or(1)}};
       Call single(call.backend, one, call.db);
       const Json answer = (*insert)(single);
       if (const qint64 code = integerOf(answer.value("code", Json())).value_or(InternalErrorCode); code != 0)
@@ -273,9 +278,11 @@ Json articleCateSet(Call &call)
   const QString chosen = idListText(cateIds);
   qint64 changed = 0;
   call.transaction([&] {
-    const QString set = reset ? QStringLiteral("UPDATE articles SET cate_ids = ?")
-                              : QStringLiteral("UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM"
-                                               " (SELECT value FROM json_each(articles.cate_ids) UNION SELECT value FROM json_each(?)))");
+    const QString set =
+        reset
+            ? QStringLiteral("UPDATE articles SET cate_ids = ?")
+            : QStringLiteral("UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM"
+                             " (SELECT value FROM json_each(articles.cate_ids) UNION SELECT value FROM json_each(?)))");
     changed = call.query(set + filter.where(), QVariantList{chosen} + filter.values()).numRowsAffected();
   });
   return ok({{"total", changed}});
@@ -355,7 +362,8 @@ Json fileUpload(Call &call)
   const QString folder = uploadFolder(call);
   pruneUploads(folder, bytes.size());
   QFile file(folder + u'/' + name);
-  if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size())
+  if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(bytes) != bytes.size())
     reject(InternalErrorCode, QStringLiteral("文件保存失败"));
   return ok({{"file", name.toStdString()}});
 }
@@ -468,10 +476,11 @@ void insertArticles(const Call &call, const QList<NewArticle> &articles)
     Json keywords = Json::array();
     for (const QString &k : a.keywords)
       keywords.push_back(k.toStdString());
-    call.query(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, thumbnail, extra,"
-                              " created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
-               {a.title, a.content, a.description, QString::fromStdString(keywords.dump()), idListText(a.cateIds), a.thumbnail,
-                QString::fromStdString(a.extra.dump()), now, now});
+    call.query(QStringLiteral(
+                   "INSERT INTO articles (title, content, description, keywords, cate_ids, status, thumbnail, extra,"
+                   " created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
+               {a.title, a.content, a.description, QString::fromStdString(keywords.dump()), idListText(a.cateIds),
+                a.thumbnail, QString::fromStdString(a.extra.dump()), now, now});
   }
 }
 
@@ -539,7 +548,10 @@ Json articleImportExcel(Call &call)
   // Imported: the upload has served its purpose (after a refusal it stays, for another try with other marks).
   QFile::remove(path);
   Json answer = ok({{"total", articles.size()}});
-  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2行缺少标题或内容的数据").arg(articles.size()).arg(skipped).toStdString()
+  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2行缺少标题或内容的数据")
+                                    .arg(articles.size())
+                                    .arg(skipped)
+                                    .toStdString()
                               : QStringLiteral("已导入%1篇文章").arg(articles.size()).toStdString();
   return answer;
 }
@@ -547,17 +559,20 @@ Json articleImportExcel(Call &call)
 Json articleExcelDemo(Call &call)
 {
   const QList<QStringList> rows = {
-    {QStringLiteral("标题"), QStringLiteral("摘要"), QStringLiteral("内容"), QStringLiteral("缩略图"), QStringLiteral("分类"),
-     QStringLiteral("关键词"), QStringLiteral("来源网址"), QStringLiteral("发布到网站"), QStringLiteral("发布时间")},
-    {QStringLiteral("绿茶的冲泡方法"), QStringLiteral("水温、投茶量和时间是泡好绿茶的三个要点。"),
-     QStringLiteral("<p>绿茶细嫩，水温以80℃左右为宜。</p><p>每150毫升水放3克茶叶。</p>"), QString(), QStringLiteral("行业动态"),
-     QStringLiteral("绿茶，冲泡"), QStringLiteral("https://example.com/tea"), QString(), QString()},
+      {QStringLiteral("标题"), QStringLiteral("摘要"), QStringLiteral("内容"), QStringLiteral("缩略图"),
+       QStringLiteral("分类"), QStringLiteral("关键词"), QStringLiteral("来源网址"), QStringLiteral("发布到网站"),
+       QStringLiteral("发布时间")},
+      {QStringLiteral("绿茶的冲泡方法"), QStringLiteral("水温、投茶量和时间是泡好绿茶的三个要点。"),
+       QStringLiteral("<p>绿茶细嫩，水温以80℃左右为宜。</p><p>每150毫升水放3克茶叶。</p>"), QString(),
+       QStringLiteral("行业动态"), QStringLiteral("绿茶，冲泡"), QStringLiteral("https://example.com/tea"), QString(),
+       QString()},
   };
   const QString folder = call.backend.dataFolder() + QStringLiteral("/excel");
   if (!QDir().mkpath(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建保存目录"));
   const QString path = QDir::toNativeSeparators(
-    folder + QStringLiteral("/文章导入范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
+      folder +
+      QStringLiteral("/文章导入范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
   if (!writeExcelSheet(path, QStringLiteral("文章"), rows, {30, 30, 60, 20, 12, 20, 28, 16, 20}))
     reject(InternalErrorCode, QStringLiteral("EXCEL范本保存失败"));
   return ok({{"excel_path", path.toStdString()}});
@@ -641,7 +656,8 @@ Json articleImportTxt(Call &call)
         else
           ++skipped;
       }
-      std::sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+      std::sort(found.begin(), found.end(),
+                [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
       for (const QFileInfo &entry : found)
         take(entry);
       continue;
@@ -657,8 +673,9 @@ Json articleImportTxt(Call &call)
       insertArticles(call, {txtArticle(file, cateIds)});
   });
   Json answer = ok({{"total", files.size()}});
-  answer["msg"] = skipped > 0 ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(files.size()).arg(skipped).toStdString()
-                              : QStringLiteral("已导入%1篇文章").arg(files.size()).toStdString();
+  answer["msg"] = skipped > 0
+                      ? QStringLiteral("已导入%1篇文章，跳过%2个非txt文件").arg(files.size()).arg(skipped).toStdString()
+                      : QStringLiteral("已导入%1篇文章").arg(files.size()).toStdString();
   return answer;
 }
 

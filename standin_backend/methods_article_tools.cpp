@@ -4,9 +4,9 @@
 // so the same request always gets the same answer.
 
 #include "standin_backend/article_text.h"
+#include "standin_backend/clock.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,18 +24,18 @@ constexpr int kMaxWrittenChars = 20000;
 constexpr int kMaxInsertions = 200;
 
 const char *const mediaSchema[] = {
-  // Image albums and their pictures, and groups of code snippets: what the tools insert.
-  "CREATE TABLE IF NOT EXISTS image_albums ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, thumbnail TEXT NOT NULL DEFAULT '',"
-  " created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS album_images ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, album_id INTEGER NOT NULL REFERENCES image_albums(id) ON DELETE CASCADE,"
-  " name TEXT NOT NULL DEFAULT '', path TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS code_groups ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS code_snippets ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL REFERENCES code_groups(id) ON DELETE CASCADE,"
-  " title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
+    // Image albums and their pictures, and groups of code snippets: what the tools insert.
+    "CREATE TABLE IF NOT EXISTS image_albums ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, thumbnail TEXT NOT NULL DEFAULT '',"
+    " created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS album_images ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, album_id INTEGER NOT NULL REFERENCES image_albums(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL DEFAULT '', path TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS code_groups ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS code_snippets ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL REFERENCES code_groups(id) ON DELETE CASCADE,"
+    " title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL, created_at INTEGER NOT NULL DEFAULT 0)",
 };
 
 // The sample pictures: the album's three and the one an AI image account "makes".
@@ -43,8 +43,10 @@ const struct {
   const char *path;
   int hue;
 } samplePictures[] = {
-  {"/upload/album/sample-1.png", 200}, {"/upload/album/sample-2.png", 120}, {"/upload/album/sample-3.png", 30},
-  {"/upload/ai/generated-1.png", 280},
+    {"/upload/album/sample-1.png", 200},
+    {"/upload/album/sample-2.png", 120},
+    {"/upload/album/sample-3.png", 30},
+    {"/upload/ai/generated-1.png", 280},
 };
 
 // ---- accounts --------------------------------------------------------------------------------
@@ -88,7 +90,8 @@ Json titleTake(Call &call)
   const QString html = call.needText("content");
   const QString plain = requireText(call);
   static const QRegularExpression heading(QStringLiteral("<h[1-3][^>]*>(.*?)</h[1-3]>"),
-                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
   QString title = plainTextOfHtml(heading.match(html).captured(1));
   if (title.isEmpty()) {
     static const QRegularExpression sentenceEnd(QStringLiteral("[。！？!?\\n]"));
@@ -110,7 +113,7 @@ Json descTake(Call &call)
 // The most frequent terms of a text: Latin words, and two-character runs of Chinese text.
 QStringList frequentTerms(const QString &content, int count)
 {
-  static const QSet<QString> stop = {"the", "and", "for", "with", "that", "this", "are", "was", "from", "you",
+  static const QSet<QString> stop = {"the",  "and",  "for",  "with", "that", "this", "are",  "was",  "from", "you",
                                      "我们", "他们", "你们", "一个", "这个", "那个", "没有", "可以", "因为", "所以",
                                      "但是", "如果", "就是", "还是", "已经", "自己", "什么", "进行"};
   QHash<QString, int> counts;
@@ -137,7 +140,8 @@ QStringList frequentTerms(const QString &content, int count)
       add(pair);
     }
   }
-  std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return counts[a] > counts[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const QString &a, const QString &b) { return counts[a] > counts[b]; });
   return order.mid(0, count);
 }
 
@@ -183,16 +187,16 @@ qint64 jsonNumberOf(const Json &map, const char *key, qint64 fallback, qint64 lo
 QString writtenParagraph(const QString &title, const QStringList &keywords, int index, bool english)
 {
   static const char *const chinese[] = {
-    "谈到%1，很多人首先想到的是%2。其实，真正值得关注的是它在日常中的实际用处。",
-    "从实践来看，%2是理解%1的关键，只有把基础打牢，后面的每一步才会顺利。",
-    "不少读者问到%1时最关心%2，下面结合常见的情况做一些说明。",
-    "总的来说，%1并不复杂，抓住%2这条主线，就能少走很多弯路。",
+      "谈到%1，很多人首先想到的是%2。其实，真正值得关注的是它在日常中的实际用处。",
+      "从实践来看，%2是理解%1的关键，只有把基础打牢，后面的每一步才会顺利。",
+      "不少读者问到%1时最关心%2，下面结合常见的情况做一些说明。",
+      "总的来说，%1并不复杂，抓住%2这条主线，就能少走很多弯路。",
   };
   static const char *const english_[] = {
-    "When people think of %1, %2 is often the first thing that comes to mind.",
-    "In practice, %2 is the key to understanding %1; with the basics in place, every later step is easier.",
-    "Readers asking about %1 usually care most about %2, so here are a few notes on the common cases.",
-    "All in all, %1 is not complicated: follow %2 and you avoid many detours.",
+      "When people think of %1, %2 is often the first thing that comes to mind.",
+      "In practice, %2 is the key to understanding %1; with the basics in place, every later step is easier.",
+      "Readers asking about %1 usually care most about %2, so here are a few notes on the common cases.",
+      "All in all, %1 is not complicated: follow %2 and you avoid many detours.",
   };
   const QString keyword = keywords.isEmpty() ? title : keywords.at(index % keywords.size());
   const char *pattern = english ? english_[index % 4] : chinese[index % 4];
@@ -256,8 +260,8 @@ Json aiTrans(Call &call)
   const QString query = call.needText("query");
   const QString from = call.needNonEmpty("from").trimmed();
   const QString to = call.needNonEmpty("to").trimmed();
-  QSqlQuery account = call.query(QStringLiteral("SELECT status FROM api_accounts WHERE type = 'trans' AND name = ? ORDER BY id LIMIT 1"),
-                                 {name});
+  QSqlQuery account = call.query(
+      QStringLiteral("SELECT status FROM api_accounts WHERE type = 'trans' AND name = ? ORDER BY id LIMIT 1"), {name});
   if (!account.next())
     reject(NotFoundCode, QStringLiteral("翻译接口不存在：%1").arg(name.left(32)));
   if (account.value(0).toLongLong() != 1)
@@ -357,7 +361,8 @@ Json imageInsert(Call &call)
   const QString align = call.text("align").trimmed();
   if (every < 0)
     reject(BadRequestCode, QStringLiteral("参数错误: every"));
-  if (!QStringList{QString(), QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}.contains(align))
+  if (!QStringList{QString(), QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}.contains(
+          align))
     reject(BadRequestCode, QStringLiteral("参数错误: align"));
   QStringList keywords;
   for (const QString &k : call.list("keywords"))
@@ -384,8 +389,9 @@ Json imageInsert(Call &call)
       if (!album.next())
         reject(NotFoundCode, QStringLiteral("相册不存在或已删除"));
     }
-    QSqlQuery images = call.query(QStringLiteral("SELECT path FROM album_images") + filter.where() + QStringLiteral(" ORDER BY id"),
-                                  filter.values());
+    QSqlQuery images =
+        call.query(QStringLiteral("SELECT path FROM album_images") + filter.where() + QStringLiteral(" ORDER BY id"),
+                   filter.values());
     while (images.next())
       urls << pictureUrl(call, images.value(0).toString());
   }
@@ -428,14 +434,16 @@ Json codeInsert(Call &call)
   Filter filter;
   if (!groupIds.isEmpty())
     filter.idIn(QStringLiteral("gid"), groupIds);
-  QSqlQuery snippets = call.query(QStringLiteral("SELECT content FROM code_snippets") + filter.where() + QStringLiteral(" ORDER BY id"),
-                                  filter.values());
+  QSqlQuery snippets =
+      call.query(QStringLiteral("SELECT content FROM code_snippets") + filter.where() + QStringLiteral(" ORDER BY id"),
+                 filter.values());
   QStringList pieces;
   while (snippets.next())
     pieces << snippets.value(0).toString();
   if (pieces.isEmpty())
     reject(BadRequestCode, QStringLiteral("所选分组中没有代码"));
-  const QList<qsizetype> positions = spacedPositions(blocksOf(content), every, int(std::min<qint64>(most, kMaxInsertions)));
+  const QList<qsizetype> positions =
+      spacedPositions(blocksOf(content), every, int(std::min<qint64>(most, kMaxInsertions)));
   return ok({{"res", insertedAt(content, positions, pieces).toStdString()}});
 }
 
@@ -444,8 +452,9 @@ Json codeInsert(Call &call)
 void seedAlbumAndSnippets(Call &call)
 {
   const qint64 now = nowSecs();
-  QSqlQuery album = call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
-                               {QStringLiteral("风景图库"), QString::fromUtf8(samplePictures[0].path), now});
+  QSqlQuery album =
+      call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
+                 {QStringLiteral("风景图库"), QString::fromUtf8(samplePictures[0].path), now});
   const qint64 albumId = album.lastInsertId().toLongLong();
   const char *const names[] = {"湖光", "山林", "晚霞"};
   for (int i = 0; i < 3; ++i)
@@ -455,8 +464,8 @@ void seedAlbumAndSnippets(Call &call)
                                {QStringLiteral("推广代码"), now});
   const qint64 groupId = group.lastInsertId().toLongLong();
   const char *const snippets[][2] = {
-    {"咨询按钮", "<div class=\"promo\"><a href=\"/contact\">在线咨询</a></div>"},
-    {"关注提示", "<div class=\"promo\">关注我们，获取更多实用内容。</div>"},
+      {"咨询按钮", "<div class=\"promo\"><a href=\"/contact\">在线咨询</a></div>"},
+      {"关注提示", "<div class=\"promo\">关注我们，获取更多实用内容。</div>"},
   };
   for (const auto &snippet : snippets)
     call.query(QStringLiteral("INSERT INTO code_snippets (gid, title, content, created_at) VALUES (?, ?, ?, ?)"),
@@ -493,7 +502,9 @@ void registerArticleToolMethods(Registry &r)
   r.addSchema(mediaSchema);
   r.addMigration(10, QStringLiteral("article_tools_samples"), seedAlbumAndSnippets);
   for (const auto &picture : samplePictures)
-    r.addStatic(QString::fromUtf8(picture.path), [hue = picture.hue] { return drawLandscape(hue); }, QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QString::fromUtf8(picture.path), [hue = picture.hue] { return drawLandscape(hue); },
+        QByteArrayLiteral("image/png"));
 
   r.add(QStringLiteral("article.title.take"), titleTake);
   r.add(QStringLiteral("article.desc.take"), descTake);

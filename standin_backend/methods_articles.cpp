@@ -33,25 +33,25 @@ constexpr int kMaxExported = 100000;
 
 // The table as it was first created, with its first seed; both statements stay as they are.
 const char *const categorySchema[] = {
-  "CREATE TABLE IF NOT EXISTS article_cates ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id INTEGER NOT NULL DEFAULT 0,"
-  " uni_key TEXT NOT NULL UNIQUE, sort INTEGER NOT NULL DEFAULT 0)",
-  "INSERT INTO article_cates (id, name, parent_id, uni_key, sort)"
-  " SELECT * FROM (VALUES"
-  " (1, '新闻资讯', 0, 'k3m9q2', 1), (2, '行业动态', 1, 'k3m9q2a7f4x1', 1), (3, '公司新闻', 1, 'k3m9q2c8n5w6', 2),"
-  " (4, '产品中心', 0, 'p5t2h8', 2), (5, '热门产品', 4, 'p5t2h8r1v7d3', 1),"
-  " (6, '技术文章', 0, 'z7b4e1', 3))"
-  " WHERE NOT EXISTS (SELECT 1 FROM article_cates)",
+    "CREATE TABLE IF NOT EXISTS article_cates ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id INTEGER NOT NULL DEFAULT 0,"
+    " uni_key TEXT NOT NULL UNIQUE, sort INTEGER NOT NULL DEFAULT 0)",
+    "INSERT INTO article_cates (id, name, parent_id, uni_key, sort)"
+    " SELECT * FROM (VALUES"
+    " (1, '新闻资讯', 0, 'k3m9q2', 1), (2, '行业动态', 1, 'k3m9q2a7f4x1', 1), (3, '公司新闻', 1, 'k3m9q2c8n5w6', 2),"
+    " (4, '产品中心', 0, 'p5t2h8', 2), (5, '热门产品', 4, 'p5t2h8r1v7d3', 1),"
+    " (6, '技术文章', 0, 'z7b4e1', 3))"
+    " WHERE NOT EXISTS (SELECT 1 FROM article_cates)",
 };
 
 const char *const articleSchema =
-  "CREATE TABLE IF NOT EXISTS articles ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '',"
-  " description TEXT NOT NULL DEFAULT '', keywords TEXT NOT NULL DEFAULT '[]', cate_ids TEXT NOT NULL DEFAULT '[]',"
-  " status INTEGER NOT NULL DEFAULT 1, msg TEXT NOT NULL DEFAULT '', album_id INTEGER NOT NULL DEFAULT 0,"
-  " keyword_id INTEGER NOT NULL DEFAULT 0, language TEXT NOT NULL DEFAULT '', author TEXT NOT NULL DEFAULT '',"
-  " parent_id INTEGER NOT NULL DEFAULT 0, thumbnail TEXT NOT NULL DEFAULT '', extra TEXT NOT NULL DEFAULT '{}',"
-  " created_at INTEGER NOT NULL DEFAULT 0, updated_at INTEGER NOT NULL DEFAULT 0)";
+    "CREATE TABLE IF NOT EXISTS articles ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '',"
+    " description TEXT NOT NULL DEFAULT '', keywords TEXT NOT NULL DEFAULT '[]', cate_ids TEXT NOT NULL DEFAULT '[]',"
+    " status INTEGER NOT NULL DEFAULT 1, msg TEXT NOT NULL DEFAULT '', album_id INTEGER NOT NULL DEFAULT 0,"
+    " keyword_id INTEGER NOT NULL DEFAULT 0, language TEXT NOT NULL DEFAULT '', author TEXT NOT NULL DEFAULT '',"
+    " parent_id INTEGER NOT NULL DEFAULT 0, thumbnail TEXT NOT NULL DEFAULT '', extra TEXT NOT NULL DEFAULT '{}',"
+    " created_at INTEGER NOT NULL DEFAULT 0, updated_at INTEGER NOT NULL DEFAULT 0)";
 
 QString fromStd(const Json &value)
 {
@@ -114,7 +114,8 @@ QList<Category> allCategories(const Call &call)
 
 std::optional<Category> categoryById(const Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, parent_id, uni_key, sort FROM article_cates WHERE id = ?"), {id});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, parent_id, uni_key, sort FROM article_cates WHERE id = ?"), {id});
   if (!q.next())
     return std::nullopt;
   return Category{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toString(),
@@ -127,8 +128,12 @@ Json categoryEntry(const Category &c, const QHash<QString, QString> &nameByKey)
   Json path = Json::array();
   for (qsizetype len = kKeyStep; len < c.key.size(); len += kKeyStep)
     path.push_back(nameByKey.value(c.key.left(len)).toStdString());
-  return {{"id", c.id}, {"name", c.name.toStdString()}, {"parent_id", c.parentId}, {"uni_key", c.key.toStdString()},
-          {"sort", c.sort}, {"path", path}};
+  return {{"id", c.id},
+          {"name", c.name.toStdString()},
+          {"parent_id", c.parentId},
+          {"uni_key", c.key.toStdString()},
+          {"sort", c.sort},
+          {"path", path}};
 }
 
 QHash<QString, QString> namesByKey(const QList<Category> &all)
@@ -178,15 +183,17 @@ QString freshKey(const Call &call, const QString &parentKey)
 
 qint64 nextSiblingSort(const Call &call, qint64 parentId)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 FROM article_cates WHERE parent_id = ?"), {parentId});
+  QSqlQuery q = call.query(QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 FROM article_cates WHERE parent_id = ?"),
+                           {parentId});
   return q.next() ? q.value(0).toLongLong() : 1;
 }
 
 // How many levels the subtree of `key` reaches below it.
 int subtreeDepth(const Call &call, const QString &key)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT COALESCE(MAX(length(uni_key)), 0) FROM article_cates WHERE substr(uni_key, 1, ?) = ?"),
-                           {key.size(), key});
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT COALESCE(MAX(length(uni_key)), 0) FROM article_cates WHERE substr(uni_key, 1, ?) = ?"),
+      {key.size(), key});
   const qint64 longest = q.next() ? q.value(0).toLongLong() : key.size();
   return int(std::max<qint64>(0, longest - key.size()) / kKeyStep);
 }
@@ -210,16 +217,18 @@ Json articleCateSave(Call &call)
         reject(NotFoundCode, QStringLiteral("上级分类不存在或已删除"));
       parentKey = parent->key;
     }
-    QSqlQuery twin = call.query(QStringLiteral("SELECT 1 FROM article_cates WHERE parent_id = ? AND name = ? AND id <> ?"),
-                                {parentId, name, id});
+    QSqlQuery twin =
+        call.query(QStringLiteral("SELECT 1 FROM article_cates WHERE parent_id = ? AND name = ? AND id <> ?"),
+                   {parentId, name, id});
     if (twin.next())
       reject(BadRequestCode, QStringLiteral("同一上级分类下已有名为「%1」的分类").arg(name));
 
     if (id == 0) {
       if (parentKey.size() / kKeyStep + 1 > kMaxCategoryDepth)
         reject(BadRequestCode, QStringLiteral("分类最多%1级").arg(kMaxCategoryDepth));
-      QSqlQuery insert = call.query(QStringLiteral("INSERT INTO article_cates (name, parent_id, uni_key, sort) VALUES (?, ?, ?, ?)"),
-                                    {name, parentId, freshKey(call, parentKey), nextSiblingSort(call, parentId)});
+      QSqlQuery insert =
+          call.query(QStringLiteral("INSERT INTO article_cates (name, parent_id, uni_key, sort) VALUES (?, ?, ?, ?)"),
+                     {name, parentId, freshKey(call, parentKey), nextSiblingSort(call, parentId)});
       savedId = insert.lastInsertId().toLongLong();
       return;
     }
@@ -237,8 +246,9 @@ Json articleCateSave(Call &call)
     if (parentKey.size() / kKeyStep + 1 + subtreeDepth(call, stored->key) > kMaxCategoryDepth)
       reject(BadRequestCode, QStringLiteral("分类最多%1级").arg(kMaxCategoryDepth));
     const QString newKey = freshKey(call, parentKey);
-    call.query(QStringLiteral("UPDATE article_cates SET uni_key = ? || substr(uni_key, ?) WHERE substr(uni_key, 1, ?) = ?"),
-               {newKey, stored->key.size() + 1, stored->key.size(), stored->key});
+    call.query(
+        QStringLiteral("UPDATE article_cates SET uni_key = ? || substr(uni_key, ?) WHERE substr(uni_key, 1, ?) = ?"),
+        {newKey, stored->key.size() + 1, stored->key.size(), stored->key});
     call.query(QStringLiteral("UPDATE article_cates SET name = ?, parent_id = ?, sort = ? WHERE id = ?"),
                {name, parentId, nextSiblingSort(call, parentId), id});
   });
@@ -258,8 +268,9 @@ Json articleCateDelete(Call &call)
     if (children.next())
       reject(BadRequestCode, QStringLiteral("请先删除或移走该分类下的子分类"));
     call.query(QStringLiteral("DELETE FROM article_cates WHERE id = ?"), {id});
-    call.query(QStringLiteral("UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM json_each(articles.cate_ids)"
-                              " WHERE value <> ?) WHERE EXISTS (SELECT 1 FROM json_each(articles.cate_ids) WHERE value = ?)"),
+    call.query(QStringLiteral(
+                   "UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM json_each(articles.cate_ids)"
+                   " WHERE value <> ?) WHERE EXISTS (SELECT 1 FROM json_each(articles.cate_ids) WHERE value = ?)"),
                {id, id});
   });
   return ok();
@@ -270,19 +281,21 @@ Json articleCateDelete(Call &call)
 // The keys of the record that the backend keeps itself: a save never writes them.
 const QSet<QString> &derivedKeys()
 {
-  static const QSet<QString> keys = {QStringLiteral("cate_list"), QStringLiteral("msg"), QStringLiteral("created_at"),
-                                     QStringLiteral("updated_at"), QStringLiteral("method"), QStringLiteral("access_token")};
+  static const QSet<QString> keys = {QStringLiteral("cate_list"),  QStringLiteral("msg"),
+                                     QStringLiteral("created_at"), QStringLiteral("updated_at"),
+                                     QStringLiteral("method"),     QStringLiteral("access_token")};
   return keys;
 }
 
 // The columns a save writes, in the order of the record.
 const QStringList &columnKeys()
 {
-  static const QStringList keys = {QStringLiteral("id"),         QStringLiteral("title"),     QStringLiteral("content"),
-                                   QStringLiteral("description"), QStringLiteral("keywords"), QStringLiteral("cate_keys"),
-                                   QStringLiteral("status"),     QStringLiteral("album_id"),  QStringLiteral("keyword_id"),
-                                   QStringLiteral("language"),   QStringLiteral("author"),    QStringLiteral("parent_id"),
-                                   QStringLiteral("thumbnail")};
+  static const QStringList keys = {
+      QStringLiteral("id"),          QStringLiteral("title"),    QStringLiteral("content"),
+      QStringLiteral("description"), QStringLiteral("keywords"), QStringLiteral("cate_keys"),
+      QStringLiteral("status"),      QStringLiteral("album_id"), QStringLiteral("keyword_id"),
+      QStringLiteral("language"),    QStringLiteral("author"),   QStringLiteral("parent_id"),
+      QStringLiteral("thumbnail")};
   return keys;
 }
 
@@ -293,9 +306,9 @@ Json parsedList(const QString &text)
 }
 
 // The record of the article in the current row of `q` (the columns of articleColumns).
-const char *const articleColumns =
-  "id, title, content, description, keywords, cate_ids, status, msg, album_id, keyword_id, language, author, parent_id,"
-  " thumbnail, extra, created_at, updated_at";
+const char *const articleColumns = "id, title, content, description, keywords, cate_ids, status, msg, album_id, "
+                                   "keyword_id, language, author, parent_id,"
+                                   " thumbnail, extra, created_at, updated_at";
 
 Json articleRecord(const QSqlQuery &q, const QList<Category> &categories)
 {
@@ -339,7 +352,8 @@ Json articleRecord(const QSqlQuery &q, const QList<Category> &categories)
 
 Json articleById(const Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM articles WHERE id = ?").arg(QLatin1String(articleColumns)), {id});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT %1 FROM articles WHERE id = ?").arg(QLatin1String(articleColumns)), {id});
   return q.next() ? articleRecord(q, allCategories(call)) : Json(nullptr);
 }
 
@@ -447,7 +461,8 @@ Json articleSave(Call &call)
     reject(BadRequestCode, QStringLiteral("请输入文章内容"));
   if (content.size() > kMaxContent)
     reject(BadRequestCode, QStringLiteral("文章内容过长"));
-  const QString description = boundedText(call, "description", kMaxDescription, QStringLiteral("摘要不能超过%1个字").arg(kMaxDescription));
+  const QString description =
+      boundedText(call, "description", kMaxDescription, QStringLiteral("摘要不能超过%1个字").arg(kMaxDescription));
   const QString language = boundedText(call, "language", 32, QStringLiteral("语言名称过长"));
   const QString author = boundedText(call, "author", 64, QStringLiteral("作者名称过长"));
   const QString thumbnail = boundedText(call, "thumbnail", 2048, QStringLiteral("缩略图地址过长"));
@@ -467,24 +482,37 @@ Json articleSave(Call &call)
   qint64 savedId = id;
   call.transaction([&] {
     const Json cateIds = categoryIds(call);
-    const QVariantList values = {title, content, description, QString::fromStdString(keywords.dump()),
-                                 QString::fromStdString(cateIds.dump()), status, albumId, keywordId, language, author,
-                                 parentId, thumbnail, QString::fromStdString(extra.dump()), now};
+    const QVariantList values = {title,
+                                 content,
+                                 description,
+                                 QString::fromStdString(keywords.dump()),
+                                 QString::fromStdString(cateIds.dump()),
+                                 status,
+                                 albumId,
+                                 keywordId,
+                                 language,
+                                 author,
+                                 parentId,
+                                 thumbnail,
+                                 QString::fromStdString(extra.dump()),
+                                 now};
     if (id > 0) {
       QSqlQuery update = call.query(
-        QStringLiteral("UPDATE articles SET title = ?, content = ?, description = ?, keywords = ?, cate_ids = ?, status = ?,"
-                       " album_id = ?, keyword_id = ?, language = ?, author = ?, parent_id = ?, thumbnail = ?, extra = ?,"
-                       " updated_at = ? WHERE id = ?"),
-        values + QVariantList{id});
+          QStringLiteral(
+              "UPDATE articles SET title = ?, content = ?, description = ?, keywords = ?, cate_ids = ?, status = ?,"
+              " album_id = ?, keyword_id = ?, language = ?, author = ?, parent_id = ?, thumbnail = ?, extra = ?,"
+              " updated_at = ? WHERE id = ?"),
+          values + QVariantList{id});
       if (update.numRowsAffected() <= 0)
         reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
       return;
     }
     QSqlQuery insert = call.query(
-      QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, album_id, keyword_id,"
-                     " language, author, parent_id, thumbnail, extra, updated_at, created_at)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-      values + QVariantList{now});
+        QStringLiteral(
+            "INSERT INTO articles (title, content, description, keywords, cate_ids, status, album_id, keyword_id,"
+            " language, author, parent_id, thumbnail, extra, updated_at, created_at)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        values + QVariantList{now});
     savedId = insert.lastInsertId().toLongLong();
   });
   return ok({{"article", articleById(call, savedId)}});
@@ -495,13 +523,13 @@ Json articleSave(Call &call)
 const ListCopySpec &articleCopy()
 {
   static const ListCopySpec spec{
-    .name = QStringLiteral("articles.list"),
-    .table = QStringLiteral("articles"),
-    .log = QStringLiteral("article_change_log"),
-    .text = QStringLiteral("title"),
-    .values = {QStringLiteral("status"), QStringLiteral("status = 0 OR msg <> ''"), QStringLiteral("keyword_id")},
-    .idList = QStringLiteral("cate_ids"),
-    .watched = QStringLiteral("title, status, msg, keyword_id, cate_ids"),
+      .name = QStringLiteral("articles.list"),
+      .table = QStringLiteral("articles"),
+      .log = QStringLiteral("article_change_log"),
+      .text = QStringLiteral("title"),
+      .values = {QStringLiteral("status"), QStringLiteral("status = 0 OR msg <> ''"), QStringLiteral("keyword_id")},
+      .idList = QStringLiteral("cate_ids"),
+      .watched = QStringLiteral("title, status, msg, keyword_id, cate_ids"),
   };
   return spec;
 }
@@ -580,7 +608,7 @@ Json articleExport(Call &call, bool excel)
   Filter filter;
   filter.idIn(QStringLiteral("id"), ids);
   QSqlQuery q = call.query(QStringLiteral("SELECT id, title, keywords, description, content, status FROM articles") +
-                             filter.where() + QStringLiteral(" ORDER BY id"),
+                               filter.where() + QStringLiteral(" ORDER BY id"),
                            filter.values());
   QList<ExportedArticle> articles;
   QList<qint64> drafts;
@@ -619,26 +647,27 @@ void seedArticles(Call &call)
     int status;
   };
   const Sample samples[] = {
-    {"绿茶的冲泡方法",
-     "<h2>选择合适的水温</h2><p>绿茶细嫩，水温以80℃左右为宜，过烫的水会烫熟茶叶，使茶汤发苦。</p>"
-     "<h2>掌握投茶量</h2><p>一般每150毫升水放3克茶叶，喜欢浓一些可以适当增加。</p>"
-     "<h2>冲泡时间</h2><p>第一泡约1分钟即可出汤，之后每泡可延长20秒。</p>",
-     "绿茶冲泡要注意水温、投茶量和冲泡时间，掌握这三点就能泡出一杯好茶。", R"(["绿茶","冲泡","茶叶"])", "[2]", 1},
-    {"如何挑选办公家具",
-     "<p>办公家具直接影响工作效率和员工健康。挑选时首先要考虑空间大小，其次是材质和人体工学设计。</p>"
-     "<p>座椅应能调节高度和靠背角度，桌面高度以70至75厘米为宜。</p>",
-     "从空间、材质和人体工学三方面介绍办公家具的挑选要点。", R"(["办公家具","人体工学"])", "[5]", 2},
-    {"网站优化入门指南",
-     "<h2>什么是网站优化</h2><p>网站优化是让搜索引擎更好地理解和收录网站内容的一系列方法。</p>"
-     "<h2>从标题开始</h2><p>每个页面都应有独立、准确的标题和描述。</p>",
-     "", R"(["网站优化","搜索引擎"])", "[6]", 1},
+      {"绿茶的冲泡方法",
+       "<h2>选择合适的水温</h2><p>绿茶细嫩，水温以80℃左右为宜，过烫的水会烫熟茶叶，使茶汤发苦。</p>"
+       "<h2>掌握投茶量</h2><p>一般每150毫升水放3克茶叶，喜欢浓一些可以适当增加。</p>"
+       "<h2>冲泡时间</h2><p>第一泡约1分钟即可出汤，之后每泡可延长20秒。</p>",
+       "绿茶冲泡要注意水温、投茶量和冲泡时间，掌握这三点就能泡出一杯好茶。", R"(["绿茶","冲泡","茶叶"])", "[2]", 1},
+      {"如何挑选办公家具",
+       "<p>办公家具直接影响工作效率和员工健康。挑选时首先要考虑空间大小，其次是材质和人体工学设计。</p>"
+       "<p>座椅应能调节高度和靠背角度，桌面高度以70至75厘米为宜。</p>",
+       "从空间、材质和人体工学三方面介绍办公家具的挑选要点。", R"(["办公家具","人体工学"])", "[5]", 2},
+      {"网站优化入门指南",
+       "<h2>什么是网站优化</h2><p>网站优化是让搜索引擎更好地理解和收录网站内容的一系列方法。</p>"
+       "<h2>从标题开始</h2><p>每个页面都应有独立、准确的标题和描述。</p>",
+       "", R"(["网站优化","搜索引擎"])", "[6]", 1},
   };
   const qint64 now = nowSecs();
   for (const Sample &s : samples)
-    call.query(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, created_at,"
-                              " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QString::fromUtf8(s.title), QString::fromUtf8(s.content), QString::fromUtf8(s.description),
-                QString::fromUtf8(s.keywords), QString::fromUtf8(s.cates), s.status, now, now});
+    call.query(
+        QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, created_at,"
+                       " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QString::fromUtf8(s.title), QString::fromUtf8(s.content), QString::fromUtf8(s.description),
+         QString::fromUtf8(s.keywords), QString::fromUtf8(s.cates), s.status, now, now});
 }
 
 } // namespace
@@ -668,9 +697,11 @@ CopyPage findArticlesWithSql(const Call &call, const ArticleFilter &filter, qint
   if (filter.keywordId > 0)
     where.add(QStringLiteral("a.keyword_id = ?"), {filter.keywordId});
   if (filter.cateId > 0)
-    where.add(QStringLiteral("EXISTS (SELECT 1 FROM json_each(a.cate_ids) j JOIN article_cates c ON c.id = j.value"
-                             " JOIN article_cates top ON top.id = ? WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key)"),
-              {filter.cateId});
+    where.add(
+        QStringLiteral(
+            "EXISTS (SELECT 1 FROM json_each(a.cate_ids) j JOIN article_cates c ON c.id = j.value"
+            " JOIN article_cates top ON top.id = ? WHERE substr(c.uni_key, 1, length(top.uni_key)) = top.uni_key)"),
+        {filter.cateId});
   where.likeAll({QStringLiteral("a.title")}, filter.words);
   if (!filter.ids.isEmpty())
     where.idIn(QStringLiteral("a.id"), filter.ids);
@@ -678,7 +709,7 @@ CopyPage findArticlesWithSql(const Call &call, const ArticleFilter &filter, qint
     where.idNotIn(QStringLiteral("a.id"), filter.excluded);
   CopyPage page;
   QSqlQuery q = call.query(QStringLiteral("SELECT a.id FROM articles a") + where.where() +
-                             QStringLiteral(" ORDER BY a.id DESC LIMIT ? OFFSET ?"),
+                               QStringLiteral(" ORDER BY a.id DESC LIMIT ? OFFSET ?"),
                            where.values() + QVariantList{limit, offset});
   while (q.next())
     page.ids.append(q.value(0).toLongLong());
@@ -691,7 +722,8 @@ CopyPage findArticles(const Call &call, const ArticleFilter &filter, qint64 offs
 {
   // A few named articles (the list's refresh of the rows it follows) are found by their key, and
   // the articles with running work, few but for the moments after a bulk task, by their index.
-  if ((!filter.ids.isEmpty() && filter.ids.size() <= 1000) || (filter.running && filter.words.isEmpty() && filter.cateId == 0))
+  if ((!filter.ids.isEmpty() && filter.ids.size() <= 1000) ||
+      (filter.running && filter.words.isEmpty() && filter.cateId == 0))
     return findArticlesWithSql(call, filter, offset, limit);
   // The categories by id, as a table of marks: categories are few, articles many.
   std::vector<char> inCategory;
@@ -742,8 +774,10 @@ void registerArticleMethods(Registry &r)
   r.add(QStringLiteral("article.get"), articleGet, Access::Reads);
   r.add(QStringLiteral("article.save"), articleSave);
   r.add(QStringLiteral("article.delete"), articleDelete, Cost::Slow);
-  r.add(QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);
-  r.add(QStringLiteral("article.export.excel"), [](Call &call) { return articleExport(call, true); }, Cost::Slow);
+  r.add(
+      QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);
+  r.add(
+      QStringLiteral("article.export.excel"), [](Call &call) { return articleExport(call, true); }, Cost::Slow);
 }
 
 } // namespace standin

@@ -1,11 +1,11 @@
-#include "standin_backend/standin.h"
-#include "standin_backend/image_header.h"
-#include "standin_backend/website_selection.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/image_header.h"
+#include "standin_backend/standin.h"
+#include "standin_backend/website_selection.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,18 +21,18 @@ namespace standin {
 namespace {
 
 const char *const codeSchema[] = {
-  // Ad-code items and the websites that carry them.
-  "CREATE TABLE IF NOT EXISTS code_web ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL DEFAULT '', name TEXT NOT NULL DEFAULT '',"
-  " setup TEXT NOT NULL DEFAULT '{}', script TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS code_web_relation ("
-  " code_id INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (code_id, web_id))",
-  // Links, each in a numbered group, and the websites that carry a group.
-  "CREATE TABLE IF NOT EXISTS code_link ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, txt TEXT NOT NULL, href TEXT NOT NULL)",
-  "CREATE INDEX IF NOT EXISTS code_link_gid ON code_link (gid)",
-  "CREATE TABLE IF NOT EXISTS code_link_relation ("
-  " link_gid INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (link_gid, web_id))",
+    // Ad-code items and the websites that carry them.
+    "CREATE TABLE IF NOT EXISTS code_web ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL DEFAULT '', name TEXT NOT NULL DEFAULT '',"
+    " setup TEXT NOT NULL DEFAULT '{}', script TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS code_web_relation ("
+    " code_id INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (code_id, web_id))",
+    // Links, each in a numbered group, and the websites that carry a group.
+    "CREATE TABLE IF NOT EXISTS code_link ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, txt TEXT NOT NULL, href TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS code_link_gid ON code_link (gid)",
+    "CREATE TABLE IF NOT EXISTS code_link_relation ("
+    " link_gid INTEGER NOT NULL, web_id INTEGER NOT NULL, PRIMARY KEY (link_gid, web_id))",
 };
 
 constexpr qint64 kRelationPageSize = 30;
@@ -43,8 +43,8 @@ const QString kReplaceFile = QStringLiteral("替换文件");
 
 bool isKnownBase(const QString &base)
 {
-  static const QStringList bases = {QStringLiteral("左侧栏广告"), QStringLiteral("右侧栏广告"), QStringLiteral("对联广告"),
-                                    QStringLiteral("自定义"), kReplaceFile};
+  static const QStringList bases = {QStringLiteral("左侧栏广告"), QStringLiteral("右侧栏广告"),
+                                    QStringLiteral("对联广告"), QStringLiteral("自定义"), kReplaceFile};
   return base.isEmpty() || bases.contains(base);
 }
 
@@ -147,14 +147,16 @@ Json relatedWebsites(const Call &call, const QString &relation, const QString &c
   if (words.isEmpty()) {
     // Without words the relation alone decides, read along its own key: an item may sit on every
     // website, and this stays a matter of the page, not of the whole list.
-    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM ") + relation + QStringLiteral(" r JOIN websites w ON w.id = r.web_id WHERE r.") +
-                                   column + QStringLiteral(" = ?"),
+    QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM ") + relation +
+                                     QStringLiteral(" r JOIN websites w ON w.id = r.web_id WHERE r.") + column +
+                                     QStringLiteral(" = ?"),
                                  {owner});
     const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-    QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM ") + relation +
-                               QStringLiteral(" r JOIN websites w ON w.id = r.web_id LEFT JOIN web_groups g ON g.id = w.gid WHERE r.") +
-                               column + QStringLiteral(" = ? ORDER BY r.web_id LIMIT ? OFFSET ?"),
-                             {owner, page.limit, page.offset});
+    QSqlQuery q = call.query(
+        QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM ") + relation +
+            QStringLiteral(" r JOIN websites w ON w.id = r.web_id LEFT JOIN web_groups g ON g.id = w.gid WHERE r.") +
+            column + QStringLiteral(" = ? ORDER BY r.web_id LIMIT ? OFFSET ?"),
+        {owner, page.limit, page.offset});
     Json list = Json::array();
     while (q.next())
       list.push_back(websiteFromRow(call, q));
@@ -162,14 +164,14 @@ Json relatedWebsites(const Call &call, const QString &relation, const QString &c
   }
   Filter filter;
   filter.add(QStringLiteral("w.id IN (SELECT web_id FROM ") + relation + QStringLiteral(" WHERE ") + column +
-               QStringLiteral(" = ?)"),
+                 QStringLiteral(" = ?)"),
              {owner});
   filter.likeAll({QStringLiteral("w.domain"), QStringLiteral("w.title")}, words);
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM websites w") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
-                             QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") + filter.where() +
-                             QStringLiteral(" ORDER BY w.id LIMIT ? OFFSET ?"),
+                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid") +
+                               filter.where() + QStringLiteral(" ORDER BY w.id LIMIT ? OFFSET ?"),
                            filter.values() + QVariantList{page.limit, page.offset});
   Json list = Json::array();
   while (q.next())
@@ -190,7 +192,7 @@ Json codeWebSearch(Call &call)
   Filter filter;
   filter.likeAll({QStringLiteral("name"), QStringLiteral("base")}, requestWords(call));
   QSqlQuery q = call.query(QStringLiteral("SELECT id, base, name FROM code_web") + filter.where() +
-                             QStringLiteral(" ORDER BY id DESC"),
+                               QStringLiteral(" ORDER BY id DESC"),
                            filter.values());
   return ok({{"code_list", rowsToJson(q)}});
 }
@@ -226,10 +228,12 @@ Json codeWebSave(Call &call)
       // A file replacement stays one; an ad can't become one, since its websites hold the ad.
       if ((old.value(0).toString() == kReplaceFile) != (base == kReplaceFile))
         reject(BadRequestCode, QStringLiteral("已保存的代码不能改为或改出替换文件类型"));
-      call.query(QStringLiteral("UPDATE code_web SET base = ?, setup = ?, script = ? WHERE id = ?"), {base, setupJson, script, id});
+      call.query(QStringLiteral("UPDATE code_web SET base = ?, setup = ?, script = ? WHERE id = ?"),
+                 {base, setupJson, script, id});
     } else {
-      QSqlQuery q = call.query(QStringLiteral("INSERT INTO code_web (base, setup, script, created_at) VALUES (?, ?, ?, ?)"),
-                               {base, setupJson, script, nowSecs()});
+      QSqlQuery q =
+          call.query(QStringLiteral("INSERT INTO code_web (base, setup, script, created_at) VALUES (?, ?, ?, ?)"),
+                     {base, setupJson, script, nowSecs()});
       savedId = q.lastInsertId().toLongLong();
     }
     const QString name = (base.isEmpty() ? QStringLiteral("代码") : base) + u'-' + QString::number(savedId);
@@ -267,9 +271,10 @@ Json codeWebRemove(Call &call)
   const qint64 webId = call.needInt("web_id");
   call.transaction([&] {
     if (call.query(QStringLiteral("DELETE FROM code_web_relation WHERE code_id = ? AND web_id = ?"), {codeId, webId})
-          .numRowsAffected() < 1)
+            .numRowsAffected() < 1)
       reject(NotFoundCode, QStringLiteral("该网站未插入当前代码"));
-    startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("code"), QStringLiteral("正在移除广告代码"));
+    startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("code"),
+                    QStringLiteral("正在移除广告代码"));
   });
   return ok({{"msg", "已从网站移除代码"}});
 }
@@ -282,8 +287,9 @@ Json codeWebInsert(Call &call)
   const QList<qint64> ids = selectedWebsiteIds(call, true);
   const QString listed = jsonIds(ids);
   call.transaction([&] {
-    call.query(QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) SELECT ?, value FROM json_each(?)"),
-               {codeId, listed});
+    call.query(
+        QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) SELECT ?, value FROM json_each(?)"),
+        {codeId, listed});
     startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("code"), QStringLiteral("广告代码"));
   });
   return ok({{"msg", "正在插入广告代码"}});
@@ -309,7 +315,8 @@ void pruneAdPictures(const QString &folder, const QString &keep)
   qint64 bytes = 0;
   for (const QFileInfo &file : files)
     bytes += file.size();
-  for (qsizetype i = 0; i < files.size() && (bytes > kMaxAdPictureDiskBytes || files.size() - i > kMaxAdPictureFiles); ++i) {
+  for (qsizetype i = 0; i < files.size() && (bytes > kMaxAdPictureDiskBytes || files.size() - i > kMaxAdPictureFiles);
+       ++i) {
     if (files.at(i).fileName() == keep)
       continue;
     if (QFile::remove(files.at(i).absoluteFilePath()))
@@ -344,12 +351,13 @@ Json imageUrlGet(Call &call)
   if (!header->withinPixelBound())
     reject(BadRequestCode, pictureTooLargeMessage());
   const QString name = QStringLiteral("%1.%2").arg(
-    QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32)),
-    QString::fromLatin1(header->contentType.mid(6)));
+      QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32)),
+      QString::fromLatin1(header->contentType.mid(6)));
   const QString folder = adPictureFolder(call.backend);
   QSaveFile copy(folder + u'/' + name);
   if (!makePrivateFolder(folder) || !copy.open(QIODevice::WriteOnly) ||
-      !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || copy.write(data) != data.size() || !copy.commit())
+      !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || copy.write(data) != data.size() ||
+      !copy.commit())
     reject(InternalErrorCode, QStringLiteral("图片保存失败，请检查磁盘空间"));
   pruneAdPictures(folder, name);
   const QString served = kAdPicturePrefix + name;
@@ -363,16 +371,17 @@ Json codeLinkSearch(Call &call)
 {
   const qint64 gid = call.optInt("gid").value_or(0);
   Filter filter;
-  filter.likeAll({QStringLiteral("txt"), QStringLiteral("href"), QStringLiteral("CAST(gid AS TEXT)")}, requestWords(call));
+  filter.likeAll({QStringLiteral("txt"), QStringLiteral("href"), QStringLiteral("CAST(gid AS TEXT)")},
+                 requestWords(call));
   if (gid > 0) {
     filter.add(QStringLiteral("gid = ?"), {gid});
     QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, txt, href FROM code_link") + filter.where() +
-                               QStringLiteral(" ORDER BY id"),
+                                 QStringLiteral(" ORDER BY id"),
                              filter.values());
     return ok({{"link_list", rowsToJson(q)}});
   }
   QSqlQuery q = call.query(QStringLiteral("SELECT gid, COUNT(*) AS total FROM code_link") + filter.where() +
-                             QStringLiteral(" GROUP BY gid ORDER BY gid DESC"),
+                               QStringLiteral(" GROUP BY gid ORDER BY gid DESC"),
                            filter.values());
   return ok({{"link_list", rowsToJson(q)}});
 }
@@ -406,13 +415,14 @@ Json codeLinkSave(Call &call)
       group = newLinkGroupNumber(call);
     qint64 linkId = id;
     if (id > 0) {
-      if (call.query(QStringLiteral("UPDATE code_link SET txt = ?, href = ? WHERE id = ? AND gid = ?"), {txt, href, id, group})
-            .numRowsAffected() < 1)
+      if (call.query(QStringLiteral("UPDATE code_link SET txt = ?, href = ? WHERE id = ? AND gid = ?"),
+                     {txt, href, id, group})
+              .numRowsAffected() < 1)
         reject(NotFoundCode, QStringLiteral("链接不存在或已删除"));
     } else {
       linkId = call.query(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (?, ?, ?)"), {group, txt, href})
-                 .lastInsertId()
-                 .toLongLong();
+                   .lastInsertId()
+                   .toLongLong();
     }
     link = Json{{"id", linkId}, {"gid", group}, {"txt", txt.toStdString()}, {"href", href.toStdString()}};
   });
@@ -421,7 +431,8 @@ Json codeLinkSave(Call &call)
 
 Json codeLinkRelation(Call &call)
 {
-  return relatedWebsites(call, QStringLiteral("code_link_relation"), QStringLiteral("link_gid"), call.needInt("link_gid"));
+  return relatedWebsites(call, QStringLiteral("code_link_relation"), QStringLiteral("link_gid"),
+                         call.needInt("link_gid"));
 }
 
 // Three operations told apart by their keys: some links of the group (`link_ids`), the group off
@@ -446,9 +457,10 @@ Json codeLinkDelete(Call &call)
     } else if (webId > 0) {
       needWebsite(call, webId);
       if (call.query(QStringLiteral("DELETE FROM code_link_relation WHERE link_gid = ? AND web_id = ?"), {gid, webId})
-            .numRowsAffected() < 1)
+              .numRowsAffected() < 1)
         reject(NotFoundCode, QStringLiteral("该网站未插入当前链接组"));
-      startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("link"), QStringLiteral("正在移除内外链"));
+      startPlainTasks(call, kListedWebsites, {jsonIds({webId})}, QStringLiteral("link"),
+                      QStringLiteral("正在移除内外链"));
       message = QStringLiteral("已从网站移除链接组");
     } else {
       startPlainTasks(call, kLinkCarriers, {gid}, QStringLiteral("link"), QStringLiteral("正在移除内外链"));
@@ -468,8 +480,9 @@ Json codeLinkInsert(Call &call)
   const QList<qint64> ids = selectedWebsiteIds(call, true);
   const QString listed = jsonIds(ids);
   call.transaction([&] {
-    call.query(QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) SELECT ?, value FROM json_each(?)"),
-               {linkGid, listed});
+    call.query(
+        QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) SELECT ?, value FROM json_each(?)"),
+        {linkGid, listed});
     startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("link"), QStringLiteral("内外链"));
   });
   return ok({{"msg", "正在插入内外链"}});

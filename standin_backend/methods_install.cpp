@@ -1,6 +1,6 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,7 +12,7 @@ namespace {
 // What "web.add" was asked beyond the website record: the pack file and the back-office account
 // of the new website (its password sealed like every secret at rest).
 const char *const installSchema[] = {
-  R"(CREATE TABLE IF NOT EXISTS web_install (
+    R"(CREATE TABLE IF NOT EXISTS web_install (
        web_id INTEGER PRIMARY KEY REFERENCES websites(id) ON DELETE CASCADE, app_pack TEXT NOT NULL,
        a_user TEXT NOT NULL, a_pwd TEXT NOT NULL, a_email TEXT NOT NULL, add_time INTEGER NOT NULL))",
 };
@@ -124,8 +124,8 @@ struct Ad {
   const char *clickUrl;
 };
 const Ad ads[] = {
-  {"host_1", "/static/ads/host_1_a.png", 210, 0, "https://www.tarvik.example/server/hk"},
-  {"host_1", "/static/ads/host_1_b.png", 140, 2, "https://www.tarvik.example/server/us"},
+    {"host_1", "/static/ads/host_1_a.png", 210, 0, "https://www.tarvik.example/server/hk"},
+    {"host_1", "/static/ads/host_1_b.png", 140, 2, "https://www.tarvik.example/server/us"},
 };
 
 Json searchAds(Call &call)
@@ -134,8 +134,10 @@ Json searchAds(Call &call)
   Json list = Json::array();
   for (const Ad &ad : ads)
     if (position == QLatin1String(ad.position))
-      list.push_back(Json{{"img_url", QStringLiteral("http://127.0.0.1:%1%2").arg(call.backend.port()).arg(
-                                          QLatin1String(ad.picture)).toStdString()},
+      list.push_back(Json{{"img_url", QStringLiteral("http://127.0.0.1:%1%2")
+                                          .arg(call.backend.port())
+                                          .arg(QLatin1String(ad.picture))
+                                          .toStdString()},
                           {"click_url", ad.clickUrl}});
   return ok({{"ad_list", std::move(list)}});
 }
@@ -146,8 +148,9 @@ void registerInstallMethods(Registry &r)
 {
   r.addSchema(installSchema);
   for (const Ad &ad : ads)
-    r.addStatic(QLatin1String(ad.picture), [hue = ad.hue, layout = ad.layout] { return drawPackCover(hue, layout); },
-                QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QLatin1String(ad.picture), [hue = ad.hue, layout = ad.layout] { return drawPackCover(hue, layout); },
+        QByteArrayLiteral("image/png"));
   r.add(QStringLiteral("web.add"), webAdd);
   r.add(QStringLiteral("ad.search"), searchAds);
 }

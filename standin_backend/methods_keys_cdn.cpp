@@ -1,5 +1,5 @@
-#include "standin_backend/standin.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/standin.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -98,8 +98,8 @@ QByteArray sshMpint(const BIGNUM *bn)
 QString openSshPublicKey(EVP_PKEY *key, const QString &comment)
 {
   BIGNUM *n = nullptr, *e = nullptr;
-  if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n) != 1
-      || EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e) != 1) {
+  if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n) != 1 ||
+      EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e) != 1) {
     BN_free(n);
     BN_free(e);
     return {};
@@ -143,7 +143,8 @@ Json keyPairRecord(Call &call, const QSqlQuery &q)
 
 Json keyPairById(Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh WHERE id = ?"), {id});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("密钥对不存在"));
   return keyPairRecord(call, q);
@@ -161,7 +162,8 @@ Json cdnRecord(Call &call, const QSqlQuery &q)
 
 Json cdnById(Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE id = ?"), {id});
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("Cloudflare账号不存在"));
   return cdnRecord(call, q);
@@ -171,7 +173,8 @@ Json cdnById(Call &call, qint64 id)
 
 Json searchKeyPairs(Call &call)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh ORDER BY id"));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, private_key, public_key, create_time FROM ssh ORDER BY id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(keyPairRecord(call, q));
@@ -193,8 +196,9 @@ Json addKeyPair(Call &call)
     publicKey = derived;
   else if (publicKeyBlob(publicKey) != publicKeyBlob(derived))
     reject(1, QStringLiteral("RSA公钥与私钥不匹配"));
-  QSqlQuery q = call.query(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
-                    {name, call.backend.seal(privateKey.trimmed() + u'\n'), publicKey, now()});
+  QSqlQuery q =
+      call.query(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
+                 {name, call.backend.seal(privateKey.trimmed() + u'\n'), publicKey, now()});
   return ok({{"ssh", keyPairById(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -214,7 +218,8 @@ Json deleteKeyPair(Call &call)
   const qint64 id = call.needInt("ssh_id");
   keyPairById(call, id);
   // A server that logs in with this pair would be left without a way in.
-  QSqlQuery hostTable = call.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'host'"));
+  QSqlQuery hostTable =
+      call.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'host'"));
   if (hostTable.next() && call.query(QStringLiteral("SELECT 1 FROM host WHERE ssh_id = ?"), {id}).next())
     reject(1, QStringLiteral("该密钥对正在被服务器使用，请先修改服务器的登录方式"));
   call.query(QStringLiteral("DELETE FROM ssh WHERE id = ?"), {id});
@@ -233,8 +238,7 @@ Json makeKeyPair(Call &call)
   const QString sealedForClient = encryptedForClient(call, privateKey);
   if (sealedForClient.isEmpty())
     reject(1, QStringLiteral("登录已失效，请重新登录"));
-  return ok({{"private_key", s(sealedForClient)},
-             {"public_key", s(publicKey)}});
+  return ok({{"private_key", s(sealedForClient)}, {"public_key", s(publicKey)}});
 }
 
 // ---- cdn.account.* ----
@@ -243,8 +247,11 @@ Json searchCdnAccounts(Call &call)
 {
   const QString base = call.text("base");
   QSqlQuery q = base.isEmpty()
-      ? call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account ORDER BY id DESC"))
-      : call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account WHERE base = ? ORDER BY id DESC"), {base});
+                    ? call.query(QStringLiteral(
+                          "SELECT id, base, name, account, api_key, create_time FROM cdn_account ORDER BY id DESC"))
+                    : call.query(QStringLiteral("SELECT id, base, name, account, api_key, create_time FROM cdn_account "
+                                                "WHERE base = ? ORDER BY id DESC"),
+                                 {base});
   Json list = Json::array();
   while (q.next())
     list.push_back(cdnRecord(call, q));
@@ -285,11 +292,12 @@ Json saveCdnAccount(Call &call)
   if (id > 0) {
     cdnById(call, id);
     call.query(QStringLiteral("UPDATE cdn_account SET base = ?, name = ?, account = ?, api_key = ? WHERE id = ?"),
-        {base, name, account, call.backend.seal(key), id});
+               {base, name, account, call.backend.seal(key), id});
     return ok({{"account", cdnById(call, id)}});
   }
-  QSqlQuery q = call.query(QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
-                    {base, name, account, call.backend.seal(key), now()});
+  QSqlQuery q = call.query(
+      QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
+      {base, name, account, call.backend.seal(key), now()});
   return ok({{"account", cdnById(call, q.lastInsertId().toLongLong())}});
 }
 

@@ -16,26 +16,26 @@ namespace standin {
 namespace {
 
 const char *const keywordSchema[] = {
-  // `extra` keeps the keys a client put into a library record that the stand-in does not know,
-  // so they travel with the record as the backend's do.
-  "CREATE TABLE IF NOT EXISTS keyword_groups ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, auto_write INTEGER NOT NULL DEFAULT 0,"
-  " script TEXT NOT NULL DEFAULT '', api_id INTEGER NOT NULL DEFAULT 0, cate_keys TEXT NOT NULL DEFAULT '[]',"
-  " publish TEXT NOT NULL DEFAULT '', day_total INTEGER NOT NULL DEFAULT 0, day_written INTEGER NOT NULL DEFAULT 0,"
-  " written_day TEXT NOT NULL DEFAULT '', last_write_ms INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '',"
-  " keyword_count INTEGER NOT NULL DEFAULT 0, extra TEXT NOT NULL DEFAULT '{}')",
-  // Library 1 is every operator's first library; it can be neither renamed nor deleted.
-  "INSERT INTO keyword_groups (id, name) SELECT 1, '默认词库' WHERE NOT EXISTS (SELECT 1 FROM keyword_groups)",
-  "CREATE TABLE IF NOT EXISTS keywords ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, name TEXT NOT NULL,"
-  " articles INTEGER NOT NULL DEFAULT 0, written INTEGER NOT NULL DEFAULT 0, UNIQUE (gid, name))",
-  "CREATE INDEX IF NOT EXISTS keywords_by_group ON keywords (gid, id)",
-  "CREATE INDEX IF NOT EXISTS articles_by_keyword ON articles (keyword_id)",
+    // `extra` keeps the keys a client put into a library record that the stand-in does not know,
+    // so they travel with the record as the backend's do.
+    "CREATE TABLE IF NOT EXISTS keyword_groups ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, auto_write INTEGER NOT NULL DEFAULT 0,"
+    " script TEXT NOT NULL DEFAULT '', api_id INTEGER NOT NULL DEFAULT 0, cate_keys TEXT NOT NULL DEFAULT '[]',"
+    " publish TEXT NOT NULL DEFAULT '', day_total INTEGER NOT NULL DEFAULT 0, day_written INTEGER NOT NULL DEFAULT 0,"
+    " written_day TEXT NOT NULL DEFAULT '', last_write_ms INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '',"
+    " keyword_count INTEGER NOT NULL DEFAULT 0, extra TEXT NOT NULL DEFAULT '{}')",
+    // Library 1 is every operator's first library; it can be neither renamed nor deleted.
+    "INSERT INTO keyword_groups (id, name) SELECT 1, '默认词库' WHERE NOT EXISTS (SELECT 1 FROM keyword_groups)",
+    "CREATE TABLE IF NOT EXISTS keywords ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL, name TEXT NOT NULL,"
+    " articles INTEGER NOT NULL DEFAULT 0, written INTEGER NOT NULL DEFAULT 0, UNIQUE (gid, name))",
+    "CREATE INDEX IF NOT EXISTS keywords_by_group ON keywords (gid, id)",
+    "CREATE INDEX IF NOT EXISTS articles_by_keyword ON articles (keyword_id)",
 };
 
 constexpr qint64 kDefaultLibrary = 1;
 constexpr qint64 kWriteEveryMs = 3000;
-constexpr int kWritesPerRead = 20;         // writes caught up by one read; the rest follow later
+constexpr int kWritesPerRead = 20; // writes caught up by one read; the rest follow later
 constexpr int kMaxKeywordLength = 200;
 constexpr int kMaxKeywordsPerAdd = 1000;
 constexpr int kMaxSelected = 100000;
@@ -47,10 +47,11 @@ constexpr size_t kMaxSettingBytes = 64 * 1024;
 const QSet<QString> &knownKeys()
 {
   static const QSet<QString> keys = {
-    QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("auto_write"), QStringLiteral("script"),
-    QStringLiteral("api_id"), QStringLiteral("cate_keys"), QStringLiteral("publish"), QStringLiteral("day_total"),
-    QStringLiteral("day_written"), QStringLiteral("msg"), QStringLiteral("clear_cache"), QStringLiteral("written"),
-    QStringLiteral("method"), QStringLiteral("access_token")};
+      QStringLiteral("id"),      QStringLiteral("name"),        QStringLiteral("auto_write"),
+      QStringLiteral("script"),  QStringLiteral("api_id"),      QStringLiteral("cate_keys"),
+      QStringLiteral("publish"), QStringLiteral("day_total"),   QStringLiteral("day_written"),
+      QStringLiteral("msg"),     QStringLiteral("clear_cache"), QStringLiteral("written"),
+      QStringLiteral("method"),  QStringLiteral("access_token")};
   return keys;
 }
 
@@ -83,12 +84,13 @@ Json groupRecord(const QSqlQuery &q)
   return record;
 }
 
-const QString groupColumns = QStringLiteral(
-  "id, name, auto_write, script, api_id, cate_keys, publish, day_total, day_written, msg, extra");
+const QString groupColumns =
+    QStringLiteral("id, name, auto_write, script, api_id, cate_keys, publish, day_total, day_written, msg, extra");
 
 Json groupById(const Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT ") + groupColumns + QStringLiteral(" FROM keyword_groups WHERE id = ?"), {id});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT ") + groupColumns + QStringLiteral(" FROM keyword_groups WHERE id = ?"), {id});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("关键词库不存在或已删除"));
   return groupRecord(q);
@@ -150,7 +152,7 @@ QString articleContent(const QString &keyword)
 {
   return QStringLiteral("<h2>%1</h2><p>关于“%1”，这里是写作助手根据关键词写成的文章正文。</p>"
                         "<p>文章围绕%1展开，介绍其要点、常见问题与实际应用。</p>")
-    .arg(keyword.toHtmlEscaped());
+      .arg(keyword.toHtmlEscaped());
 }
 
 QList<qint64> categoryIds(const Call &call, const Json &cateKeys)
@@ -167,8 +169,9 @@ QList<qint64> categoryIds(const Call &call, const Json &cateKeys)
     return ids;
   Filter filter;
   filter.textIn(QStringLiteral("uni_key"), keys);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM article_cates") + filter.where() + QStringLiteral(" ORDER BY id"),
-                           filter.values());
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id FROM article_cates") + filter.where() + QStringLiteral(" ORDER BY id"),
+                 filter.values());
   while (q.next())
     ids << q.value(0).toLongLong();
   return ids;
@@ -183,10 +186,10 @@ qint64 writeArticle(const Call &call, qint64 keywordId, const QString &keyword, 
   Json words = Json::array({keyword.toStdString()});
   const qint64 now = nowMs() / 1000;
   QSqlQuery insert = call.query(
-    QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, keyword_id,"
-                   " created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)"),
-    {keyword, articleContent(keyword), QStringLiteral("关于%1的介绍。").arg(keyword),
-     QString::fromStdString(words.dump()), QString::fromStdString(cates.dump()), keywordId, now, now});
+      QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status, keyword_id,"
+                     " created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)"),
+      {keyword, articleContent(keyword), QStringLiteral("关于%1的介绍。").arg(keyword),
+       QString::fromStdString(words.dump()), QString::fromStdString(cates.dump()), keywordId, now, now});
   const qint64 articleId = insert.lastInsertId().toLongLong();
   call.query(QStringLiteral("UPDATE keywords SET articles = articles + 1, written = 1 WHERE id = ?"), {keywordId});
   return articleId;
@@ -200,8 +203,8 @@ void catchUpScheduledWriting(Call &call)
   const qint64 now = nowMs();
   const QString day = today();
   QSqlQuery groups = call.query(QStringLiteral(
-    "SELECT id, cate_keys, publish, day_total, day_written, written_day, last_write_ms FROM keyword_groups"
-    " WHERE auto_write = 1"));
+      "SELECT id, cate_keys, publish, day_total, day_written, written_day, last_write_ms FROM keyword_groups"
+      " WHERE auto_write = 1"));
   struct Due {
     qint64 id;
     Json cateKeys;
@@ -233,7 +236,8 @@ void catchUpScheduledWriting(Call &call)
           break;
         }
         QSqlQuery next = call.query(
-          QStringLiteral("SELECT id, name FROM keywords WHERE gid = ? AND written = 0 ORDER BY id LIMIT 1"), {group.id});
+            QStringLiteral("SELECT id, name FROM keywords WHERE gid = ? AND written = 0 ORDER BY id LIMIT 1"),
+            {group.id});
         if (!next.next()) {
           msg = QStringLiteral("关键词已全部写完");
           break;
@@ -266,7 +270,8 @@ void catchUpScheduledWriting(Call &call)
 Json groupSearch(Call &call)
 {
   catchUpScheduledWriting(call);
-  QSqlQuery q = call.query(QStringLiteral("SELECT ") + groupColumns + QStringLiteral(" FROM keyword_groups ORDER BY id"));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT ") + groupColumns + QStringLiteral(" FROM keyword_groups ORDER BY id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(groupRecord(q));
@@ -276,7 +281,8 @@ Json groupSearch(Call &call)
 Json groupTask(Call &call)
 {
   catchUpScheduledWriting(call);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, msg, day_written FROM keyword_groups WHERE auto_write = 1 OR msg <> ''"));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, msg, day_written FROM keyword_groups WHERE auto_write = 1 OR msg <> ''"));
   Json tasks = Json::object();
   while (q.next()) {
     tasks[std::to_string(q.value(0).toLongLong())] = {{"msg", q.value(1).toString().toStdString()},
@@ -313,9 +319,9 @@ Json groupSave(Call &call)
   call.transaction([&] {
     if (id == 0) {
       QSqlQuery insert = call.query(
-        QStringLiteral("INSERT INTO keyword_groups (name, script, api_id, cate_keys, publish, day_total, extra)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {name, script, apiId, QString::fromStdString(cateKeys.dump()), publish, dayTotal, extra});
+          QStringLiteral("INSERT INTO keyword_groups (name, script, api_id, cate_keys, publish, day_total, extra)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+          {name, script, apiId, QString::fromStdString(cateKeys.dump()), publish, dayTotal, extra});
       savedId = insert.lastInsertId().toLongLong();
       return;
     }
@@ -332,12 +338,13 @@ Json groupSave(Call &call)
       msg = QStringLiteral("等待执行任务");
     else if (!autoWrite)
       msg.clear();
-    call.query(QStringLiteral("UPDATE keyword_groups SET name = ?, auto_write = ?, script = ?, api_id = ?, cate_keys = ?,"
-                              " publish = ?, day_total = ?, msg = ?, extra = ?,"
-                              " last_write_ms = CASE WHEN ? THEN 0 ELSE last_write_ms END,"
-                              " day_written = CASE WHEN ? THEN 0 ELSE day_written END WHERE id = ?"),
-               {name, autoWrite ? 1 : 0, script, apiId, QString::fromStdString(cateKeys.dump()), publish, dayTotal, msg,
-                extra, autoWrite && !wasOn, clearCache, id});
+    call.query(
+        QStringLiteral("UPDATE keyword_groups SET name = ?, auto_write = ?, script = ?, api_id = ?, cate_keys = ?,"
+                       " publish = ?, day_total = ?, msg = ?, extra = ?,"
+                       " last_write_ms = CASE WHEN ? THEN 0 ELSE last_write_ms END,"
+                       " day_written = CASE WHEN ? THEN 0 ELSE day_written END WHERE id = ?"),
+        {name, autoWrite ? 1 : 0, script, apiId, QString::fromStdString(cateKeys.dump()), publish, dayTotal, msg, extra,
+         autoWrite && !wasOn, clearCache, id});
   });
   return ok({{"group", groupById(call, savedId)}});
 }
@@ -363,13 +370,13 @@ Json groupDelete(Call &call)
 const ListCopySpec &keywordCopy()
 {
   static const ListCopySpec spec{
-    .name = QStringLiteral("keywords.list"),
-    .table = QStringLiteral("keywords"),
-    .log = QStringLiteral("keyword_change_log"),
-    .text = QStringLiteral("name"),
-    .values = {QStringLiteral("gid"), QString(), QString()},
-    .idList = QString(),
-    .watched = QStringLiteral("gid, name"),
+      .name = QStringLiteral("keywords.list"),
+      .table = QStringLiteral("keywords"),
+      .log = QStringLiteral("keyword_change_log"),
+      .text = QStringLiteral("name"),
+      .values = {QStringLiteral("gid"), QString(), QString()},
+      .idList = QString(),
+      .watched = QStringLiteral("gid, name"),
   };
   return spec;
 }
@@ -377,8 +384,8 @@ const ListCopySpec &keywordCopy()
 // The keywords of library `gid` (of every library for 0) whose name holds every word (as LIKE
 // '%word%' finds it), but the excluded ones, in the order they were added: their total and the ids
 // from `offset`, at most `limit`. Served by the list's in-memory copy, by SQL where it cannot answer.
-CopyPage findKeywords(const Call &call, qint64 gid, const QStringList &words, const QList<qint64> &excluded, qint64 offset,
-                      qint64 limit)
+CopyPage findKeywords(const Call &call, qint64 gid, const QStringList &words, const QList<qint64> &excluded,
+                      qint64 offset, qint64 limit)
 {
   const QSet<qint64> left(excluded.cbegin(), excluded.cend());
   CopyPage page;
@@ -395,7 +402,8 @@ CopyPage findKeywords(const Call &call, qint64 gid, const QStringList &words, co
   filter.likeAll({QStringLiteral("name")}, words);
   if (!excluded.isEmpty())
     filter.idNotIn(QStringLiteral("id"), excluded);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() + QStringLiteral(" ORDER BY id LIMIT ? OFFSET ?"),
+  QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() +
+                               QStringLiteral(" ORDER BY id LIMIT ? OFFSET ?"),
                            filter.values() + QVariantList{limit, offset});
   while (q.next())
     page.ids.append(q.value(0).toLongLong());
@@ -418,12 +426,14 @@ QList<qint64> selectedKeywordIds(const Call &call)
     if (const qint64 gid = requestId(call, "gid"); gid > 0)
       filter.add(QStringLiteral("gid = ?"), {gid});
     QSqlQuery q = call.query(QStringLiteral("SELECT id FROM keywords") + filter.where() +
-                               QStringLiteral(" ORDER BY id LIMIT %1").arg(kMaxSelected + 1),
+                                 QStringLiteral(" ORDER BY id LIMIT %1").arg(kMaxSelected + 1),
                              filter.values());
     while (q.next())
       ids << q.value(0).toLongLong();
   } else {
-    ids = findKeywords(call, requestId(call, "gid"), requestWords(call), call.intList("uncheck_ids"), 0, kMaxSelected + 1).ids;
+    ids =
+        findKeywords(call, requestId(call, "gid"), requestWords(call), call.intList("uncheck_ids"), 0, kMaxSelected + 1)
+            .ids;
   }
   if (ids.size() > kMaxSelected)
     reject(BadRequestCode, QStringLiteral("一次最多处理%1个关键词").arg(kMaxSelected));
@@ -432,7 +442,8 @@ QList<qint64> selectedKeywordIds(const Call &call)
 
 void recountGroups(const Call &call)
 {
-  call.query(QStringLiteral("UPDATE keyword_groups SET keyword_count = (SELECT COUNT(*) FROM keywords WHERE gid = keyword_groups.id)"));
+  call.query(QStringLiteral(
+      "UPDATE keyword_groups SET keyword_count = (SELECT COUNT(*) FROM keywords WHERE gid = keyword_groups.id)"));
 }
 
 // A page of a library's keywords and their total, both from one pass over the list's copy,
@@ -446,7 +457,7 @@ Json keywordSearch(Call &call)
     Filter onPage;
     onPage.idIn(QStringLiteral("id"), page.ids);
     QSqlQuery q = call.query(QStringLiteral("SELECT id, gid, name, articles FROM keywords") + onPage.where() +
-                               QStringLiteral(" ORDER BY id"),
+                                 QStringLiteral(" ORDER BY id"),
                              onPage.values());
     list = rowsToJson(q);
   }
@@ -471,9 +482,10 @@ Json keywordAdd(Call &call)
       if (name.size() > kMaxKeywordLength)
         reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字符").arg(kMaxKeywordLength));
       added += call.query(QStringLiteral("INSERT OR IGNORE INTO keywords (gid, name) VALUES (?, ?)"), {gid, name})
-                 .numRowsAffected();
+                   .numRowsAffected();
     }
-    call.query(QStringLiteral("UPDATE keyword_groups SET keyword_count = keyword_count + ? WHERE id = ?"), {added, gid});
+    call.query(QStringLiteral("UPDATE keyword_groups SET keyword_count = keyword_count + ? WHERE id = ?"),
+               {added, gid});
   });
   return ok({{"total", added}});
 }
@@ -501,10 +513,12 @@ Json keywordArticles(Call &call)
       return;
     Filter filter;
     filter.idIn(QStringLiteral("id"), ids);
-    call.query(QStringLiteral("UPDATE keywords SET articles = (SELECT COUNT(*) FROM articles WHERE keyword_id = keywords.id)") +
-                 filter.where(),
+    call.query(QStringLiteral(
+                   "UPDATE keywords SET articles = (SELECT COUNT(*) FROM articles WHERE keyword_id = keywords.id)") +
+                   filter.where(),
                filter.values());
-    QSqlQuery sum = call.query(QStringLiteral("SELECT COALESCE(SUM(articles), 0) FROM keywords") + filter.where(), filter.values());
+    QSqlQuery sum =
+        call.query(QStringLiteral("SELECT COALESCE(SUM(articles), 0) FROM keywords") + filter.where(), filter.values());
     total = sum.next() ? sum.value(0).toLongLong() : 0;
   });
   return ok({{"total", total}});
@@ -530,8 +544,9 @@ Json keywordWrite(Call &call)
     QList<qint64> articleIds;
     Filter filter;
     filter.idIn(QStringLiteral("id"), ids);
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, name FROM keywords") + filter.where() + QStringLiteral(" ORDER BY id"),
-                             filter.values());
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT id, name FROM keywords") + filter.where() + QStringLiteral(" ORDER BY id"),
+                   filter.values());
     QList<QPair<qint64, QString>> chosen;
     while (q.next())
       chosen.append({q.value(0).toLongLong(), q.value(1).toString()});

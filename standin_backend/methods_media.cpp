@@ -1,7 +1,7 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/publish_tasks.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/website_selection.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,15 +13,15 @@ namespace standin {
 namespace {
 
 const char *const mediaSchema[] = {
-  "CREATE TABLE IF NOT EXISTS article_publish ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL DEFAULT 0, title TEXT NOT NULL DEFAULT '',"
-  " article_id INTEGER NOT NULL, web_id INTEGER NOT NULL DEFAULT 0, web_domain TEXT NOT NULL DEFAULT '',"
-  " send_time TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '',"
-  " trans_name TEXT NOT NULL DEFAULT '', img_every INTEGER NOT NULL DEFAULT 0,"
-  " img_replace INTEGER NOT NULL DEFAULT 0, code_every INTEGER NOT NULL DEFAULT 0,"
-  " setting TEXT NOT NULL DEFAULT '{}')",
-  "CREATE INDEX IF NOT EXISTS article_publish_status ON article_publish (status, gid, id)",
-  "CREATE INDEX IF NOT EXISTS article_publish_article ON article_publish (article_id)",
+    "CREATE TABLE IF NOT EXISTS article_publish ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, gid INTEGER NOT NULL DEFAULT 0, title TEXT NOT NULL DEFAULT '',"
+    " article_id INTEGER NOT NULL, web_id INTEGER NOT NULL DEFAULT 0, web_domain TEXT NOT NULL DEFAULT '',"
+    " send_time TEXT NOT NULL DEFAULT '', status INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '',"
+    " trans_name TEXT NOT NULL DEFAULT '', img_every INTEGER NOT NULL DEFAULT 0,"
+    " img_replace INTEGER NOT NULL DEFAULT 0, code_every INTEGER NOT NULL DEFAULT 0,"
+    " setting TEXT NOT NULL DEFAULT '{}')",
+    "CREATE INDEX IF NOT EXISTS article_publish_status ON article_publish (status, gid, id)",
+    "CREATE INDEX IF NOT EXISTS article_publish_article ON article_publish (article_id)",
 };
 
 // One call queues at most this many tasks (articles times websites).
@@ -59,14 +59,16 @@ bool flagMember(const Json &map, const char *key)
   const Json &value = member(map, key);
   if (value.is_boolean())
     return value.get<bool>();
-  const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed().toLower() : QString();
+  const QString text =
+      value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed().toLower() : QString();
   return text == u"true" || text == u"1" || (value.is_number() && integerOf(value).value_or(0) != 0);
 }
 
 // A daily time "H:MM" or "HH:MM" as minutes after midnight.
 std::optional<int> minutesOfDay(const QString &text)
 {
-  static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):([0-5]\\d)")));
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("([01]?\\d|2[0-3]):([0-5]\\d)")));
   const auto match = pattern.match(text);
   if (!match.hasMatch())
     return std::nullopt;
@@ -102,7 +104,8 @@ Schedule scheduleOf(const Json &cron)
 // The planned times of `count` tasks: at once without a schedule; otherwise one every
 // `everyMinutes` inside each day's window, at most `maxPerDay` a day, from `from` on. `takenToday`
 // tasks of the job already stand on the day of `from`.
-QList<QDateTime> plannedTimes(qsizetype count, const std::optional<Schedule> &schedule, QDateTime from, qint64 takenToday)
+QList<QDateTime> plannedTimes(qsizetype count, const std::optional<Schedule> &schedule, QDateTime from,
+                              qint64 takenToday)
 {
   QList<QDateTime> times;
   times.reserve(count);
@@ -111,8 +114,12 @@ QList<QDateTime> plannedTimes(qsizetype count, const std::optional<Schedule> &sc
       times.append(from);
     return times;
   }
-  const auto windowStart = [&](const QDate &day) { return QDateTime(day, QTime(0, 0)).addSecs(qint64(schedule->startMinute) * 60); };
-  const auto windowEnd = [&](const QDate &day) { return QDateTime(day, QTime(0, 0)).addSecs(qint64(schedule->endMinute) * 60); };
+  const auto windowStart = [&](const QDate &day) {
+    return QDateTime(day, QTime(0, 0)).addSecs(qint64(schedule->startMinute) * 60);
+  };
+  const auto windowEnd = [&](const QDate &day) {
+    return QDateTime(day, QTime(0, 0)).addSecs(qint64(schedule->endMinute) * 60);
+  };
   QDateTime cursor = std::max(from, windowStart(from.date()));
   qint64 onDay = takenToday;
   while (times.size() < count) {
@@ -135,9 +142,9 @@ QList<qint64> chosenWebsites(const Call &call, const Json &web)
 {
   const bool checkAll = flagMember(web, "check_all");
   Json selection = {
-    {"check_all", checkAll},
-    {"check_ids", member(web, "check_ids").is_array() ? member(web, "check_ids") : Json::array()},
-    {"uncheck_ids", member(web, "uncheck_ids").is_array() ? member(web, "uncheck_ids") : Json::array()},
+      {"check_all", checkAll},
+      {"check_ids", member(web, "check_ids").is_array() ? member(web, "check_ids") : Json::array()},
+      {"uncheck_ids", member(web, "uncheck_ids").is_array() ? member(web, "uncheck_ids") : Json::array()},
   };
   if (checkAll) {
     selection["gid"] = intMember(web, "gid");
@@ -155,8 +162,8 @@ QList<qint64> chosenWebsites(const Call &call, const Json &web)
     Filter running;
     running.idIn(QStringLiteral("id"), ids);
     running.add(QStringLiteral("status = 1"));
-    QSqlQuery q = call.query(QStringLiteral("SELECT id FROM websites") + running.where() + QStringLiteral(" ORDER BY id"),
-                             running.values());
+    QSqlQuery q = call.query(
+        QStringLiteral("SELECT id FROM websites") + running.where() + QStringLiteral(" ORDER BY id"), running.values());
     ids.clear();
     while (q.next())
       ids.append(q.value(0).toLongLong());
@@ -206,7 +213,8 @@ QSet<QString> queuedPairs(const Call &call, const QList<qint64> &articleIds)
   Filter filter;
   filter.idIn(QStringLiteral("article_id"), articleIds);
   filter.add(QStringLiteral("status >= 0"));
-  QSqlQuery q = call.query(QStringLiteral("SELECT article_id, web_id FROM article_publish") + filter.where(), filter.values());
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT article_id, web_id FROM article_publish") + filter.where(), filter.values());
   QSet<QString> pairs;
   while (q.next())
     pairs.insert(q.value(0).toString() + u':' + q.value(1).toString());
@@ -221,7 +229,9 @@ const struct {
   int hue;
   int layout;
 } albumPictures[] = {
-  {"/upload/album/product-1.png", 210, 0}, {"/upload/album/product-2.png", 20, 1}, {"/upload/album/product-3.png", 140, 2},
+    {"/upload/album/product-1.png", 210, 0},
+    {"/upload/album/product-2.png", 20, 1},
+    {"/upload/album/product-3.png", 140, 2},
 };
 
 Json codeGroupSearch(Call &call)
@@ -243,17 +253,19 @@ void seedMediaSamples(Call &call)
   if (!call.backend.options().sampleData)
     return;
   const qint64 now = nowSecs();
-  QSqlQuery album = call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
-                               {QStringLiteral("产品图库"), QString::fromUtf8(albumPictures[0].path), now});
+  QSqlQuery album =
+      call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, ?, ?)"),
+                 {QStringLiteral("产品图库"), QString::fromUtf8(albumPictures[0].path), now});
   const qint64 albumId = album.lastInsertId().toLongLong();
   const char *const names[] = {"首页横幅", "产品详情", "案例展示"};
   for (int i = 0; i < 3; ++i)
     call.query(QStringLiteral("INSERT INTO album_images (album_id, name, path, created_at) VALUES (?, ?, ?, ?)"),
                {albumId, QString::fromUtf8(names[i]), QString::fromUtf8(albumPictures[i].path), now});
-  call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, '', ?)"), {QStringLiteral("待整理"), now});
+  call.query(QStringLiteral("INSERT INTO image_albums (name, thumbnail, created_at) VALUES (?, '', ?)"),
+             {QStringLiteral("待整理"), now});
   const char *const snippets[][3] = {
-    {"统计代码", "访问统计", "<script src=\"/static/stat.js\" async></script>"},
-    {"版权声明", "转载说明", "<p class=\"copyright\">本文内容仅供参考，转载请注明出处。</p>"},
+      {"统计代码", "访问统计", "<script src=\"/static/stat.js\" async></script>"},
+      {"版权声明", "转载说明", "<p class=\"copyright\">本文内容仅供参考，转载请注明出处。</p>"},
   };
   for (const auto &snippet : snippets) {
     QSqlQuery group = call.query(QStringLiteral("INSERT INTO code_groups (name, created_at) VALUES (?, ?)"),
@@ -325,8 +337,9 @@ qint64 queueArticlePublishTasks(Call &call, const QList<qint64> &articleIds, con
         if (lastTime.isValid() && lastTime.addSecs(schedule->everyMinutes * 60) > from)
           from = lastTime.addSecs(schedule->everyMinutes * 60);
       }
-      QSqlQuery day = call.query(QStringLiteral("SELECT COUNT(*) FROM article_publish WHERE gid = ? AND substr(send_time, 1, 10) = ?"),
-                                 {gid, from.date().toString(Qt::ISODate)});
+      QSqlQuery day = call.query(
+          QStringLiteral("SELECT COUNT(*) FROM article_publish WHERE gid = ? AND substr(send_time, 1, 10) = ?"),
+          {gid, from.date().toString(Qt::ISODate)});
       takenToday = day.next() ? day.value(0).toLongLong() : 0;
     }
     const QList<QDateTime> times = plannedTimes(pairs.size(), schedule, from, takenToday);
@@ -334,13 +347,14 @@ qint64 queueArticlePublishTasks(Call &call, const QList<qint64> &articleIds, con
     for (qsizetype i = 0; i < pairs.size(); ++i)
       rows.push_back(Json::array({pairs[i].first, pairs[i].second->id, pairs[i].second->domain.toStdString(),
                                   times[i].toString(kTimeFormat).toStdString()}));
-    call.query(QStringLiteral(
-                 "INSERT INTO article_publish (gid, title, article_id, web_id, web_domain, send_time, status, msg,"
-                 " trans_name, img_every, img_replace, code_every, setting)"
-                 " SELECT ?, ?, json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'),"
-                 " json_extract(value, '$[3]'), 0, '', ?, ?, ?, ?, ? FROM json_each(?)"),
-               {gid, title, transName, intMember(image, "every"), flagMember(image, "replace") ? 1 : 0,
-                intMember(code, "every"), settingText, QString::fromStdString(rows.dump())});
+    call.query(
+        QStringLiteral(
+            "INSERT INTO article_publish (gid, title, article_id, web_id, web_domain, send_time, status, msg,"
+            " trans_name, img_every, img_replace, code_every, setting)"
+            " SELECT ?, ?, json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'),"
+            " json_extract(value, '$[3]'), 0, '', ?, ?, ?, ?, ? FROM json_each(?)"),
+        {gid, title, transName, intMember(image, "every"), flagMember(image, "replace") ? 1 : 0,
+         intMember(code, "every"), settingText, QString::fromStdString(rows.dump())});
     queuedCount = pairs.size();
   });
   return queuedCount;
@@ -352,10 +366,13 @@ void registerMediaMethods(Registry &r)
   r.addSchema(mediaSchema);
   r.addMigration(14, QStringLiteral("media_samples"), seedMediaSamples);
   // Each website's waiting tasks, counted for every listed website.
-  r.addMigration(15, QStringLiteral("media_publish_index"), QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
+  r.addMigration(15, QStringLiteral("media_publish_index"),
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_web ON article_publish (web_id, status)"));
   for (const auto &picture : albumPictures)
-    r.addStatic(QString::fromUtf8(picture.path), [hue = picture.hue, layout = picture.layout] { return drawPackCover(hue, layout); },
-                QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QString::fromUtf8(picture.path),
+        [hue = picture.hue, layout = picture.layout] { return drawPackCover(hue, layout); },
+        QByteArrayLiteral("image/png"));
 
   r.add(QStringLiteral("code.group.search"), codeGroupSearch, Access::Reads);
   r.add(QStringLiteral("image.album.search"), imageAlbumSearch, Access::Reads);

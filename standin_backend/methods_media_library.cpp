@@ -2,10 +2,10 @@
 // images, uploads into an album and the images served back over HTTP. The tables are those of the
 // article tools (methods_article_tools.cpp), which insert from them.
 
+#include "standin_backend/clock.h"
 #include "standin_backend/image_header.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_selection.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,8 +80,8 @@ Json codeGroupSave(Call &call)
   }
   if (id < 0)
     reject(BadRequestCode, QStringLiteral("参数错误: id"));
-  QSqlQuery q = call.query(QStringLiteral("INSERT INTO code_groups (name, created_at) VALUES (?, ?)"),
-                           {name, nowSecs()});
+  QSqlQuery q =
+      call.query(QStringLiteral("INSERT INTO code_groups (name, created_at) VALUES (?, ?)"), {name, nowSecs()});
   return ok({{"group", groupRecord(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -113,7 +113,8 @@ Json codeSearch(Call &call)
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QVariantList values = filter.values();
   values << paging.limit << paging.offset;
-  QSqlQuery q = call.query(kSnippetColumns + filter.where() + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?"), values);
+  QSqlQuery q =
+      call.query(kSnippetColumns + filter.where() + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?"), values);
   return ok({{"code_list", rowsToJson(q)}, {"total", total}});
 }
 
@@ -183,8 +184,8 @@ Json imageAlbumSave(Call &call)
     call.query(QStringLiteral("UPDATE image_albums SET name = ? WHERE id = ?"), {name, id});
     return ok({{"album", albumRecord(call, id)}});
   }
-  QSqlQuery q = call.query(QStringLiteral("INSERT INTO image_albums (name, created_at) VALUES (?, ?)"),
-                           {name, nowSecs()});
+  QSqlQuery q =
+      call.query(QStringLiteral("INSERT INTO image_albums (name, created_at) VALUES (?, ?)"), {name, nowSecs()});
   return ok({{"album", albumRecord(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -252,7 +253,8 @@ Json imageSearch(Call &call)
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QVariantList values = filter.values();
   values << paging.limit << paging.offset;
-  QSqlQuery q = call.query(kImageColumns + filter.where() + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?"), values);
+  QSqlQuery q =
+      call.query(kImageColumns + filter.where() + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?"), values);
   Json images = Json::array();
   while (q.next())
     images.push_back(imageFromRow(q));
@@ -278,7 +280,8 @@ Json imageKeywordSet(Call &call)
   Json list = Json::array();
   for (const QString &keyword : keywords)
     list.push_back(keyword.toStdString());
-  call.query(QStringLiteral("UPDATE album_images SET keywords = ? WHERE id = ?"), {QString::fromStdString(list.dump()), id});
+  call.query(QStringLiteral("UPDATE album_images SET keywords = ? WHERE id = ?"),
+             {QString::fromStdString(list.dump()), id});
   return ok({{"image", imageRecord(call, id)}});
 }
 
@@ -293,9 +296,10 @@ Json imageDelete(Call &call)
     path = q.value(0).toString();
     call.query(QStringLiteral("DELETE FROM album_images WHERE id = ?"), {id});
     // An album shown by this picture falls back to its newest remaining one.
-    call.query(QStringLiteral("UPDATE image_albums SET thumbnail = COALESCE((SELECT path FROM album_images WHERE album_id = ?"
-                              " ORDER BY id DESC LIMIT 1), '') WHERE id = ? AND thumbnail = ?"),
-               {q.value(1), q.value(1), path});
+    call.query(
+        QStringLiteral("UPDATE image_albums SET thumbnail = COALESCE((SELECT path FROM album_images WHERE album_id = ?"
+                       " ORDER BY id DESC LIMIT 1), '') WHERE id = ? AND thumbnail = ?"),
+        {q.value(1), q.value(1), path});
   });
   removeStoredFiles(call.backend, {path});
   return ok();
@@ -349,16 +353,18 @@ Json imageUpload(Call &call)
   QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   quint64 random[2];
   QRandomGenerator::system()->fillRange(random);
-  const QString stored = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex()) +
-                         QLatin1Char('.') + header->format;
+  const QString stored =
+      QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex()) +
+      QLatin1Char('.') + header->format;
   QSaveFile file(folder.filePath(stored));
   if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
     reject(InternalErrorCode, QStringLiteral("无法保存图片"));
   const QString path = kImagePrefix + stored;
   qint64 id = 0;
   try {
-    QSqlQuery q = call.query(QStringLiteral("INSERT INTO album_images (album_id, name, path, created_at) VALUES (?, ?, ?, ?)"),
-                             {albumId, uploadDisplayName(sentName), path, nowSecs()});
+    QSqlQuery q =
+        call.query(QStringLiteral("INSERT INTO album_images (album_id, name, path, created_at) VALUES (?, ?, ?, ?)"),
+                   {albumId, uploadDisplayName(sentName), path, nowSecs()});
     id = q.lastInsertId().toLongLong();
     // The newest picture stands for its album, as the album page shows after an import.
     call.query(QStringLiteral("UPDATE image_albums SET thumbnail = ? WHERE id = ?"), {path, albumId});
@@ -385,15 +391,18 @@ void registerMediaLibraryMethods(Registry &r)
   // A database brought up from an earlier version runs every migration again: add only what is missing.
   const auto addColumn = [](const char *table, const char *column, const char *type) {
     return [=](Call &call) {
-      QSqlQuery q = call.query(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = ?").arg(QLatin1String(table)),
-                               {QString::fromLatin1(column)});
+      QSqlQuery q =
+          call.query(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = ?").arg(QLatin1String(table)),
+                     {QString::fromLatin1(column)});
       if (!q.next())
         call.query(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+                       .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
     };
   };
-  r.addMigration(16, QStringLiteral("media_library_image_keywords"), addColumn("album_images", "keywords", "TEXT NOT NULL DEFAULT '[]'"));
-  r.addMigration(17, QStringLiteral("media_library_snippet_sort"), addColumn("code_snippets", "sort", "INTEGER NOT NULL DEFAULT 0"));
+  r.addMigration(16, QStringLiteral("media_library_image_keywords"),
+                 addColumn("album_images", "keywords", "TEXT NOT NULL DEFAULT '[]'"));
+  r.addMigration(17, QStringLiteral("media_library_snippet_sort"),
+                 addColumn("code_snippets", "sort", "INTEGER NOT NULL DEFAULT 0"));
   r.addMigration(18, QStringLiteral("media_library_indexes"), [](Call &call) {
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS album_images_album ON album_images (album_id, id)"));
     call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS code_snippets_group ON code_snippets (gid, id)"));

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -22,27 +21,28 @@ namespace {
 // whose (cate_id, product_id) and (tag_id, product_id) keys give a filtered page and its count
 // from the index alone.
 const char *const kSchema[] = {
-  "CREATE TABLE IF NOT EXISTS products (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, "
-  "image TEXT NOT NULL DEFAULT '', currency TEXT NOT NULL DEFAULT '', min_price REAL NOT NULL DEFAULT 0, "
-  "max_price REAL NOT NULL DEFAULT 0, stock_quantity INTEGER NOT NULL DEFAULT 0, sku TEXT NOT NULL DEFAULT '', "
-  "web_id INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS product_cates (id INTEGER PRIMARY KEY AUTOINCREMENT, uni_key TEXT NOT NULL UNIQUE, "
-  "parent_key TEXT NOT NULL DEFAULT '', name TEXT NOT NULL)",
-  "CREATE INDEX IF NOT EXISTS product_cates_parent ON product_cates (parent_key, id)",
-  "CREATE TABLE IF NOT EXISTS product_tags (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE)",
-  "CREATE TABLE IF NOT EXISTS product_cate_links (cate_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
-  "PRIMARY KEY (cate_id, product_id)) WITHOUT ROWID",
-  "CREATE INDEX IF NOT EXISTS product_cate_links_product ON product_cate_links (product_id)",
-  "CREATE TABLE IF NOT EXISTS product_tag_links (tag_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
-  "PRIMARY KEY (tag_id, product_id)) WITHOUT ROWID",
-  "CREATE INDEX IF NOT EXISTS product_tag_links_product ON product_tag_links (product_id)",
-  // Import and publish tasks. A task runs from `started_ms` for `duration_ms`; its progress is
-  // judged when tasks are read, and `done` is set by the reader that finds it over.
-  "CREATE TABLE IF NOT EXISTS product_crons (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, "
-  "web_id INTEGER NOT NULL, title TEXT NOT NULL, diff_price TEXT NOT NULL DEFAULT '0', rate_price TEXT NOT NULL DEFAULT '1', "
-  "repeat INTEGER NOT NULL DEFAULT 0, total INTEGER NOT NULL DEFAULT 0, started_ms INTEGER NOT NULL, "
-  "duration_ms INTEGER NOT NULL, done INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '')",
-  "CREATE INDEX IF NOT EXISTS product_crons_type ON product_crons (type, done)",
+    "CREATE TABLE IF NOT EXISTS products (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, "
+    "image TEXT NOT NULL DEFAULT '', currency TEXT NOT NULL DEFAULT '', min_price REAL NOT NULL DEFAULT 0, "
+    "max_price REAL NOT NULL DEFAULT 0, stock_quantity INTEGER NOT NULL DEFAULT 0, sku TEXT NOT NULL DEFAULT '', "
+    "web_id INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS product_cates (id INTEGER PRIMARY KEY AUTOINCREMENT, uni_key TEXT NOT NULL UNIQUE, "
+    "parent_key TEXT NOT NULL DEFAULT '', name TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS product_cates_parent ON product_cates (parent_key, id)",
+    "CREATE TABLE IF NOT EXISTS product_tags (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE IF NOT EXISTS product_cate_links (cate_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
+    "PRIMARY KEY (cate_id, product_id)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS product_cate_links_product ON product_cate_links (product_id)",
+    "CREATE TABLE IF NOT EXISTS product_tag_links (tag_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
+    "PRIMARY KEY (tag_id, product_id)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS product_tag_links_product ON product_tag_links (product_id)",
+    // Import and publish tasks. A task runs from `started_ms` for `duration_ms`; its progress is
+    // judged when tasks are read, and `done` is set by the reader that finds it over.
+    "CREATE TABLE IF NOT EXISTS product_crons (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL, "
+    "web_id INTEGER NOT NULL, title TEXT NOT NULL, diff_price TEXT NOT NULL DEFAULT '0', rate_price TEXT NOT NULL "
+    "DEFAULT '1', "
+    "repeat INTEGER NOT NULL DEFAULT 0, total INTEGER NOT NULL DEFAULT 0, started_ms INTEGER NOT NULL, "
+    "duration_ms INTEGER NOT NULL, done INTEGER NOT NULL DEFAULT 0, msg TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS product_crons_type ON product_crons (type, done)",
 };
 
 constexpr qint64 kMaxProductPage = 100;
@@ -83,28 +83,33 @@ QString ancestorsOf(const QString &category)
 
 void addCategoryTree(Call &call)
 {
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS product_cate_tree (cate_id INTEGER NOT NULL, product_id INTEGER NOT NULL,"
-                            " PRIMARY KEY (cate_id, product_id)) WITHOUT ROWID"));
+  call.query(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS product_cate_tree (cate_id INTEGER NOT NULL, product_id INTEGER NOT NULL,"
+      " PRIMARY KEY (cate_id, product_id)) WITHOUT ROWID"));
   call.query(QStringLiteral("CREATE INDEX IF NOT EXISTS product_cate_tree_product ON product_cate_tree (product_id)"));
-  const QString fromLinks = QStringLiteral(" FROM product_cate_links l JOIN product_cates c ON c.id = l.cate_id JOIN product_cates a ON ") +
-                            ancestorsOf(QStringLiteral("c"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_insert AFTER INSERT ON product_cate_links BEGIN"
-                            " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, NEW.product_id"
-                            " FROM product_cates c JOIN product_cates a ON ") +
-             ancestorsOf(QStringLiteral("c")) + QStringLiteral(" WHERE c.id = NEW.cate_id; END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_delete AFTER DELETE ON product_cate_links BEGIN"
-                            " DELETE FROM product_cate_tree WHERE product_id = OLD.product_id;"
-                            " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") +
-             fromLinks + QStringLiteral(" WHERE l.product_id = OLD.product_id; END"));
-  call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") + fromLinks);
+  const QString fromLinks =
+      QStringLiteral(" FROM product_cate_links l JOIN product_cates c ON c.id = l.cate_id JOIN product_cates a ON ") +
+      ancestorsOf(QStringLiteral("c"));
+  call.query(
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_insert AFTER INSERT ON product_cate_links BEGIN"
+                     " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, NEW.product_id"
+                     " FROM product_cates c JOIN product_cates a ON ") +
+      ancestorsOf(QStringLiteral("c")) + QStringLiteral(" WHERE c.id = NEW.cate_id; END"));
+  call.query(
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_cate_tree_delete AFTER DELETE ON product_cate_links BEGIN"
+                     " DELETE FROM product_cate_tree WHERE product_id = OLD.product_id;"
+                     " INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") +
+      fromLinks + QStringLiteral(" WHERE l.product_id = OLD.product_id; END"));
+  call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_tree (cate_id, product_id) SELECT a.id, l.product_id") +
+             fromLinks);
 }
 
 // The category `name` below `parentKey`, made when there is none. Its key is the parent's key
 // followed by six digits of its own.
 qint64 categoryId(const Call &call, const QString &parentKey, const QString &name, QString *key = nullptr)
 {
-  QSqlQuery found = call.query(QStringLiteral("SELECT id, uni_key FROM product_cates WHERE parent_key = ? AND name = ?"),
-                               {parentKey, name});
+  QSqlQuery found = call.query(
+      QStringLiteral("SELECT id, uni_key FROM product_cates WHERE parent_key = ? AND name = ?"), {parentKey, name});
   if (found.next()) {
     if (key)
       *key = found.value(1).toString();
@@ -152,13 +157,14 @@ struct NewProduct {
 
 void insertProduct(const Call &call, const NewProduct &p)
 {
-  QSqlQuery q = call.query(QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, "
-                                          "sku, web_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {p.title, p.image, p.currency, p.minPrice, p.maxPrice, p.stock, p.sku, p.webId,
-                            nowSecs()});
+  QSqlQuery q =
+      call.query(QStringLiteral("INSERT INTO products (title, image, currency, min_price, max_price, stock_quantity, "
+                                "sku, web_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {p.title, p.image, p.currency, p.minPrice, p.maxPrice, p.stock, p.sku, p.webId, nowSecs()});
   const qint64 id = q.lastInsertId().toLongLong();
   for (const qint64 cate : p.cateIds)
-    call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_links (cate_id, product_id) VALUES (?, ?)"), {cate, id});
+    call.query(QStringLiteral("INSERT OR IGNORE INTO product_cate_links (cate_id, product_id) VALUES (?, ?)"),
+               {cate, id});
   for (const qint64 tag : p.tagIds)
     call.query(QStringLiteral("INSERT OR IGNORE INTO product_tag_links (tag_id, product_id) VALUES (?, ?)"), {tag, id});
 }
@@ -205,18 +211,21 @@ Json productSearch(Call &call)
     from = QStringLiteral("product_cate_tree c");
     filter.add(QStringLiteral("c.cate_id = ?"), {cate});
     if (tag > 0)
-      filter.add(QStringLiteral("EXISTS (SELECT 1 FROM product_tag_links t WHERE t.tag_id = ? AND t.product_id = c.product_id)"),
+      filter.add(QStringLiteral(
+                     "EXISTS (SELECT 1 FROM product_tag_links t WHERE t.tag_id = ? AND t.product_id = c.product_id)"),
                  {tag});
   } else if (tag > 0) {
     from = QStringLiteral("product_tag_links t");
     filter.add(QStringLiteral("t.tag_id = ?"), {tag});
   }
-  const QString idColumn = cate > 0 ? QStringLiteral("c.product_id") : tag > 0 ? QStringLiteral("t.product_id") : QStringLiteral("p.id");
+  const QString idColumn = cate > 0  ? QStringLiteral("c.product_id")
+                           : tag > 0 ? QStringLiteral("t.product_id")
+                                     : QStringLiteral("p.id");
 
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM ") + from + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
   QSqlQuery ids = call.query(QStringLiteral("SELECT ") + idColumn + QStringLiteral(" FROM ") + from + filter.where() +
-                               QStringLiteral(" ORDER BY ") + idColumn + QStringLiteral(" DESC LIMIT ? OFFSET ?"),
+                                 QStringLiteral(" ORDER BY ") + idColumn + QStringLiteral(" DESC LIMIT ? OFFSET ?"),
                              filter.values() + QVariantList{page.limit, page.offset});
   QList<qint64> pageIds;
   while (ids.next())
@@ -228,23 +237,27 @@ Json productSearch(Call &call)
     Filter links;
     links.idIn(QStringLiteral("l.product_id"), pageIds);
     QSqlQuery c = call.query(QStringLiteral("SELECT l.product_id, k.id, k.name FROM product_cate_links l "
-                                            "JOIN product_cates k ON k.id = l.cate_id") + links.where() +
-                               QStringLiteral(" ORDER BY k.id"),
+                                            "JOIN product_cates k ON k.id = l.cate_id") +
+                                 links.where() + QStringLiteral(" ORDER BY k.id"),
                              links.values());
     while (c.next())
-      cates[c.value(0).toLongLong()].push_back({{"id", c.value(1).toLongLong()}, {"name", c.value(2).toString().toStdString()}});
+      cates[c.value(0).toLongLong()].push_back(
+          {{"id", c.value(1).toLongLong()}, {"name", c.value(2).toString().toStdString()}});
     QSqlQuery t = call.query(QStringLiteral("SELECT l.product_id, k.id, k.name FROM product_tag_links l "
-                                            "JOIN product_tags k ON k.id = l.tag_id") + links.where() +
-                               QStringLiteral(" ORDER BY k.id"),
+                                            "JOIN product_tags k ON k.id = l.tag_id") +
+                                 links.where() + QStringLiteral(" ORDER BY k.id"),
                              links.values());
     while (t.next())
-      tags[t.value(0).toLongLong()].push_back({{"id", t.value(1).toLongLong()}, {"name", t.value(2).toString().toStdString()}});
+      tags[t.value(0).toLongLong()].push_back(
+          {{"id", t.value(1).toLongLong()}, {"name", t.value(2).toString().toStdString()}});
 
     Filter onPage;
     onPage.idIn(QStringLiteral("id"), pageIds);
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, title, image, currency, min_price, max_price, stock_quantity, sku "
-                                            "FROM products") + onPage.where() + QStringLiteral(" ORDER BY id DESC"),
-                             onPage.values());
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT id, title, image, currency, min_price, max_price, stock_quantity, sku "
+                                  "FROM products") +
+                       onPage.where() + QStringLiteral(" ORDER BY id DESC"),
+                   onPage.values());
     while (q.next()) {
       const qint64 id = q.value(0).toLongLong();
       list.push_back({{"id", id},
@@ -296,9 +309,11 @@ Json cateSearch(Call &call)
     reject(BadRequestCode, QStringLiteral("参数格式错误: parent_key"));
   Json list = Json::array();
   if (parentKey.isEmpty()) {
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE parent_key = '' ORDER BY id"));
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE parent_key = '' ORDER BY id"));
     while (q.next())
-      list.push_back({{"id", q.value(0).toLongLong()}, {"uni_key", q.value(1).toString().toStdString()},
+      list.push_back({{"id", q.value(0).toLongLong()},
+                      {"uni_key", q.value(1).toString().toStdString()},
                       {"name", q.value(2).toString().toStdString()}});
     return ok({{"cate_list", list}});
   }
@@ -313,9 +328,10 @@ Json cateSearch(Call &call)
   }
   // Keys are digits: every key below the parent's lies between it and the parent's key followed
   // by a character above the digits.
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE uni_key > ? AND uni_key < ?"
-                                          " ORDER BY uni_key"),
-                           {parentKey, parentKey + u'~'});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, uni_key, name FROM product_cates WHERE uni_key > ? AND uni_key < ?"
+                                " ORDER BY uni_key"),
+                 {parentKey, parentKey + u'~'});
   while (q.next()) {
     const QString key = q.value(1).toString();
     const QString name = q.value(2).toString();
@@ -323,7 +339,9 @@ Json cateSearch(Call &call)
     Json path = Json::array();
     for (qsizetype n = kKeyStep; n < key.size(); n += kKeyStep)
       path.push_back(names.value(key.left(n)).toStdString());
-    list.push_back({{"id", q.value(0).toLongLong()}, {"uni_key", key.toStdString()}, {"name", name.toStdString()},
+    list.push_back({{"id", q.value(0).toLongLong()},
+                    {"uni_key", key.toStdString()},
+                    {"name", name.toStdString()},
                     {"path", path}});
   }
   return ok({{"cate_list", list}});
@@ -387,8 +405,9 @@ void settleProductCrons(const Call &call)
   for (const Over &task : over) {
     call.transaction([&] {
       const QString msg = task.type == u"import" ? QStringLiteral("导入完成")
-                                                : QStringLiteral("发布完成，共发布 %1 个商品").arg(task.total);
-      QSqlQuery done = call.query(QStringLiteral("UPDATE product_crons SET done = 1, msg = ? WHERE id = ? AND done = 0"), {msg, task.id});
+                                                 : QStringLiteral("发布完成，共发布 %1 个商品").arg(task.total);
+      QSqlQuery done = call.query(
+          QStringLiteral("UPDATE product_crons SET done = 1, msg = ? WHERE id = ? AND done = 0"), {msg, task.id});
       if (done.numRowsAffected() == 1 && task.type == u"import")
         importFromWebsite(call, task.webId, siteTitle(call, task.webId).value_or(QStringLiteral("已删除的网站")));
     });
@@ -396,7 +415,8 @@ void settleProductCrons(const Call &call)
 }
 
 // A running task's message, by how much of its time has passed.
-QString progressText(const QString &type, qint64 total, qint64 startedMs, qint64 durationMs, const QString &doneMsg, bool done)
+QString progressText(const QString &type, qint64 total, qint64 startedMs, qint64 durationMs, const QString &doneMsg,
+                     bool done)
 {
   if (done)
     return doneMsg;
@@ -465,9 +485,12 @@ Json cronAdd(Call &call)
   if (type == u"import") {
     call.transaction([&] {
       for (const qint64 id : webIds) {
-        if (call.query(QStringLiteral("SELECT 1 FROM product_crons WHERE type = 'import' AND done = 0 AND web_id = ?"), {id}).next())
+        if (call.query(QStringLiteral("SELECT 1 FROM product_crons WHERE type = 'import' AND done = 0 AND web_id = ?"),
+                       {id})
+                .next())
           reject(1, QStringLiteral("网站 %1 正在导入商品，请等待完成").arg(titles.value(id)));
-        call.query(QStringLiteral("INSERT INTO product_crons (type, web_id, title, started_ms, duration_ms) VALUES ('import', ?, ?, ?, ?)"),
+        call.query(QStringLiteral("INSERT INTO product_crons (type, web_id, title, started_ms, duration_ms) VALUES "
+                                  "('import', ?, ?, ?, ?)"),
                    {id, QStringLiteral("从 %1 导入商品").arg(titles.value(id)), now, kImportStepMs * kImportSteps});
       }
     });
@@ -488,9 +511,11 @@ Json cronAdd(Call &call)
   call.transaction([&] {
     for (const qint64 id : webIds) {
       const PriceRule rule = rules.value(id);
-      call.query(QStringLiteral("INSERT INTO product_crons (type, web_id, title, diff_price, rate_price, total, started_ms, duration_ms) "
-                                "VALUES ('publish', ?, ?, ?, ?, ?, ?, ?)"),
-                 {id, QStringLiteral("发布商品到 %1").arg(titles.value(id)), rule.diff, rule.rate, total, now, duration});
+      call.query(
+          QStringLiteral(
+              "INSERT INTO product_crons (type, web_id, title, diff_price, rate_price, total, started_ms, duration_ms) "
+              "VALUES ('publish', ?, ?, ?, ?, ?, ?, ?)"),
+          {id, QStringLiteral("发布商品到 %1").arg(titles.value(id)), rule.diff, rule.rate, total, now, duration});
     }
   });
   return ok();
@@ -507,9 +532,10 @@ QSqlQuery cronsOfType(Call &call, const QString &fallbackType, const QString &sq
 
 Json cronSearch(Call &call)
 {
-  QSqlQuery q = cronsOfType(call, QStringLiteral("publish"),
-                            QStringLiteral("SELECT id, title, type, diff_price, rate_price, repeat, total, started_ms, duration_ms, "
-                                           "done, msg FROM product_crons WHERE type = ? ORDER BY id DESC LIMIT 500"));
+  QSqlQuery q = cronsOfType(
+      call, QStringLiteral("publish"),
+      QStringLiteral("SELECT id, title, type, diff_price, rate_price, repeat, total, started_ms, duration_ms, "
+                     "done, msg FROM product_crons WHERE type = ? ORDER BY id DESC LIMIT 500"));
   Json list = Json::array();
   while (q.next()) {
     const QString taskType = q.value(2).toString();
@@ -519,9 +545,9 @@ Json cronSearch(Call &call)
                     {"diff_price", q.value(3).toString().toStdString()},
                     {"rate_price", q.value(4).toString().toStdString()},
                     {"repeat", q.value(5).toLongLong()},
-                    {"msg", progressText(taskType, q.value(6).toLongLong(), q.value(7).toLongLong(), q.value(8).toLongLong(),
-                                         q.value(10).toString(), q.value(9).toBool())
-                              .toStdString()}});
+                    {"msg", progressText(taskType, q.value(6).toLongLong(), q.value(7).toLongLong(),
+                                         q.value(8).toLongLong(), q.value(10).toString(), q.value(9).toBool())
+                                .toStdString()}});
   }
   return ok({{"web_list", list}});
 }
@@ -544,9 +570,10 @@ Json cronLogSearch(Call &call)
   Json log = Json::object();
   while (q.next())
     log[std::to_string(q.value(1).toLongLong())] = {
-      {"id", q.value(0).toLongLong()},
-      {"msg", progressText(q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong(), {}, false)
-                .toStdString()}};
+        {"id", q.value(0).toLongLong()},
+        {"msg", progressText(q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(),
+                             q.value(5).toLongLong(), {}, false)
+                    .toStdString()}};
   return ok({{"log_list", log}});
 }
 
@@ -619,8 +646,9 @@ QByteArray drawProductShot(int i)
 void addPictures(Registry &r)
 {
   for (int i = 0; i < kSamplePictures; ++i)
-    r.addStatic(QStringLiteral("/static/products/p%1.png").arg(i + 1), [i] { return drawProductShot(i); },
-                QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QStringLiteral("/static/products/p%1.png").arg(i + 1), [i] { return drawProductShot(i); },
+        QByteArrayLiteral("image/png"));
 }
 
 void addSampleProducts(Call &call)
@@ -634,18 +662,18 @@ void addSampleProducts(Call &call)
     double min, max;
     int stock;
   } samples[] = {
-    {"纯棉圆领短袖T恤", "服装/男装", "新品|包邮", "TS-1001", 59, 79, 320},
-    {"修身九分休闲裤", "服装/男装", "热销", "PT-2210", 129, 129, 85},
-    {"法式碎花连衣裙", "服装/女装", "新品|限时折扣", "DR-3302", 199, 259, 46},
-    {"羊毛混纺针织开衫", "服装/女装", "进口", "KN-0718", 368, 368, 12},
-    {"儿童防风冲锋衣", "服装/童装", "包邮", "KD-5521", 159, 189, 64},
-    {"降噪蓝牙耳机", "数码/音频", "热销|包邮", "AU-9001", 299, 349, 210},
-    {"14英寸轻薄笔记本", "数码/电脑/笔记本", "新品", "NB-1400", 4599, 5299, 18},
-    {"机械键盘 87键", "数码/电脑/外设", "热销", "KB-0087", 239, 239, 140},
-    {"快充移动电源", "数码/手机配件", "包邮", "PB-2000", 89, 109, 500},
-    {"不粘炒锅 32cm", "家居/厨具", "热销|限时折扣", "CK-3200", 149, 149, 77},
-    {"陶瓷餐具六件套", "家居/厨具", "", "TW-0006", 99, 129, 0},
-    {"北欧风落地灯", "家居/灯具", "新品|进口", "LM-4410", 329, 329, 9},
+      {"纯棉圆领短袖T恤", "服装/男装", "新品|包邮", "TS-1001", 59, 79, 320},
+      {"修身九分休闲裤", "服装/男装", "热销", "PT-2210", 129, 129, 85},
+      {"法式碎花连衣裙", "服装/女装", "新品|限时折扣", "DR-3302", 199, 259, 46},
+      {"羊毛混纺针织开衫", "服装/女装", "进口", "KN-0718", 368, 368, 12},
+      {"儿童防风冲锋衣", "服装/童装", "包邮", "KD-5521", 159, 189, 64},
+      {"降噪蓝牙耳机", "数码/音频", "热销|包邮", "AU-9001", 299, 349, 210},
+      {"14英寸轻薄笔记本", "数码/电脑/笔记本", "新品", "NB-1400", 4599, 5299, 18},
+      {"机械键盘 87键", "数码/电脑/外设", "热销", "KB-0087", 239, 239, 140},
+      {"快充移动电源", "数码/手机配件", "包邮", "PB-2000", 89, 109, 500},
+      {"不粘炒锅 32cm", "家居/厨具", "热销|限时折扣", "CK-3200", 149, 149, 77},
+      {"陶瓷餐具六件套", "家居/厨具", "", "TW-0006", 99, 129, 0},
+      {"北欧风落地灯", "家居/灯具", "新品|进口", "LM-4410", 329, 329, 9},
   };
   call.transaction([&] {
     for (int round = 0; round < 2; ++round) {

@@ -46,12 +46,14 @@ struct Running {
 // Waiting tasks that are due, oldest first, with what decides how they end.
 QList<Running> dueTasks(const Call &call, qint64 now)
 {
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT p.id, p.title, p.article_id, p.web_domain, p.send_time,"
-    " (p.web_id > 0 AND NOT EXISTS (SELECT 1 FROM websites w WHERE w.id = p.web_id)),"
-    " COALESCE((SELECT length(a.content) FROM articles a WHERE a.id = p.article_id), 0) = 0"
-    " FROM article_publish p WHERE p.status = 0 AND p.send_time <= ? ORDER BY p.send_time, p.id LIMIT %1").arg(kCaughtUpPerRead),
-    {QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODate)});
+  QSqlQuery q = call.query(
+      QStringLiteral(
+          "SELECT p.id, p.title, p.article_id, p.web_domain, p.send_time,"
+          " (p.web_id > 0 AND NOT EXISTS (SELECT 1 FROM websites w WHERE w.id = p.web_id)),"
+          " COALESCE((SELECT length(a.content) FROM articles a WHERE a.id = p.article_id), 0) = 0"
+          " FROM article_publish p WHERE p.status = 0 AND p.send_time <= ? ORDER BY p.send_time, p.id LIMIT %1")
+          .arg(kCaughtUpPerRead),
+      {QDateTime::fromMSecsSinceEpoch(now).toString(Qt::ISODate)});
   QList<Running> due;
   while (q.next()) {
     const qint64 dueMs = sendMs(q.value(4).toString());
@@ -72,7 +74,7 @@ Json catchUpPublishing(Call &call)
     for (const Running &task : dueTasks(call, now)) {
       if (now - task.dueMs < kPublishMs) {
         progress[statusKey(task.id, task.title, task.articleId)] =
-          QStringLiteral("正在发布文章到网站 %1").arg(task.domain).toStdString();
+            QStringLiteral("正在发布文章到网站 %1").arg(task.domain).toStdString();
         continue;
       }
       QString error;
@@ -127,7 +129,8 @@ Filter taskFilter(const Call &call)
     // "+" keeps the planner on the id order of the list, which finds a page without sorting the tab.
     filter.add(QStringLiteral("+p.status IN (") + marks.join(u',') + u')', values);
   }
-  filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")}, requestWords(call));
+  filter.likeAll({QStringLiteral("a.title"), QStringLiteral("p.web_domain"), QStringLiteral("p.title")},
+                 requestWords(call));
   return filter;
 }
 
@@ -152,13 +155,13 @@ Json publishSearch(Call &call)
       counted.add(QStringLiteral("gid = ?"), {gid});
     if (const QList<qint64> statuses = statusList(call); !statuses.isEmpty())
       counted.idIn(QStringLiteral("status"), statuses);
-    QSqlQuery count = call.query(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM article_publish_counts") + counted.where(),
-                                 counted.values());
+    QSqlQuery count = call.query(
+        QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM article_publish_counts") + counted.where(), counted.values());
     total = count.next() ? count.value(0).toLongLong() : 0;
   }
   // The page's ids first: the rows skipped on the way to a deep page then cost no article lookup.
   QSqlQuery ids = call.query(QStringLiteral("SELECT p.id") + countFrom + filter.where() +
-                               QStringLiteral(" ORDER BY p.id DESC LIMIT ? OFFSET ?"),
+                                 QStringLiteral(" ORDER BY p.id DESC LIMIT ? OFFSET ?"),
                              filter.values() + QVariantList{paging.limit, paging.offset});
   QList<qint64> pageIds;
   while (ids.next())
@@ -168,11 +171,12 @@ Json publishSearch(Call &call)
     Filter onPage;
     onPage.idIn(QStringLiteral("p.id"), pageIds);
     QSqlQuery q = call.query(
-      QStringLiteral("SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
-                     " p.send_time, p.status, p.msg, p.trans_name, p.img_every, p.img_replace = 1 AS img_replace,"
-                     " p.code_every") +
-        fromTasks + onPage.where() + QStringLiteral(" ORDER BY p.id DESC"),
-      onPage.values());
+        QStringLiteral(
+            "SELECT p.id, p.gid, p.title, p.article_id, COALESCE(a.title, '') AS article_title, p.web_domain,"
+            " p.send_time, p.status, p.msg, p.trans_name, p.img_every, p.img_replace = 1 AS img_replace,"
+            " p.code_every") +
+            fromTasks + onPage.where() + QStringLiteral(" ORDER BY p.id DESC"),
+        onPage.values());
     list = rowsToJson(q);
   }
   for (Json &row : list)
@@ -195,8 +199,10 @@ Json publishRetry(Call &call)
   qint64 retried = 0;
   call.transaction([&] {
     if (id == 0) {
-      retried = call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE status = -1"), {now})
-                  .numRowsAffected();
+      retried =
+          call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE status = -1"),
+                     {now})
+              .numRowsAffected();
       return;
     }
     QSqlQuery task = call.query(QStringLiteral("SELECT status FROM article_publish WHERE id = ?"), {id});
@@ -204,8 +210,9 @@ Json publishRetry(Call &call)
       reject(NotFoundCode, QStringLiteral("发布任务不存在或已删除"));
     if (task.value(0).toInt() == 1)
       reject(BadRequestCode, QStringLiteral("该文章已发布，无需重试"));
-    retried = call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE id = ?"), {now, id})
-                .numRowsAffected();
+    retried = call.query(QStringLiteral("UPDATE article_publish SET status = 0, msg = '', send_time = ? WHERE id = ?"),
+                         {now, id})
+                  .numRowsAffected();
   });
   return ok({{"total", retried}});
 }
@@ -226,7 +233,7 @@ Json publishDelete(Call &call)
       filter.idNotIn(QStringLiteral("p.id"), call.intList("uncheck_ids"));
     }
     QSqlQuery q = call.query(QStringLiteral("SELECT p.id, p.article_id") + fromTasks + filter.where() +
-                               QStringLiteral(" LIMIT %1").arg(kMaxSelected + 1),
+                                 QStringLiteral(" LIMIT %1").arg(kMaxSelected + 1),
                              filter.values());
     QList<qint64> ids;
     QList<qint64> articleIds;
@@ -254,22 +261,29 @@ Json publishDelete(Call &call)
 // rows rather than a count over its tasks.
 void addTaskCounts(Call &call)
 {
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS article_publish_counts (status INTEGER NOT NULL, gid INTEGER NOT NULL,"
-                            " n INTEGER NOT NULL, PRIMARY KEY (status, gid)) WITHOUT ROWID"));
-  const QString countNew = QStringLiteral(" INSERT INTO article_publish_counts (status, gid, n) VALUES (NEW.status, NEW.gid, 1)"
-                                          " ON CONFLICT (status, gid) DO UPDATE SET n = n + 1;");
+  call.query(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS article_publish_counts (status INTEGER NOT NULL, gid INTEGER NOT NULL,"
+                     " n INTEGER NOT NULL, PRIMARY KEY (status, gid)) WITHOUT ROWID"));
+  const QString countNew =
+      QStringLiteral(" INSERT INTO article_publish_counts (status, gid, n) VALUES (NEW.status, NEW.gid, 1)"
+                     " ON CONFLICT (status, gid) DO UPDATE SET n = n + 1;");
   const QString uncountOld =
-    QStringLiteral(" UPDATE article_publish_counts SET n = n - 1 WHERE status = OLD.status AND gid = OLD.gid;");
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_insert AFTER INSERT ON article_publish BEGIN") +
+      QStringLiteral(" UPDATE article_publish_counts SET n = n - 1 WHERE status = OLD.status AND gid = OLD.gid;");
+  call.query(QStringLiteral(
+                 "CREATE TRIGGER IF NOT EXISTS article_publish_count_insert AFTER INSERT ON article_publish BEGIN") +
              countNew + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_delete AFTER DELETE ON article_publish BEGIN") +
+  call.query(QStringLiteral(
+                 "CREATE TRIGGER IF NOT EXISTS article_publish_count_delete AFTER DELETE ON article_publish BEGIN") +
              uncountOld + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS article_publish_count_update AFTER UPDATE OF status, gid ON article_publish"
-                            " WHEN OLD.status IS NOT NEW.status OR OLD.gid IS NOT NEW.gid BEGIN") +
-             uncountOld + countNew + QStringLiteral(" END"));
+  call.query(
+      QStringLiteral(
+          "CREATE TRIGGER IF NOT EXISTS article_publish_count_update AFTER UPDATE OF status, gid ON article_publish"
+          " WHEN OLD.status IS NOT NEW.status OR OLD.gid IS NOT NEW.gid BEGIN") +
+      uncountOld + countNew + QStringLiteral(" END"));
   call.query(QStringLiteral("DELETE FROM article_publish_counts"));
-  call.query(QStringLiteral("INSERT INTO article_publish_counts (status, gid, n) SELECT status, gid, COUNT(*) FROM article_publish"
-                            " GROUP BY status, gid"));
+  call.query(QStringLiteral(
+      "INSERT INTO article_publish_counts (status, gid, n) SELECT status, gid, COUNT(*) FROM article_publish"
+      " GROUP BY status, gid"));
 }
 
 } // namespace
@@ -278,7 +292,8 @@ void registerPublishTaskMethods(Registry &r)
 {
   r.addMigration(26, QStringLiteral("media_publish_counts"), addTaskCounts);
   // The waiting tasks in the order they fall due, so that catching up reads only the due ones.
-  r.addSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_due ON article_publish (status, send_time, id)"));
+  r.addSchema(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS article_publish_due ON article_publish (status, send_time, id)"));
   r.add(QStringLiteral("article.publish.search"), publishSearch, Access::Reads);
   r.add(QStringLiteral("article.publish.log"), publishLog, Access::Reads);
   r.add(QStringLiteral("article.publish.retry"), publishRetry);

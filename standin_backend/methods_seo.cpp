@@ -15,29 +15,30 @@ namespace standin {
 namespace {
 
 const char *const seoSchema[] = {
-  "CREATE TABLE IF NOT EXISTS seo_accounts ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL, username TEXT NOT NULL, cookies TEXT NOT NULL)",
-  // `pushed_*` count today's pushes (`pushed_day`); `rounds_done` the rounds of the current run.
-  "CREATE TABLE IF NOT EXISTS seo_tasks ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, web_filter TEXT NOT NULL DEFAULT '{}',"
-  " warn INTEGER NOT NULL DEFAULT 0, auto_push INTEGER NOT NULL DEFAULT 0, bing_id INTEGER NOT NULL DEFAULT 0,"
-  " bing_web INTEGER NOT NULL DEFAULT 0, bing_article INTEGER NOT NULL DEFAULT 0, link_prefix TEXT NOT NULL DEFAULT '',"
-  " run_started_ms INTEGER NOT NULL DEFAULT 0, rounds_done INTEGER NOT NULL DEFAULT 0,"
-  " pushed_day TEXT NOT NULL DEFAULT '', pushed_web INTEGER NOT NULL DEFAULT 0,"
-  " pushed_article INTEGER NOT NULL DEFAULT 0, limit_noted INTEGER NOT NULL DEFAULT 0,"
-  " created_at INTEGER NOT NULL DEFAULT 0)",
-  "CREATE TABLE IF NOT EXISTS seo_logs ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, seo_id INTEGER NOT NULL REFERENCES seo_tasks(id) ON DELETE CASCADE,"
-  " base TEXT NOT NULL, line TEXT NOT NULL)",
-  "CREATE INDEX IF NOT EXISTS seo_logs_by_task ON seo_logs (seo_id, base, id)",
+    "CREATE TABLE IF NOT EXISTS seo_accounts ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, base TEXT NOT NULL, username TEXT NOT NULL, cookies TEXT NOT NULL)",
+    // `pushed_*` count today's pushes (`pushed_day`); `rounds_done` the rounds of the current run.
+    "CREATE TABLE IF NOT EXISTS seo_tasks ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, web_filter TEXT NOT NULL DEFAULT '{}',"
+    " warn INTEGER NOT NULL DEFAULT 0, auto_push INTEGER NOT NULL DEFAULT 0, bing_id INTEGER NOT NULL DEFAULT 0,"
+    " bing_web INTEGER NOT NULL DEFAULT 0, bing_article INTEGER NOT NULL DEFAULT 0, link_prefix TEXT NOT NULL DEFAULT "
+    "'',"
+    " run_started_ms INTEGER NOT NULL DEFAULT 0, rounds_done INTEGER NOT NULL DEFAULT 0,"
+    " pushed_day TEXT NOT NULL DEFAULT '', pushed_web INTEGER NOT NULL DEFAULT 0,"
+    " pushed_article INTEGER NOT NULL DEFAULT 0, limit_noted INTEGER NOT NULL DEFAULT 0,"
+    " created_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS seo_logs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, seo_id INTEGER NOT NULL REFERENCES seo_tasks(id) ON DELETE CASCADE,"
+    " base TEXT NOT NULL, line TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS seo_logs_by_task ON seo_logs (seo_id, base, id)",
 };
 
 const QString logBase = QStringLiteral("日志");
 const QString bingBase = QStringLiteral("必应");
 constexpr qint64 kRoundMs = 3000;
-constexpr int kRoundsPerRead = 20;      // rounds caught up by one read; the rest follow later
-constexpr int kUrlsPerRound = 5;        // of each kind
-constexpr int kLinesKept = 2000;        // per task and tab
+constexpr int kRoundsPerRead = 20; // rounds caught up by one read; the rest follow later
+constexpr int kUrlsPerRound = 5;   // of each kind
+constexpr int kLinesKept = 2000;   // per task and tab
 constexpr int kMaxDailyPushes = 100;
 constexpr int kMaxFilterIds = 100000;
 constexpr int kMaxNameLength = 50;
@@ -119,7 +120,7 @@ QStringList chosenDomains(const Call &call, const Json &filter)
     where.idIn(QStringLiteral("w.id"), ids);
   }
   QSqlQuery q = call.query(QStringLiteral("SELECT w.domain FROM websites w") + where.where() +
-                             QStringLiteral(" ORDER BY w.id LIMIT ?"),
+                               QStringLiteral(" ORDER BY w.id LIMIT ?"),
                            where.values() + QVariantList{kSitesPerRound});
   QStringList domains;
   while (q.next())
@@ -131,9 +132,10 @@ QStringList chosenDomains(const Call &call, const Json &filter)
 
 Json taskRecord(const Call &call, qint64 id)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, web_filter, warn, auto_push, bing_id, bing_web, bing_article,"
-                                          " link_prefix FROM seo_tasks WHERE id = ?"),
-                           {id});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, web_filter, warn, auto_push, bing_id, bing_web, bing_article,"
+                                " link_prefix FROM seo_tasks WHERE id = ?"),
+                 {id});
   if (!q.next())
     return nullptr;
   Json task = rowToJson(q);
@@ -209,7 +211,8 @@ void pushRound(const Call &call, Run &run, qint64 round, qint64 atMs)
     run.limitNoted = false;
   }
   QSqlQuery account = call.query(QStringLiteral("SELECT cookies FROM seo_accounts WHERE id = ?"), {run.bingId});
-  const QString cookies = account.next() ? call.backend.unseal(account.value(0).toString()).value_or(QString()) : QString();
+  const QString cookies =
+      account.next() ? call.backend.unseal(account.value(0).toString()).value_or(QString()) : QString();
   if (!cookies.contains(u'=')) {
     logWarning(call, run.id, atMs, QStringLiteral("必应Cookies无效或已过期，请重新配置"));
     return;
@@ -223,13 +226,16 @@ void pushRound(const Call &call, Run &run, qint64 round, qint64 atMs)
   const qint64 articleLeft = qMin<qint64>(kUrlsPerRound, run.bingArticle - run.pushedArticle);
   if (webLeft <= 0 && articleLeft <= 0) {
     if (!run.limitNoted)
-      logInfo(call, run.id, atMs, QStringLiteral("今日推送已达上限（首页%1条，文章%2条），明日继续").arg(run.bingWeb).arg(run.bingArticle));
+      logInfo(call, run.id, atMs,
+              QStringLiteral("今日推送已达上限（首页%1条，文章%2条），明日继续").arg(run.bingWeb).arg(run.bingArticle));
     run.limitNoted = true;
     return;
   }
   for (qint64 i = 0; i < webLeft; ++i) {
     const QString domain = domains[int((run.pushedWeb + i) % domains.size())];
-    writeLine(call, run.id, bingBase, stamp(atMs) + QStringLiteral("  ") + withParameters(QStringLiteral("https://%1/").arg(domain), run.parameters));
+    writeLine(call, run.id, bingBase,
+              stamp(atMs) + QStringLiteral("  ") +
+                  withParameters(QStringLiteral("https://%1/").arg(domain), run.parameters));
   }
   for (qint64 i = 0; i < articleLeft; ++i) {
     const qint64 n = run.pushedArticle + i + 1;
@@ -240,7 +246,10 @@ void pushRound(const Call &call, Run &run, qint64 round, qint64 atMs)
   run.pushedWeb += qMax<qint64>(0, webLeft);
   run.pushedArticle += qMax<qint64>(0, articleLeft);
   logInfo(call, run.id, atMs,
-          QStringLiteral("第%1轮推送完成：首页%2条，文章%3条").arg(round + 1).arg(qMax<qint64>(0, webLeft)).arg(qMax<qint64>(0, articleLeft)));
+          QStringLiteral("第%1轮推送完成：首页%2条，文章%3条")
+              .arg(round + 1)
+              .arg(qMax<qint64>(0, webLeft))
+              .arg(qMax<qint64>(0, articleLeft)));
 }
 
 void trimLogs(const Call &call, qint64 taskId)
@@ -257,12 +266,13 @@ void settleRuns(const Call &call)
   const qint64 now = nowMs();
   QList<Run> runs;
   QSqlQuery q = call.query(QStringLiteral(
-    "SELECT id, web_filter, bing_id, bing_web, bing_article, link_prefix, run_started_ms, rounds_done, pushed_day,"
-    " pushed_web, pushed_article, limit_noted FROM seo_tasks WHERE auto_push = 1"));
+      "SELECT id, web_filter, bing_id, bing_web, bing_article, link_prefix, run_started_ms, rounds_done, pushed_day,"
+      " pushed_web, pushed_article, limit_noted FROM seo_tasks WHERE auto_push = 1"));
   while (q.next())
     runs.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
                  q.value(4).toLongLong(), q.value(5).toString(), q.value(6).toLongLong(), q.value(7).toLongLong(),
-                 q.value(8).toString(), q.value(9).toLongLong(), q.value(10).toLongLong(), q.value(11).toLongLong() != 0});
+                 q.value(8).toString(), q.value(9).toLongLong(), q.value(10).toLongLong(),
+                 q.value(11).toLongLong() != 0});
   for (Run &run : runs) {
     const qint64 due = qMin((now - run.startedMs) / kRoundMs + 1, run.roundsDone + kRoundsPerRead);
     if (due <= run.roundsDone)
@@ -270,16 +280,18 @@ void settleRuns(const Call &call)
     call.transaction([&] {
       // The rounds are claimed first: a reader on another worker that settles at the same moment
       // then finds them done.
-      QSqlQuery claim = call.query(QStringLiteral("UPDATE seo_tasks SET rounds_done = ? WHERE id = ? AND rounds_done = ?"
-                                                  " AND auto_push = 1 AND run_started_ms = ?"),
-                                   {due, run.id, run.roundsDone, run.startedMs});
+      QSqlQuery claim =
+          call.query(QStringLiteral("UPDATE seo_tasks SET rounds_done = ? WHERE id = ? AND rounds_done = ?"
+                                    " AND auto_push = 1 AND run_started_ms = ?"),
+                     {due, run.id, run.roundsDone, run.startedMs});
       if (claim.numRowsAffected() <= 0)
         return;
       for (qint64 round = run.roundsDone; round < due; ++round)
         pushRound(call, run, round, run.startedMs + round * kRoundMs);
-      call.query(QStringLiteral("UPDATE seo_tasks SET pushed_day = ?, pushed_web = ?, pushed_article = ?, limit_noted = ?"
-                                " WHERE id = ?"),
-                 {run.day, run.pushedWeb, run.pushedArticle, run.limitNoted ? 1 : 0, run.id});
+      call.query(
+          QStringLiteral("UPDATE seo_tasks SET pushed_day = ?, pushed_web = ?, pushed_article = ?, limit_noted = ?"
+                         " WHERE id = ?"),
+          {run.day, run.pushedWeb, run.pushedArticle, run.limitNoted ? 1 : 0, run.id});
       trimLogs(call, run.id);
     });
   }
@@ -334,7 +346,8 @@ void saveBing(Call &call, const Json &task)
   const QString cookies = call.text("cookies").trimmed();
   const qint64 web = dailyNumber(call, "bing_web", task["bing_web"].get<qint64>());
   const qint64 article = dailyNumber(call, "bing_article", task["bing_article"].get<qint64>());
-  const QString parameters = call.text("link_prefix", QString::fromStdString(task["link_prefix"].get<std::string>())).trimmed();
+  const QString parameters =
+      call.text("link_prefix", QString::fromStdString(task["link_prefix"].get<std::string>())).trimmed();
   if (username.size() > kMaxTextLength || cookies.size() > kMaxCookiesLength || parameters.size() > kMaxTextLength)
     reject(BadRequestCode, QStringLiteral("内容过长"));
   if (web == 0 && article == 0)
@@ -343,20 +356,23 @@ void saveBing(Call &call, const Json &task)
     reject(BadRequestCode, QStringLiteral("首页日推加文章日推数量不能大于100"));
 
   qint64 accountId = task["bing_id"].get<qint64>();
-  const bool known = accountId > 0 && call.query(QStringLiteral("SELECT 1 FROM seo_accounts WHERE id = ?"), {accountId}).next();
+  const bool known =
+      accountId > 0 && call.query(QStringLiteral("SELECT 1 FROM seo_accounts WHERE id = ?"), {accountId}).next();
   if (!known && cookies.isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入必应的Cookies"));
   if (known) {
     call.query(QStringLiteral("UPDATE seo_accounts SET username = ? WHERE id = ?"), {username, accountId});
     if (!cookies.isEmpty())
-      call.query(QStringLiteral("UPDATE seo_accounts SET cookies = ? WHERE id = ?"), {call.backend.seal(cookies), accountId});
+      call.query(QStringLiteral("UPDATE seo_accounts SET cookies = ? WHERE id = ?"),
+                 {call.backend.seal(cookies), accountId});
   } else {
     QSqlQuery insert = call.query(QStringLiteral("INSERT INTO seo_accounts (base, username, cookies) VALUES (?, ?, ?)"),
                                   {bingBase, username, call.backend.seal(cookies)});
     accountId = insert.lastInsertId().toLongLong();
   }
-  call.query(QStringLiteral("UPDATE seo_tasks SET bing_id = ?, bing_web = ?, bing_article = ?, link_prefix = ? WHERE id = ?"),
-             {accountId, web, article, parameters, id});
+  call.query(
+      QStringLiteral("UPDATE seo_tasks SET bing_id = ?, bing_web = ?, bing_article = ?, link_prefix = ? WHERE id = ?"),
+      {accountId, web, article, parameters, id});
 }
 
 void saveFilter(Call &call, const Json &task)
@@ -402,8 +418,8 @@ Json seoSave(Call &call)
     reject(BadRequestCode, QStringLiteral("参数错误: id"));
   if (id == 0) {
     const QString name = taskName(call);
-    QSqlQuery insert = call.query(QStringLiteral("INSERT INTO seo_tasks (name, created_at) VALUES (?, ?)"),
-                                  {name, nowSecs()});
+    QSqlQuery insert =
+        call.query(QStringLiteral("INSERT INTO seo_tasks (name, created_at) VALUES (?, ?)"), {name, nowSecs()});
     return ok({{"seo", taskRecord(call, insert.lastInsertId().toLongLong())}});
   }
   settleRuns(call);
@@ -459,10 +475,12 @@ Json seoLogSearch(Call &call)
   const Paging page = call.paging(20, 100);
   settleRuns(call);
   requireTask(call, taskId);
-  QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM seo_logs WHERE seo_id = ? AND base = ?"), {taskId, base});
+  QSqlQuery count =
+      call.query(QStringLiteral("SELECT COUNT(*) FROM seo_logs WHERE seo_id = ? AND base = ?"), {taskId, base});
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
-  QSqlQuery q = call.query(QStringLiteral("SELECT line FROM seo_logs WHERE seo_id = ? AND base = ? ORDER BY id DESC LIMIT ? OFFSET ?"),
-                           {taskId, base, page.limit, page.offset});
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT line FROM seo_logs WHERE seo_id = ? AND base = ? ORDER BY id DESC LIMIT ? OFFSET ?"),
+      {taskId, base, page.limit, page.offset});
   Json lines = Json::array();
   while (q.next())
     lines.push_back(q.value(0).toString().toStdString());

@@ -1,15 +1,15 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/host_list.h"
 #include "standin_backend/server_status.h"
 #include "standin_backend/standin.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 
 // The servers area: "host.*", the panel account methods and the status stream. Server passwords and
 // panel passwords are kept sealed with the stand-in's own key; passwords that go back to the client
@@ -215,8 +215,8 @@ Json checkedFail2ban(const Json &stored, const Json &given)
   for (const char *key : {"status", "cc", "scan", "web_old", "web_new"})
     if (!settings[key].is_boolean())
       reject(BadRequestCode, QStringLiteral("参数格式错误: fail2ban.%1").arg(QLatin1String(key)));
-  for (const char *key : {"cc_max_try", "cc_find_time", "cc_band_time", "scan_max_try", "scan_find_time",
-                          "scan_band_time"}) {
+  for (const char *key :
+       {"cc_max_try", "cc_find_time", "cc_band_time", "scan_max_try", "scan_find_time", "scan_band_time"}) {
     const Json &value = settings[key];
     const auto number = value.is_number() ? integerOf(value) : std::nullopt;
     if (!number || *number < 1)
@@ -310,13 +310,13 @@ Json hostAdd(Call &call)
   if (call.boolean("fail2ban_status"))
     config["fail2Ban"]["status"] = true;
 
-  QSqlQuery q = call.query(
-                     QStringLiteral("INSERT INTO host (name, alias, port, user, password, ssh_id, panel_name, bt_username, "
-                                    "bt_password, install_done, cpu, mem, os, panel_url, panel_user, panel_password, "
-                                    "config, add_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {name, alias, port, user, atRest(call, password), sshId, storedPanel, btUsername, btPassword,
-                      installs ? now() + InstallSeconds : 0, probe.cpu, probe.mem, probe.os, panelUrl,
-                      randomText(8), atRest(call, randomText(10)), QString::fromStdString(config.dump()), now()});
+  QSqlQuery q =
+      call.query(QStringLiteral("INSERT INTO host (name, alias, port, user, password, ssh_id, panel_name, bt_username, "
+                                "bt_password, install_done, cpu, mem, os, panel_url, panel_user, panel_password, "
+                                "config, add_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {name, alias, port, user, atRest(call, password), sshId, storedPanel, btUsername, btPassword,
+                  installs ? now() + InstallSeconds : 0, probe.cpu, probe.mem, probe.os, panelUrl, randomText(8),
+                  atRest(call, randomText(10)), QString::fromStdString(config.dump()), now()});
   return hostAnswer(call, q.lastInsertId().toLongLong());
 }
 
@@ -327,11 +327,13 @@ Json hostUpdate(Call &call)
   const auto [name, port, user, password, sshId] = needHostLogin(call, postedPassword(call, call.text("password")));
   refuseDuplicateName(call, name, id);
 
-  call.query(QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
-       {name, call.text("alias").trimmed(), port, user, atRest(call, password), sshId, id});
+  call.query(
+      QStringLiteral("UPDATE host SET name = ?, alias = ?, port = ?, user = ?, password = ?, ssh_id = ? WHERE id = ?"),
+      {name, call.text("alias").trimmed(), port, user, atRest(call, password), sshId, id});
   if (name != oldName) {
     const Probe probe = probeServer(name);
-    call.query(QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"), {probe.cpu, probe.mem, probe.os, id});
+    call.query(QStringLiteral("UPDATE host SET cpu = ?, mem = ?, os = ? WHERE id = ?"),
+               {probe.cpu, probe.mem, probe.os, id});
   }
   return hostAnswer(call, id);
 }
@@ -354,8 +356,8 @@ Json hostDelete(Call &call)
     if (!checkIds.isEmpty())
       filter.idIn(QStringLiteral("id"), checkIds);
     filter.idNotIn(QStringLiteral("id"), uncheckIds);
-    QSqlQuery q = call.query(QStringLiteral("SELECT id FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"),
-                             filter.values());
+    QSqlQuery q = call.query(
+        QStringLiteral("SELECT id FROM host") + filter.where() + QStringLiteral(" ORDER BY id DESC"), filter.values());
     while (q.next())
       chosen.append(q.value(0).toLongLong());
   } else {
@@ -390,7 +392,7 @@ Json hostBtBind(Call &call)
   findHost(call, id);
   checkAccountShape(username, password);
   call.query(QStringLiteral("UPDATE host SET bt_username = ?, bt_password = ? WHERE id = ?"),
-       {username, atRest(call, password), id});
+             {username, atRest(call, password), id});
   return ok();
 }
 
@@ -406,7 +408,7 @@ Json btAccountSave(Call &call)
   const QString password = call.needText("password");
   checkAccountShape(username, password);
   call.query(QStringLiteral("INSERT OR REPLACE INTO bt_account (id, username, password) VALUES (1, ?, ?)"),
-       {username, atRest(call, password)});
+             {username, atRest(call, password)});
   return ok();
 }
 
@@ -447,7 +449,7 @@ Json hostBtDefaultSet(Call &call)
   if (password.size() < 5)
     reject(RefusedCode, QStringLiteral("密码长度不能小于5位"));
   call.query(QStringLiteral("UPDATE host SET panel_user = ?, panel_password = ? WHERE id = ?"),
-       {username, atRest(call, password), id});
+             {username, atRest(call, password), id});
   return ok();
 }
 
@@ -455,17 +457,21 @@ Json hostBtDefaultSet(Call &call)
 Json hostStatus(Backend &backend, const QString &name)
 {
   QSqlQuery q(backend.database());
-  q.prepare(QStringLiteral("SELECT panel_name, bt_username, install_done, add_time, cpu, mem FROM host WHERE name = ?"));
+  q.prepare(
+      QStringLiteral("SELECT panel_name, bt_username, install_done, add_time, cpu, mem FROM host WHERE name = ?"));
   q.addBindValue(name);
   const bool known = q.exec() && q.next();
   if (!known && !isThisMachine(name))
-    return Json{{"logs", {{"title", "服务器状态"}, {"content", QStringLiteral("未找到服务器%1").arg(name).toStdString()}}}};
+    return Json{
+        {"logs", {{"title", "服务器状态"}, {"content", QStringLiteral("未找到服务器%1").arg(name).toStdString()}}}};
   if (known && now() < q.value("install_done").toLongLong()) {
     const qint64 started = q.value("add_time").toLongLong();
-    return Json{{"logs", {{"title", "正在安装宝塔面板"},
-                          {"content", installLog(now() - started, InstallSeconds).toStdString()}}}};
+    return Json{
+        {"logs",
+         {{"title", "正在安装宝塔面板"}, {"content", installLog(now() - started, InstallSeconds).toStdString()}}}};
   }
-  const bool authed = !known || q.value("panel_name").toString() != u"bt" || !q.value("bt_username").toString().isEmpty();
+  const bool authed =
+      !known || q.value("panel_name").toString() != u"bt" || !q.value("bt_username").toString().isEmpty();
   const MachineFacts facts = known ? MachineFacts{q.value("cpu").toInt(), q.value("mem").toInt(), {}} : thisMachine();
   return Json{{"system", systemFigures(name, facts.cores, facts.memoryGb, authed)}};
 }

@@ -1,6 +1,6 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
-#include "standin_backend/clock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -21,37 +21,37 @@ constexpr qint64 maxPageSize = 100;
 // The catalogue (basic and online packs) belongs to the build: it is written again at every start,
 // so a database from an earlier build shows the current catalogue. Local packs are the user's.
 const char *const schema[] = {
-  R"(CREATE TABLE IF NOT EXISTS app_basic (
+    R"(CREATE TABLE IF NOT EXISTS app_basic (
        id INTEGER PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL, md5 TEXT NOT NULL UNIQUE,
        version TEXT NOT NULL, base TEXT NOT NULL, descr TEXT NOT NULL, image TEXT NOT NULL))",
-  R"(CREATE TABLE IF NOT EXISTS app_agent_cate (
+    R"(CREATE TABLE IF NOT EXISTS app_agent_cate (
        id INTEGER PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL))",
-  R"(CREATE TABLE IF NOT EXISTS app_agent (
+    R"(CREATE TABLE IF NOT EXISTS app_agent (
        id INTEGER PRIMARY KEY, cid INTEGER NOT NULL, sort INTEGER NOT NULL, name TEXT NOT NULL,
        md5 TEXT NOT NULL UNIQUE, version TEXT NOT NULL, base TEXT NOT NULL, descr TEXT NOT NULL,
        image TEXT NOT NULL, preview TEXT NOT NULL))",
-  R"(CREATE TABLE IF NOT EXISTS app_pack (
+    R"(CREATE TABLE IF NOT EXISTS app_pack (
        id INTEGER PRIMARY KEY AUTOINCREMENT, md5 TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
        version TEXT NOT NULL DEFAULT '', base TEXT NOT NULL DEFAULT '', descr TEXT NOT NULL DEFAULT '',
        image TEXT NOT NULL DEFAULT '', path TEXT NOT NULL, size INTEGER NOT NULL, add_time INTEGER NOT NULL))",
-  // Groups of local packs. Members are kept by md5, so a pack deleted and imported again is back in
-  // its groups; what a group lists and counts is only the packs that are present.
-  R"(CREATE TABLE IF NOT EXISTS app_group (
+    // Groups of local packs. Members are kept by md5, so a pack deleted and imported again is back in
+    // its groups; what a group lists and counts is only the packs that are present.
+    R"(CREATE TABLE IF NOT EXISTS app_group (
        id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, add_time INTEGER NOT NULL))",
-  R"(CREATE TABLE IF NOT EXISTS app_group_pack (
+    R"(CREATE TABLE IF NOT EXISTS app_group_pack (
        group_id INTEGER NOT NULL REFERENCES app_group(id) ON DELETE CASCADE, md5 TEXT NOT NULL,
        sort INTEGER NOT NULL, PRIMARY KEY (group_id, md5)))",
 
-  R"(INSERT OR REPLACE INTO app_basic VALUES
+    R"(INSERT OR REPLACE INTO app_basic VALUES
        (1, 1, 'WordPress企业官网', 'fb71fbf63fa81570fff032e294f54eb9', '25.06.18', 'WordPress',
         '响应式企业官网模板，含产品中心、新闻动态与在线留言', '/static/site_packs/basic_wp.png'),
        (2, 2, 'ZBlog资讯博客', '3964b9165804e7fdf4fb144b7ebb47d6', '25.05.02', 'ZBlog',
         '轻量资讯博客模板，文章列表清晰，适合内容站', '/static/site_packs/basic_zblog.png'),
        (3, 3, 'EYouCms外贸商城', '7e57ccf8b5790d6587b691a2385146ed', '25.04.21', 'EYouCms',
         '外贸展示商城模板，产品网格与询盘表单', '/static/site_packs/basic_eyou.png'))",
-  R"(INSERT OR REPLACE INTO app_agent_cate VALUES
+    R"(INSERT OR REPLACE INTO app_agent_cate VALUES
        (1, 1, '企业官网'), (2, 2, '新闻资讯'), (3, 3, '个人博客'), (4, 4, '电商商城'), (5, 5, '导航目录'))",
-  R"(INSERT OR REPLACE INTO app_agent VALUES
+    R"(INSERT OR REPLACE INTO app_agent VALUES
        (1, 1, 1, '科技公司官网', '939f09755f72de120b61df2e033ce7ca', '25.07.01', 'WordPress',
         '科技类企业官网，蓝色主调，含解决方案与案例展示', '/static/site_packs/agent_1.png', ''),
        (2, 2, 2, '本地新闻门户', 'f8593a0239fd1246735158fdd4261a5c', '25.06.22', 'ZBlog',
@@ -79,18 +79,21 @@ void addSamplePictures(Registry &r)
     int layout;
   };
   const Cover covers[] = {
-    {"/static/site_packs/basic_wp.png", 212, 0},    {"/static/site_packs/basic_zblog.png", 150, 1},
-    {"/static/site_packs/basic_eyou.png", 24, 2},   {"/static/site_packs/agent_1.png", 200, 0},
-    {"/static/site_packs/agent_2.png", 4, 1},       {"/static/site_packs/agent_3.png", 280, 1},
-    {"/static/site_packs/agent_4.png", 32, 2},      {"/static/site_packs/agent_5.png", 172, 0},
-    {"/static/site_packs/agent_6.png", 236, 2},     {"/static/site_packs/agent_7.png", 332, 0},
-    {"/static/site_packs/agent_8.png", 96, 2},
+      {"/static/site_packs/basic_wp.png", 212, 0},  {"/static/site_packs/basic_zblog.png", 150, 1},
+      {"/static/site_packs/basic_eyou.png", 24, 2}, {"/static/site_packs/agent_1.png", 200, 0},
+      {"/static/site_packs/agent_2.png", 4, 1},     {"/static/site_packs/agent_3.png", 280, 1},
+      {"/static/site_packs/agent_4.png", 32, 2},    {"/static/site_packs/agent_5.png", 172, 0},
+      {"/static/site_packs/agent_6.png", 236, 2},   {"/static/site_packs/agent_7.png", 332, 0},
+      {"/static/site_packs/agent_8.png", 96, 2},
   };
   for (const Cover &cover : covers)
-    r.addStatic(QString::fromLatin1(cover.path), [cover] { return drawPackCover(cover.hue, cover.layout); },
-                QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/ai.png"), [] { return drawAiPicture(); }, QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/rand.png"), [] { return drawRandomPicture(); }, QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QString::fromLatin1(cover.path), [cover] { return drawPackCover(cover.hue, cover.layout); },
+        QByteArrayLiteral("image/png"));
+  r.addStatic(
+      QStringLiteral("/logo/ai.png"), [] { return drawAiPicture(); }, QByteArrayLiteral("image/png"));
+  r.addStatic(
+      QStringLiteral("/logo/rand.png"), [] { return drawRandomPicture(); }, QByteArrayLiteral("image/png"));
 }
 
 // Stored picture paths become addresses on this backend; outside addresses stay as they are.
@@ -120,7 +123,8 @@ Json packMap(Call &call, const QSqlQuery &q)
 
 Json searchBasic(Call &call)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_basic ORDER BY sort, id"));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image FROM app_basic ORDER BY sort, id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(packMap(call, q));
@@ -149,9 +153,10 @@ Json searchAgent(Call &call)
   QSqlQuery count = call.query(QStringLiteral("SELECT COUNT(*) FROM app_agent") + filter.where(), filter.values());
   const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
 
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent")
-                             + filter.where() + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
-                           filter.values() + QVariantList{page.limit, page.offset});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, preview, cid FROM app_agent") +
+                     filter.where() + QStringLiteral(" ORDER BY sort, id LIMIT ? OFFSET ?"),
+                 filter.values() + QVariantList{page.limit, page.offset});
   Json list = Json::array();
   while (q.next()) {
     Json pack = packMap(call, q);
@@ -166,7 +171,7 @@ Json searchAgent(Call &call)
 Json searchLocal(Call &call)
 {
   QSqlQuery q = call.query(QStringLiteral("SELECT id, name, md5, version, base, descr, image, size, add_time "
-                                         "FROM app_pack ORDER BY id DESC"));
+                                          "FROM app_pack ORDER BY id DESC"));
   Json list = Json::array();
   while (q.next()) {
     Json pack = packMap(call, q);
@@ -212,12 +217,11 @@ Json addLocal(Call &call)
   QSqlQuery existing = call.query(QStringLiteral("SELECT id FROM app_pack WHERE md5 = ?"), {md5});
   if (existing.next()) {
     call.query(QStringLiteral("UPDATE app_pack SET path = ?, size = ? WHERE md5 = ?"),
-        {info.absoluteFilePath(), info.size(), md5});
+               {info.absoluteFilePath(), info.size(), md5});
     return ok({{"msg", "该站包已导入过，已更新站包位置"}});
   }
   call.query(QStringLiteral("INSERT INTO app_pack (md5, name, descr, path, size, add_time) VALUES (?, ?, ?, ?, ?, ?)"),
-      {md5, name, QStringLiteral("本地导入的站包"), info.absoluteFilePath(), info.size(),
-       nowSecs()});
+             {md5, name, QStringLiteral("本地导入的站包"), info.absoluteFilePath(), info.size(), nowSecs()});
   return ok({{"msg", "站包导入成功"}});
 }
 
@@ -266,7 +270,7 @@ Json getPackPath(Call &call)
 QStringList groupMd5s(Call &call, qint64 id)
 {
   QSqlQuery q = call.query(QStringLiteral("SELECT gp.md5 FROM app_group_pack gp JOIN app_pack p ON p.md5 = gp.md5 "
-                                         "WHERE gp.group_id = ? ORDER BY gp.sort"),
+                                          "WHERE gp.group_id = ? ORDER BY gp.sort"),
                            {id});
   QStringList md5s;
   while (q.next())
@@ -292,9 +296,9 @@ Json groupMap(Call &call, qint64 id, bool withMd5s)
 
 Json searchGroups(Call &call)
 {
-  QSqlQuery q = call.query(QStringLiteral(
-      "SELECT g.id, g.name, (SELECT COUNT(*) FROM app_group_pack gp JOIN app_pack p ON p.md5 = gp.md5 "
-      "WHERE gp.group_id = g.id) FROM app_group g ORDER BY g.id"));
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT g.id, g.name, (SELECT COUNT(*) FROM app_group_pack gp JOIN app_pack p ON p.md5 = gp.md5 "
+                     "WHERE gp.group_id = g.id) FROM app_group g ORDER BY g.id"));
   Json list = Json::array();
   while (q.next())
     list.push_back(Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1))}, {"total", q.value(2).toLongLong()}});
@@ -328,8 +332,7 @@ Json saveGroup(Call &call)
         reject(NotFoundCode, QStringLiteral("站包分组不存在或已删除"));
       call.query(QStringLiteral("DELETE FROM app_group_pack WHERE group_id = ?"), {id});
     } else {
-      saved = call.query(QStringLiteral("INSERT INTO app_group (name, add_time) VALUES (?, ?)"),
-                         {name, nowSecs()})
+      saved = call.query(QStringLiteral("INSERT INTO app_group (name, add_time) VALUES (?, ?)"), {name, nowSecs()})
                   .lastInsertId()
                   .toLongLong();
     }
@@ -364,8 +367,8 @@ Json searchGroupPacks(Call &call)
   } else {
     Filter filter;
     filter.idIn(QStringLiteral("group_id"), ids);
-    q = call.query(columns + QStringLiteral(" WHERE md5 IN (SELECT md5 FROM app_group_pack") + filter.where()
-                       + QStringLiteral(") ORDER BY id DESC"),
+    q = call.query(columns + QStringLiteral(" WHERE md5 IN (SELECT md5 FROM app_group_pack") + filter.where() +
+                       QStringLiteral(") ORDER BY id DESC"),
                    filter.values());
   }
   Json list = Json::array();

@@ -1,7 +1,7 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_selection.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,14 +19,14 @@ namespace standin {
 namespace {
 
 const char *const runSchema[] = {
-  // Every statement block and TDK line a website was sent, in order.
-  "CREATE TABLE IF NOT EXISTS web_runs ("
-  " id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, web_id INTEGER NOT NULL, body TEXT NOT NULL,"
-  " created_at INTEGER NOT NULL)",
-  // The parts of a website's TDK that the website record does not hold (its title does).
-  "CREATE TABLE IF NOT EXISTS web_tdk ("
-  " web_id INTEGER PRIMARY KEY REFERENCES websites(id) ON DELETE CASCADE, subtitle TEXT NOT NULL DEFAULT '',"
-  " keywords TEXT NOT NULL DEFAULT '', description TEXT NOT NULL DEFAULT '')",
+    // Every statement block and TDK line a website was sent, in order.
+    "CREATE TABLE IF NOT EXISTS web_runs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, web_id INTEGER NOT NULL, body TEXT NOT NULL,"
+    " created_at INTEGER NOT NULL)",
+    // The parts of a website's TDK that the website record does not hold (its title does).
+    "CREATE TABLE IF NOT EXISTS web_tdk ("
+    " web_id INTEGER PRIMARY KEY REFERENCES websites(id) ON DELETE CASCADE, subtitle TEXT NOT NULL DEFAULT '',"
+    " keywords TEXT NOT NULL DEFAULT '', description TEXT NOT NULL DEFAULT '')",
 };
 
 constexpr qsizetype kMaxScriptLength = 4 * 1024 * 1024;
@@ -35,7 +35,6 @@ constexpr int kMaxExcelRows = 20000;
 constexpr qint64 kMaxExcelBytes = 20 * 1024 * 1024;
 
 const QString kTemplateStatement = QStringLiteral("update `table` set `key`=\"value\" where `id` = 1;");
-
 
 void record(const Call &call, const QString &kind, qint64 webId, const QString &body)
 {
@@ -58,8 +57,8 @@ WebsiteTask runTask(const QString &kind, const QString &step)
 bool looksLikeSql(const QString &statement)
 {
   static const QRegularExpression verb(
-    QStringLiteral("^(select|insert|update|delete|replace|alter|create|drop|truncate|set|rename)\\b"),
-    QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral("^(select|insert|update|delete|replace|alter|create|drop|truncate|set|rename)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
   return verb.match(statement).hasMatch();
 }
 
@@ -145,7 +144,7 @@ Json webSqlExcelDemo(Call &call)
   if (!makePrivateFolder(folder))
     reject(InternalErrorCode, QStringLiteral("无法创建保存目录"));
   const QString path = QDir::toNativeSeparators(
-    folder + QStringLiteral("/SQL范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
+      folder + QStringLiteral("/SQL范本-%1.xlsx").arg(nowDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))));
   if (!writeExcelSheet(path, QStringLiteral("SQL"), rows))
     reject(InternalErrorCode, QStringLiteral("EXCEL范本保存失败"));
   return ok({{"excel_path", path.toStdString()}});
@@ -174,12 +173,12 @@ Json webSqlExcelMake(Call &call)
   // Rows are never cut silently: a longer workbook is refused with what would have been left out.
   if (notes.moreLeftOut)
     reject(TooLargeCode, QStringLiteral("EXCEL文档最多读取%1行，另有%2行以上未读取，请拆分后分别导入")
-                           .arg(kMaxExcelRows)
-                           .arg(std::max<qint64>(notes.rowsLeftOut, 1)));
+                             .arg(kMaxExcelRows)
+                             .arg(std::max<qint64>(notes.rowsLeftOut, 1)));
   if (notes.rowsLeftOut > 0)
     reject(TooLargeCode, QStringLiteral("EXCEL文档最多读取%1行，另有%2行未读取，请拆分后分别导入")
-                           .arg(kMaxExcelRows)
-                           .arg(notes.rowsLeftOut));
+                             .arg(kMaxExcelRows)
+                             .arg(notes.rowsLeftOut));
 
   // Column A names the website (an empty cell continues the one above), column B holds one
   // statement. A statement's own line breaks become spaces, so that no cell can split a block.
@@ -230,10 +229,11 @@ Json webTdkMake(Call &call)
 {
   Filter filter;
   filter.idIn(QStringLiteral("w.id"), selectedWebsiteIds(call, true));
-  QSqlQuery q = call.query(QStringLiteral("SELECT w.domain, w.title, COALESCE(t.subtitle, ''), COALESCE(t.keywords, ''),"
-                                          " COALESCE(t.description, '') FROM websites w LEFT JOIN web_tdk t ON t.web_id = w.id") +
-                             filter.where() + QStringLiteral(" ORDER BY w.id"),
-                           filter.values());
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT w.domain, w.title, COALESCE(t.subtitle, ''), COALESCE(t.keywords, ''),"
+                                " COALESCE(t.description, '') FROM websites w LEFT JOIN web_tdk t ON t.web_id = w.id") +
+                     filter.where() + QStringLiteral(" ORDER BY w.id"),
+                 filter.values());
   Json lines = Json::array();
   while (q.next()) {
     QStringList fields{splitDomains(Json(q.value(0).toString().toStdString())).value(0)};
@@ -263,7 +263,8 @@ Json webTdkRun(Call &call)
     if (fields.size() != 5)
       reject(BadRequestCode, QStringLiteral("第%1行格式错误：%2").arg(i + 1).arg(lines[i].left(80)));
     const QString domain = fields[0].trimmed().toLower();
-    QSqlQuery q = call.query(QStringLiteral("SELECT web_id FROM web_domains WHERE domain = ? ORDER BY web_id LIMIT 1"), {domain});
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT web_id FROM web_domains WHERE domain = ? ORDER BY web_id LIMIT 1"), {domain});
     if (!q.next())
       reject(NotFoundCode, QStringLiteral("网站%1不存在").arg(domain.left(80)));
     changes.append({q.value(0).toLongLong(), fields, lines[i]});

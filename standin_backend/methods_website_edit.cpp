@@ -1,7 +1,8 @@
 // Editing one website (domains, title, group, root folder) and resetting its back-office account.
 
-#include "standin_backend/website_tools.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/website_tools.h"
+
 #include <QDateTime>
 
 namespace standin {
@@ -30,8 +31,9 @@ Json webEdit(Call &call)
     const SiteRow site = requireSite(call, webId);
     requireIdle(site);
     for (const QString &domain : domains) {
-      QSqlQuery taken = call.query(
-        QStringLiteral("SELECT 1 FROM web_domains WHERE host_id = ? AND domain = ? AND web_id <> ?"), {site.hostId, domain, webId});
+      QSqlQuery taken =
+          call.query(QStringLiteral("SELECT 1 FROM web_domains WHERE host_id = ? AND domain = ? AND web_id <> ?"),
+                     {site.hostId, domain, webId});
       if (taken.next())
         reject(BadRequestCode, QStringLiteral("域名「%1」已存在，请不要重复绑定。").arg(domain));
     }
@@ -42,7 +44,8 @@ Json webEdit(Call &call)
                {domains.join(u';'), title, gid, site.root, nowSecs(), webId});
     call.query(QStringLiteral("DELETE FROM web_domains WHERE web_id = ?"), {webId});
     for (const QString &domain : domains)
-      call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {webId, site.hostId, domain});
+      call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"),
+                 {webId, site.hostId, domain});
     if (domainsChanged) {
       WebsiteTask task;
       task.kind = QStringLiteral("domain");
@@ -75,7 +78,8 @@ Json webAdminReset(Call &call)
     if (site.status <= 0)
       reject(BadRequestCode, QStringLiteral("网站尚未安装完成，请稍后再试"));
     requireIdle(site);
-    call.query(QStringLiteral("UPDATE websites SET a_user = ?, a_pwd = ? WHERE id = ?"), {user, call.backend.seal(password), webId});
+    call.query(QStringLiteral("UPDATE websites SET a_user = ?, a_pwd = ? WHERE id = ?"),
+               {user, call.backend.seal(password), webId});
   });
   return siteAnswer(call, webId);
 }
@@ -89,10 +93,12 @@ void addWebsiteColumns(Call &call)
     columns.append(q.value(0).toString());
   for (const char *column : {"path", "a_user", "a_pwd"})
     if (!columns.contains(QLatin1String(column)))
-      call.query(QStringLiteral("ALTER TABLE websites ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(QLatin1String(column)));
-  call.query(QStringLiteral("UPDATE websites SET path = '/www/wwwroot/' || "
-                            "CASE WHEN instr(domain, ';') > 0 THEN substr(domain, 1, instr(domain, ';') - 1) ELSE domain END "
-                            "WHERE path = ''"));
+      call.query(
+          QStringLiteral("ALTER TABLE websites ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(QLatin1String(column)));
+  call.query(
+      QStringLiteral("UPDATE websites SET path = '/www/wwwroot/' || "
+                     "CASE WHEN instr(domain, ';') > 0 THEN substr(domain, 1, instr(domain, ';') - 1) ELSE domain END "
+                     "WHERE path = ''"));
   // Installed websites kept their account beside the installation (sealed the same way).
   call.query(QStringLiteral("UPDATE websites SET a_user = i.a_user, a_pwd = i.a_pwd FROM web_install i "
                             "WHERE i.web_id = websites.id AND websites.a_user = ''"));

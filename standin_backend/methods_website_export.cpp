@@ -1,9 +1,10 @@
 // Exporting a website as a site pack, with the cover picture the operator chose on this machine.
 
+#include "standin_backend/clock.h"
 #include "standin_backend/image_header.h"
 #include "standin_backend/pack_archive.h"
 #include "standin_backend/website_tools.h"
-#include "standin_backend/clock.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -19,8 +20,8 @@ constexpr qsizetype kMaxPackName = 50;
 const QString packCoverPrefix = QStringLiteral("/static/packs/");
 
 const char *const coverSchema[] = {
-  // Cover pictures of exported packs, served under /static/packs/.
-  "CREATE TABLE IF NOT EXISTS pack_covers (path TEXT PRIMARY KEY, type TEXT NOT NULL, data BLOB NOT NULL)",
+    // Cover pictures of exported packs, served under /static/packs/.
+    "CREATE TABLE IF NOT EXISTS pack_covers (path TEXT PRIMARY KEY, type TEXT NOT NULL, data BLOB NOT NULL)",
 };
 
 // A picture the operator chose on this machine: an absolute path to a readable file of a known kind.
@@ -110,8 +111,14 @@ Json webExport(Call &call)
   requireIdle(site);
 
   const qint64 now = nowSecs();
-  const Json manifest{{"name", s(name)}, {"version", s(version)}, {"desc", s(desc)}, {"base", s(site.appBase)},
-                      {"domain", s(site.mainDomain)}, {"dep_name", s(devName)}, {"dep_site", s(devSite)}, {"time", now}};
+  const Json manifest{{"name", s(name)},
+                      {"version", s(version)},
+                      {"desc", s(desc)},
+                      {"base", s(site.appBase)},
+                      {"domain", s(site.mainDomain)},
+                      {"dep_name", s(devName)},
+                      {"dep_site", s(devSite)},
+                      {"time", now}};
   QList<PackEntry> entries{{QStringLiteral("manifest.json"), QByteArray::fromStdString(manifest.dump(2))}};
   if (!coverData.isEmpty())
     entries.append({QStringLiteral("cover.") + cover.format, coverData});
@@ -122,8 +129,9 @@ Json webExport(Call &call)
   const QString folder = call.backend.dataFolder() + QStringLiteral("/packs");
   const QString file = folder + u'/' + md5 + QStringLiteral(".hpk.gz");
   QSaveFile out(file);
-  if (!makePrivateFolder(folder) || !out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      out.write(pack) != pack.size() || !out.commit())
+  if (!makePrivateFolder(folder) || !out.open(QIODevice::WriteOnly) ||
+      !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(pack) != pack.size() ||
+      !out.commit())
     reject(InternalErrorCode, QStringLiteral("站包写入失败，请检查磁盘空间"));
 
   call.transaction([&] {
@@ -132,12 +140,14 @@ Json webExport(Call &call)
       image = packCoverPrefix + md5 + u'.' + cover.format;
       registerCover(call, image, cover.contentType, coverData);
     }
-    call.query(QStringLiteral("INSERT OR REPLACE INTO app_pack (md5, name, version, base, descr, image, path, size, add_time) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {md5, name, version, site.appBase, desc, image, file, qint64(pack.size()), now});
+    call.query(
+        QStringLiteral("INSERT OR REPLACE INTO app_pack (md5, name, version, base, descr, image, path, size, add_time) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {md5, name, version, site.appBase, desc, image, file, qint64(pack.size()), now});
     WebsiteTask task;
     task.kind = QStringLiteral("export");
-    task.steps = {QStringLiteral("正在打包网站文件"), QStringLiteral("正在导出网站数据库"), QStringLiteral("正在生成站包")};
+    task.steps = {QStringLiteral("正在打包网站文件"), QStringLiteral("正在导出网站数据库"),
+                  QStringLiteral("正在生成站包")};
     task.durationMs = 3000;
     startWebsiteTask(call, webId, task);
   });

@@ -4,6 +4,7 @@
 
 #include "standin_backend/site_file_tree.h"
 #include "standin_backend/website_tools.h"
+
 #include <QDateTime>
 
 namespace standin {
@@ -13,10 +14,10 @@ namespace {
 constexpr int ForbiddenCode = 403;
 
 const char *const fileSchema[] = {
-  // Each website's files below its root folder; `dir` is the folder's path below the root.
-  "CREATE TABLE IF NOT EXISTS web_files ("
-  " web_id INTEGER NOT NULL REFERENCES websites(id) ON DELETE CASCADE, dir TEXT NOT NULL, name TEXT NOT NULL,"
-  " is_dir INTEGER NOT NULL, size INTEGER NOT NULL, up_time INTEGER NOT NULL, PRIMARY KEY (web_id, dir, name))",
+    // Each website's files below its root folder; `dir` is the folder's path below the root.
+    "CREATE TABLE IF NOT EXISTS web_files ("
+    " web_id INTEGER NOT NULL REFERENCES websites(id) ON DELETE CASCADE, dir TEXT NOT NULL, name TEXT NOT NULL,"
+    " is_dir INTEGER NOT NULL, size INTEGER NOT NULL, up_time INTEGER NOT NULL, PRIMARY KEY (web_id, dir, name))",
 };
 
 // A flag sent as "true"/"false" (or 1/0); missing gives false, anything else is refused.
@@ -40,8 +41,10 @@ void ensureFileTree(const Call &call, const SiteRow &site)
     for (const SiteFileEntry &entry : entries) {
       // Times spread over the day the website was made, the same at every listing.
       const qint64 upTime = site.createdAt + (++step * 7919) % 86400;
-      call.query(QStringLiteral("INSERT OR IGNORE INTO web_files (web_id, dir, name, is_dir, size, up_time) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {site.id, entry.dir, entry.name, qint64(entry.isDir), entry.size, upTime});
+      call.query(
+          QStringLiteral(
+              "INSERT OR IGNORE INTO web_files (web_id, dir, name, is_dir, size, up_time) VALUES (?, ?, ?, ?, ?, ?)"),
+          {site.id, entry.dir, entry.name, qint64(entry.isDir), entry.size, upTime});
     }
   });
 }
@@ -77,21 +80,25 @@ Json hostFileSearch(Call &call)
   const QStringList below = pieces->mid(depth);
   const QString dir = below.join(u'/');
   if (!below.isEmpty()) {
-    QSqlQuery folder = call.query(QStringLiteral("SELECT 1 FROM web_files WHERE web_id = ? AND dir = ? AND name = ? AND is_dir = 1"),
-                                  {owner->id, below.mid(0, below.size() - 1).join(u'/'), below.last()});
+    QSqlQuery folder =
+        call.query(QStringLiteral("SELECT 1 FROM web_files WHERE web_id = ? AND dir = ? AND name = ? AND is_dir = 1"),
+                   {owner->id, below.mid(0, below.size() - 1).join(u'/'), below.last()});
     if (!folder.next())
       reject(NotFoundCode, QStringLiteral("目录不存在或已删除"));
   }
-  QSqlQuery files = call.query(QStringLiteral("SELECT name, is_dir, size, up_time FROM web_files WHERE web_id = ? AND dir = ? "
-                                              "ORDER BY is_dir DESC, name"),
-                               {owner->id, dir});
+  QSqlQuery files =
+      call.query(QStringLiteral("SELECT name, is_dir, size, up_time FROM web_files WHERE web_id = ? AND dir = ? "
+                                "ORDER BY is_dir DESC, name"),
+                 {owner->id, dir});
   Json list = Json::array();
   while (files.next()) {
     const bool isDir = files.value(1).toLongLong() != 0;
-    list.push_back(Json{{"is_dir", isDir},
-                        {"name", s(files.value(0).toString())},
-                        {"up_time", s(QDateTime::fromSecsSinceEpoch(files.value(3).toLongLong()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))},
-                        {"size", isDir ? std::string() : s(formatFileSize(files.value(2).toLongLong()))}});
+    list.push_back(Json{
+        {"is_dir", isDir},
+        {"name", s(files.value(0).toString())},
+        {"up_time",
+         s(QDateTime::fromSecsSinceEpoch(files.value(3).toLongLong()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))},
+        {"size", isDir ? std::string() : s(formatFileSize(files.value(2).toLongLong()))}});
   }
   return ok({{"file_list", std::move(list)}});
 }

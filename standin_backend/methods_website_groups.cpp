@@ -10,9 +10,10 @@ constexpr qsizetype kMaxGroupName = 50;
 
 Json groupRecord(const Call &call, qint64 gid)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) "
-                                          "AS total_web FROM web_groups g WHERE g.id = ?"),
-                           {gid});
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) "
+                                "AS total_web FROM web_groups g WHERE g.id = ?"),
+                 {gid});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("分组不存在或已删除"));
   return rowToJson(q);
@@ -40,10 +41,11 @@ Json webGroupAdd(Call &call)
   qint64 gid = 0;
   call.transaction([&] {
     const QString name = requestedGroupName(call, 0);
-    gid = call.query(QStringLiteral("INSERT INTO web_groups (name, sort) VALUES (?, (SELECT COALESCE(MAX(sort), 0) + 1 FROM web_groups))"),
+    gid = call.query(QStringLiteral("INSERT INTO web_groups (name, sort) VALUES (?, (SELECT COALESCE(MAX(sort), 0) + 1 "
+                                    "FROM web_groups))"),
                      {name})
-            .lastInsertId()
-            .toLongLong();
+              .lastInsertId()
+              .toLongLong();
   });
   return ok({{"group", groupRecord(call, gid)}});
 }

@@ -4,6 +4,7 @@
 
 #include "standin_backend/site_file_tree.h"
 #include "standin_backend/website_tools.h"
+
 #include <QRandomGenerator>
 
 namespace standin {
@@ -13,12 +14,12 @@ namespace {
 constexpr qint64 kPanelPageSize = 100;
 
 const char *const panelSchema[] = {
-  // A server panel's own website list, as the panel reported it.
-  "CREATE TABLE IF NOT EXISTS panel_sites ("
-  " host_id INTEGER NOT NULL, bt_sid INTEGER NOT NULL, name TEXT NOT NULL, path TEXT NOT NULL,"
-  " PRIMARY KEY (host_id, bt_sid))",
-  // Servers whose panel list was read once (an empty list stays empty).
-  "CREATE TABLE IF NOT EXISTS panel_hosts (host_id INTEGER PRIMARY KEY)",
+    // A server panel's own website list, as the panel reported it.
+    "CREATE TABLE IF NOT EXISTS panel_sites ("
+    " host_id INTEGER NOT NULL, bt_sid INTEGER NOT NULL, name TEXT NOT NULL, path TEXT NOT NULL,"
+    " PRIMARY KEY (host_id, bt_sid))",
+    // Servers whose panel list was read once (an empty list stays empty).
+    "CREATE TABLE IF NOT EXISTS panel_hosts (host_id INTEGER PRIMARY KEY)",
 };
 
 // The panel list of a server the stand-in has not read yet: a few websites named after it.
@@ -49,11 +50,12 @@ Json hostWebSearch(Call &call)
   filter.add(QStringLiteral("host_id = ?"), {hostId});
   filter.likeAll({QStringLiteral("name"), QStringLiteral("path")}, words);
   QSqlQuery q = call.query(QStringLiteral("SELECT bt_sid, name, path FROM panel_sites") + filter.where() +
-                             QStringLiteral(" ORDER BY bt_sid LIMIT ? OFFSET ?"),
+                               QStringLiteral(" ORDER BY bt_sid LIMIT ? OFFSET ?"),
                            filter.values() + QVariantList{page.limit, page.offset});
   Json list = Json::array();
   while (q.next())
-    list.push_back(Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1).toString())}, {"path", s(q.value(2).toString())}});
+    list.push_back(
+        Json{{"id", q.value(0).toLongLong()}, {"name", s(q.value(1).toString())}, {"path", s(q.value(2).toString())}});
   return ok({{"web_list", std::move(list)}});
 }
 
@@ -65,7 +67,8 @@ Json webImport(Call &call)
   const QString path = call.needNonEmpty("path").trimmed();
   const QString hostName = requireHost(call, hostId);
   ensurePanelSites(call, hostId);
-  QSqlQuery q = call.query(QStringLiteral("SELECT name, path FROM panel_sites WHERE host_id = ? AND bt_sid = ?"), {hostId, btSid});
+  QSqlQuery q = call.query(QStringLiteral("SELECT name, path FROM panel_sites WHERE host_id = ? AND bt_sid = ?"),
+                           {hostId, btSid});
   if (!q.next())
     reject(NotFoundCode, QStringLiteral("面板上没有该网站，请刷新后重试"));
   if (q.value(0).toString() != name)
@@ -75,8 +78,12 @@ Json webImport(Call &call)
     reject(BadRequestCode, QStringLiteral("网站根目录与面板不一致，请刷新后重试"));
   if (!isBindableDomain(name.toLower()))
     reject(BadRequestCode, QStringLiteral("网站名称「%1」不是有效的域名，无法导入").arg(name));
-  const qint64 webId = addWebsite(call, Json{{"domain", s(name)}, {"title", s(name)}, {"gid", 1}, {"host_id", hostId},
-                                             {"host_name", s(hostName)}, {"status", 1},
+  const qint64 webId = addWebsite(call, Json{{"domain", s(name)},
+                                             {"title", s(name)},
+                                             {"gid", 1},
+                                             {"host_id", hostId},
+                                             {"host_name", s(hostName)},
+                                             {"status", 1},
                                              {"path", s(QLatin1Char('/') + posted->join(u'/'))}});
   return ok({{"msg", s(name + QStringLiteral("导入成功"))}, {"web_id", webId}});
 }
@@ -88,27 +95,33 @@ void addSampleTools(Call &call)
 {
   if (!call.backend.options().sampleData)
     return;
-  QSqlQuery hosts = call.query(QStringLiteral("SELECT id FROM host WHERE name IN ('203.0.113.21', '198.51.100.45') ORDER BY id"));
+  QSqlQuery hosts =
+      call.query(QStringLiteral("SELECT id FROM host WHERE name IN ('203.0.113.21', '198.51.100.45') ORDER BY id"));
   QList<qint64> hostIds;
   while (hosts.next())
     hostIds.append(hosts.value(0).toLongLong());
-  const char *const words[] = {"cha", "shop", "news", "blog", "tech", "travel", "food", "home",
-                               "auto", "edu", "game", "music", "photo", "health", "pet", "garden"};
+  const char *const words[] = {"cha",  "shop", "news", "blog",  "tech",  "travel", "food", "home",
+                               "auto", "edu",  "game", "music", "photo", "health", "pet",  "garden"};
   const char *const endings[] = {"com", "net", "cn", "org"};
   for (qsizetype h = 0; h < hostIds.size(); ++h) {
     QStringList names;
-    QSqlQuery listed = call.query(QStringLiteral("SELECT domain FROM websites WHERE host_id = ? ORDER BY id"), {hostIds[h]});
+    QSqlQuery listed =
+        call.query(QStringLiteral("SELECT domain FROM websites WHERE host_id = ? ORDER BY id"), {hostIds[h]});
     while (listed.next())
       names.append(listed.value(0).toString().section(u';', 0, 0));
     const int generated = h == 0 ? 125 : 4;
     for (int i = 0; i < generated; ++i)
-      names.append(QStringLiteral("www.%1-%2.%3").arg(QLatin1String(words[i % 16])).arg(i / 16 + h * 10 + 1).arg(QLatin1String(endings[i % 4])));
+      names.append(QStringLiteral("www.%1-%2.%3")
+                       .arg(QLatin1String(words[i % 16]))
+                       .arg(i / 16 + h * 10 + 1)
+                       .arg(QLatin1String(endings[i % 4])));
     for (qsizetype i = 0; i < names.size(); ++i)
       call.query(QStringLiteral("INSERT OR IGNORE INTO panel_sites (host_id, bt_sid, name, path) VALUES (?, ?, ?, ?)"),
                  {hostIds[h], qint64(i + 1), names[i], defaultSiteRoot(names[i])});
     call.query(QStringLiteral("INSERT OR IGNORE INTO panel_hosts (host_id) VALUES (?)"), {hostIds[h]});
   }
-  QSqlQuery sites = call.query(QStringLiteral("SELECT id FROM websites WHERE app_base IN ('WordPress', 'ZBlog', 'EYouCms') AND a_user = ''"));
+  QSqlQuery sites = call.query(
+      QStringLiteral("SELECT id FROM websites WHERE app_base IN ('WordPress', 'ZBlog', 'EYouCms') AND a_user = ''"));
   QList<qint64> siteIds;
   while (sites.next())
     siteIds.append(sites.value(0).toLongLong());
@@ -117,7 +130,8 @@ void addSampleTools(Call &call)
     QString password;
     for (int i = 0; i < 12; ++i)
       password += QChar::fromLatin1(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]);
-    call.query(QStringLiteral("UPDATE websites SET a_user = 'admin', a_pwd = ? WHERE id = ?"), {call.backend.seal(password), id});
+    call.query(QStringLiteral("UPDATE websites SET a_user = 'admin', a_pwd = ? WHERE id = ?"),
+               {call.backend.seal(password), id});
   }
 }
 

@@ -1,14 +1,13 @@
+#include "standin_backend/clock.h"
 #include "standin_backend/list_copy.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/website_search.h"
 #include "standin_backend/website_selection.h"
-#include "standin_backend/clock.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-
 #include <limits>
 
 // The website list's methods: searching websites and groups and the operations on a selection of
@@ -26,23 +25,23 @@ namespace {
 // "web.search" narrows and orders by these columns; keywords go through a trigram index of the
 // domains and titles, which finds any piece of three characters or more without a scan.
 const char *const searchIndexes[] = {
-  "CREATE INDEX IF NOT EXISTS websites_up_time ON websites (up_time, status)",
-  "CREATE INDEX IF NOT EXISTS websites_gid ON websites (gid, up_time, status)",
-  "CREATE INDEX IF NOT EXISTS websites_host ON websites (host_id, up_time, status)",
-  "CREATE INDEX IF NOT EXISTS websites_status ON websites (status)",
-  "CREATE INDEX IF NOT EXISTS websites_tip ON websites (up_time) WHERE tip <> ''",
-  "CREATE INDEX IF NOT EXISTS websites_task ON websites (up_time) WHERE msg <> ''",
-  "CREATE INDEX IF NOT EXISTS host_name ON host (name)",
-  "CREATE VIRTUAL TABLE IF NOT EXISTS web_search USING fts5("
-  " domain, title, content='websites', content_rowid='id', tokenize='trigram')",
-  "CREATE TRIGGER IF NOT EXISTS web_search_insert AFTER INSERT ON websites BEGIN"
-  " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
-  "CREATE TRIGGER IF NOT EXISTS web_search_delete AFTER DELETE ON websites BEGIN"
-  " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title); END",
-  "CREATE TRIGGER IF NOT EXISTS web_search_update AFTER UPDATE OF domain, title ON websites BEGIN"
-  " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title);"
-  " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
-  "INSERT INTO web_search (web_search) VALUES ('rebuild')",
+    "CREATE INDEX IF NOT EXISTS websites_up_time ON websites (up_time, status)",
+    "CREATE INDEX IF NOT EXISTS websites_gid ON websites (gid, up_time, status)",
+    "CREATE INDEX IF NOT EXISTS websites_host ON websites (host_id, up_time, status)",
+    "CREATE INDEX IF NOT EXISTS websites_status ON websites (status)",
+    "CREATE INDEX IF NOT EXISTS websites_tip ON websites (up_time) WHERE tip <> ''",
+    "CREATE INDEX IF NOT EXISTS websites_task ON websites (up_time) WHERE msg <> ''",
+    "CREATE INDEX IF NOT EXISTS host_name ON host (name)",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS web_search USING fts5("
+    " domain, title, content='websites', content_rowid='id', tokenize='trigram')",
+    "CREATE TRIGGER IF NOT EXISTS web_search_insert AFTER INSERT ON websites BEGIN"
+    " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
+    "CREATE TRIGGER IF NOT EXISTS web_search_delete AFTER DELETE ON websites BEGIN"
+    " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title); END",
+    "CREATE TRIGGER IF NOT EXISTS web_search_update AFTER UPDATE OF domain, title ON websites BEGIN"
+    " INSERT INTO web_search (web_search, rowid, domain, title) VALUES ('delete', old.id, old.domain, old.title);"
+    " INSERT INTO web_search (rowid, domain, title) VALUES (new.id, new.domain, new.title); END",
+    "INSERT INTO web_search (web_search) VALUES ('rebuild')",
 };
 
 constexpr int kTrigram = 3;
@@ -148,8 +147,9 @@ QList<qint64> selectedWebsites(const Call &call, bool withTap)
     filter.idIn(QStringLiteral("w.id"), checkIds);
   }
   settleWebsiteTasks(call);
-  QSqlQuery q = call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY w.id"),
-                           filter.values());
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY w.id"),
+                 filter.values());
   const QList<qint64> ids = idsOf(q);
   if (ids.isEmpty())
     reject(NotFoundCode, QStringLiteral("所选网站不存在或已删除"));
@@ -163,7 +163,7 @@ QList<SiteFacts> factsOf(const Call &call, const QList<qint64> &ids)
   Filter filter;
   filter.idIn(QStringLiteral("id"), ids);
   QSqlQuery q = call.query(QStringLiteral("SELECT id, domain, app_base FROM websites") + filter.where() +
-                             QStringLiteral(" ORDER BY id"),
+                               QStringLiteral(" ORDER BY id"),
                            filter.values());
   QList<SiteFacts> facts;
   while (q.next())
@@ -203,9 +203,9 @@ QString whereIdIn(const QList<qint64> &ids, Filter &filter)
 
 Json webGroupSearch(Call &call)
 {
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) AS total_web "
-    "FROM web_groups g ORDER BY g.sort, g.id"));
+  QSqlQuery q = call.query(
+      QStringLiteral("SELECT g.id, g.name, g.sort, (SELECT COUNT(*) FROM websites w WHERE w.gid = g.id) AS total_web "
+                     "FROM web_groups g ORDER BY g.sort, g.id"));
   return ok({{"group_list", rowsToJson(q)}});
 }
 
@@ -219,8 +219,10 @@ Json pickerRecords(const Call &call, const QList<qint64> &ids)
                        Json domains = Json::array();
                        for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
                          domains.push_back(domain.toStdString());
-                       return Json{{"id", q.value(0).toLongLong()}, {"title", q.value(1).toString().toStdString()},
-                                   {"domain", std::move(domains)}, {"status", q.value(3).toLongLong()}};
+                       return Json{{"id", q.value(0).toLongLong()},
+                                   {"title", q.value(1).toString().toStdString()},
+                                   {"domain", std::move(domains)},
+                                   {"status", q.value(3).toLongLong()}};
                      });
 }
 
@@ -247,20 +249,21 @@ Json webSearch(Call &call)
   query.statuses = call.intList("status");
   // Only known orders; anything else falls back to the newest first.
   static const QHash<QString, WebsiteQuery::Order> orders = {
-    {QStringLiteral("web.up_time desc"), WebsiteQuery::Order::UpTimeDesc},
-    {QStringLiteral("web.up_time asc"), WebsiteQuery::Order::UpTimeAsc},
-    {QStringLiteral("web.id desc"), WebsiteQuery::Order::IdDesc},
-    {QStringLiteral("web.id asc"), WebsiteQuery::Order::IdAsc},
-    {QStringLiteral("web.created_at desc"), WebsiteQuery::Order::CreatedDesc},
+      {QStringLiteral("web.up_time desc"), WebsiteQuery::Order::UpTimeDesc},
+      {QStringLiteral("web.up_time asc"), WebsiteQuery::Order::UpTimeAsc},
+      {QStringLiteral("web.id desc"), WebsiteQuery::Order::IdDesc},
+      {QStringLiteral("web.id asc"), WebsiteQuery::Order::IdAsc},
+      {QStringLiteral("web.created_at desc"), WebsiteQuery::Order::CreatedDesc},
   };
   query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
   const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
   if (whole)
     return ok({{"total", found.total}, {"web_list", pickerRecords(call, found.ids)}});
-  const QString select =
-    QStringLiteral("SELECT ") + websiteColumns() + QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid");
-  Json list = rowsInOrder(call, select, QStringLiteral("w.id"), found.ids, [&call](const QSqlQuery &q) { return websiteFromRow(call, q); });
+  const QString select = QStringLiteral("SELECT ") + websiteColumns() +
+                         QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid");
+  Json list = rowsInOrder(call, select, QStringLiteral("w.id"), found.ids,
+                          [&call](const QSqlQuery &q) { return websiteFromRow(call, q); });
   return ok({{"total", found.total}, {"web_list", std::move(list)}});
 }
 
@@ -343,7 +346,8 @@ Json webSslApply(Call &call)
   startTasks(call, ids, [](const SiteFacts &site) {
     WebsiteTask task;
     task.kind = QStringLiteral("ssl");
-    task.steps = {QStringLiteral("正在验证域名解析"), QStringLiteral("正在申请SSL证书"), QStringLiteral("正在部署SSL证书")};
+    task.steps = {QStringLiteral("正在验证域名解析"), QStringLiteral("正在申请SSL证书"),
+                  QStringLiteral("正在部署SSL证书")};
     task.durationMs = 5000;
     if (resolves(site.mainDomain))
       task.finalSsl = true;
@@ -412,13 +416,17 @@ QByteArray drawAppLogo(quint32 colour)
 
 void addPictures(Registry &r)
 {
-  r.addStatic(QStringLiteral("/logo/wordpress-60.png"), [] { return drawAppLogo(0x21759B); }, QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/zblog-60.png"), [] { return drawAppLogo(0x1E88E5); }, QByteArrayLiteral("image/png"));
-  r.addStatic(QStringLiteral("/logo/eyoucms-60.png"), [] { return drawAppLogo(0xF57C00); }, QByteArrayLiteral("image/png"));
+  r.addStatic(
+      QStringLiteral("/logo/wordpress-60.png"), [] { return drawAppLogo(0x21759B); }, QByteArrayLiteral("image/png"));
+  r.addStatic(
+      QStringLiteral("/logo/zblog-60.png"), [] { return drawAppLogo(0x1E88E5); }, QByteArrayLiteral("image/png"));
+  r.addStatic(
+      QStringLiteral("/logo/eyoucms-60.png"), [] { return drawAppLogo(0xF57C00); }, QByteArrayLiteral("image/png"));
   const int hues[] = {210, 150, 24, 280};
   for (int i = 0; i < 4; ++i)
-    r.addStatic(QStringLiteral("/static/websites/shot_%1.png").arg(i + 1), [hue = hues[i], i] { return drawPackCover(hue, i % 3); },
-                QByteArrayLiteral("image/png"));
+    r.addStatic(
+        QStringLiteral("/static/websites/shot_%1.png").arg(i + 1),
+        [hue = hues[i], i] { return drawPackCover(hue, i % 3); }, QByteArrayLiteral("image/png"));
 }
 
 // Two servers with a handful of websites in every state the list shows, two ad codes and two link
@@ -437,10 +445,12 @@ void addSampleData(Call &call)
   QList<qint64> hostIds;
   for (const auto &host : hosts) {
     QSqlQuery q = call.query(
-      QStringLiteral("INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
-                     "VALUES (?, ?, 22, 'root', ?, 'bt', ?, ?, '{}', ?)"),
-      {QString::fromLatin1(host.name), QString::fromUtf8(host.alias), call.backend.seal(QStringLiteral("sample-password")),
-       QString::fromLatin1(host.os), QStringLiteral("https://%1:8888/sample").arg(QLatin1String(host.name)), now});
+        QStringLiteral(
+            "INSERT INTO host (name, alias, port, user, password, panel_name, os, panel_url, config, add_time) "
+            "VALUES (?, ?, 22, 'root', ?, 'bt', ?, ?, '{}', ?)"),
+        {QString::fromLatin1(host.name), QString::fromUtf8(host.alias),
+         call.backend.seal(QStringLiteral("sample-password")), QString::fromLatin1(host.os),
+         QStringLiteral("https://%1:8888/sample").arg(QLatin1String(host.name)), now});
     hostIds.append(q.lastInsertId().toLongLong());
   }
   const struct {
@@ -448,25 +458,34 @@ void addSampleData(Call &call)
     int host, gid, ssl, sslAuto, status;
     const char *image, *tip;
   } sites[] = {
-    {"www.lvye-tea.com;lvye-tea.com", "绿野茶园", "WordPress", 0, 2, 1, -1, 1, "/static/websites/shot_1.png", ""},
-    {"blog.mingri.net", "明日博客", "ZBlog", 0, 3, 0, 0, 1, "/static/websites/shot_2.png", ""},
-    {"www.xinhe-jixie.com", "鑫和机械制造", "EYouCms", 1, 2, 0, -2, 1, "/static/websites/shot_3.png",
-     "SSL证书申请失败：域名未解析到当前服务器"},
-    {"news.tianqi-zixun.cn", "news.tianqi-zixun.cn", "WordPress", 1, 1, 1, 3, 1, "", ""},
-    {"www.haoyun-shop.com", "好运生鲜商城", "EYouCms", 0, 2, 0, 0, 1, "/static/websites/shot_4.png", ""},
-    {"demo.xiaoyu.site", "小雨测试站", "", 1, 1, 0, 0, 0, "", ""},
+      {"www.lvye-tea.com;lvye-tea.com", "绿野茶园", "WordPress", 0, 2, 1, -1, 1, "/static/websites/shot_1.png", ""},
+      {"blog.mingri.net", "明日博客", "ZBlog", 0, 3, 0, 0, 1, "/static/websites/shot_2.png", ""},
+      {"www.xinhe-jixie.com", "鑫和机械制造", "EYouCms", 1, 2, 0, -2, 1, "/static/websites/shot_3.png",
+       "SSL证书申请失败：域名未解析到当前服务器"},
+      {"news.tianqi-zixun.cn", "news.tianqi-zixun.cn", "WordPress", 1, 1, 1, 3, 1, "", ""},
+      {"www.haoyun-shop.com", "好运生鲜商城", "EYouCms", 0, 2, 0, 0, 1, "/static/websites/shot_4.png", ""},
+      {"demo.xiaoyu.site", "小雨测试站", "", 1, 1, 0, 0, 0, "", ""},
   };
   for (const auto &site : sites)
-    addWebsite(call, {{"domain", site.domain}, {"title", site.title}, {"app_base", site.app},
-                      {"host_id", hostIds[site.host]}, {"host_name", hosts[site.host].name}, {"gid", site.gid},
-                      {"ssl", site.ssl}, {"ssl_auto", site.sslAuto}, {"status", site.status}, {"image", site.image},
+    addWebsite(call, {{"domain", site.domain},
+                      {"title", site.title},
+                      {"app_base", site.app},
+                      {"host_id", hostIds[site.host]},
+                      {"host_name", hosts[site.host].name},
+                      {"gid", site.gid},
+                      {"ssl", site.ssl},
+                      {"ssl_auto", site.sslAuto},
+                      {"status", site.status},
+                      {"image", site.image},
                       {"tip", site.tip}});
-  call.query(QStringLiteral("INSERT INTO code_web (base, name, setup, script, created_at) VALUES "
-                            "('右侧栏广告', '右侧栏广告-夏季促销', '{}', '', ?), ('自定义', '自定义-统计代码', '{}', '', ?)"),
-             {now, now});
-  call.query(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES "
-                            "(250601093000, '绿茶', 'https://www.lvye-tea.com/'), (250601093000, '茶具', 'https://www.lvye-tea.com/tools'),"
-                            "(250612150500, '生鲜配送', 'https://www.haoyun-shop.com/')"));
+  call.query(
+      QStringLiteral("INSERT INTO code_web (base, name, setup, script, created_at) VALUES "
+                     "('右侧栏广告', '右侧栏广告-夏季促销', '{}', '', ?), ('自定义', '自定义-统计代码', '{}', '', ?)"),
+      {now, now});
+  call.query(QStringLiteral(
+      "INSERT INTO code_link (gid, txt, href) VALUES "
+      "(250601093000, '绿茶', 'https://www.lvye-tea.com/'), (250601093000, '茶具', 'https://www.lvye-tea.com/tools'),"
+      "(250612150500, '生鲜配送', 'https://www.haoyun-shop.com/')"));
 }
 
 } // namespace
@@ -486,7 +505,8 @@ QStringList requestWords(const Call &call)
   return searchWords(call);
 }
 
-void startWebsiteTasks(const Call &call, const QList<qint64> &ids, const std::function<WebsiteTask(const WebsiteFacts &)> &make)
+void startWebsiteTasks(const Call &call, const QList<qint64> &ids,
+                       const std::function<WebsiteTask(const WebsiteFacts &)> &make)
 {
   startTasks(call, ids, make);
 }

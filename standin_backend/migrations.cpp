@@ -58,9 +58,9 @@ bool runMigrations(Backend &backend, QSqlDatabase db, const std::map<int, Regist
   for (const auto &[number, migration] : migrations) {
     if (number != expected)
       return refuse(QStringLiteral("数据库迁移的编号不连续：缺少第 %1 号（下一个是第 %2 号 %3）")
-                      .arg(expected)
-                      .arg(number)
-                      .arg(migration.name));
+                        .arg(expected)
+                        .arg(number)
+                        .arg(migration.name));
     ++expected;
   }
 
@@ -76,10 +76,12 @@ bool runMigrations(Backend &backend, QSqlDatabase db, const std::map<int, Regist
   // A database of the earlier numbering: its version says which migrations it has, once
   // translated; their names are recorded so the checks below hold for it too.
   if (names->empty() && version > 0) {
-    const int applied = int(std::distance(std::begin(earlierNumbers),
-                                          std::upper_bound(std::begin(earlierNumbers), std::end(earlierNumbers), version)));
+    const int applied = int(std::distance(
+        std::begin(earlierNumbers), std::upper_bound(std::begin(earlierNumbers), std::end(earlierNumbers), version)));
     if (applied > int(migrations.size()))
-      return refuse(QStringLiteral("数据库来自较新的版本（迁移第 %1 号），本程序只认识到第 %2 号").arg(applied).arg(migrations.size()));
+      return refuse(QStringLiteral("数据库来自较新的版本（迁移第 %1 号），本程序只认识到第 %2 号")
+                        .arg(applied)
+                        .arg(migrations.size()));
     Call call{backend, noRequest, db};
     try {
       call.transaction([&] {
@@ -99,13 +101,15 @@ bool runMigrations(Backend &backend, QSqlDatabase db, const std::map<int, Regist
   for (int number = 1; number <= version; ++number) {
     const auto registered = migrations.find(number);
     if (registered == migrations.end())
-      return refuse(QStringLiteral("数据库来自较新的版本（迁移第 %1 号），本程序只认识到第 %2 号").arg(version).arg(migrations.size()));
+      return refuse(QStringLiteral("数据库来自较新的版本（迁移第 %1 号），本程序只认识到第 %2 号")
+                        .arg(version)
+                        .arg(migrations.size()));
     const auto recorded = names->find(number);
     if (recorded == names->end() || recorded->second != registered->second.name)
       return refuse(QStringLiteral("数据库迁移第 %1 号（%2）从未执行，而数据库已在第 %3 号：新的迁移须排在最后")
-                      .arg(number)
-                      .arg(registered->second.name)
-                      .arg(version));
+                        .arg(number)
+                        .arg(registered->second.name)
+                        .arg(version));
   }
 
   for (auto it = migrations.upper_bound(version); it != migrations.end(); ++it) {

@@ -100,8 +100,7 @@ QString decodeExtended(const QByteArray &value)
 
 } // namespace
 
-bool parseMultipart(const QByteArray &contentType, const QByteArray &body, QList<FormPart> &parts,
-                    QString *error)
+bool parseMultipart(const QByteArray &contentType, const QByteArray &body, QList<FormPart> &parts, QString *error)
 {
   parts.clear();
   const QByteArray boundary = boundaryOf(contentType);
@@ -221,7 +220,8 @@ bool parseUrlEncoded(const QByteArray &body, QList<FormPart> &parts, QString *er
       return setError(error, partNameTooLong());
     if (parts.size() == maxParts)
       return setError(error, tooManyParts());
-    parts.append(FormPart{QString::fromUtf8(name), {}, {}, equals < 0 ? QByteArray() : decode(pair.sliced(equals + 1))});
+    parts.append(
+        FormPart{QString::fromUtf8(name), {}, {}, equals < 0 ? QByteArray() : decode(pair.sliced(equals + 1))});
   }
   return true;
 }

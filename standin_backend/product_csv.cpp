@@ -4,7 +4,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
-
 #include <cmath>
 #include <optional>
 
@@ -110,17 +109,27 @@ enum class Column { Title, Image, Currency, Price, MaxPrice, Stock, Sku, Categor
 std::optional<Column> columnOf(const QString &name)
 {
   static const QHash<QString, Column> names = {
-    {QStringLiteral("title"), Column::Title},         {QStringLiteral("标题"), Column::Title},
-    {QStringLiteral("商品名称"), Column::Title},      {QStringLiteral("image"), Column::Image},
-    {QStringLiteral("图片"), Column::Image},          {QStringLiteral("currency"), Column::Currency},
-    {QStringLiteral("货币"), Column::Currency},       {QStringLiteral("price"), Column::Price},
-    {QStringLiteral("min_price"), Column::Price},     {QStringLiteral("价格"), Column::Price},
-    {QStringLiteral("最低价"), Column::Price},        {QStringLiteral("max_price"), Column::MaxPrice},
-    {QStringLiteral("最高价"), Column::MaxPrice},     {QStringLiteral("stock"), Column::Stock},
-    {QStringLiteral("stock_quantity"), Column::Stock}, {QStringLiteral("库存"), Column::Stock},
-    {QStringLiteral("sku"), Column::Sku},             {QStringLiteral("category"), Column::Category},
-    {QStringLiteral("分类"), Column::Category},       {QStringLiteral("tags"), Column::Tags},
-    {QStringLiteral("标签"), Column::Tags},
+      {QStringLiteral("title"), Column::Title},
+      {QStringLiteral("标题"), Column::Title},
+      {QStringLiteral("商品名称"), Column::Title},
+      {QStringLiteral("image"), Column::Image},
+      {QStringLiteral("图片"), Column::Image},
+      {QStringLiteral("currency"), Column::Currency},
+      {QStringLiteral("货币"), Column::Currency},
+      {QStringLiteral("price"), Column::Price},
+      {QStringLiteral("min_price"), Column::Price},
+      {QStringLiteral("价格"), Column::Price},
+      {QStringLiteral("最低价"), Column::Price},
+      {QStringLiteral("max_price"), Column::MaxPrice},
+      {QStringLiteral("最高价"), Column::MaxPrice},
+      {QStringLiteral("stock"), Column::Stock},
+      {QStringLiteral("stock_quantity"), Column::Stock},
+      {QStringLiteral("库存"), Column::Stock},
+      {QStringLiteral("sku"), Column::Sku},
+      {QStringLiteral("category"), Column::Category},
+      {QStringLiteral("分类"), Column::Category},
+      {QStringLiteral("tags"), Column::Tags},
+      {QStringLiteral("标签"), Column::Tags},
   };
   const auto it = names.constFind(name.trimmed().toLower());
   if (it == names.constEnd())

@@ -55,10 +55,10 @@ QString sealWith(const QByteArray &key, const QString &plain)
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1
-      || EVP_EncryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1
-      || EVP_EncryptFinal_ex(ctx.get(), o + len, &fin) != 1
-      || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aesGcm(), nullptr, bytes(key), bytes(nonce)) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), o, &len, bytes(in), int(in.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), o + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
     return {};
   out.truncate(len + fin);
   return QString::fromLatin1((nonce + tag + out).toBase64());
@@ -90,15 +90,16 @@ std::optional<QString> unsealWith(const QByteArray &key, const QString &sealed)
   if (key.size() != keyBytes || !decoded || decoded->size() < nonceBytes + tagBytes)
     return std::nullopt;
   const QByteArray &raw = *decoded;
-  const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes), in = raw.mid(nonceBytes + tagBytes);
+  const QByteArray nonce = raw.left(nonceBytes), tag = raw.mid(nonceBytes, tagBytes),
+                   in = raw.mid(nonceBytes + tagBytes);
   QByteArray out(in.size() + tagBytes, Qt::Uninitialized);
   thread_local KeyedCipher opening;
   EVP_CIPHER_CTX *ctx = opening.ready(aesGcm(), key, nonce, false);
   int len = 0, fin = 0;
   auto *o = reinterpret_cast<unsigned char *>(out.data());
-  if (!ctx || EVP_DecryptUpdate(ctx, o, &len, bytes(in), int(in.size())) != 1
-      || EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1
-      || EVP_DecryptFinal_ex(ctx, o + len, &fin) != 1) {
+  if (!ctx || EVP_DecryptUpdate(ctx, o, &len, bytes(in), int(in.size())) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tagBytes, const_cast<char *>(tag.constData())) != 1 ||
+      EVP_DecryptFinal_ex(ctx, o + len, &fin) != 1) {
     opening.forget();
     return std::nullopt;
   }
@@ -130,8 +131,8 @@ std::optional<QByteArray> loadOrCreateSecretKey(const QString &path, QString *er
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
     QByteArray key(keyBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), keyBytes) != 1
-        || file.write(key.toBase64() + '\n') < 0 || !file.flush()) {
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), keyBytes) != 1 ||
+        file.write(key.toBase64() + '\n') < 0 || !file.flush()) {
       file.remove();
       *error = QStringLiteral("cannot write the key file %1").arg(path);
       return std::nullopt;
@@ -178,7 +179,7 @@ void resealLegacyColumn(Call &call, const QString &table, const QString &column,
   while (rows.next()) {
     const QString stored = rows.value(1).toString();
     const auto plain = format == LegacySecret::ClientCipher ? Backend::decryptFromClient(stored, sharedKey)
-                                                             : unsealWith(legacySealingKey(sharedKey), stored);
+                                                            : unsealWith(legacySealingKey(sharedKey), stored);
     // What the old key cannot open stays as it is: unreadable either way, and not ours to drop.
     if (plain)
       resealed.append({rows.value(0).toLongLong(), call.backend.seal(*plain)});

@@ -46,7 +46,10 @@ double loadAverage()
 // than half a second apart give the previous figure, so several clients see one series.
 double cpuPercent()
 {
-  struct Sample { qint64 busy = 0; qint64 all = 0; };
+  struct Sample {
+    qint64 busy = 0;
+    qint64 all = 0;
+  };
   static Sample previous;
   static double lastPercent = 0;
   static QElapsedTimer clock;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
+#include <nlohmann/json.hpp>
 
 // What the status stream reports about a server: this machine's real figures, a believable
 // changing series for any other server, and the log of a panel installation.

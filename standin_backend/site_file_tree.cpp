@@ -12,43 +12,76 @@ struct TemplateFile {
 };
 
 const TemplateFile wordpressFiles[] = {
-  {".htaccess", 523}, {"index.php", 405}, {"license.txt", 19915}, {"robots.txt", 67}, {"wp-config.php", 3276},
-  {"wp-login.php", 51367}, {"wp-admin/admin.php", 12009}, {"wp-admin/index.php", 7385}, {"wp-admin/css/", 0},
-  {"wp-admin/images/", 0}, {"wp-admin/js/", 0}, {"wp-content/index.php", 28}, {"wp-content/languages/", 0},
-  {"wp-content/plugins/index.php", 28}, {"wp-content/plugins/akismet/akismet.php", 2597},
-  {"wp-content/plugins/akismet/readme.txt", 7813}, {"wp-content/themes/index.php", 28},
-  {"wp-content/themes/twentytwentyfour/functions.php", 5734}, {"wp-content/themes/twentytwentyfour/style.css", 1238},
-  {"wp-content/themes/twentytwentyfour/theme.json", 28145}, {"wp-content/themes/twentytwentyfour/screenshot.png", 614231},
-  {"wp-content/themes/twentytwentyfour/templates/home.html", 468},
-  {"wp-content/themes/twentytwentyfour/templates/single.html", 1317},
-  {"wp-content/uploads/2025/06/banner.jpg", 186342}, {"wp-content/uploads/2025/06/logo.png", 12877},
-  {"wp-includes/functions.php", 276455}, {"wp-includes/version.php", 1043}, {"wp-includes/css/", 0},
-  {"wp-includes/js/", 0},
+    {".htaccess", 523},
+    {"index.php", 405},
+    {"license.txt", 19915},
+    {"robots.txt", 67},
+    {"wp-config.php", 3276},
+    {"wp-login.php", 51367},
+    {"wp-admin/admin.php", 12009},
+    {"wp-admin/index.php", 7385},
+    {"wp-admin/css/", 0},
+    {"wp-admin/images/", 0},
+    {"wp-admin/js/", 0},
+    {"wp-content/index.php", 28},
+    {"wp-content/languages/", 0},
+    {"wp-content/plugins/index.php", 28},
+    {"wp-content/plugins/akismet/akismet.php", 2597},
+    {"wp-content/plugins/akismet/readme.txt", 7813},
+    {"wp-content/themes/index.php", 28},
+    {"wp-content/themes/twentytwentyfour/functions.php", 5734},
+    {"wp-content/themes/twentytwentyfour/style.css", 1238},
+    {"wp-content/themes/twentytwentyfour/theme.json", 28145},
+    {"wp-content/themes/twentytwentyfour/screenshot.png", 614231},
+    {"wp-content/themes/twentytwentyfour/templates/home.html", 468},
+    {"wp-content/themes/twentytwentyfour/templates/single.html", 1317},
+    {"wp-content/uploads/2025/06/banner.jpg", 186342},
+    {"wp-content/uploads/2025/06/logo.png", 12877},
+    {"wp-includes/functions.php", 276455},
+    {"wp-includes/version.php", 1043},
+    {"wp-includes/css/", 0},
+    {"wp-includes/js/", 0},
 };
 
 const TemplateFile zblogFiles[] = {
-  {"index.php", 544}, {"feed.php", 1096}, {"search.php", 932}, {"robots.txt", 54},
-  {"zb_system/login.php", 4186}, {"zb_system/admin/index.php", 3920}, {"zb_system/css/admin2.css", 24117},
-  {"zb_system/function/c_system_base.php", 39671}, {"zb_users/c_option.php", 1802},
-  {"zb_users/theme/default/template/index.php", 1650}, {"zb_users/theme/default/style/default.css", 18990},
-  {"zb_users/plugin/AppCentre/main.php", 7024}, {"zb_users/upload/2025/06/cover.jpg", 98213},
-  {"zb_users/cache/", 0},
+    {"index.php", 544},
+    {"feed.php", 1096},
+    {"search.php", 932},
+    {"robots.txt", 54},
+    {"zb_system/login.php", 4186},
+    {"zb_system/admin/index.php", 3920},
+    {"zb_system/css/admin2.css", 24117},
+    {"zb_system/function/c_system_base.php", 39671},
+    {"zb_users/c_option.php", 1802},
+    {"zb_users/theme/default/template/index.php", 1650},
+    {"zb_users/theme/default/style/default.css", 18990},
+    {"zb_users/plugin/AppCentre/main.php", 7024},
+    {"zb_users/upload/2025/06/cover.jpg", 98213},
+    {"zb_users/cache/", 0},
 };
 
 const TemplateFile eyoucmsFiles[] = {
-  {"index.php", 1228}, {"login.php", 1560}, {"robots.txt", 86}, {"application/config.php", 9472},
-  {"application/admin/controller/Index.php", 20133}, {"application/home/controller/Index.php", 4511},
-  {"core/library/think/App.php", 21840}, {"data/conf/version.txt", 8}, {"data/cache/", 0},
-  {"public/static/common/js/eyou.js", 13328}, {"public/upload/allimg/20250612/banner.jpg", 214566},
-  {"template/pc/index.htm", 8740}, {"template/pc/lists_article.htm", 5521},
+    {"index.php", 1228},
+    {"login.php", 1560},
+    {"robots.txt", 86},
+    {"application/config.php", 9472},
+    {"application/admin/controller/Index.php", 20133},
+    {"application/home/controller/Index.php", 4511},
+    {"core/library/think/App.php", 21840},
+    {"data/conf/version.txt", 8},
+    {"data/cache/", 0},
+    {"public/static/common/js/eyou.js", 13328},
+    {"public/upload/allimg/20250612/banner.jpg", 214566},
+    {"template/pc/index.htm", 8740},
+    {"template/pc/lists_article.htm", 5521},
 };
 
 const TemplateFile plainFiles[] = {
-  {"index.html", 2048}, {"404.html", 1024}, {"robots.txt", 48}, {"static/css/style.css", 8421},
-  {"static/js/main.js", 3317}, {"static/images/logo.png", 9842},
+    {"index.html", 2048},           {"404.html", 1024},          {"robots.txt", 48},
+    {"static/css/style.css", 8421}, {"static/js/main.js", 3317}, {"static/images/logo.png", 9842},
 };
 
-template<size_t N>
+template <size_t N>
 QList<SiteFileEntry> entriesOf(const TemplateFile (&files)[N])
 {
   QList<SiteFileEntry> entries;

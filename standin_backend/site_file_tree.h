@@ -10,7 +10,7 @@ namespace standin {
 // The files of a website on its server, as the stand-in makes them up: a small tree shaped like
 // the website's program, so that the detail page has folders to walk through.
 struct SiteFileEntry {
-  QString dir;  // the folder below the website's root ("" for the root, "wp-content/themes")
+  QString dir; // the folder below the website's root ("" for the root, "wp-content/themes")
   QString name;
   bool isDir = false;
   qint64 size = 0;

@@ -48,7 +48,10 @@ struct Rgb {
   double r, g, b;
 };
 
-Rgb fromHex(quint32 c) { return {double((c >> 16) & 0xFF), double((c >> 8) & 0xFF), double(c & 0xFF)}; }
+Rgb fromHex(quint32 c)
+{
+  return {double((c >> 16) & 0xFF), double((c >> 8) & 0xFF), double(c & 0xFF)};
+}
 
 Rgb hsv(double h, double s, double v)
 {
@@ -57,12 +60,33 @@ Rgb hsv(double h, double s, double v)
   const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   double r = v, g = t, b = p;
   switch (i) {
-  case 1: r = q; g = v; b = p; break;
-  case 2: r = p; g = v; b = t; break;
-  case 3: r = p; g = q; b = v; break;
-  case 4: r = t; g = p; b = v; break;
-  case 5: r = v; g = p; b = q; break;
-  default: break;
+  case 1:
+    r = q;
+    g = v;
+    b = p;
+    break;
+  case 2:
+    r = p;
+    g = v;
+    b = t;
+    break;
+  case 3:
+    r = p;
+    g = q;
+    b = v;
+    break;
+  case 4:
+    r = t;
+    g = p;
+    b = v;
+    break;
+  case 5:
+    r = v;
+    g = p;
+    b = q;
+    break;
+  default:
+    break;
   }
   return {r * 255, g * 255, b * 255};
 }
@@ -122,7 +146,7 @@ public:
   }
 
 private:
-  template<typename Distance>
+  template <typename Distance>
   void shape(int x0, int y0, int x1, int y1, Rgb c, double alpha, Distance inside)
   {
     for (int y = std::max(0, y0); y < std::min(m_h, y1); ++y)

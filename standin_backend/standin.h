@@ -161,13 +161,13 @@ struct Call {
   // or mistyped, so a handler reads what it needs in one line. Every integer read (the lenient
   // `integer` too) refuses a value below 0 for a key that names records ("id", "web_id", "gid",
   // "check_ids", ...).
-  QString needText(const char *key) const;        // present (may be empty)
-  QString needNonEmpty(const char *key) const;    // present and not blank
+  QString needText(const char *key) const;     // present (may be empty)
+  QString needNonEmpty(const char *key) const; // present and not blank
   qint64 needInt(const char *key) const;
   // Optional integers: missing or an empty text (a null on the client side) is nullopt; any other
   // non-integer throws.
   std::optional<qint64> optInt(const char *key) const;
-  QList<qint64> intList(const char *key) const;   // every item must be an integer
+  QList<qint64> intList(const char *key) const; // every item must be an integer
   // A JSON text part decoded ("script", "api"); also accepts an already nested map or list. Texts
   // nesting deeper than 64 levels are refused.
   Json needJson(const char *key) const;
@@ -180,7 +180,8 @@ struct Call {
   // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
   // `pageKey` and `limitKey`. A page below 1 or a limit out of range is refused (400); a page past
   // any real list gives an offset past it (an empty page), never a wrapped one.
-  Paging paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey = "page", const char *limitKey = "limit") const;
+  Paging paging(qint64 defaultLimit, qint64 maxLimit, const char *pageKey = "page",
+                const char *limitKey = "limit") const;
 
   // Prepares `sql`, binds `values` to its "?" placeholders in order and runs it; throws a
   // Rejection (code 500, "数据库错误") when it fails. Request values go only through `values`.
@@ -257,10 +258,10 @@ QList<WebsiteDomains> websiteDomains(const Call &call, const QList<qint64> &ids)
 // background: every reader calls settleWebsiteTasks first. One task per website: a new one
 // replaces a running one.
 struct WebsiteTask {
-  QString kind;           // "install", "ssl", "sql", ... (for the record only)
-  QStringList steps;      // the texts `msg` shows, evenly over the duration; at least one
+  QString kind;      // "install", "ssl", "sql", ... (for the record only)
+  QStringList steps; // the texts `msg` shows, evenly over the duration; at least one
   qint64 durationMs = 4000;
-  QString finalTip;       // left for the operator when the task ends
+  QString finalTip; // left for the operator when the task ends
   std::optional<qint64> finalStatus;
   std::optional<bool> finalSsl; // HTTPS on or off once the task has ended
   bool removeWhenDone = false;  // the website goes when the task ends (a deletion on its server)
@@ -269,8 +270,8 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task);
 // Starts `task` on every website whose id `idsSql` selects (one column, its "?" bound to `values`)
 // in two statements, however many websites that is. A website whose program is not known ends
 // with `tipWithoutProgram` instead of `finalTip` when that is not empty.
-void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values, const WebsiteTask &task,
-                            const QString &tipWithoutProgram = {});
+void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values,
+                            const WebsiteTask &task, const QString &tipWithoutProgram = {});
 // Ends the task of each website now, without its final tip or status; `msg` becomes empty.
 void stopWebsiteTasks(const Call &call, const QList<qint64> &webIds);
 // Brings `msg`, `tip` and `status` of every website with a task up to now.
@@ -351,8 +352,7 @@ public:
   // changes: the database records both, so a migration slipped in below one already applied is
   // caught at start. Throws std::logic_error when the number or the name is taken.
   using MigrationStep = std::function<void(Call &)>;
-  struct Migration
-  {
+  struct Migration {
     QString name;
     MigrationStep step;
   };
@@ -414,24 +414,24 @@ private:
 };
 
 // Areas, one file each (methods_<area>.cpp); all_methods.cpp lists them.
-void registerCoreMethods(Registry &r);      // api.*, the shared wrappers' methods
-void registerAccountMethods(Registry &r);   // admin.*, captcha.*
-void registerSitePackMethods(Registry &r);  // app.*
-void registerServerMethods(Registry &r);    // host.*, the status stream
-void registerKeyCdnMethods(Registry &r);    // ssh.*, rsa.make, cdn.*, bt.*
-void registerAiAccountMethods(Registry &r); // api.account.*, lan.search, ai.trans.lan
-void registerInstallMethods(Registry &r);   // web.add, ad.search
-void registerWebsiteMethods(Registry &r);   // web.* of the website list
+void registerCoreMethods(Registry &r);          // api.*, the shared wrappers' methods
+void registerAccountMethods(Registry &r);       // admin.*, captcha.*
+void registerSitePackMethods(Registry &r);      // app.*
+void registerServerMethods(Registry &r);        // host.*, the status stream
+void registerKeyCdnMethods(Registry &r);        // ssh.*, rsa.make, cdn.*, bt.*
+void registerAiAccountMethods(Registry &r);     // api.account.*, lan.search, ai.trans.lan
+void registerInstallMethods(Registry &r);       // web.add, ad.search
+void registerWebsiteMethods(Registry &r);       // web.* of the website list
 void registerWebsiteEditMethods(Registry &r);   // web.edit, web.admin.reset
 void registerWebsiteImportMethods(Registry &r); // host.web.search, web.import
 void registerWebsiteFileMethods(Registry &r);   // host.file.search
 void registerWebsiteExportMethods(Registry &r); // image.base64.get, web.export
 void registerWebsiteGroupMethods(Registry &r);  // web.group.*
-void registerCodeMethods(Registry &r);      // code.web.*, code.link.*, image.url.get
-void registerWebRunMethods(Registry &r);    // web.sql.*, web.tdk.*
-void registerAiBuildMethods(Registry &r);   // web.ai.build, ai.title.make, ai.check, script.history.*
-void registerSeoMethods(Registry &r);       // seo.*
-void registerArticleMethods(Registry &r);   // article.cate.*, article.get/save/delete, article.export.*
+void registerCodeMethods(Registry &r);          // code.web.*, code.link.*, image.url.get
+void registerWebRunMethods(Registry &r);        // web.sql.*, web.tdk.*
+void registerAiBuildMethods(Registry &r);       // web.ai.build, ai.title.make, ai.check, script.history.*
+void registerSeoMethods(Registry &r);           // seo.*
+void registerArticleMethods(Registry &r);       // article.cate.*, article.get/save/delete, article.export.*
 // The article editor's tools (article.title/desc/keyword(s).take, article.write, ai.trans,
 // article.img.insert, article.code.insert) with the sample image album and snippet group they insert
 // from; the media pages will own those tables.
@@ -440,13 +440,13 @@ void registerAiWritingMethods(Registry &r); // article.write.add, article.publis
 // The article list: article.search, article.task.*, article.code.insert.all, article.cate.set,
 // article.publish.add, the imports (file.upload, file.excel.head, article.import.*, article.excel.demo).
 void registerArticleListMethods(Registry &r);
-void registerMediaMethods(Registry &r);    // image.*, code.group.*, code.*, article.publish.*
+void registerMediaMethods(Registry &r); // image.*, code.group.*, code.*, article.publish.*
 // The snippet and image libraries: code.group.save/delete, code.search/update/delete/add,
 // image.album.save/delete, image.search, image.keyword.set, image.delete, image.upload, and the
 // uploaded pictures served under /upload/images/.
 void registerMediaLibraryMethods(Registry &r);
-void registerProductMethods(Registry &r);  // product.*
-void registerKeywordMethods(Registry &r);  // article.keyword.*, the scheduled writing
+void registerProductMethods(Registry &r);     // product.*
+void registerKeywordMethods(Registry &r);     // article.keyword.*, the scheduled writing
 void registerPublishTaskMethods(Registry &r); // article.publish.search/log/retry/delete
 void registerAllMethods(Registry &r);
 
@@ -476,18 +476,18 @@ private:
 };
 
 struct Options {
-  quint16 port = 16898;          // 0 picks a free port
-  QString databasePath;          // empty: the per-user data folder; ":memory:": a private
-                                 // temporary folder removed with the backend (tests)
-  QString sharedKeyFile;         // the asset folder's configuration file with the shared key
-                                 // (backend.json); empty: $TARVIK_ASSET_DIR/backend.json
-  bool openUserApi = false;      // "api.init" answers `open_user_api` true: the client sends a
-                                 // forgotten password to the maker's site instead of the local reset
-  int workerThreads = 0;         // threads that run handlers; 0: 2 to 4 by the machine
-  int loginDelayStepMs = 100;    // delay after the first failed login of an account, doubled per failure
-  int loginDelayCapMs = 5000;    // the longest delay
-  bool sampleData = false;       // a new database gets a few sample servers, websites, ad codes and
-                                 // link groups, so that a fresh start is not empty
+  quint16 port = 16898;       // 0 picks a free port
+  QString databasePath;       // empty: the per-user data folder; ":memory:": a private
+                              // temporary folder removed with the backend (tests)
+  QString sharedKeyFile;      // the asset folder's configuration file with the shared key
+                              // (backend.json); empty: $TARVIK_ASSET_DIR/backend.json
+  bool openUserApi = false;   // "api.init" answers `open_user_api` true: the client sends a
+                              // forgotten password to the maker's site instead of the local reset
+  int workerThreads = 0;      // threads that run handlers; 0: 2 to 4 by the machine
+  int loginDelayStepMs = 100; // delay after the first failed login of an account, doubled per failure
+  int loginDelayCapMs = 5000; // the longest delay
+  bool sampleData = false;    // a new database gets a few sample servers, websites, ad codes and
+                              // link groups, so that a fresh start is not empty
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):

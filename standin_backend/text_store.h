@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -43,7 +42,8 @@ inline const char *findNext(const char *from, const char *end, const QByteArray 
     for (; lastStart - from >= 15; from += 16) {
       const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
       const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 1));
-      auto candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+      auto candidates =
+          unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
       for (; candidates != 0; candidates &= candidates - 1) {
         const char *at = from + std::countr_zero(candidates);
         if (std::memcmp(at + 1, needle.constData() + 1, size_t(n - 2)) == 0)
@@ -138,10 +138,10 @@ public:
 
 private:
   struct Entry {
-    quint32 at;     // where the row's text starts in m_text
-    quint32 first;  // its lengths in bytes
+    quint32 at;    // where the row's text starts in m_text
+    quint32 first; // its lengths in bytes
     quint32 second;
-    quint32 slot;   // kNoSlot: a gap
+    quint32 slot; // kNoSlot: a gap
   };
   QByteArray m_text;
   std::vector<Entry> m_entries;

@@ -1,5 +1,5 @@
-#include "standin_backend/standin.h"
 #include "standin_backend/clock.h"
+#include "standin_backend/standin.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,11 @@
 #include "standin_backend/website_search.h"
+
 #include "standin_backend/text_store.h"
 
 #include <QHash>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -46,7 +46,8 @@ Less lessFor(WebsiteQuery::Order order)
   case WebsiteQuery::Order::UpTimeAsc:
     return [](const Row &a, const Row &b) { return a.upTime != b.upTime ? a.upTime < b.upTime : a.id < b.id; };
   case WebsiteQuery::Order::CreatedDesc:
-    return [](const Row &a, const Row &b) { return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id; };
+    return
+        [](const Row &a, const Row &b) { return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id; };
   case WebsiteQuery::Order::IdDesc:
     break;
   }
@@ -54,7 +55,7 @@ Less lessFor(WebsiteQuery::Order order)
 }
 
 const QString kRowColumns = QStringLiteral(
-  "SELECT id, up_time, created_at, status, gid, host_id, tip <> '', msg <> '', domain, title FROM websites");
+    "SELECT id, up_time, created_at, status, gid, host_id, tip <> '', msg <> '', domain, title FROM websites");
 
 // The websites as of one position in the change log. Rows keep their slot while they live; the
 // slot of a deleted one is given to the next new one.
@@ -126,8 +127,17 @@ private:
       m_slotOfId.insert(id, slot);
     }
     Row &row = m_rows[slot];
-    row = Row{id, q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toLongLong(),
-              q.value(5).toLongLong(), kNone, kNone, true, q.value(6).toBool(), q.value(7).toBool()};
+    row = Row{id,
+              q.value(1).toLongLong(),
+              q.value(2).toLongLong(),
+              q.value(3).toLongLong(),
+              q.value(4).toLongLong(),
+              q.value(5).toLongLong(),
+              kNone,
+              kNone,
+              true,
+              q.value(6).toBool(),
+              q.value(7).toBool()};
     const QString domain = q.value(8).toString();
     const QString title = q.value(9).toString();
     const QByteArray asciiDomain = asciiLower(domain.toUtf8());
@@ -258,8 +268,8 @@ struct LogSpan {
 LogSpan logSpan(const Call &call)
 {
   // Two lookups: min and max together would read the whole log.
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT (SELECT min(seq) FROM web_change_log), (SELECT max(seq) FROM web_change_log)"));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT (SELECT min(seq) FROM web_change_log), (SELECT max(seq) FROM web_change_log)"));
   return q.next() ? LogSpan{q.value(0).toLongLong(), q.value(1).toLongLong()} : LogSpan{};
 }
 
@@ -275,13 +285,14 @@ void bringUpToDate(const Call &call, SearchCopy &copy, const LogSpan &span)
     copy.readAll(all);
   } else {
     QSet<qint64> ids;
-    QSqlQuery changed = call.query(QStringLiteral("SELECT DISTINCT web_id FROM web_change_log WHERE seq > ? AND seq <= ?"),
-                                   {copy.version, span.last});
+    QSqlQuery changed =
+        call.query(QStringLiteral("SELECT DISTINCT web_id FROM web_change_log WHERE seq > ? AND seq <= ?"),
+                   {copy.version, span.last});
     while (changed.next())
       ids.insert(changed.value(0).toLongLong());
     QSqlQuery rows = call.query(
-      kRowColumns + QStringLiteral(" WHERE id IN (SELECT web_id FROM web_change_log WHERE seq > ? AND seq <= ?)"),
-      {copy.version, span.last});
+        kRowColumns + QStringLiteral(" WHERE id IN (SELECT web_id FROM web_change_log WHERE seq > ? AND seq <= ?)"),
+        {copy.version, span.last});
     copy.readChanged(ids, rows);
   }
   copy.version = span.last;
@@ -360,13 +371,15 @@ WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 off
 void addWebsiteChangeCounter(Call &call)
 {
   call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS web_change_count (n INTEGER NOT NULL)"));
-  call.query(QStringLiteral("INSERT INTO web_change_count (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM web_change_count)"));
+  call.query(
+      QStringLiteral("INSERT INTO web_change_count (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM web_change_count)"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_insert AFTER INSERT ON websites BEGIN"
                             " UPDATE web_change_count SET n = n + 1; END"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_delete AFTER DELETE ON websites BEGIN"
                             " UPDATE web_change_count SET n = n + 1; END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_update AFTER UPDATE OF id, domain, title, status, gid,"
-                            " host_id, tip, msg, up_time, created_at ON websites BEGIN UPDATE web_change_count SET n = n + 1; END"));
+  call.query(QStringLiteral(
+      "CREATE TRIGGER IF NOT EXISTS web_change_update AFTER UPDATE OF id, domain, title, status, gid,"
+      " host_id, tip, msg, up_time, created_at ON websites BEGIN UPDATE web_change_count SET n = n + 1; END"));
 }
 
 void addWebsiteChangeLog(Call &call)
@@ -374,27 +387,30 @@ void addWebsiteChangeLog(Call &call)
   for (const char *trigger : {"web_change_insert", "web_change_delete", "web_change_update"})
     call.query(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
   call.query(QStringLiteral("DROP TABLE IF EXISTS web_change_count"));
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS web_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, web_id INTEGER NOT NULL)"));
+  call.query(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS web_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, web_id INTEGER NOT NULL)"));
   // Each change adds an entry and lets the oldest beyond the window go.
-  const QString forget = QStringLiteral(" DELETE FROM web_change_log WHERE seq <= (SELECT max(seq) FROM web_change_log) - %1;")
-                           .arg(kLogWindow);
+  const QString forget =
+      QStringLiteral(" DELETE FROM web_change_log WHERE seq <= (SELECT max(seq) FROM web_change_log) - %1;")
+          .arg(kLogWindow);
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_insert AFTER INSERT ON websites BEGIN"
-                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);")
-             + forget + QStringLiteral(" END"));
+                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);") +
+             forget + QStringLiteral(" END"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_delete AFTER DELETE ON websites BEGIN"
-                            " INSERT INTO web_change_log (web_id) VALUES (OLD.id);")
-             + forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_update AFTER UPDATE OF id, domain, title, status, gid,"
-                            " host_id, tip, msg, up_time, created_at ON websites BEGIN"
-                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);"
-                            " INSERT INTO web_change_log (web_id) SELECT OLD.id WHERE OLD.id <> NEW.id;")
-             + forget + QStringLiteral(" END"));
+                            " INSERT INTO web_change_log (web_id) VALUES (OLD.id);") +
+             forget + QStringLiteral(" END"));
+  call.query(QStringLiteral(
+                 "CREATE TRIGGER IF NOT EXISTS web_change_log_update AFTER UPDATE OF id, domain, title, status, gid,"
+                 " host_id, tip, msg, up_time, created_at ON websites BEGIN"
+                 " INSERT INTO web_change_log (web_id) VALUES (NEW.id);"
+                 " INSERT INTO web_change_log (web_id) SELECT OLD.id WHERE OLD.id <> NEW.id;") +
+             forget + QStringLiteral(" END"));
 }
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit)
 {
   auto state = std::static_pointer_cast<SearchState>(
-    call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SearchState>(); }));
+      call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SearchState>(); }));
   const LogSpan span = logSpan(call);
   {
     QReadLocker read(&state->lock);

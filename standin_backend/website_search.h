@@ -14,8 +14,8 @@ struct WebsiteQuery {
   enum class Tab { All, Installed, Tip, Task };
   enum class Order { IdDesc, IdAsc, UpTimeDesc, UpTimeAsc, CreatedDesc };
   Tab tab = Tab::All;
-  qint64 gid = 0;     // > 0: that group only
-  qint64 hostId = 0;  // > 0: that server only
+  qint64 gid = 0;    // > 0: that group only
+  qint64 hostId = 0; // > 0: that server only
   // Each must stand in the domains or in the title. As the trigram index and LIKE read them:
   // words of three characters or more ignore case, shorter ones ignore the case of ASCII letters.
   QStringList words;
@@ -25,8 +25,8 @@ struct WebsiteQuery {
 };
 
 struct WebsitePage {
-  qint64 total = 0;     // every website the query matches
-  QList<qint64> ids;    // those of the page, in the query's order
+  qint64 total = 0;  // every website the query matches
+  QList<qint64> ids; // those of the page, in the query's order
 };
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit);

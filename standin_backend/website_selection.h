@@ -27,6 +27,7 @@ struct WebsiteFacts {
 };
 
 // Every website in `ids` gets the task `make` gives for it; all or none.
-void startWebsiteTasks(const Call &call, const QList<qint64> &ids, const std::function<WebsiteTask(const WebsiteFacts &)> &make);
+void startWebsiteTasks(const Call &call, const QList<qint64> &ids,
+                       const std::function<WebsiteTask(const WebsiteFacts &)> &make);
 
 } // namespace standin

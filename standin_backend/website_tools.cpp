@@ -28,7 +28,8 @@ SiteRow siteRowOf(const QSqlQuery &q)
   return site;
 }
 
-const QString siteRowColumns = QStringLiteral("SELECT id, host_id, domain, path, app_base, status, msg, created_at FROM websites");
+const QString siteRowColumns =
+    QStringLiteral("SELECT id, host_id, domain, path, app_base, status, msg, created_at FROM websites");
 
 SiteRow requireSite(const Call &call, qint64 webId)
 {

@@ -7,7 +7,10 @@
 // before a tool touches it.
 namespace standin {
 
-inline std::string s(const QString &text) { return text.toStdString(); }
+inline std::string s(const QString &text)
+{
+  return text.toStdString();
+}
 
 // The name of server `hostId`; refused when it does not exist.
 QString requireHost(const Call &call, qint64 hostId);

@@ -58,8 +58,9 @@ QList<WebsiteDomains> websiteDomains(const Call &call, const QList<qint64> &ids)
 {
   Filter filter;
   filter.idIn(QStringLiteral("id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, domain FROM websites") + filter.where() + QStringLiteral(" ORDER BY id"),
-                           filter.values());
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT id, domain FROM websites") + filter.where() + QStringLiteral(" ORDER BY id"),
+                 filter.values());
   QList<WebsiteDomains> sites;
   while (q.next())
     sites.append({q.value(0).toLongLong(), splitDomains(Json(q.value(1).toString().toStdString()))});
@@ -98,16 +99,17 @@ qint64 addWebsite(const Call &call, const Json &site)
     if (!taken.isEmpty())
       reject(BadRequestCode, QStringLiteral("域名「%1」已存在，请不要重复绑定。").arg(taken));
     QSqlQuery q = call.query(
-      QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, image, app_base, app_pack, "
-                     "ssl, ssl_auto, status, msg, tip, up_time, created_at) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-      {domains.join(u';'), textField(site, "title"),
-       intField(site, "gid"), hostId, textField(site, "host_name"), textField(site, "image"),
-       textField(site, "app_base"), textField(site, "app_pack"), intField(site, "ssl"), intField(site, "ssl_auto"),
-       intField(site, "status", 1), textField(site, "msg"), textField(site, "tip"), now, now});
+        QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, image, app_base, app_pack, "
+                       "ssl, ssl_auto, status, msg, tip, up_time, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {domains.join(u';'), textField(site, "title"), intField(site, "gid"), hostId, textField(site, "host_name"),
+         textField(site, "image"), textField(site, "app_base"), textField(site, "app_pack"), intField(site, "ssl"),
+         intField(site, "ssl_auto"), intField(site, "status", 1), textField(site, "msg"), textField(site, "tip"), now,
+         now});
     id = q.lastInsertId().toLongLong();
     for (const QString &domain : domains)
-      call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"), {id, hostId, domain});
+      call.query(QStringLiteral("INSERT INTO web_domains (web_id, host_id, domain) VALUES (?, ?, ?)"),
+                 {id, hostId, domain});
     // Root folder and back-office account: columns of a later version, written only when given, so
     // that sample data made before them still goes in.
     if (site.contains("path"))
@@ -150,11 +152,12 @@ void deleteWebsites(const Call &call, const QList<qint64> &webIds)
 
 QString websiteColumns()
 {
-  return QStringLiteral("w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
-                        "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at, "
-                        "w.path, w.a_user, w.a_pwd, "
-                        // the articles still waiting to be published there (methods_media.cpp)
-                        "(SELECT COUNT(*) FROM article_publish p WHERE p.web_id = w.id AND p.status = 0) AS article_remain");
+  return QStringLiteral(
+      "w.id, w.domain, w.title, w.gid, COALESCE(g.name, '') AS group_name, w.host_id, w.host_name, "
+      "w.image, w.app_base, w.app_pack, w.ssl, w.ssl_auto, w.status, w.msg, w.tip, w.up_time, w.created_at, "
+      "w.path, w.a_user, w.a_pwd, "
+      // the articles still waiting to be published there (methods_media.cpp)
+      "(SELECT COUNT(*) FROM article_publish p WHERE p.web_id = w.id AND p.status = 0) AS article_remain");
 }
 
 Json websiteFromRow(const Call &call, const QSqlQuery &query)
@@ -168,11 +171,11 @@ Json websiteFromRow(const Call &call, const QSqlQuery &query)
   if ((!record["path"].is_string() || record["path"].get<std::string>().empty()) && !domainList.empty())
     record["path"] = defaultSiteRoot(QString::fromStdString(domainList[0].get<std::string>())).toStdString();
   // The back-office password goes out encrypted for this caller only.
-  const std::optional<QString> password =
-    call.backend.unseal(record["a_pwd"].is_string() ? QString::fromStdString(record["a_pwd"].get<std::string>()) : QString());
+  const std::optional<QString> password = call.backend.unseal(
+      record["a_pwd"].is_string() ? QString::fromStdString(record["a_pwd"].get<std::string>()) : QString());
   record["a_pwd"] = password && !password->isEmpty()
-                      ? Backend::encryptForClient(*password, call.sessionKey()).toStdString()
-                      : std::string();
+                        ? Backend::encryptForClient(*password, call.sessionKey()).toStdString()
+                        : std::string();
   // A stored picture path is a file this backend serves; outside addresses stay as they are.
   const std::string image = record["image"].get<std::string>();
   if (!image.empty() && image.front() == '/')
@@ -183,7 +186,7 @@ Json websiteFromRow(const Call &call, const QSqlQuery &query)
 Json websiteRecord(const Call &call, qint64 id)
 {
   QSqlQuery q = call.query(QStringLiteral("SELECT ") + websiteColumns() +
-                             QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
+                               QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid WHERE w.id = ?"),
                            {id});
   if (!q.next())
     return nullptr;
@@ -198,18 +201,19 @@ void startWebsiteTask(const Call &call, qint64 webId, const WebsiteTask &task)
     stepList.push_back(step.toStdString());
   const qint64 now = nowMs();
   call.transaction([&] {
-    call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
-                              "final_status, final_ssl, remove_when_done) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {webId, task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
-                task.finalTip, task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
-                task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)});
+    call.query(
+        QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
+                       "final_status, final_ssl, remove_when_done) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {webId, task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
+         task.finalTip, task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
+         task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)});
     call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id = ?"),
                {steps.first(), now / 1000, webId});
   });
 }
 
-void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values, const WebsiteTask &task,
-                            const QString &tipWithoutProgram)
+void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVariantList &values,
+                            const WebsiteTask &task, const QString &tipWithoutProgram)
 {
   const QStringList steps = task.steps.isEmpty() ? QStringList{QStringLiteral("任务执行中...")} : task.steps;
   Json stepList = Json::array();
@@ -218,15 +222,17 @@ void startWebsiteTasksWhere(const Call &call, const QString &idsSql, const QVari
   const qint64 now = nowMs();
   const QString chosen = QStringLiteral(" IN (") + idsSql + u')';
   call.transaction([&] {
-    call.query(QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
-                              "final_status, final_ssl, remove_when_done) SELECT w.id, ?, ?, ?, ?, "
-                              "CASE WHEN ? <> '' AND trim(w.app_base, ' ' || char(9, 10, 13)) = '' THEN ? ELSE ? END, ?, ?, ? "
-                              "FROM websites w WHERE w.id") + chosen,
-               QVariantList{task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
-                            tipWithoutProgram, tipWithoutProgram, task.finalTip,
-                            task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
-                            task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)} +
-                 values);
+    call.query(
+        QStringLiteral("INSERT OR REPLACE INTO web_tasks (web_id, kind, started_ms, duration_ms, steps, final_tip, "
+                       "final_status, final_ssl, remove_when_done) SELECT w.id, ?, ?, ?, ?, "
+                       "CASE WHEN ? <> '' AND trim(w.app_base, ' ' || char(9, 10, 13)) = '' THEN ? ELSE ? END, ?, ?, ? "
+                       "FROM websites w WHERE w.id") +
+            chosen,
+        QVariantList{task.kind, now, qMax<qint64>(1, task.durationMs), QString::fromStdString(stepList.dump()),
+                     tipWithoutProgram, tipWithoutProgram, task.finalTip,
+                     task.finalStatus ? QVariant(*task.finalStatus) : QVariant(),
+                     task.finalSsl ? QVariant(qint64(*task.finalSsl)) : QVariant(), qint64(task.removeWhenDone)} +
+            values);
     call.query(QStringLiteral("UPDATE websites SET msg = ?, up_time = ? WHERE id") + chosen,
                QVariantList{steps.first(), now / 1000} + values);
   });
@@ -260,8 +266,8 @@ void settleWebsiteTasks(const Call &call)
     bool removeWhenDone;
   };
   QList<Running> running;
-  QSqlQuery q = call.query(QStringLiteral(
-    "SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status, final_ssl, remove_when_done FROM web_tasks"));
+  QSqlQuery q = call.query(QStringLiteral("SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status, "
+                                          "final_ssl, remove_when_done FROM web_tasks"));
   // A NULL comes back as a null text, which would bind as '' rather than NULL: read it as no value.
   const auto optional = [&q](int column) { return q.isNull(column) ? QVariant() : q.value(column); };
   while (q.next())
@@ -292,11 +298,13 @@ void settleWebsiteTasks(const Call &call)
       const std::optional<Json> steps = parseJsonBounded(task.steps.toStdString(), 2);
       if (!steps || !steps->is_array() || steps->empty())
         continue;
-      const qint64 index = qBound<qint64>(0, elapsed * qint64(steps->size()) / task.durationMs, qint64(steps->size()) - 1);
+      const qint64 index =
+          qBound<qint64>(0, elapsed * qint64(steps->size()) / task.durationMs, qint64(steps->size()) - 1);
       const Json &step = (*steps)[size_t(index)];
       if (step.is_string())
         call.query(QStringLiteral("UPDATE websites SET msg = ? WHERE id = ? AND msg <> ?"),
-                   {QString::fromStdString(step.get<std::string>()), task.webId, QString::fromStdString(step.get<std::string>())});
+                   {QString::fromStdString(step.get<std::string>()), task.webId,
+                    QString::fromStdString(step.get<std::string>())});
     }
   });
 }

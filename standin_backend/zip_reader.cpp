@@ -1,9 +1,9 @@
 #include "standin_backend/zip_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include <zlib.h>
 
 namespace standin {
 
@@ -129,14 +129,15 @@ std::unique_ptr<ZipEntryDevice> ZipReader::open(const QString &name) const
   const bool readable = start >= 0 && within(m_archive, start, entry.compressedSize) &&
                         (entry.method != kStored || entry.compressedSize == entry.size);
   // An unreadable entry gives a device that is damaged from the start, so callers have one road.
-  auto device = std::make_unique<ZipEntryDevice>(readable ? m_archive.constData() + start : nullptr,
-                                                 readable ? entry.compressedSize : 0, entry.size, entry.method == kDeflated);
+  auto device =
+      std::make_unique<ZipEntryDevice>(readable ? m_archive.constData() + start : nullptr,
+                                       readable ? entry.compressedSize : 0, entry.size, entry.method == kDeflated);
   device->open(QIODevice::ReadOnly);
   return device;
 }
 
 ZipEntryDevice::ZipEntryDevice(const char *data, qint64 compressedSize, qint64 size, bool deflated)
-  : m_data(data), m_compressedSize(compressedSize), m_size(size), m_deflated(deflated)
+    : m_data(data), m_compressedSize(compressedSize), m_size(size), m_deflated(deflated)
 {
   if (!m_data) {
     m_damaged = true;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -17,7 +16,7 @@ namespace standin {
 
 struct ZipLimits {
   qint64 maxTotalBytes = 100 * 1024 * 1024; // all entries inflated together
-  qint64 maxRatio = 500;                     // inflated to compressed, for entries past `ratioFrom`
+  qint64 maxRatio = 500;                    // inflated to compressed, for entries past `ratioFrom`
   qint64 ratioFrom = 1024 * 1024;
   int maxEntries = 10000;
 };

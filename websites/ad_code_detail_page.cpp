@@ -3,6 +3,8 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/file_drop_area.h"
+#include "core/controls/icons.h"
 #include "core/controls/image_cache.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/looks.h"
@@ -18,8 +20,6 @@
 #include "websites/ad_script.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_requests.h"
-#include "core/controls/file_drop_area.h"
-#include "core/controls/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +39,8 @@ const QString kCouplet = QStringLiteral("对联广告");
 
 QWidget *saveChip(std::function<void()> onTap)
 {
-  return accentChip(QStringLiteral("saveAdCode"), QStringLiteral("保存"), Icons::save, QStringLiteral("保存代码"), std::move(onTap));
+  return accentChip(QStringLiteral("saveAdCode"), QStringLiteral("保存"), Icons::save, QStringLiteral("保存代码"),
+                    std::move(onTap));
 }
 
 void setSetupValue(Json &item, const std::string &key, int index, const QString &value)
@@ -62,7 +63,7 @@ void setSetupValue(Json &item, const std::string &key, int index, const QString 
 } // namespace
 
 AdCodeDetailPage::AdCodeDetailPage(qint64 codeId, QWidget *parent)
-  : FramedPage(parent), m_codeId(std::max<qint64>(0, codeId)), m_item(newAdCodeItem())
+    : FramedPage(parent), m_codeId(std::max<qint64>(0, codeId)), m_item(newAdCodeItem())
 {
 
   auto *body = new QWidget;
@@ -78,10 +79,11 @@ AdCodeDetailPage::AdCodeDetailPage(qint64 codeId, QWidget *parent)
   line->setStyleSheet(QStringLiteral("background: %1;").arg(colorCss(Colors::divider)));
   row->addWidget(line);
   m_panel = new CarrierSitesPanel(
-    {QStringLiteral("当前代码已插入"), QStringLiteral("该代码暂未插入网站"), QStringLiteral("在全部网站底部菜单栏插入代码"),
-     QStringLiteral("从网站移除当前代码"), QStringLiteral("移除代码"), QStringLiteral("是否从网站移除当前代码？")},
-    [this](QString keyword, qint64 page) { return searchAdCodeSites(m_codeId, keyword, page); },
-    [this](qint64 webId) { return removeAdCodeFromSite(m_codeId, webId); });
+      {QStringLiteral("当前代码已插入"), QStringLiteral("该代码暂未插入网站"),
+       QStringLiteral("在全部网站底部菜单栏插入代码"), QStringLiteral("从网站移除当前代码"), QStringLiteral("移除代码"),
+       QStringLiteral("是否从网站移除当前代码？")},
+      [this](QString keyword, qint64 page) { return searchAdCodeSites(m_codeId, keyword, page); },
+      [this](qint64 webId) { return removeAdCodeFromSite(m_codeId, webId); });
   row->addWidget(m_panel, 2);
   frame()->setBody(body);
   if (m_codeId <= 0)
@@ -148,7 +150,8 @@ void AdCodeDetailPage::renderFrame()
   frame()->setTitle(existing ? QStringLiteral("编辑代码") : QStringLiteral("增加代码"));
   QList<QWidget *> actions;
   if (existing) {
-    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::red}, [this] { deleteItem(); }, 22, QStringLiteral("删除"));
+    QToolButton *remove = iconButton(
+        Icon{Icons::trash, 18, Colors::red}, [this] { deleteItem(); }, 22, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("deleteAdCode"));
     actions << remove;
   }
@@ -190,7 +193,8 @@ QWidget *AdCodeDetailPage::buildTypeRow()
       box->setObjectName(name);
       // The form is built anew for the type: not from inside the box's own handler.
       box->setOnChanged([this, name](bool ticked) {
-        QMetaObject::invokeMethod(this, [this, name, ticked] { setType(name, ticked); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name, ticked] { setType(name, ticked); }, Qt::QueuedConnection);
       });
       line->addWidget(box);
     }
@@ -240,7 +244,8 @@ QWidget *AdCodeDetailPage::buildImageDrop(int index, const QString &emptyText)
     });
     column->addWidget(picture, 0, Qt::AlignLeft);
   }
-  connect(area, &FileDropArea::filesDropped, this, [this, index](const QStringList &paths) { dropImage(index, paths); });
+  connect(area, &FileDropArea::filesDropped, this,
+          [this, index](const QStringList &paths) { dropImage(index, paths); });
   return area;
 }
 
@@ -263,15 +268,18 @@ QWidget *AdCodeDetailPage::buildAdRows()
       delete second;
     return holder;
   };
-  column->addWidget(labelledRow(QStringLiteral("广告图"),
-                                pair(buildImageDrop(0, couplet ? QStringLiteral("将左侧广告图拖拽到这里") : QStringLiteral("将广告图拖拽到这里")),
-                                     buildImageDrop(1, QStringLiteral("将右侧广告图拖拽到这里")))));
-  column->addWidget(labelledRow(QStringLiteral("广告语"),
-                                pair(setupField(couplet ? QStringLiteral("左侧广告语") : QStringLiteral("广告语"), "text", 0),
-                                     setupField(QStringLiteral("右侧广告语"), "text", 1))));
-  column->addWidget(labelledRow(QStringLiteral("链接"),
-                                pair(setupField(couplet ? QStringLiteral("左侧跳转链接") : QStringLiteral("跳转链接"), "link", 0),
-                                     setupField(QStringLiteral("右侧跳转链接"), "link", 1))));
+  column->addWidget(labelledRow(
+      QStringLiteral("广告图"),
+      pair(buildImageDrop(0, couplet ? QStringLiteral("将左侧广告图拖拽到这里") : QStringLiteral("将广告图拖拽到这里")),
+           buildImageDrop(1, QStringLiteral("将右侧广告图拖拽到这里")))));
+  column->addWidget(
+      labelledRow(QStringLiteral("广告语"),
+                  pair(setupField(couplet ? QStringLiteral("左侧广告语") : QStringLiteral("广告语"), "text", 0),
+                       setupField(QStringLiteral("右侧广告语"), "text", 1))));
+  column->addWidget(
+      labelledRow(QStringLiteral("链接"),
+                  pair(setupField(couplet ? QStringLiteral("左侧跳转链接") : QStringLiteral("跳转链接"), "link", 0),
+                       setupField(QStringLiteral("右侧跳转链接"), "link", 1))));
   return rows;
 }
 
@@ -287,9 +295,11 @@ void AdCodeDetailPage::renderForm()
   if (current.contains(QStringLiteral("广告")))
     column->addWidget(buildAdRows());
   if (current == kReplaceFile)
-    column->addWidget(labelledRow(QStringLiteral("文件路径"),
-                                  setupField(QStringLiteral("相对于网站根目录的文件路径，以/开头。比如：/index.php"), "file", 0)));
-  m_code = new TextInputField(current == kReplaceFile ? QStringLiteral("请输入指定文件路径的所有代码") : QStringLiteral("输入javascript代码"));
+    column->addWidget(
+        labelledRow(QStringLiteral("文件路径"),
+                    setupField(QStringLiteral("相对于网站根目录的文件路径，以/开头。比如：/index.php"), "file", 0)));
+  m_code = new TextInputField(current == kReplaceFile ? QStringLiteral("请输入指定文件路径的所有代码")
+                                                      : QStringLiteral("输入javascript代码"));
   m_code->setObjectName(QStringLiteral("adCode"));
   m_code->setFontSize(13);
   m_code->setMultiLine(true, 15 * 19);
@@ -414,9 +424,9 @@ QCoro::Task<void> AdCodeDetailPage::save()
     co_return;
   }
   const Json item = m_item;
-  const Json answer = co_await runBusy(saveAdCode(jsonText(jsonAt(item, "base")), jsonAt(item, "setup"),
-                                                  jsonText(jsonAt(item, "script")), m_codeId),
-                                       QString(), FailureToast::Notice);
+  const Json answer = co_await runBusy(
+      saveAdCode(jsonText(jsonAt(item, "base")), jsonAt(item, "setup"), jsonText(jsonAt(item, "script")), m_codeId),
+      QString(), FailureToast::Notice);
   if (!self || !isSuccess(answer))
     co_return;
   const Json saved = jsonAt(answer, "item");
@@ -439,9 +449,9 @@ QCoro::Task<void> AdCodeDetailPage::saveConfirmed(AlertBox *alert)
   QPointer<AdCodeDetailPage> self(this);
   QPointer<AlertBox> box(alert);
   const Json item = m_item;
-  const Json answer = co_await runBusy(saveAdCode(jsonText(jsonAt(item, "base")), jsonAt(item, "setup"),
-                                                  jsonText(jsonAt(item, "script")), m_codeId),
-                                       QString(), FailureToast::Notice);
+  const Json answer = co_await runBusy(
+      saveAdCode(jsonText(jsonAt(item, "base")), jsonAt(item, "setup"), jsonText(jsonAt(item, "script")), m_codeId),
+      QString(), FailureToast::Notice);
   if (!isSuccess(answer))
     co_return;
   if (box)
@@ -459,7 +469,8 @@ void AdCodeDetailPage::deleteItem()
   options.title = QStringLiteral("删除代码");
   options.description = backToWebsites ? QStringLiteral("仅删除本地代码不会删除已替换的网站代码！")
                                        : QStringLiteral("删除代码并从已插入网站移除当前代码？");
-  Alerts::showConfirmAlert([this, backToWebsites](AlertBox *alert) { return deleteConfirmed(alert, backToWebsites); }, options);
+  Alerts::showConfirmAlert([this, backToWebsites](AlertBox *alert) { return deleteConfirmed(alert, backToWebsites); },
+                           options);
 }
 
 QCoro::Task<void> AdCodeDetailPage::deleteConfirmed(AlertBox *alert, bool backToWebsites)

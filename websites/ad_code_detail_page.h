@@ -63,8 +63,8 @@ private:
 
   qint64 m_codeId;
   Json m_item;
-  Json m_savedItem;           // what the back button hands to the list: only saved data
-  QString m_lastGenerated;    // the code as last made from the fields
+  Json m_savedItem;             // what the back button hands to the list: only saved data
+  QString m_lastGenerated;      // the code as last made from the fields
   bool m_keepHandEdits = false; // the operator chose to keep a hand-edited code
   bool m_asking = false;
   QScrollArea *m_formScroll = nullptr;

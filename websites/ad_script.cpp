@@ -120,16 +120,32 @@ QString jsStringContent(const QString &value)
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
     switch (c.unicode()) {
-    case '\\': out += QStringLiteral("\\\\"); break;
-    case '\'': out += QStringLiteral("\\'"); break;
-    case '"': out += QStringLiteral("\\\""); break;
-    case '\n': out += QStringLiteral("\\n"); break;
-    case '\r': out += QStringLiteral("\\r"); break;
-    case 0x2028: out += QStringLiteral("\\u2028"); break;
-    case 0x2029: out += QStringLiteral("\\u2029"); break;
+    case '\\':
+      out += QStringLiteral("\\\\");
+      break;
+    case '\'':
+      out += QStringLiteral("\\'");
+      break;
+    case '"':
+      out += QStringLiteral("\\\"");
+      break;
+    case '\n':
+      out += QStringLiteral("\\n");
+      break;
+    case '\r':
+      out += QStringLiteral("\\r");
+      break;
+    case 0x2028:
+      out += QStringLiteral("\\u2028");
+      break;
+    case 0x2029:
+      out += QStringLiteral("\\u2029");
+      break;
     // Every "<": no value may open an HTML comment ("<!--" keeps a later "</script>" from closing
     // the element) nor open or close a script element.
-    case '<': out += QStringLiteral("\\x3C"); break;
+    case '<':
+      out += QStringLiteral("\\x3C");
+      break;
     default:
       if (c.unicode() < 0x20 || c.unicode() == 0x7F)
         out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -142,7 +158,10 @@ QString jsStringContent(const QString &value)
 
 namespace {
 
-bool hasWebScheme(const QUrl &url) { return url.scheme() == u"http" || url.scheme() == u"https"; }
+bool hasWebScheme(const QUrl &url)
+{
+  return url.scheme() == u"http" || url.scheme() == u"https";
+}
 
 } // namespace
 
@@ -160,7 +179,10 @@ QString encodedWebLink(const QString &value)
   return encoded;
 }
 
-bool isWebLink(const QString &value) { return !encodedWebLink(value).isEmpty(); }
+bool isWebLink(const QString &value)
+{
+  return !encodedWebLink(value).isEmpty();
+}
 
 std::optional<QString> webLinkError(const QString &value)
 {
@@ -176,19 +198,20 @@ QString generateAdScript(const QString &base, const Json &setup, const std::func
   if (base == kLeft || base == kRight) {
     const bool left = base == kLeft;
     QHash<QString, QString> values{
-      {QStringLiteral("__id__"), (left ? QStringLiteral("left-ad-") : QStringLiteral("right-ad-")) + QString::number(randomId())},
-      {QStringLiteral("__side__"), left ? QStringLiteral("left") : QStringLiteral("right")},
-      {QStringLiteral("__image__"), linkValue(setup, "image", 0)},
-      {QStringLiteral("__text__"), jsStringContent(setupValue(setup, "text", 0))},
-      {QStringLiteral("__link__"), linkValue(setup, "link", 0)}};
+        {QStringLiteral("__id__"),
+         (left ? QStringLiteral("left-ad-") : QStringLiteral("right-ad-")) + QString::number(randomId())},
+        {QStringLiteral("__side__"), left ? QStringLiteral("left") : QStringLiteral("right")},
+        {QStringLiteral("__image__"), linkValue(setup, "image", 0)},
+        {QStringLiteral("__text__"), jsStringContent(setupValue(setup, "text", 0))},
+        {QStringLiteral("__link__"), linkValue(setup, "link", 0)}};
     return fill(QString::fromUtf8(kSidebarTemplate), values);
   }
   if (base == kCouplet) {
     QHash<QString, QString> values;
     for (int i = 0; i < 2; ++i) {
       const QString n = QString::number(i);
-      values.insert(QStringLiteral("__id%1__").arg(n), (i == 0 ? QStringLiteral("left-ad-") : QStringLiteral("right-ad-")) +
-                                                        QString::number(randomId()));
+      values.insert(QStringLiteral("__id%1__").arg(n),
+                    (i == 0 ? QStringLiteral("left-ad-") : QStringLiteral("right-ad-")) + QString::number(randomId()));
       values.insert(QStringLiteral("__image%1__").arg(n), linkValue(setup, "image", i));
       values.insert(QStringLiteral("__text%1__").arg(n), jsStringContent(setupValue(setup, "text", i)));
       values.insert(QStringLiteral("__link%1__").arg(n), linkValue(setup, "link", i));

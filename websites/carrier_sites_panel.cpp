@@ -25,7 +25,7 @@ constexpr qint64 kSitesPerPage = 30; // as the backend pages them; only compared
 } // namespace
 
 CarrierSitesPanel::CarrierSitesPanel(Texts texts, Fetch fetch, Remove remove, QWidget *parent)
-  : QWidget(parent), m_texts(std::move(texts)), m_remove(std::move(remove))
+    : QWidget(parent), m_texts(std::move(texts)), m_remove(std::move(remove))
 {
   m_sites = new PagedList(this, {"web_list", kSitesPerPage, "id", false, {}},
                           [this, fetch](qint64 page, qint64) { return fetch(m_keyword, page); });
@@ -51,7 +51,8 @@ CarrierSitesPanel::CarrierSitesPanel(Texts texts, Fetch fetch, Remove remove, QW
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
   m_search->setOnSubmitted([this] { search(); });
   searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
+  QToolButton *go = iconButton(
+      Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
   go->setObjectName(QStringLiteral("searchCarrierSites"));
   searchRow->addWidget(go);
   headerColumn->addLayout(searchRow);
@@ -114,8 +115,8 @@ QWidget *CarrierSitesPanel::buildTile(const Json &site)
   texts->addWidget(smallText(domains.join(u';'), {.color = Colors::grey, .maxLines = 1, .onTap = {}}));
   row->addLayout(texts, 1);
   const qint64 webId = jsonInt(jsonAt(site, "id"));
-  QToolButton *remove = iconButton(Icon{Icons::removeCircle, 14, Colors::grey}, [this, webId] { removeFromSite(webId); }, 22,
-                                   m_texts.removeTooltip);
+  QToolButton *remove = iconButton(
+      Icon{Icons::removeCircle, 14, Colors::grey}, [this, webId] { removeFromSite(webId); }, 22, m_texts.removeTooltip);
   remove->setObjectName(QStringLiteral("removeFromSite"));
   row->addWidget(remove);
   return new SelectableCard(inner, 0.5, false);

@@ -20,11 +20,11 @@ class CarrierSitesPanel : public QWidget {
   Q_OBJECT
 public:
   struct Texts {
-    QString countPrefix;     // "当前代码已插入" (then the number and "个网站")
-    QString emptyMessage;    // "该代码暂未插入网站"
+    QString countPrefix;  // "当前代码已插入" (then the number and "个网站")
+    QString emptyMessage; // "该代码暂未插入网站"
     QString emptyHint;
-    QString removeTooltip;   // "从网站移除当前代码"
-    QString removeTitle;     // the confirmation
+    QString removeTooltip; // "从网站移除当前代码"
+    QString removeTitle;   // the confirmation
     QString removeDescription;
   };
   // One page of the carrying websites for a search text; the answer has `total` and `web_list`.

@@ -22,9 +22,10 @@
 namespace tarvik {
 
 CodeListPage::CodeListPage(Kind kind, QWidget *parent)
-    : CardListPage({kind.listKey, 0, kind.idKey, true, {}},
-                   [this, search = kind.search](qint64, qint64) { return search(m_keyword); },
-                   {300, 3.0, 100, 12, QMargins(0, 0, 0, 12)}, parent),
+    : CardListPage(
+          {kind.listKey, 0, kind.idKey, true, {}},
+          [this, search = kind.search](qint64, qint64) { return search(m_keyword); },
+          {300, 3.0, 100, 12, QMargins(0, 0, 0, 12)}, parent),
       m_kind(std::move(kind))
 {
   frame()->setTitle(m_kind.title);
@@ -40,7 +41,8 @@ CodeListPage::CodeListPage(Kind kind, QWidget *parent)
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
   m_search->setOnSubmitted([this] { search(); });
   searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
+  QToolButton *go = iconButton(
+      Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
   go->setObjectName(QStringLiteral("searchCodeList"));
   searchRow->addWidget(go);
 
@@ -100,16 +102,18 @@ QCoro::Task<void> CodeListPage::addEntry()
 
 CodeListPage *newAdCodeListPage()
 {
-  return new CodeListPage({QStringLiteral("广告和代码"), QStringLiteral("/code/web"), QStringLiteral("/code/web_detail"), "code_id",
-                           "code_list", "id", QStringLiteral("新增代码"), QStringLiteral("暂无代码，点击右上角新增代码。"),
+  return new CodeListPage({QStringLiteral("广告和代码"), QStringLiteral("/code/web"),
+                           QStringLiteral("/code/web_detail"), "code_id", "code_list", "id", QStringLiteral("新增代码"),
+                           QStringLiteral("暂无代码，点击右上角新增代码。"),
                            [](const Json &entry) { return jsonText(jsonAt(entry, "name")); },
                            [](QString keyword) { return searchAdCodes(keyword); }, true});
 }
 
 CodeListPage *newLinkGroupListPage()
 {
-  return new CodeListPage({QStringLiteral("内链外链"), QStringLiteral("/code/link"), QStringLiteral("/code/link_detail"), "gid",
-                           "link_list", "gid", QStringLiteral("新增链接组"), QStringLiteral("暂无链接，点击右上角新增链接。"),
+  return new CodeListPage({QStringLiteral("内链外链"), QStringLiteral("/code/link"),
+                           QStringLiteral("/code/link_detail"), "gid", "link_list", "gid", QStringLiteral("新增链接组"),
+                           QStringLiteral("暂无链接，点击右上角新增链接。"),
                            [](const Json &entry) { return QString::number(jsonInt(jsonAt(entry, "gid"))); },
                            [](QString keyword) { return searchLinkGroups(0, keyword); }, false});
 }

@@ -24,7 +24,7 @@ public:
     QString emptyMessage;
     std::function<QString(const Json &entry)> label; // what a card shows
     std::function<QCoro::Task<Json>(QString keyword)> search;
-    bool takeReturnedMap;  // the detail page's back button hands back the entry to show
+    bool takeReturnedMap; // the detail page's back button hands back the entry to show
   };
 
   explicit CodeListPage(Kind kind, QWidget *parent = nullptr);

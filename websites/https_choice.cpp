@@ -18,11 +18,11 @@ QList<HttpsDialogOption> httpsOptions(bool ssl, qint64 sslAuto)
     return HttpsDialogOption{source, label, lastUsed};
   };
   QList<HttpsDialogOption> options{
-    option(HttpsSource::Auto, QStringLiteral("自动") + (ssl ? QStringLiteral("续签") : QStringLiteral("申请")) +
-                                QStringLiteral("，如果zerossl申请失败则申请let's")),
-    option(HttpsSource::Cloudflare, use + QStringLiteral("Cloudflare")),
-    option(HttpsSource::ZeroSsl, use + QStringLiteral("ZeroSSL")),
-    option(HttpsSource::LetsEncrypt, use + QStringLiteral("Let's Encrypt")),
+      option(HttpsSource::Auto, QStringLiteral("自动") + (ssl ? QStringLiteral("续签") : QStringLiteral("申请")) +
+                                    QStringLiteral("，如果zerossl申请失败则申请let's")),
+      option(HttpsSource::Cloudflare, use + QStringLiteral("Cloudflare")),
+      option(HttpsSource::ZeroSsl, use + QStringLiteral("ZeroSSL")),
+      option(HttpsSource::LetsEncrypt, use + QStringLiteral("Let's Encrypt")),
   };
   if (ssl)
     options.append({HttpsSource::Close, QStringLiteral("关闭SSL"), false});

@@ -14,7 +14,8 @@
 namespace tarvik {
 
 LinkBatchDialog::LinkBatchDialog(qint64 gid, QWidget *parent)
-  : FormDialog(QStringLiteral("批量输入"), Json::object(), parent), m_gid(gid), m_text(new TextInputField(QStringLiteral("关键词｜链接地址")))
+    : FormDialog(QStringLiteral("批量输入"), Json::object(), parent), m_gid(gid),
+      m_text(new TextInputField(QStringLiteral("关键词｜链接地址")))
 {
   setFixedWidth(700);
   m_text->setFontSize(14);

@@ -63,7 +63,7 @@ std::optional<QString> needText(const QString &text, const QString &message)
 } // namespace
 
 LinkGroupDetailPage::LinkGroupDetailPage(qint64 gid, QWidget *parent)
-  : FramedPage(parent), m_gid(std::max<qint64>(0, gid))
+    : FramedPage(parent), m_gid(std::max<qint64>(0, gid))
 {
   m_rows = {LinkRow{0, m_gid, {}, {}, {}}};
 
@@ -76,10 +76,11 @@ LinkGroupDetailPage::LinkGroupDetailPage(qint64 gid, QWidget *parent)
   m_scroll->setFrameShape(QFrame::NoFrame);
   row->addWidget(m_scroll, 3);
   m_panel = new CarrierSitesPanel(
-    {QStringLiteral("当前链接组已插入"), QStringLiteral("该链接组暂未插入网站"), QStringLiteral("在全部网站底部菜单栏插入内外链"),
-     QStringLiteral("从网站移除当前链接组"), QStringLiteral("移除链接组"), QStringLiteral("是否从网站移除当前链接组？")},
-    [this](QString keyword, qint64 page) { return searchLinkGroupSites(m_gid, keyword, page); },
-    [this](qint64 webId) { return removeLinkGroupFromSite(m_gid, webId); });
+      {QStringLiteral("当前链接组已插入"), QStringLiteral("该链接组暂未插入网站"),
+       QStringLiteral("在全部网站底部菜单栏插入内外链"), QStringLiteral("从网站移除当前链接组"),
+       QStringLiteral("移除链接组"), QStringLiteral("是否从网站移除当前链接组？")},
+      [this](QString keyword, qint64 page) { return searchLinkGroupSites(m_gid, keyword, page); },
+      [this](qint64 webId) { return removeLinkGroupFromSite(m_gid, webId); });
   row->addWidget(m_panel, 2);
   frame()->setBody(body);
   if (m_gid <= 0)
@@ -99,7 +100,8 @@ void LinkGroupDetailPage::renderFrame()
   frame()->setTitle(existing ? QStringLiteral("编辑链接组") : QStringLiteral("增加链接组"));
   QList<QWidget *> actions;
   if (existing) {
-    QToolButton *remove = iconButton(Icon{Icons::trash, 18, Colors::red}, [this] { deleteGroup(); }, 22, QStringLiteral("删除"));
+    QToolButton *remove = iconButton(
+        Icon{Icons::trash, 18, Colors::red}, [this] { deleteGroup(); }, 22, QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("deleteLinkGroup"));
     actions << remove;
   }
@@ -138,7 +140,8 @@ QWidget *LinkGroupDetailPage::buildRow(int index)
   auto *row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 10, 0);
   row->setSpacing(6);
-  TextLabel *label = bodyText(QStringLiteral("链接%1").arg(index + 1), {.color = Colors::black87, .maxLines = 1, .onTap = {}});
+  TextLabel *label =
+      bodyText(QStringLiteral("链接%1").arg(index + 1), {.color = Colors::black87, .maxLines = 1, .onTap = {}});
   label->setFixedWidth(70);
   row->addWidget(label, 0, Qt::AlignTop);
   auto *column = new QVBoxLayout;
@@ -166,8 +169,8 @@ QWidget *LinkGroupDetailPage::buildRow(int index)
   top->setSpacing(kFieldGap);
   top->addWidget(keyword, 1);
   if (m_rows.size() >= 2) {
-    QToolButton *remove = iconButton(Icon{Icons::removeCircle, 18, Colors::grey}, [this, index] { removeRow(index); }, 22,
-                                     QStringLiteral("移除"));
+    QToolButton *remove = iconButton(
+        Icon{Icons::removeCircle, 18, Colors::grey}, [this, index] { removeRow(index); }, 22, QStringLiteral("移除"));
     remove->setObjectName(QStringLiteral("removeLinkRow"));
     top->addWidget(remove);
   }

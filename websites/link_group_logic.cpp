@@ -31,8 +31,11 @@ BatchLinks parseBatchLinks(const QString &text, qint64 gid)
 
 LinkRow linkRowFromJson(const Json &link)
 {
-  return {jsonInt(jsonAt(link, "id")), jsonInt(jsonAt(link, "gid")), jsonText(jsonAt(link, "txt")),
-          jsonText(jsonAt(link, "href")), {}};
+  return {jsonInt(jsonAt(link, "id")),
+          jsonInt(jsonAt(link, "gid")),
+          jsonText(jsonAt(link, "txt")),
+          jsonText(jsonAt(link, "href")),
+          {}};
 }
 
 QList<LinkRow> rowsAfterSave(const Json &savedLinks, const QList<LinkRow> &failed)

@@ -1,11 +1,11 @@
 #include "websites/site_admin_account_dialog.h"
 
 #include "core/base/crypto.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/form_parts.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 #include "websites/site_urls.h"
@@ -31,16 +31,14 @@ std::optional<QString> siteAdminPassword(const Json &site)
 }
 
 SiteAdminAccountDialog::SiteAdminAccountDialog(const Json &site, std::shared_ptr<Outcome> outcome, QWidget *parent)
-    : FormDialog(QStringLiteral("管理后台"), Json::object(), parent),
-      m_webId(jsonInt(jsonAt(site, "id"))),
-      m_title(jsonText(jsonAt(site, "title"))),
-      m_url(buildSiteUrls(site).value(2)),
-      m_outcome(std::move(outcome))
+    : FormDialog(QStringLiteral("管理后台"), Json::object(), parent), m_webId(jsonInt(jsonAt(site, "id"))),
+      m_title(jsonText(jsonAt(site, "title"))), m_url(buildSiteUrls(site).value(2)), m_outcome(std::move(outcome))
 {
   const std::optional<QString> password = siteAdminPassword(site);
   m_outcome->user = jsonText(jsonAt(site, "a_user"));
   m_outcome->password = password.value_or(QString());
-  record() = Json{{"url", toStd(m_url)}, {"username", toStd(m_outcome->user)}, {"password", toStd(m_outcome->password)}};
+  record() =
+      Json{{"url", toStd(m_url)}, {"username", toStd(m_outcome->user)}, {"password", toStd(m_outcome->password)}};
 
   auto *content = new QWidget;
   content->setFixedWidth(480);
@@ -75,7 +73,8 @@ SiteAdminAccountDialog::SiteAdminAccountDialog(const Json &site, std::shared_ptr
   fields->addSpacing(6);
   fields->addWidget(plainText(QStringLiteral("密码:"), Colors::black87, 14));
   fields->addWidget(m_password);
-  QPushButton *reset = flatButton(QStringLiteral("重置密码"), [this] { this->reset(); }, Colors::accent.name());
+  QPushButton *reset = flatButton(
+      QStringLiteral("重置密码"), [this] { this->reset(); }, Colors::accent.name());
   reset->setToolTip(QStringLiteral("重置账号密码"));
   QFont bold = reset->font();
   bold.setBold(true);

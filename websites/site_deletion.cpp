@@ -19,7 +19,8 @@ constexpr int kAlertTextWidth = 340;
 
 // A two-way alert with a corner close button: true for the confirm button, false for the other,
 // nothing for the corner.
-QCoro::Task<std::optional<bool>> askEitherWay(QString title, QString description, QString otherText, QString confirmText)
+QCoro::Task<std::optional<bool>> askEitherWay(QString title, QString description, QString otherText,
+                                              QString confirmText)
 {
   auto choice = std::make_shared<std::optional<bool>>();
   ConfirmAlertOptions options;
@@ -75,25 +76,25 @@ DeletionTexts deletionTexts(bool single)
   if (single)
     return {QStringLiteral("删除当前网站"), QStringLiteral("网站(仅本地)"), QStringLiteral("网站"),
             QStringLiteral("网站及该网站数据库")};
-  return {QStringLiteral("删除已选中网站"), QStringLiteral("批量删除已选中网站(仅本地)"), QStringLiteral("批量删除已选中网站"),
-          QStringLiteral("已选中网站及网站数据库")};
+  return {QStringLiteral("删除已选中网站"), QStringLiteral("批量删除已选中网站(仅本地)"),
+          QStringLiteral("批量删除已选中网站"), QStringLiteral("已选中网站及网站数据库")};
 }
 
 QCoro::Task<void> confirmDeleteSites(SiteDeletion deletion)
 {
   const bool single = !deletion.target.selection.checkAll() && deletion.target.selection.checkIds().size() == 1;
   const DeletionTexts texts = deletionTexts(single);
-  const std::optional<bool> localOnly = co_await askEitherWay(
-    texts.firstTitle, QStringLiteral("可以选择仅删除本地网站或同时将服务器上的网站一起删除。"), QStringLiteral("同时删除服务器"),
-    QStringLiteral("仅删除本地"));
+  const std::optional<bool> localOnly =
+      co_await askEitherWay(texts.firstTitle, QStringLiteral("可以选择仅删除本地网站或同时将服务器上的网站一起删除。"),
+                            QStringLiteral("同时删除服务器"), QStringLiteral("仅删除本地"));
   if (!localOnly)
     co_return;
   DeletionDepth depth = DeletionDepth::LocalOnly;
   QString subject = texts.localSubject;
   if (!*localOnly) {
-    const std::optional<bool> keepDatabase = co_await askEitherWay(
-      QStringLiteral("删除数据库"), QStringLiteral("请选择保留或者删除网站数据库？"), QStringLiteral("删除数据库"),
-      QStringLiteral("保留数据库"));
+    const std::optional<bool> keepDatabase =
+        co_await askEitherWay(QStringLiteral("删除数据库"), QStringLiteral("请选择保留或者删除网站数据库？"),
+                              QStringLiteral("删除数据库"), QStringLiteral("保留数据库"));
     if (!keepDatabase)
       co_return;
     depth = *keepDatabase ? DeletionDepth::KeepDatabase : DeletionDepth::WithDatabase;
@@ -109,7 +110,7 @@ QCoro::Task<bool> deleteSitesTo(DeletionDepth depth, SiteDeletion deletion)
 {
   const DeletionFlags flags = deletionFlags(depth);
   const std::optional<Json> answer =
-    co_await runAction(deleteSites(deletion.target, flags.delWeb, flags.delDb), statusFor(depth));
+      co_await runAction(deleteSites(deletion.target, flags.delWeb, flags.delDb), statusFor(depth));
   if (!answer)
     co_return false;
   if (!deletion.page)

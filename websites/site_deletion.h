@@ -25,7 +25,7 @@ DeletionFlags deletionFlags(DeletionDepth depth);
 // A deletion as the website list (its selection, filters and route map) or the detail page (one
 // website, no map) starts it.
 struct SiteDeletion {
-  QPointer<QWidget> page;        // the calling page: no navigation once it is gone
+  QPointer<QWidget> page; // the calling page: no navigation once it is gone
   SiteTarget target;
   std::optional<Json> routeArgs; // the list page's map, handed to the list it reopens
 };

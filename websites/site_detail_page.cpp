@@ -40,12 +40,14 @@ public:
     row->setSpacing(0);
     auto *nameBox = new QHBoxLayout;
     nameBox->setSpacing(10);
-    nameBox->addWidget(iconLabel(Icon{isDir ? Icons::folder : Icons::document, 20, isDir ? QColor(0xF5B400) : Colors::grey}));
+    nameBox->addWidget(
+        iconLabel(Icon{isDir ? Icons::folder : Icons::document, 20, isDir ? QColor(0xF5B400) : Colors::grey}));
     TextLabel *name = plainText(jsonText(jsonAt(file, "name")), Colors::black87, 14);
     name->setObjectName(QStringLiteral("fileName"));
     nameBox->addWidget(name, 1);
     row->addLayout(nameBox, 3);
-    row->addWidget(smallText(jsonText(jsonAt(file, "up_time")), {.color = Colors::black54, .maxLines = 1, .onTap = {}}), 2);
+    row->addWidget(smallText(jsonText(jsonAt(file, "up_time")), {.color = Colors::black54, .maxLines = 1, .onTap = {}}),
+                   2);
     row->addWidget(smallText(isDir ? QStringLiteral("-") : jsonText(jsonAt(file, "size")),
                              {.color = Colors::black54, .maxLines = 1, .onTap = {}}),
                    1);
@@ -68,10 +70,11 @@ QWidget *band(QWidget *content, bool lines)
   auto *box = new QWidget;
   box->setObjectName(QStringLiteral("band"));
   box->setAttribute(Qt::WA_StyledBackground, true);
-  box->setStyleSheet(QStringLiteral("#band { background: %1; %2 }")
-                       .arg(kBand.name(), lines ? QStringLiteral("border-top: 1px solid %1; border-bottom: 1px solid %1;")
-                                                      .arg(Colors::divider.name())
-                                                : QString()));
+  box->setStyleSheet(
+      QStringLiteral("#band { background: %1; %2 }")
+          .arg(kBand.name(), lines ? QStringLiteral("border-top: 1px solid %1; border-bottom: 1px solid %1;")
+                                         .arg(Colors::divider.name())
+                                   : QString()));
   auto *layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
@@ -98,11 +101,8 @@ QString siteDetailTitle(const Json &site)
 }
 
 SiteDetailPage::SiteDetailPage(Json site, QWidget *parent)
-    : FramedPage(parent),
-      m_site(std::move(site)),
-      m_webId(jsonInt(jsonAt(m_site, "id"))),
-      m_hostId(jsonInt(jsonAt(m_site, "host_id"))),
-      m_root(jsonText(jsonAt(m_site, "path")))
+    : FramedPage(parent), m_site(std::move(site)), m_webId(jsonInt(jsonAt(m_site, "id"))),
+      m_hostId(jsonInt(jsonAt(m_site, "host_id"))), m_root(jsonText(jsonAt(m_site, "path")))
 {
   frame()->setTitle(siteDetailTitle(m_site));
   frame()->setActions(buildActions());
@@ -146,24 +146,26 @@ SiteDetailPage::SiteDetailPage(Json site, QWidget *parent)
 
 QList<QWidget *> SiteDetailPage::buildActions()
 {
-  QWidget *remove = iconTextButton(iconLabel(Icon{Icons::trash, 18, Colors::red}),
-                                   [this] {
-                                     confirmDeleteSites(SiteDeletion{this, SiteTarget::row(m_webId), std::nullopt});
-                                   },
-                                   plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4),
-                                   QStringLiteral("删除网站"), 4);
+  QWidget *remove = iconTextButton(
+      iconLabel(Icon{Icons::trash, 18, Colors::red}),
+      [this] {
+        confirmDeleteSites(SiteDeletion{this, SiteTarget::row(m_webId), std::nullopt});
+      },
+      plainText(QStringLiteral("删除"), Colors::red, 14), QMargins(6, 4, 6, 4), QStringLiteral("删除网站"), 4);
   remove->setObjectName(QStringLiteral("deleteSite"));
-  QWidget *refresh = iconTextButton(iconLabel(Icon{Icons::refresh, 18, Colors::accent}),
-                                    [this] { loadSiteFiles(m_current.isEmpty() ? m_root : m_current, true); },
-                                    plainText(QStringLiteral("刷新"), Colors::accent, 14), QMargins(6, 4, 6, 4),
-                                    QStringLiteral("刷新目录"), 4);
+  QWidget *refresh = iconTextButton(
+      iconLabel(Icon{Icons::refresh, 18, Colors::accent}),
+      [this] { loadSiteFiles(m_current.isEmpty() ? m_root : m_current, true); },
+      plainText(QStringLiteral("刷新"), Colors::accent, 14), QMargins(6, 4, 6, 4), QStringLiteral("刷新目录"), 4);
   refresh->setObjectName(QStringLiteral("refreshFiles"));
   const qint64 webId = m_webId;
-  QWidget *pack = iconTextButton(plainText(QStringLiteral("生成站包"), Qt::white, 13, QFont::Bold),
-                                 [this, webId] { showSitePackExportDialog(this, webId); },
-                                 iconLabel(Icon{Icons::pack, 16, Qt::white}), QMargins(12, 6, 10, 6), {}, 4);
+  QWidget *pack = iconTextButton(
+      plainText(QStringLiteral("生成站包"), Qt::white, 13, QFont::Bold),
+      [this, webId] { showSitePackExportDialog(this, webId); }, iconLabel(Icon{Icons::pack, 16, Qt::white}),
+      QMargins(12, 6, 10, 6), {}, 4);
   pack->setObjectName(QStringLiteral("exportSite"));
-  pack->setStyleSheet(QStringLiteral("#exportSite { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
+  pack->setStyleSheet(
+      QStringLiteral("#exportSite { background: %1; border-radius: 4px; }").arg(colorCss(Colors::accent)));
   pack->setAttribute(Qt::WA_StyledBackground, true);
   return {remove, refresh, pack};
 }
@@ -221,14 +223,16 @@ void SiteDetailPage::showPathBar()
     return;
   row->setContentsMargins(15, 0, 15, 0);
   row->setSpacing(2);
-  QToolButton *home = iconButton(Icon{Icons::home, 18, Colors::accent}, [this] { openPathPiece(-1); }, 22, QStringLiteral("根目录"));
+  QToolButton *home = iconButton(
+      Icon{Icons::home, 18, Colors::accent}, [this] { openPathPiece(-1); }, 22, QStringLiteral("根目录"));
   home->setObjectName(QStringLiteral("pathHome"));
   row->addWidget(home);
   for (qsizetype i = 0; i < pieces.size(); ++i) {
     row->addWidget(plainText(QStringLiteral(" / "), Colors::black87, 14, QFont::Bold));
     const bool last = i == pieces.size() - 1;
-    TextLabel *piece = last ? plainText(pieces[i], Colors::grey, 14, QFont::Bold)
-                            : titleText(pieces[i], {.color = Colors::accent, .maxLines = 1, .onTap = [this, i] { openPathPiece(i); }});
+    TextLabel *piece =
+        last ? plainText(pieces[i], Colors::grey, 14, QFont::Bold)
+             : titleText(pieces[i], {.color = Colors::accent, .maxLines = 1, .onTap = [this, i] { openPathPiece(i); }});
     piece->setObjectName(QStringLiteral("pathPiece"));
     row->addWidget(piece);
   }

@@ -1,12 +1,12 @@
 #include "websites/site_edit_dialog.h"
 
-#include "core/base/shared_requests.h"
 #include "core/base/api_client.h"
+#include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/dropdown_select.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/controls/form_parts.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 
@@ -56,14 +56,16 @@ SiteEditDialog::SiteEditDialog(qint64 webId, QWidget *parent)
 
   m_domain = new TextInputField(QStringLiteral("输入网站域名,多个域名用;隔开"));
   m_domain->setKeepUserText(false);
-  form().bindText(m_domain, "domain", [](const QString &text) { return checkSiteDomains(text).error; },
-                  [](const QString &text) { return Json(toStd(checkSiteDomains(text).value)); });
+  form().bindText(
+      m_domain, "domain", [](const QString &text) { return checkSiteDomains(text).error; },
+      [](const QString &text) { return Json(toStd(checkSiteDomains(text).value)); });
   column->addWidget(labeledRow(QStringLiteral("域名"), withHint(m_domain, QStringLiteral("多个域名用;隔开"))));
 
   m_title = new TextInputField(QStringLiteral("网站标题-副标题，用-隔开"));
   m_title->setKeepUserText(false);
-  form().bindText(m_title, "title", [](const QString &text) { return checkSiteTitle(text).error; },
-                  [](const QString &text) { return Json(toStd(checkSiteTitle(text).value)); });
+  form().bindText(
+      m_title, "title", [](const QString &text) { return checkSiteTitle(text).error; },
+      [](const QString &text) { return Json(toStd(checkSiteTitle(text).value)); });
   column->addWidget(labeledRow(QStringLiteral("标题"), withHint(m_title, QStringLiteral("网站标题-副标题，用-隔开"))));
 
   m_group = new DropdownSelect(QStringLiteral("默认分组"), QStringLiteral("0"), Json::array());
@@ -110,7 +112,8 @@ QCoro::Task<std::optional<Json>> SiteEditDialog::submit()
   const qint64 webId = m_webId;
   Submit submit;
   submit.send = [webId](Json form) {
-    return editSite(webId, jsonText(jsonAt(form, "title")), jsonText(jsonAt(form, "domain")), jsonInt(jsonAt(form, "gid")));
+    return editSite(webId, jsonText(jsonAt(form, "title")), jsonText(jsonAt(form, "domain")),
+                    jsonInt(jsonAt(form, "gid")));
   };
   submit.closeWith = answerKey("web");
   submit.failureToast = FailureToast::Notice;

@@ -25,7 +25,6 @@ namespace tarvik {
 
 namespace {
 
-
 QString countText(const Json &group)
 {
   return QStringLiteral("站点数： ") + QString::number(jsonInt(jsonAt(group, "total_web")));
@@ -35,8 +34,9 @@ QString countText(const Json &group)
 
 // Fetched once; coming back from a group's websites shows the grid as it was.
 SiteGroupPage::SiteGroupPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "group_list", .pageSize = 0}, [](qint64, qint64) { return searchSiteGroups(); },
-                   CardGridView::Geometry{.maxCardWidth = 300, .aspect = 0, .cardHeight = 80, .spacing = 0}, parent)
+    : CardListPage(
+          PagedList::Options{.listKey = "group_list", .pageSize = 0}, [](qint64, qint64) { return searchSiteGroups(); },
+          CardGridView::Geometry{.maxCardWidth = 300, .aspect = 0, .cardHeight = 80, .spacing = 0}, parent)
 {
   frame()->setTitle(QStringLiteral("网站分组"));
 
@@ -66,8 +66,9 @@ QWidget *SiteGroupPage::buildCard(const Json &group, QWidget *parent)
   const qint64 id = jsonInt(jsonAt(group, "id"));
   // The default group (and anything below it) keeps its name and cannot be deleted.
   if (id > 1) {
-    QWidget *edit = iconLabelLink(Icon{Icons::edit, 14, {}}, [this, id] { editSiteGroup(list()->recordFor(Json(id))); },
-                                  QStringLiteral("编辑"), Colors::accent, 2, true);
+    QWidget *edit = iconLabelLink(
+        Icon{Icons::edit, 14, {}}, [this, id] { editSiteGroup(list()->recordFor(Json(id))); }, QStringLiteral("编辑"),
+        Colors::accent, 2, true);
     edit->setObjectName(QStringLiteral("editSiteGroup"));
     edit->setToolTip(QStringLiteral("修改分组名称"));
     row->addWidget(edit, 0, Qt::AlignVCenter);
@@ -89,8 +90,8 @@ void SiteGroupPage::openGroupSites(const Json &group)
 {
   if (!group.is_object())
     return;
-  Navigator::instance()->push(QStringLiteral("/site/web"),
-                              Json{{"gid", jsonInt(jsonAt(group, "id"))}, {"title", toStd(jsonText(jsonAt(group, "name")))}});
+  Navigator::instance()->push(QStringLiteral("/site/web"), Json{{"gid", jsonInt(jsonAt(group, "id"))},
+                                                                {"title", toStd(jsonText(jsonAt(group, "name")))}});
 }
 
 CardListPage::NamedRecord SiteGroupPage::namedGroup()
@@ -101,8 +102,14 @@ CardListPage::NamedRecord SiteGroupPage::namedGroup()
           .recordKey = "group"};
 }
 
-QCoro::Task<void> SiteGroupPage::addSiteGroup() { return addNamed(namedGroup()); }
+QCoro::Task<void> SiteGroupPage::addSiteGroup()
+{
+  return addNamed(namedGroup());
+}
 
-QCoro::Task<void> SiteGroupPage::editSiteGroup(Json group) { return editNamed(jsonInt(jsonAt(group, "id")), namedGroup()); }
+QCoro::Task<void> SiteGroupPage::editSiteGroup(Json group)
+{
+  return editNamed(jsonInt(jsonAt(group, "id")), namedGroup());
+}
 
 } // namespace tarvik

@@ -6,6 +6,8 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/empty_placeholder.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
@@ -13,8 +15,6 @@
 #include "core/controls/theme.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/paged_list.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 #include "websites/site_tool_requests.h"
 
 #include <QHBoxLayout>
@@ -28,7 +28,6 @@
 namespace tarvik {
 
 namespace {
-
 
 QString serverTitle(const Json &server)
 {
@@ -46,7 +45,8 @@ ConfirmAlertOptions confirmOptions(const QString &title, const QString &descript
 
 } // namespace
 
-SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral("从服务器导入网站"), Json::object(), parent)
+SiteImportDialog::SiteImportDialog(QWidget *parent)
+    : FormDialog(QStringLiteral("从服务器导入网站"), Json::object(), parent)
 {
   // Title row: search (while a server is chosen), 全部导入, then the close button.
   m_searchBox = new QWidget;
@@ -59,7 +59,8 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   m_search->setKeepUserText(false);
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
   m_search->setOnSubmitted([this] { search(); });
-  QWidget *searchButton = iconButton(Icon{Icons::search, 20, {}}, [this] { search(); }, std::nullopt, QStringLiteral("搜索"));
+  QWidget *searchButton = iconButton(
+      Icon{Icons::search, 20, {}}, [this] { search(); }, std::nullopt, QStringLiteral("搜索"));
   searchButton->setObjectName(QStringLiteral("searchSites"));
   if (auto *edit = qobject_cast<QLineEdit *>(m_search->editor())) {
     edit->setTextMargins(0, 0, searchButton->sizeHint().width() + 4, 0);
@@ -70,8 +71,9 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   }
   searchRow->addWidget(m_search);
   m_searchBox->hide();
-  QWidget *importAll = iconTextButton(iconLabel(Icon{Icons::import, 18, Colors::accent}), [this] { importAllServerSites(); },
-                                      plainText(QStringLiteral("全部导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), {}, 4);
+  QWidget *importAll = iconTextButton(
+      iconLabel(Icon{Icons::import, 18, Colors::accent}), [this] { importAllServerSites(); },
+      plainText(QStringLiteral("全部导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), {}, 4);
   importAll->setObjectName(QStringLiteral("importAll"));
   const int beforeClose = titleRow()->count() - 1;
   titleRow()->insertWidget(beforeClose, m_searchBox);
@@ -94,7 +96,8 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   auto *serverScroll = new QScrollArea;
   serverScroll->setWidgetResizable(true);
   serverScroll->setFrameShape(QFrame::NoFrame);
-  serverScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  serverScroll->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto *serverHolder = new QWidget;
   m_serverList = new QVBoxLayout(serverHolder);
   m_serverList->setContentsMargins(8, 8, 8, 8);
@@ -103,9 +106,8 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   serverColumn->addWidget(serverScroll);
   row->addWidget(m_serverPane, 1);
 
-  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPanelPageSize}, [this](qint64 page, qint64) {
-    return searchServerSites(m_hostId, page, m_keyword);
-  });
+  m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPanelPageSize},
+                          [this](qint64 page, qint64) { return searchServerSites(m_hostId, page, m_keyword); });
   m_siteGrid = new CardGridView(CardGridView::Geometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 64, .spacing = 8});
   m_siteGrid->setSource(m_sites);
   m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
@@ -131,7 +133,8 @@ SiteImportDialog::SiteImportDialog(QWidget *parent) : FormDialog(QStringLiteral(
   progressColumn->addWidget(m_progressText);
   auto *stopRow = new QHBoxLayout;
   stopRow->addStretch(1);
-  stopRow->addWidget(flatButton(QStringLiteral("取消"), [this] { stopImportAll(); }, Colors::red.name()));
+  stopRow->addWidget(flatButton(
+      QStringLiteral("取消"), [this] { stopImportAll(); }, Colors::red.name()));
   stopRow->addStretch(1);
   progressColumn->addLayout(stopRow);
   progressColumn->addStretch(1);
@@ -173,7 +176,7 @@ void SiteImportDialog::showServers()
     column->setSpacing(4);
     column->addWidget(titleText(serverTitle(server)));
     column->addWidget(plainText(QStringLiteral("主机：") + jsonText(jsonAt(server, "name")) + u':' +
-                                  QString::number(jsonInt(jsonAt(server, "port"))),
+                                    QString::number(jsonInt(jsonAt(server, "port"))),
                                 Colors::black54, 13));
     const qint64 id = jsonInt(jsonAt(server, "id"));
     auto *card = new SelectableCard(inner, id == m_hostId ? 1.8 : 0.5, id == m_hostId);
@@ -220,10 +223,12 @@ QWidget *SiteImportDialog::buildSiteCard(const Json &site, QWidget *parent)
   auto *texts = new QVBoxLayout;
   texts->setSpacing(4);
   texts->addWidget(titleText(jsonText(jsonAt(site, "name"))));
-  texts->addWidget(smallText(QStringLiteral("根目录:") + jsonText(jsonAt(site, "path")), {.color = {}, .maxLines = 1, .onTap = {}}));
+  texts->addWidget(
+      smallText(QStringLiteral("根目录:") + jsonText(jsonAt(site, "path")), {.color = {}, .maxLines = 1, .onTap = {}}));
   row->addLayout(texts, 1);
-  QWidget *import = iconLabelLink(Icon{Icons::import, 16, {}}, [this, site] { importServerSite(site); }, QStringLiteral("导入"),
-                                  Colors::accent, 2, true);
+  QWidget *import = iconLabelLink(
+      Icon{Icons::import, 16, {}}, [this, site] { importServerSite(site); }, QStringLiteral("导入"), Colors::accent, 2,
+      true);
   import->setObjectName(QStringLiteral("importSite"));
   import->setToolTip(QStringLiteral("导入当前网站"));
   row->addWidget(import, 0, Qt::AlignVCenter);
@@ -235,12 +240,14 @@ QCoro::Task<void> SiteImportDialog::importServerSite(Json site)
   QPointer<SiteImportDialog> self(this);
   const qint64 hostId = m_hostId;
   const QString name = jsonText(jsonAt(site, "name"));
-  ConfirmAlertOptions options = confirmOptions(QStringLiteral("导入网站"), QStringLiteral("即将从服务器导入网站：") + name + QStringLiteral("。"));
+  ConfirmAlertOptions options = confirmOptions(QStringLiteral("导入网站"),
+                                               QStringLiteral("即将从服务器导入网站：") + name + QStringLiteral("。"));
   const bool confirmed = co_await Alerts::askConfirm(std::move(options));
   if (!confirmed || !self)
     co_return;
-  const Json answer = co_await runBusy(importSite(hostId, jsonInt(jsonAt(site, "id")), name, jsonText(jsonAt(site, "path"))),
-                                       QString(), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(importSite(hostId, jsonInt(jsonAt(site, "id")), name, jsonText(jsonAt(site, "path"))), QString(),
+                       FailureToast::Notice);
   if (isSuccess(answer))
     showSuccessToast(name + QStringLiteral("导入成功"));
 }
@@ -263,7 +270,8 @@ QCoro::Task<void> SiteImportDialog::importAllServerSites()
   // The run works on the server and search text of this moment, whatever is chosen meanwhile.
   const qint64 hostId = m_hostId;
   const QString keyword = m_keyword;
-  ConfirmAlertOptions options = confirmOptions(QStringLiteral("导入所有网站"), QStringLiteral("将自动扫描并导入服务器所有可导入的站点。"));
+  ConfirmAlertOptions options =
+      confirmOptions(QStringLiteral("导入所有网站"), QStringLiteral("将自动扫描并导入服务器所有可导入的站点。"));
   const bool confirmed = co_await Alerts::askConfirm(std::move(options));
   if (!confirmed || !self || self->m_importingAll)
     co_return;
@@ -276,7 +284,8 @@ QCoro::Task<void> SiteImportDialog::importAllServerSites()
   ImportAllSteps steps;
   steps.fetchPage = [hostId, keyword](qint64 page) { return searchServerSites(hostId, page, keyword); };
   steps.importOne = [hostId](Json site) {
-    return importSite(hostId, jsonInt(jsonAt(site, "id")), jsonText(jsonAt(site, "name")), jsonText(jsonAt(site, "path")));
+    return importSite(hostId, jsonInt(jsonAt(site, "id")), jsonText(jsonAt(site, "name")),
+                      jsonText(jsonAt(site, "path")));
   };
   // Closing the dialog ends the run as cancelling does.
   steps.keepGoing = [self] { return self && !self->isDone() && !self->m_stopRequested; };

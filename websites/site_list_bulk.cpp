@@ -84,7 +84,8 @@ QCoro::Task<void> SiteListPage::groupSelection()
   if (!group || !self)
     co_return;
   const Json args = m_state->args();
-  const std::optional<Json> done = co_await runAction(setSitesGroup(m_state->selectedTarget(), jsonInt(jsonAt(*group, "id"))));
+  const std::optional<Json> done =
+      co_await runAction(setSitesGroup(m_state->selectedTarget(), jsonInt(jsonAt(*group, "id"))));
   if (done && self)
     self->reopenList(args);
 }
@@ -98,7 +99,8 @@ QCoro::Task<void> SiteListPage::insertAdCodeIntoSelection()
   if (!isSuccess(found) || !self)
     co_return;
   const std::optional<Json> item = co_await DialogLauncher::showListPickerDialog(
-    QStringLiteral("选择代码"), new EmptyPlaceholder(QStringLiteral("暂无代码，请先添加广告和统计代码")), jsonAt(found, "code_list"));
+      QStringLiteral("选择代码"), new EmptyPlaceholder(QStringLiteral("暂无代码，请先添加广告和统计代码")),
+      jsonAt(found, "code_list"));
   if (!item || !self)
     co_return;
   const Json args = m_state->args();
@@ -117,13 +119,14 @@ QCoro::Task<void> SiteListPage::insertLinkGroupIntoSelection()
   if (!isSuccess(found) || !self)
     co_return;
   const std::optional<Json> group = co_await DialogLauncher::showListPickerDialog(
-    QStringLiteral("选择链接组"), new EmptyPlaceholder(QStringLiteral("暂无链接组，请先添加内链外链")),
-    namedByNumber(jsonAt(found, "link_list")));
+      QStringLiteral("选择链接组"), new EmptyPlaceholder(QStringLiteral("暂无链接组，请先添加内链外链")),
+      namedByNumber(jsonAt(found, "link_list")));
   if (!group || !self)
     co_return;
   const Json args = m_state->args();
-  const Json answer = co_await runBusy(insertLinkGroupIntoSites(m_state->selectedTarget(), jsonInt(jsonAt(*group, "gid"))),
-                                       QStringLiteral("设置内外链"), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(insertLinkGroupIntoSites(m_state->selectedTarget(), jsonInt(jsonAt(*group, "gid"))),
+                       QStringLiteral("设置内外链"), FailureToast::Notice);
   if (isSuccess(answer) && self)
     self->reopenList(withTap(args, "task"));
 }
@@ -163,10 +166,12 @@ QCoro::Task<void> SiteListPage::stopAllTasks()
     co_return;
   }
   QPointer<SiteListPage> self(this);
-  const bool confirmed = co_await Alerts::askConfirm(confirmOptions("停止所有任务", "是否停止执行所有任务？", "停止任务"));
+  const bool confirmed =
+      co_await Alerts::askConfirm(confirmOptions("停止所有任务", "是否停止执行所有任务？", "停止任务"));
   if (!confirmed || !self)
     co_return;
-  const Json answer = co_await runBusy(stopSiteTasks(m_state->filters(), std::nullopt), QString(), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(stopSiteTasks(m_state->filters(), std::nullopt), QString(), FailureToast::Notice);
   // The list empties; the next tick brings what still runs.
   if (isSuccess(answer) && self)
     self->m_state->sites()->clear();
@@ -174,12 +179,14 @@ QCoro::Task<void> SiteListPage::stopAllTasks()
 
 void SiteListPage::openRunner(const QString &route)
 {
-  const QString notice = route.endsWith(u"sql") ? QStringLiteral("请勾选需要执行SQL的站点")
-                                                 : QStringLiteral("请勾选需要设置TDK的站点");
+  const QString notice =
+      route.endsWith(u"sql") ? QStringLiteral("请勾选需要执行SQL的站点") : QStringLiteral("请勾选需要设置TDK的站点");
   if (!hasSelection(notice))
     return;
   const Json &args = m_state->args();
-  Json handOver{{"tap", jsonAt(args, "tap")}, {"gid", jsonAt(args, "gid")}, {"host_id", jsonAt(args, "host_id")},
+  Json handOver{{"tap", jsonAt(args, "tap")},
+                {"gid", jsonAt(args, "gid")},
+                {"host_id", jsonAt(args, "host_id")},
                 {"keyword", jsonAt(args, "keyword")}};
   m_state->selection()->snapshot().writeTo(handOver);
   handOver["arg"] = args;

@@ -1,7 +1,7 @@
 #include "websites/site_list_page.h"
 
-#include "core/base/app_state.h"
 #include "core/base/api_client.h"
+#include "core/base/app_state.h"
 #include "core/base/selection_model.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
@@ -48,7 +48,10 @@ QString emptyText(const QString &tap)
 } // namespace
 
 SiteListPage::SiteListPage(Json args, QWidget *parent)
-    : SelectionListPage({.maxCardWidth = 0, .aspect = 0, .cardHeight = SiteRow::kHeight, .spacing = 10,
+    : SelectionListPage({.maxCardWidth = 0,
+                         .aspect = 0,
+                         .cardHeight = SiteRow::kHeight,
+                         .spacing = 10,
                          .margins = QMargins(0, 0, 10, pageBottomBarHeight + 10)},
                         parent),
       m_state(new SiteListState(std::move(args), searchSites, this))
@@ -62,7 +65,8 @@ SiteListPage::SiteListPage(Json args, QWidget *parent)
   frame()->setHideBackButton(jsonBool(jsonAt(mapArgs, "hide_back_button")));
   frame()->setActions(buildActions());
   grid()->setCardFactory([this](const Json &record, QWidget *parent) { return makeRow(record, parent); });
-  grid()->setCardUpdater([this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
+  grid()->setCardUpdater(
+      [this](QWidget *card, const Json &record) { updateRow(static_cast<SiteRow *>(card), record); });
   setTabsAndCount(buildTabs(), [](const RecordList &sites) {
     return QStringLiteral("共发现 %1/%2 个网站").arg(sites.size()).arg(sites.total());
   });
@@ -84,9 +88,9 @@ SiteListPage::SiteListPage(Json args, QWidget *parent)
 QList<QWidget *> SiteListPage::buildActions()
 {
   QList<QWidget *> actions{makeSearchField(QStringLiteral("搜索网站域名、标题..."), [this] { pressSearch(); })};
-  QWidget *importSites = iconTextButton(iconLabel(Icon{Icons::import, 20, {}}), [this] { showSiteImportDialog(this); },
-                                        plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4),
-                                        QStringLiteral("导入网站"), 4);
+  QWidget *importSites = iconTextButton(
+      iconLabel(Icon{Icons::import, 20, {}}), [this] { showSiteImportDialog(this); },
+      plainText(QStringLiteral("导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), QStringLiteral("导入网站"), 4);
   importSites->setObjectName(QStringLiteral("importSites"));
   actions << importSites;
   QPushButton *build = accentPillButton(Icons::add, QStringLiteral("建站"), 14);
@@ -104,7 +108,8 @@ QWidget *SiteListPage::buildTabs()
     labels << QString::fromUtf8(tab.label);
   m_tabs = new SegmentedChoice(labels, 0);
   m_tabs->setSelectsOnTap(false); // the tab shown is the state's, set once it switched
-  connect(m_tabs, &SegmentedChoice::picked, this, [this](int index) { pressTab(QString::fromLatin1(kTabs[index].tap)); });
+  connect(m_tabs, &SegmentedChoice::picked, this,
+          [this](int index) { pressTab(QString::fromLatin1(kTabs[index].tap)); });
   return m_tabs;
 }
 
@@ -117,8 +122,10 @@ void SiteListPage::buildBottomBar()
   };
   button(0xE872, QStringLiteral("删除"), QString(), [this] { deleteSelection(); });
   button(0xE2C7, QStringLiteral("分组"), QStringLiteral("批量分组"), [this] { groupSelection(); });
-  button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"), [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
-  button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"), [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
+  button(0xE8A0, QStringLiteral("设置TDK"), QStringLiteral("设置TDK"),
+         [this] { openRunner(QStringLiteral("/site/web_run_tdk")); });
+  button(0xE1DB, QStringLiteral("执行SQL"), QStringLiteral("批量执行sql"),
+         [this] { openRunner(QStringLiteral("/site/web_run_sql")); });
   button(0xE86F, QStringLiteral("广告代码"), QStringLiteral("插入广告或代码"), [this] { insertAdCodeIntoSelection(); });
   button(0xE157, QStringLiteral("内链外链"), QStringLiteral("插入内外链"), [this] { insertLinkGroupIntoSelection(); });
   button(0xE897, QStringLiteral("SSL证书"), QStringLiteral("开通https访问"), [this] { applySslToSelection(); });
@@ -129,7 +136,8 @@ void SiteListPage::buildBottomBar()
 SiteRow *SiteListPage::makeRow(const Json &record, QWidget *parent)
 {
   auto *row = new SiteRow(parent);
-  connect(row, &SiteRow::tickToggled, this, [this](qint64 id, bool ticked) { m_state->selection()->setTicked(id, ticked); });
+  connect(row, &SiteRow::tickToggled, this,
+          [this](qint64 id, bool ticked) { m_state->selection()->setTicked(id, ticked); });
   connect(row, &SiteRow::actionRequested, this, &SiteListPage::runRowAction);
   updateRow(row, record);
   return row;

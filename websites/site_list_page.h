@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <optional>
 
-
 namespace tarvik {
 
 class PageRefresher;

@@ -27,7 +27,8 @@ SiteListState::SiteListState(Json args, Search search, QObject *parent)
   options.listKey = "web_list";
   options.pageSize = kPageSize;
   // Reads the filters when a page is asked for; the request runs on by itself.
-  m_sites = new PagedList(this, options, [this](qint64 page, qint64 limit) { return m_search(searchFor(page, limit)); });
+  m_sites =
+      new PagedList(this, options, [this](qint64 page, qint64 limit) { return m_search(searchFor(page, limit)); });
   m_selection = new SelectionModel(this);
   m_sites->attachSelection(m_selection, true);
   m_selection->addSelectAllRefusal([this] { return m_sites->total() == 0; }, QStringLiteral("暂无网站，不支持全选。"));

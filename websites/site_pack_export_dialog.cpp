@@ -1,16 +1,16 @@
 #include "websites/site_pack_export_dialog.h"
 
+#include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
-#include "core/base/api_client.h"
 #include "core/controls/busy.h"
+#include "core/controls/form_parts.h"
+#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/shell/navigator.h"
-#include "core/controls/form_parts.h"
-#include "core/controls/icons.h"
 #include "websites/site_tool_checks.h"
 #include "websites/site_tool_requests.h"
 
@@ -98,11 +98,17 @@ void CoverDropZone::setPicture(const QImage &picture)
 
 SitePackExportDialog::SitePackExportDialog(qint64 webId, const QDateTime &now, QWidget *parent)
     : FormDialog(QStringLiteral("生成站包"),
-                 Json{{"web_id", webId}, {"name", ""}, {"version", toStd(initialPackVersion(now))}, {"desc", ""},
-                      {"image_path", ""}, {"dep_name", toStd(remembered(kDevNameKey))}, {"dep_site", toStd(remembered(kDevSiteKey))}},
+                 Json{{"web_id", webId},
+                      {"name", ""},
+                      {"version", toStd(initialPackVersion(now))},
+                      {"desc", ""},
+                      {"image_path", ""},
+                      {"dep_name", toStd(remembered(kDevNameKey))},
+                      {"dep_site", toStd(remembered(kDevSiteKey))}},
                  parent)
 {
-  TextLabel *link = bodyText(QStringLiteral("查看已生成站包"), {.color = Colors::accent, .maxLines = 1, .onTap = [this] { showLocalPacks(); }});
+  TextLabel *link = bodyText(QStringLiteral("查看已生成站包"),
+                             {.color = Colors::accent, .maxLines = 1, .onTap = [this] { showLocalPacks(); }});
   link->setObjectName(QStringLiteral("localPacksLink"));
   // Right after the title; the gap goes after the link.
   titleRow()->setStretch(0, 0);
@@ -138,19 +144,24 @@ SitePackExportDialog::SitePackExportDialog(qint64 webId, const QDateTime &now, Q
   column->addWidget(labeledRow(QStringLiteral("预览图"), m_cover));
   auto *blank = new QWidget;
   blank->setFixedWidth(200);
-  add("version", QStringLiteral("版本号"), QStringLiteral("比如：1.0.0"), [](const QString &text) -> std::optional<QString> {
-    if (isPackVersion(text))
-      return std::nullopt;
-    return QStringLiteral("版本号格式不正确");
-  }, blank);
-  TextInputField *desc = add("desc", QStringLiteral("简介"), QStringLiteral("简单介绍下当前站包已安装插件及优化项"), {});
+  add(
+      "version", QStringLiteral("版本号"), QStringLiteral("比如：1.0.0"),
+      [](const QString &text) -> std::optional<QString> {
+        if (isPackVersion(text))
+          return std::nullopt;
+        return QStringLiteral("版本号格式不正确");
+      },
+      blank);
+  TextInputField *desc =
+      add("desc", QStringLiteral("简介"), QStringLiteral("简单介绍下当前站包已安装插件及优化项"), {});
   desc->setMaxLines(3);
   add("dep_name", QStringLiteral("开发者"), QStringLiteral("输入开发者名称"), {});
-  add("dep_site", QStringLiteral("官网"), QStringLiteral("开发者官网http(s)://"), [](const QString &text) -> std::optional<QString> {
-    if (isDeveloperSite(text))
-      return std::nullopt;
-    return QStringLiteral("请输入正确的网站地址");
-  });
+  add("dep_site", QStringLiteral("官网"), QStringLiteral("开发者官网http(s)://"),
+      [](const QString &text) -> std::optional<QString> {
+        if (isDeveloperSite(text))
+          return std::nullopt;
+        return QStringLiteral("请输入正确的网站地址");
+      });
 
   column->addSpacing(6);
   column->addLayout(footer({.onSubmit = [this] { submit(); }}));

@@ -4,12 +4,12 @@
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/selectable_card.h"
+#include "core/controls/site_picture.h"
 #include "core/controls/tap_area.h"
+#include "core/controls/task_spinner.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
-#include "core/controls/site_picture.h"
 #include "websites/site_urls.h"
-#include "core/controls/task_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +21,9 @@ namespace tarvik {
 namespace {
 
 constexpr int kCornerSide = 22;
-constexpr int kTickColumn = 50;       // the message layer leaves the tick box free
-constexpr int kTextColumn = 134;      // where the row's texts start: a layer's text starts there too
-const QColor kLayer = QColor::fromRgba(0x8A000000); // black at 54 %
+constexpr int kTickColumn = 50;                         // the message layer leaves the tick box free
+constexpr int kTextColumn = 134;                        // where the row's texts start: a layer's text starts there too
+const QColor kLayer = QColor::fromRgba(0x8A000000);     // black at 54 %
 const QColor kLayerSite = QColor::fromRgba(0xC8FFFFFF); // the website's line on a layer
 const QColor kSslOff = Colors::grey;
 const QColor kSslPending = QColor::fromRgba(0xFFF44336);
@@ -86,8 +86,8 @@ QWidget *SiteRow::buildTexts()
   titleLine->setSpacing(4);
   m_title = titleText(QString());
   titleLine->addWidget(m_title, 1);
-  QToolButton *detail = iconButton(Icon{Icons::detail, 14, Colors::grey}, [this] { request(Action::Detail); }, 18,
-                                   QStringLiteral("网站详情"));
+  QToolButton *detail = iconButton(
+      Icon{Icons::detail, 14, Colors::grey}, [this] { request(Action::Detail); }, 18, QStringLiteral("网站详情"));
   m_controls.insert(int(Action::Detail), detail);
   titleLine->addWidget(detail);
   titleLine->addStretch(0);
@@ -207,11 +207,12 @@ QToolButton *SiteRow::cornerButton(Action action, uint icon, const QColor &backg
   button->setText(iconGlyph(icon));
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
-  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: %2px; }"
-                                       "QToolButton:hover { background: %3; }")
-                          .arg(colorCss(background))
-                          .arg(kCornerSide / 2)
-                          .arg(colorCss(background.darker(115))));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: %2px; }"
+                     "QToolButton:hover { background: %3; }")
+          .arg(colorCss(background))
+          .arg(kCornerSide / 2)
+          .arg(colorCss(background.darker(115))));
   connect(button, &QToolButton::clicked, this, [this, action] { request(action); });
   m_controls.insert(int(action), button);
   return button;

@@ -22,17 +22,17 @@ class SiteRow : public QWidget {
   Q_OBJECT
 public:
   enum class Action {
-    Detail,        // the icon beside the title
-    ChangeGroup,   // the group name
-    Home,          // 首页
-    AdminAccount,  // 后台
-    Ssl,           // SSL
-    SitePack,      // 站包
-    Panel,         // 面板
-    Edit,          // 编辑
-    StopTask,      // corner: 停止任务
-    ClearTip,      // corner: 清除消息
-    PanelCheck,    // corner: 打开宝塔面板
+    Detail,       // the icon beside the title
+    ChangeGroup,  // the group name
+    Home,         // 首页
+    AdminAccount, // 后台
+    Ssl,          // SSL
+    SitePack,     // 站包
+    Panel,        // 面板
+    Edit,         // 编辑
+    StopTask,     // corner: 停止任务
+    ClearTip,     // corner: 清除消息
+    PanelCheck,   // corner: 打开宝塔面板
   };
   static constexpr int kHeight = 100;
 

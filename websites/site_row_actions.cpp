@@ -13,9 +13,9 @@
 #include "websites/https_choice_dialog.h"
 #include "websites/site_admin_account_dialog.h"
 #include "websites/site_edit_dialog.h"
-#include "websites/site_pack_export_dialog.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
+#include "websites/site_pack_export_dialog.h"
 #include "websites/site_urls.h"
 #include "websites/website_requests.h"
 

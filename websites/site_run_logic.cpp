@@ -113,10 +113,10 @@ QString sqlRunFailureText(const RunOutcome &outcome)
   if (outcome.total <= 1)
     return message;
   return QStringLiteral("%1\n共%2段脚本，前%3段已执行，第%4段执行失败，后续未执行。")
-    .arg(message)
-    .arg(outcome.total)
-    .arg(outcome.sent)
-    .arg(outcome.sent + 1);
+      .arg(message)
+      .arg(outcome.total)
+      .arg(outcome.sent)
+      .arg(outcome.sent + 1);
 }
 
 QString tdkRunFailureText(const RunOutcome &outcome, const QList<QStringList> &batches)

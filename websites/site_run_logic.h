@@ -35,7 +35,7 @@ QList<QStringList> tdkBatches(const QStringList &lines, int size = 100);
 
 // A run of requests sent one after another.
 struct RunOutcome {
-  int sent = 0;      // requests answered with success
+  int sent = 0; // requests answered with success
   int total = 0;
   std::optional<Json> failure; // the answer that stopped the run
 };

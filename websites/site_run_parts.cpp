@@ -33,14 +33,16 @@ QWidget *editorBox(QWidget *header, TextInputField *editor)
 {
   auto *box = new QFrame;
   box->setObjectName(QStringLiteral("runnerEditorBox"));
-  box->setStyleSheet(QStringLiteral("#runnerEditorBox { border: 0.5px solid %1; border-radius: 4px; background: white; }")
-                       .arg(colorCss(Colors::grey)));
+  box->setStyleSheet(
+      QStringLiteral("#runnerEditorBox { border: 0.5px solid %1; border-radius: 4px; background: white; }")
+          .arg(colorCss(Colors::grey)));
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(1, 0, 1, 1);
   column->setSpacing(0);
   header->setFixedHeight(37);
   header->setObjectName(QStringLiteral("runnerHeader"));
-  header->setStyleSheet(QStringLiteral("#runnerHeader { border-bottom: 0.5px solid %1; }").arg(colorCss(Colors::divider)));
+  header->setStyleSheet(
+      QStringLiteral("#runnerHeader { border-bottom: 0.5px solid %1; }").arg(colorCss(Colors::divider)));
   header->setAttribute(Qt::WA_StyledBackground, true);
   column->addWidget(header);
   column->addWidget(editor, 1);

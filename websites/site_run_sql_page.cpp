@@ -3,7 +3,9 @@
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/file_drop_area.h"
 #include "core/controls/form_field.h"
+#include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
@@ -13,8 +15,6 @@
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
-#include "core/controls/file_drop_area.h"
-#include "core/controls/icons.h"
 #include "websites/site_run_logic.h"
 #include "websites/site_run_parts.h"
 #include "websites/site_run_requests.h"
@@ -31,17 +31,15 @@ namespace {
 
 constexpr int kSuccessToastMs = 10000;
 
-const QString kOneScriptHint = QStringLiteral(
-  "请输入需要批量执行的sql语句，一行一条；举例：\n"
-  "update `table` set `key`=\"value\" where `id` = 1;\n"
-  "update `table` set `key`=\"value\" where `id` = 2;");
-const QString kPerSiteHint = QStringLiteral(
-  "请输入sql语句一行一条，不同网站用两个换行符隔开；举例：\n"
-  "xxx1.com\n"
-  "update `table` set `key`=\"value\" where `id` = 1;\n"
-  "update `table` set `key`=\"value\" where `id` = 2;\n\n"
-  "xxx2.com\n"
-  "update `table` set `key`=\"value\" where `id` = 1;\n\n");
+const QString kOneScriptHint = QStringLiteral("请输入需要批量执行的sql语句，一行一条；举例：\n"
+                                              "update `table` set `key`=\"value\" where `id` = 1;\n"
+                                              "update `table` set `key`=\"value\" where `id` = 2;");
+const QString kPerSiteHint = QStringLiteral("请输入sql语句一行一条，不同网站用两个换行符隔开；举例：\n"
+                                            "xxx1.com\n"
+                                            "update `table` set `key`=\"value\" where `id` = 1;\n"
+                                            "update `table` set `key`=\"value\" where `id` = 2;\n\n"
+                                            "xxx2.com\n"
+                                            "update `table` set `key`=\"value\" where `id` = 1;\n\n");
 
 std::function<QCoro::Task<Json>(int)> blockSender(SiteTarget target, QStringList blocks, bool allSame)
 {
@@ -51,7 +49,7 @@ std::function<QCoro::Task<Json>(int)> blockSender(SiteTarget target, QStringList
 } // namespace
 
 SiteRunSqlPage::SiteRunSqlPage(Json args, QWidget *parent)
-  : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
+    : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
 {
   frame()->setTitle(QStringLiteral("执行SQL"));
   frame()->setActions({runChip(QStringLiteral("执行SQL脚本"), [this] { startRun(); })});
@@ -82,8 +80,9 @@ QWidget *SiteRunSqlPage::buildDropArea()
 
   auto *top = new QHBoxLayout;
   top->addStretch(1);
-  QWidget *download = iconLabelLink(Icon{Icons::download, 16, Colors::accent}, [this] { downloadSqlExcelTemplate(); },
-                                    QStringLiteral("下载EXCEL范本"), Colors::accent, 4, true);
+  QWidget *download = iconLabelLink(
+      Icon{Icons::download, 16, Colors::accent}, [this] { downloadSqlExcelTemplate(); },
+      QStringLiteral("下载EXCEL范本"), Colors::accent, 4, true);
   download->setObjectName(QStringLiteral("downloadSqlTemplate"));
   top->addWidget(download);
   column->addLayout(top);
@@ -97,7 +96,8 @@ QWidget *SiteRunSqlPage::buildDropArea()
   updateDropHint(false);
 
   connect(m_dropArea, &FileDropArea::hoverChanged, this, &SiteRunSqlPage::updateDropHint);
-  connect(m_dropArea, &FileDropArea::filesDropped, this, [this](const QStringList &paths) { generateSqlFromExcel(paths); });
+  connect(m_dropArea, &FileDropArea::filesDropped, this,
+          [this](const QStringList &paths) { generateSqlFromExcel(paths); });
   return m_dropArea;
 }
 
@@ -109,7 +109,8 @@ void SiteRunSqlPage::updateDropHint(bool dragging)
     icon->setPalette(palette);
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(colorCss(dragging ? Colors::black87 : Colors::grey)));
   }
-  m_dropText->setText(dragging ? QStringLiteral("请请松开鼠标") : QStringLiteral("将EXCEL文件拖到此处，自动生成SQL脚本。"));
+  m_dropText->setText(dragging ? QStringLiteral("请请松开鼠标")
+                               : QStringLiteral("将EXCEL文件拖到此处，自动生成SQL脚本。"));
   m_dropText->setColor(dragging ? Colors::accent : Colors::grey);
 }
 
@@ -136,8 +137,8 @@ QWidget *SiteRunSqlPage::buildEditor()
 void SiteRunSqlPage::updateHeader()
 {
   m_header->setText(QStringLiteral("已选%1个网站，%2执行脚本")
-                      .arg(m_domains.is_array() ? m_domains.size() : 0)
-                      .arg(m_allSame ? QStringLiteral("统一") : QStringLiteral("分别")));
+                        .arg(m_domains.is_array() ? m_domains.size() : 0)
+                        .arg(m_allSame ? QStringLiteral("统一") : QStringLiteral("分别")));
   if (auto *edit = qobject_cast<QPlainTextEdit *>(m_editor->editor()))
     edit->setPlaceholderText(m_allSame ? kOneScriptHint : kPerSiteHint);
   m_modeBox->setValue(m_allSame);
@@ -231,7 +232,8 @@ QCoro::Task<void> SiteRunSqlPage::generateSqlFromExcel(QStringList paths)
     showNoticeToast(QStringLiteral("请检查EXCEL文档类型是否正确"));
     co_return;
   }
-  const Json answer = co_await runBusy(makeSqlFromExcel(paths.first()), QStringLiteral("正在生成脚本"), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(makeSqlFromExcel(paths.first()), QStringLiteral("正在生成脚本"), FailureToast::Notice);
   if (!self || !isSuccess(answer))
     co_return;
   m_allSame = false;

@@ -31,7 +31,7 @@ std::function<QCoro::Task<Json>(int)> batchSender(QList<QStringList> batches)
 } // namespace
 
 SiteRunTdkPage::SiteRunTdkPage(Json args, QWidget *parent)
-  : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
+    : FramedPage(parent), m_args(args.is_object() ? std::move(args) : Json::object()), m_target(runnerTarget(m_args))
 {
   frame()->setTitle(QStringLiteral("设置TDK"));
   frame()->setActions({runChip(QStringLiteral("运行设置TDK"), [this] { startRun(); })});
@@ -41,8 +41,10 @@ SiteRunTdkPage::SiteRunTdkPage(Json args, QWidget *parent)
   row->setContentsMargins(12, 0, 12, 0);
   m_header = bodyText(QString(), {.color = Colors::black87, .maxLines = 1, .onTap = {}});
   row->addWidget(m_header, 1);
-  m_editor = runnerEditor(QStringLiteral("请按格式批量输入网站tdk信息，一行一个；举例：\nxxx.com||网站标题||网站副标题||网站关键词||网站描述"),
-                          30, [this](const QString &text) { m_text = text; });
+  m_editor = runnerEditor(
+      QStringLiteral(
+          "请按格式批量输入网站tdk信息，一行一个；举例：\nxxx.com||网站标题||网站副标题||网站关键词||网站描述"),
+      30, [this](const QString &text) { m_text = text; });
   m_editor->setObjectName(QStringLiteral("tdkEditor"));
   updateHeader();
   auto *body = new QWidget;
@@ -59,7 +61,8 @@ void SiteRunTdkPage::firstShown()
 
 void SiteRunTdkPage::updateHeader()
 {
-  m_header->setText(QStringLiteral("已选%1个网站，格式：xxx.com||网站标题||网站副标题||网站关键词||网站描述").arg(m_lineCount));
+  m_header->setText(
+      QStringLiteral("已选%1个网站，格式：xxx.com||网站标题||网站副标题||网站关键词||网站描述").arg(m_lineCount));
 }
 
 QCoro::Task<void> SiteRunTdkPage::prepareTdkLines()

@@ -8,7 +8,7 @@ bool isSiteDomain(const QString &domain)
 {
   // "-" stands last in the class and CJK is written with \x{...}, as PCRE2 needs them.
   static const QRegularExpression pattern(
-    QStringLiteral("^((?!-)([A-Za-z\\d_-]{1,63}|^[*])(?<!-)\\.)+[A-Za-z\\x{4e00}-\\x{9fa5}]{2,6}$"));
+      QStringLiteral("^((?!-)([A-Za-z\\d_-]{1,63}|^[*])(?<!-)\\.)+[A-Za-z\\x{4e00}-\\x{9fa5}]{2,6}$"));
   return pattern.match(domain).hasMatch();
 }
 
@@ -82,7 +82,8 @@ bool isDeveloperSite(const QString &text)
 {
   if (text.isEmpty())
     return true;
-  return text.size() >= 8 && (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")));
+  return text.size() >= 8 &&
+         (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")));
 }
 
 bool isCoverSize(qint64 width, qint64 height)

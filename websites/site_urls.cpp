@@ -16,7 +16,8 @@ QString mainDomain(const Json &site)
 QStringList buildSiteUrls(const Json &site)
 {
   const QString domain = mainDomain(site);
-  const QString home = (jsonBool(jsonAt(site, "ssl")) ? QStringLiteral("https://") : QStringLiteral("http://")) + domain;
+  const QString home =
+      (jsonBool(jsonAt(site, "ssl")) ? QStringLiteral("https://") : QStringLiteral("http://")) + domain;
   const QString appBase = jsonText(jsonAt(site, "app_base"));
   QString login;
   if (appBase == u"WordPress")

@@ -36,10 +36,8 @@ std::optional<QString> FirstAdminAlert::checkEmail(const QString &text)
 }
 
 FirstAdminAlert::FirstAdminAlert(QWidget *parent)
-    : AlertBox(true, parent),
-      m_form(this, Json{{"username", ""}, {"password", ""}, {"email", ""}}),
-      m_username(field(QStringLiteral("用户名"), false)),
-      m_password(field(QStringLiteral("密码"), true)),
+    : AlertBox(true, parent), m_form(this, Json{{"username", ""}, {"password", ""}, {"email", ""}}),
+      m_username(field(QStringLiteral("用户名"), false)), m_password(field(QStringLiteral("密码"), true)),
       m_repeat(field(QStringLiteral("再输入一次密码"), true)),
       m_email(field(QStringLiteral("邮箱账号,作为找回密码的依据"), false))
 {

@@ -39,10 +39,8 @@ ForgotRoad forgotRoad()
 } // namespace
 
 LoginPage::LoginPage(QWidget *parent)
-    : FramedPage(parent),
-      m_form(this, Json{{"username", ""}, {"password", ""}}),
-      m_username(new TextInputField(QStringLiteral("用户名"))),
-      m_password(new TextInputField(QStringLiteral("密码")))
+    : FramedPage(parent), m_form(this, Json{{"username", ""}, {"password", ""}}),
+      m_username(new TextInputField(QStringLiteral("用户名"))), m_password(new TextInputField(QStringLiteral("密码")))
 {
   setObjectName(QStringLiteral("loginPage"));
 
@@ -94,7 +92,10 @@ LoginPage::LoginPage(QWidget *parent)
   frame()->setBody(body);
 }
 
-void LoginPage::firstShown() { m_username->editor()->setFocus(Qt::OtherFocusReason); }
+void LoginPage::firstShown()
+{
+  m_username->editor()->setFocus(Qt::OtherFocusReason);
+}
 
 QCoro::Task<void> LoginPage::login()
 {
@@ -107,8 +108,9 @@ QCoro::Task<void> LoginPage::login()
 
 QCoro::Task<void> LoginPage::signIn(ActionGate::Ticket ticket, Json form)
 {
-  const Json answer = co_await runBusy(loginAdmin(jsonText(jsonAt(form, "username")), jsonText(jsonAt(form, "password"))),
-                                       QStringLiteral("登录"), FailureToast::Notice);
+  const Json answer =
+      co_await runBusy(loginAdmin(jsonText(jsonAt(form, "username")), jsonText(jsonAt(form, "password"))),
+                       QStringLiteral("登录"), FailureToast::Notice);
   if (!isSuccess(answer))
     co_return;
   // A login that cannot derive the session key leaves nothing half set up.

@@ -122,7 +122,8 @@ QCoro::Task<void> PasswordResetDialog::sendCode()
 
 QCoro::Task<void> PasswordResetDialog::sendCodeFor(QPointer<PasswordResetDialog> self, Action action, QString username)
 {
-  const std::optional<Json> sent = co_await runAction(sendPasswordResetCode(username), QStringLiteral("正在发送验证码"));
+  const std::optional<Json> sent =
+      co_await runAction(sendPasswordResetCode(username), QStringLiteral("正在发送验证码"));
   if (!sent)
     co_return;
   showNoticeToast(QStringLiteral("验证码已发送至：") + jsonText(jsonAt(*sent, "to")));

@@ -10,7 +10,8 @@ namespace tarvik {
 
 void registerAccountPages()
 {
-  registerRoute({QStringLiteral("/login"), QStringLiteral("登录")}, [](const std::optional<Json> &) { return new LoginPage; });
+  registerRoute({QStringLiteral("/login"), QStringLiteral("登录")},
+                [](const std::optional<Json> &) { return new LoginPage; });
   registerRoute({QStringLiteral("/setting/admin"), QStringLiteral("用户管理")},
                 [](const std::optional<Json> &) { return new UserManagementPage; });
   setFirstAdminSetup([] { showFirstAdminAlert(); });

@@ -6,8 +6,8 @@
 #include "core/base/backend_launcher.h"
 #include "core/base/session.h"
 #include "core/controls/icons.h"
-#include "core/shell/navigator.h"
 #include "core/controls/overlay.h"
+#include "core/shell/navigator.h"
 
 #include <QTimer>
 #include <limits>

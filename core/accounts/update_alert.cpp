@@ -1,5 +1,4 @@
 #include "core/accounts/startup_check.h"
-
 #include "core/base/app_state.h"
 #include "core/controls/icons.h"
 #include "core/controls/text_builders.h"
@@ -20,8 +19,8 @@ const QColor warningColor = QColor::fromRgba(0xFFFFA000);
 
 QString updateAddress(bool must)
 {
-  return jsonText(jsonAt(GlobalState::backendConfig, "site_url")) + QStringLiteral("?must=")
-         + (must ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("&old=") + currentVersion;
+  return jsonText(jsonAt(GlobalState::backendConfig, "site_url")) + QStringLiteral("?must=") +
+         (must ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral("&old=") + currentVersion;
 }
 
 } // namespace
@@ -46,9 +45,8 @@ QCoro::Task<void> showUpdateAlert(QWidget *page, bool must, const QString &text)
   auto *title = plainText(QStringLiteral("发现新版本"), Colors::black87, 18, QFont::Medium);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  const QString shown = text.isEmpty()
-                            ? QStringLiteral("已发布最新版 v") + latestVersion + QStringLiteral("，请到官网下载升级。")
-                            : text;
+  const QString shown =
+      text.isEmpty() ? QStringLiteral("已发布最新版 v") + latestVersion + QStringLiteral("，请到官网下载升级。") : text;
   auto *description = plainText(shown, Colors::black54, 14);
   description->setAlignment(Qt::AlignCenter);
   column->addWidget(description);

@@ -28,14 +28,18 @@ CardGridView::Geometry accountCards()
 } // namespace
 
 UserManagementPage::UserManagementPage(QWidget *parent)
-    : CardListPage(PagedList::Options{.listKey = "admin_list"}, [](qint64, qint64) { return searchAdmins(); }, accountCards(), parent)
+    : CardListPage(
+          PagedList::Options{.listKey = "admin_list"}, [](qint64, qint64) { return searchAdmins(); }, accountCards(),
+          parent)
 {
   setObjectName(QStringLiteral("userManagementPage"));
   frame()->setTitle(QStringLiteral("用户管理"));
   frame()->setHideBackButton(true);
-  auto *add = iconButton(Icon{0xF537, 18, {}}, [this] { addAccount(); }, std::nullopt, QStringLiteral("添加用户"));
+  auto *add = iconButton(
+      Icon{0xF537, 18, {}}, [this] { addAccount(); }, std::nullopt, QStringLiteral("添加用户"));
   add->setObjectName(QStringLiteral("addUserButton"));
-  auto *leave = iconButton(Icon{0xE3B3, 18, {}}, [this] { confirmLogOut(); }, std::nullopt, QStringLiteral("退出登陆"));
+  auto *leave = iconButton(
+      Icon{0xE3B3, 18, {}}, [this] { confirmLogOut(); }, std::nullopt, QStringLiteral("退出登陆"));
   leave->setObjectName(QStringLiteral("logOutButton"));
   frame()->setActions({add, leave});
   grid()->setCardFactory([this](const Json &account, QWidget *parent) { return buildAccountCard(account, parent); });
@@ -99,8 +103,8 @@ QCoro::Task<void> UserManagementPage::confirmLogOut()
 {
   ConfirmAlertOptions options;
   options.title = QStringLiteral("退出登录");
-  options.description = QStringLiteral("是否退出当前账号 ") + jsonText(jsonAt(GlobalState::currentAdmin, "username"))
-                        + QStringLiteral(" ?");
+  options.description = QStringLiteral("是否退出当前账号 ") + jsonText(jsonAt(GlobalState::currentAdmin, "username")) +
+                        QStringLiteral(" ?");
   options.confirmText = QStringLiteral("退出");
   const bool confirmed = co_await Alerts::askConfirm(options);
   if (confirmed)

@@ -12,7 +12,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -72,7 +71,8 @@ void wakeInitWaiters()
   // Resumed from the event loop, not from inside the initialisation that just ended.
   for (std::coroutine_handle<> waiting : waiters) {
     if (QCoreApplication::instance())
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     else
       waiting.resume();
   }
@@ -123,8 +123,8 @@ QCoro::Task<Received> postOnce(MultipartBody body, QString method, std::chrono::
   httpRequest.setTransferTimeout(0);
 
   MultipartDevice *device = body.device.get();
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      networkClient()->post(httpRequest, device), [](QNetworkReply *r) { r->deleteLater(); });
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(networkClient()->post(httpRequest, device),
+                                                                  [](QNetworkReply *r) { r->deleteLater(); });
   body.device.release()->setParent(reply.get()); // read until the reply is done
   state().running.append(reply.get());
   auto timedOut = std::make_shared<bool>(false);

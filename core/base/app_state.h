@@ -10,14 +10,14 @@ class SettingsStore;
 
 // Values that live for the whole run. Only the UI event loop touches them.
 struct GlobalState {
-  static Json backendConfig;   // replaced whole by the `config` of an "api.init" answer
-  static Json currentAdmin;    // {"id": 0} while nobody is logged in
+  static Json backendConfig;           // replaced whole by the `config` of an "api.init" answer
+  static Json currentAdmin;            // {"id": 0} while nobody is logged in
   static SettingsStore *settingsStore; // set once the store has loaded
-  static Json startupStatus;   // {"status": false, "time": 0}
+  static Json startupStatus;           // {"status": false, "time": 0}
 };
 
 // Program-wide values beside GlobalState.
-extern QString backendBaseUrl;   // "http://127.0.0.1:16898" (tests point it at a free port)
+extern QString backendBaseUrl;       // "http://127.0.0.1:16898" (tests point it at a free port)
 extern const QString currentVersion; // "26.07.05"
 extern QString latestVersion;
 extern QString startupErrorText;

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <chrono>
 
 namespace tarvik {
@@ -83,8 +82,8 @@ QCoro::Task<bool> waitUntilListening(int limitMs)
     QTcpSocket probe;
     probe.setProxy(QNetworkProxy::NoProxy);
     probe.connectToHost(address.host(), quint16(address.port(16898)));
-    while ((probe.state() == QAbstractSocket::HostLookupState || probe.state() == QAbstractSocket::ConnectingState)
-           && waited.elapsed() < limitMs)
+    while ((probe.state() == QAbstractSocket::HostLookupState || probe.state() == QAbstractSocket::ConnectingState) &&
+           waited.elapsed() < limitMs)
       co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     const bool listening = probe.state() == QAbstractSocket::ConnectedState;
     probe.abort();

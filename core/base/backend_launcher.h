@@ -5,7 +5,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 namespace tarvik {
@@ -25,10 +24,10 @@ enum class BackendLaunch {
 };
 
 struct BackendLaunchOptions {
-  QString assetFolder;                     // empty: the application's asset folder
+  QString assetFolder;                       // empty: the application's asset folder
   std::function<QCoro::Task<Json>()> askPid; // empty: getBackendPid
-  int waitForEndMs = 3000;                 // how long an old backend is given to end
-  int waitForListeningMs = 5000;           // how long the launch waits for the backend's port
+  int waitForEndMs = 3000;                   // how long an old backend is given to end
+  int waitForListeningMs = 5000;             // how long the launch waits for the backend's port
 };
 
 QCoro::Task<BackendLaunch> launchBackend(BackendLaunchOptions options);

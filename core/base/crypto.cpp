@@ -12,11 +12,11 @@
 // provider and configuration machinery (some MB of the library paged in, for every start) to
 // decrypt a few hundred bytes with a fixed AES-CBC.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/aes.h>
-#include <openssl/crypto.h>
-
 #include <memory>
 #include <optional>
+
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
 
 namespace tarvik {
 
@@ -70,7 +70,8 @@ std::optional<QString> decrypt(const QString &input, const QString &keyText)
     return std::nullopt;
 
   AES_KEY schedule;
-  if (AES_set_decrypt_key(reinterpret_cast<const unsigned char *>(key.constData()), int(key.size()) * 8, &schedule) != 0)
+  if (AES_set_decrypt_key(reinterpret_cast<const unsigned char *>(key.constData()), int(key.size()) * 8, &schedule) !=
+      0)
     return std::nullopt;
   QByteArray plain(cipherText.size(), Qt::Uninitialized);
   AES_cbc_encrypt(reinterpret_cast<const unsigned char *>(cipherText.constData()),

@@ -4,7 +4,6 @@
 #include "core/base/multipart.h"
 
 #include <QFileInfo>
-
 #include <limits>
 
 namespace tarvik {

@@ -5,11 +5,11 @@
 #include <QString>
 #include <QStringList>
 // Complete before any comparison template meets it (QtTest compares qfloat16 against every type).
-#include <QtCore/qfloat16.h>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string_view>
+
+#include <QtCore/qfloat16.h>
 
 namespace tarvik {
 
@@ -17,8 +17,14 @@ namespace tarvik {
 // the backend reads multipart parts in the order they come, and records are shown as listed.
 using Json = nlohmann::ordered_json;
 
-inline QString toQString(const std::string &s) { return QString::fromStdString(s); }
-inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString toQString(const std::string &s)
+{
+  return QString::fromStdString(s);
+}
+inline std::string toStd(const QString &s)
+{
+  return s.toStdString();
+}
 
 // How deep arrays and objects from outside (backend answers, files on disk) may nest. Copying,
 // comparing and writing out a value recurse once per level, so deeper input is refused as a whole.
@@ -27,7 +33,10 @@ constexpr int kMaxJsonDepth = 256;
 // Decodes outside JSON text: discarded (`is_discarded()`) when it is not JSON or nests deeper than
 // kMaxJsonDepth. Never throws.
 Json parseJson(std::string_view text);
-inline Json parseJson(const QByteArray &text) { return parseJson(std::string_view(text.constData(), size_t(text.size()))); }
+inline Json parseJson(const QByteArray &text)
+{
+  return parseJson(std::string_view(text.constData(), size_t(text.size())));
+}
 
 // A value's text as a page shows it: strings as they are, numbers in decimal, null as "".
 QString jsonText(const Json &value, const QString &fallback = {});

@@ -14,7 +14,10 @@ namespace {
 
 using uchar = unsigned char;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -52,7 +55,9 @@ constexpr size_t kWalkedKeys = 24;
 
 class Reader {
 public:
-  Reader(std::string_view text, int maxDepth) : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth) {}
+  Reader(std::string_view text, int maxDepth) : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth)
+  {
+  }
 
   JsonRead read()
   {

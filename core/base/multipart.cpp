@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -166,8 +165,8 @@ MultipartBody encodeMultipart(const Json &request)
       out.error = unreadable(name);
       return out;
     }
-    pending += dash + "\r\nContent-Disposition: form-data; name=\"" + headerName(part.name) + "\"; filename=\""
-        + headerName(name) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    pending += dash + "\r\nContent-Disposition: form-data; name=\"" + headerName(part.name) + "\"; filename=\"" +
+               headerName(name) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     addBytes(std::exchange(pending, QByteArray()));
     add({0, file.size(), {}, file.fileName(), name});
     pending = "\r\n";

@@ -4,7 +4,6 @@
 
 #include <QIODevice>
 #include <QList>
-
 #include <memory>
 
 class QFile;
@@ -39,8 +38,8 @@ private:
   struct Segment {
     qint64 offset = 0;
     qint64 size = 0;
-    QByteArray bytes;   // in memory,
-    QString filePath;   // or the bytes of this file
+    QByteArray bytes; // in memory,
+    QString filePath; // or the bytes of this file
     QString fileName;
   };
   qint64 readFile(const Segment &segment, qint64 from, char *data, qint64 maxSize);
@@ -54,10 +53,10 @@ private:
 
 struct MultipartBody {
   QByteArray boundary;
-  QByteArray contentType; // "multipart/form-data; boundary=..."
+  QByteArray contentType;                  // "multipart/form-data; boundary=..."
   std::unique_ptr<MultipartDevice> device; // open for reading; null when !ok
-  bool ok = true;         // false when a file part cannot be opened: nothing is to be sent
-  QString error;          // then "无法读取文件：<file name>"
+  bool ok = true;                          // false when a file part cannot be opened: nothing is to be sent
+  QString error;                           // then "无法读取文件：<file name>"
 };
 
 // Encodes a request map: the map walked depth first in its order, every text part first, then the

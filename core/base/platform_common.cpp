@@ -40,7 +40,8 @@ bool openUrlInBrowser(const QString &url)
   // program.
   const QUrl parsed(url, QUrl::StrictMode);
   const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+  if (!parsed.isValid() || parsed.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return false;
   return openWebPage(parsed.toString(QUrl::FullyEncoded));
 }

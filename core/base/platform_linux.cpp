@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <csignal>
+
 #include <sys/types.h>
 #include <unistd.h>
 

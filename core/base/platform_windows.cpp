@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
 #include <iterator>
-#include <windows.h>
+
 #include <shellapi.h>
+#include <windows.h>
 
 namespace tarvik {
 

@@ -81,8 +81,8 @@ QCoro::Task<bool> SettingsStore::load()
     file = parseJson(raw);
     if (!file.is_object()) {
       // Kept aside rather than overwritten: whatever it holds may still be wanted by hand.
-      const QString aside = m_filePath + QStringLiteral(".broken-")
-          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+      const QString aside = m_filePath + QStringLiteral(".broken-") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
       QFile::rename(m_filePath, aside);
       qCWarning(lcSettings) << "Settings file was not valid; kept aside as" << aside;
       file = Json::object();

@@ -65,7 +65,7 @@ private:
   QString m_filePath;
   QString m_loadError;
   std::shared_ptr<SecretStore> m_secrets;
-  QVariantMap m_values;          // typed values: QString, qint64, bool
+  QVariantMap m_values; // typed values: QString, qint64, bool
   QHash<QString, QString> m_secretCache;
 };
 

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Request wrappers that pages of several areas call. Each builds its map (`method` first), sends
@@ -28,8 +27,8 @@ QCoro::Task<Json> searchSiteGroups();
 
 struct SiteSearch {
   qint64 page = 1;
-  qint64 limit = 20;          // 100 in the site pickers, 20 on the website list
-  QString tap;                // "installed", "tip", "task" or empty
+  qint64 limit = 20; // 100 in the site pickers, 20 on the website list
+  QString tap;       // "installed", "tip", "task" or empty
   QList<qint64> ids;
   QList<qint64> status;
   std::optional<qint64> gid;

@@ -7,11 +7,20 @@ namespace tarvik {
 
 BusyScope::BusyScope(const QString &status) : m_id(addSpinnerOwner(status)) {}
 
-BusyScope::~BusyScope() { removeSpinnerOwner(m_id); }
+BusyScope::~BusyScope()
+{
+  removeSpinnerOwner(m_id);
+}
 
-void BusyScope::setStatus(const QString &status) { setSpinnerOwnerStatus(m_id, status); }
+void BusyScope::setStatus(const QString &status)
+{
+  setSpinnerOwnerStatus(m_id, status);
+}
 
-int busyCount() { return spinnerOwnerCount(); }
+int busyCount()
+{
+  return spinnerOwnerCount();
+}
 
 QCoro::Task<Json> runBusy(QCoro::Task<Json> request, QString status, FailureToast toast)
 {

@@ -12,7 +12,10 @@
 namespace tarvik {
 
 namespace {
-QColor iconColor(const Icon &icon) { return icon.color.isValid() ? icon.color : Colors::accent; }
+QColor iconColor(const Icon &icon)
+{
+  return icon.color.isValid() ? icon.color : Colors::accent;
+}
 } // namespace
 
 int iconButtonSize(const Icon &icon, std::optional<int> size)
@@ -100,13 +103,13 @@ QPushButton *actionButton(const QString &label, std::function<void()> onPressed)
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumSize(88, 36);
   button->setFont(textFont(14));
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
-                                       " padding: 8px 10px; }"
-                                       "QPushButton:hover { background: %2; }"
-                                       "QPushButton:pressed { background: %3; }"
-                                       "QPushButton:disabled { background: rgba(0,0,0,0.12); color: rgba(0,0,0,0.38); }")
-                            .arg(Colors::accent.name(), Colors::accent.darker(108).name(),
-                                 Colors::accent.darker(120).name()));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
+                     " padding: 8px 10px; }"
+                     "QPushButton:hover { background: %2; }"
+                     "QPushButton:pressed { background: %3; }"
+                     "QPushButton:disabled { background: rgba(0,0,0,0.12); color: rgba(0,0,0,0.38); }")
+          .arg(Colors::accent.name(), Colors::accent.darker(108).name(), Colors::accent.darker(120).name()));
   if (onPressed)
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
   return button;
@@ -118,10 +121,11 @@ QPushButton *flatTextButton(const QString &label, std::function<void()> onPresse
   button->setCursor(Qt::PointingHandCursor);
   button->setFlat(true);
   button->setFont(textFont(14));
-  button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 4px;"
-                                       " padding: 8px 10px; }"
-                                       "QPushButton:hover { background: rgba(0,0,0,0.05); }")
-                            .arg((color.isValid() ? color : Colors::accent).name()));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 4px;"
+                     " padding: 8px 10px; }"
+                     "QPushButton:hover { background: rgba(0,0,0,0.05); }")
+          .arg((color.isValid() ? color : Colors::accent).name()));
   if (onPressed)
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
   return button;

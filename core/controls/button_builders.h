@@ -27,8 +27,8 @@ QToolButton *iconButton(const Icon &icon, std::function<void()> onPressed, std::
 QWidget *iconTextButton(QWidget *leading, std::function<void()> onTap, QWidget *trailing,
                         const QMargins &innerMargin = {}, const QString &tooltip = {}, int gap = 0);
 // A tappable row of an icon and a small label sharing one colour (indigo accent when active).
-QWidget *iconLabelLink(const Icon &icon, std::function<void()> onTap, const QString &label,
-                       const QColor &color = {}, int gap = 0, bool active = false);
+QWidget *iconLabelLink(const Icon &icon, std::function<void()> onTap, const QString &label, const QColor &color = {},
+                       int gap = 0, bool active = false);
 // A raised button with a text label (10 px left and right, 8 px top and bottom).
 QPushButton *actionButton(const QString &label, std::function<void()> onPressed);
 // A block button with a coloured background and a white 14 px label (form dialogs' buttons).

@@ -296,10 +296,9 @@ int CardGridView::heightForWidth(int width) const
 
 QSize CardGridView::sizeHint() const
 {
-  const int width = m_geometry.maxCardWidth > 0
-                        ? 2 * m_geometry.maxCardWidth + m_geometry.spacing + m_geometry.margins.left() +
-                              m_geometry.margins.right()
-                        : 400;
+  const int width = m_geometry.maxCardWidth > 0 ? 2 * m_geometry.maxCardWidth + m_geometry.spacing +
+                                                      m_geometry.margins.left() + m_geometry.margins.right()
+                                                : 400;
   return {width, heightForWidth(width)};
 }
 

@@ -38,7 +38,7 @@ public:
     int maxCardWidth = 300; // 0: one column as wide as the grid
     double aspect = 0;      // width / height; 0: every card is `cardHeight` high
     int cardHeight = 100;
-    int spacing = 12;       // between cards, both ways
+    int spacing = 12; // between cards, both ways
     QMargins margins;
   };
   using CardFactory = std::function<QWidget *(const Json &record, QWidget *parent)>;

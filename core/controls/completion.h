@@ -15,7 +15,7 @@ namespace tarvik {
 // The waiter resumes on a queued call, after the event that set the value has been handled: a
 // dialog that closes, or a navigator that removes a page in the middle of replacing its stack,
 // finishes what it is doing before the opener's code runs again (and finds its page deleted).
-template<typename T>
+template <typename T>
 class Completion {
   struct State {
     std::optional<T> value;

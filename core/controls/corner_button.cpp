@@ -19,8 +19,9 @@ QToolButton *cornerCloseButton(const QString &tooltip, std::function<void()> onP
   button->setToolTip(tooltip);
   button->setFixedSize(Side, Side);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QToolButton { background: #9E9E9E; color: white; border: none; border-radius: 4px; }"
-                                       "QToolButton:disabled { background: #D0D0D0; }"));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { background: #9E9E9E; color: white; border: none; border-radius: 4px; }"
+                     "QToolButton:disabled { background: #D0D0D0; }"));
   QObject::connect(button, &QToolButton::clicked, button, [onPressed = std::move(onPressed)] {
     if (onPressed)
       onPressed();

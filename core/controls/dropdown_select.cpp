@@ -6,16 +6,15 @@
 #include "core/controls/theme.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QFocusEvent>
 #include <QVBoxLayout>
 
 namespace tarvik {
 
 namespace {
-
 
 // The label of a choice; empty when the item is not offered.
 QString choiceLabel(const Json &item)
@@ -57,9 +56,7 @@ DropdownSelect::DropdownSelect(const QString &hint, const QString &selectedId, c
   m_arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colorCss(Colors::grey)));
   m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusProxy(m_combo);
-  connect(m_combo, &QComboBox::activated, this, [this](int index) {
-    pick(m_combo->itemData(index).toString());
-  });
+  connect(m_combo, &QComboBox::activated, this, [this](int index) { pick(m_combo->itemData(index).toString()); });
   setItems(items);
 }
 
@@ -160,7 +157,8 @@ void DropdownSelect::placeArrow()
   QStyleOptionComboBox option;
   option.initFrom(m_combo);
   option.subControls = QStyle::SC_All;
-  m_arrow->setGeometry(m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, m_combo));
+  m_arrow->setGeometry(
+      m_combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, m_combo));
 }
 
 bool DropdownSelect::eventFilter(QObject *watched, QEvent *event)

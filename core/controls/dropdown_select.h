@@ -20,16 +20,16 @@ public:
   DropdownSelect(const QString &hint, const QString &selectedId, const Json &items, QWidget *parent = nullptr);
 
   void setItems(const Json &items);
-  void setHint(const QString &hint); // shown while nothing is chosen
+  void setHint(const QString &hint);     // shown while nothing is chosen
   void setSelectedId(const QString &id); // by the owner: onChanged is not called
   QString selectedId() const { return m_selectedId; }
   void setValidator(Validator validator) { m_validator = std::move(validator); }
   void setOnChanged(std::function<void(const QString &)> onChanged) { m_onChanged = std::move(onChanged); }
   void setNameMaxLines(int lines) { m_nameMaxLines = lines; }
-  QStringList choiceIds() const;   // the ids offered, in order
-  QString shownText() const;       // the chosen item's label, or the hint
+  QStringList choiceIds() const; // the ids offered, in order
+  QString shownText() const;     // the chosen item's label, or the hint
   QComboBox *comboBox() const { return m_combo; }
-  void pick(const QString &id);    // as the user picking
+  void pick(const QString &id); // as the user picking
 
   std::optional<QString> checkError() override;
   void showFailureToast(const QString &message) override;

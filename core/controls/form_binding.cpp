@@ -4,7 +4,10 @@ namespace tarvik {
 
 namespace {
 
-Json::json_pointer pointer(const std::string &key) { return Json::json_pointer("/" + key); }
+Json::json_pointer pointer(const std::string &key)
+{
+  return Json::json_pointer("/" + key);
+}
 
 } // namespace
 
@@ -64,9 +67,8 @@ NumberInputField *FormBinding::bindNumber(NumberInputField *field, const std::st
   if (m_record.contains(pointer(key)))
     field->setText(jsonText(valueAt(key)));
   field->setValidator(std::move(check));
-  add(field, field, key, [field, value = std::move(value)]() -> Json {
-    return value ? value(field->value()) : Json(field->value());
-  });
+  add(field, field, key,
+      [field, value = std::move(value)]() -> Json { return value ? value(field->value()) : Json(field->value()); });
   return field;
 }
 
@@ -80,7 +82,10 @@ DropdownSelect *FormBinding::bindChoice(DropdownSelect *field, const std::string
   return field;
 }
 
-void FormBinding::addCheckedField(FormField *field, QWidget *widget) { add(field, widget, {}, {}); }
+void FormBinding::addCheckedField(FormField *field, QWidget *widget)
+{
+  add(field, widget, {}, {});
+}
 
 bool FormBinding::validate()
 {

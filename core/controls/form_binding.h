@@ -47,8 +47,8 @@ public:
   // when its check passes.
   TextInputField *bindText(TextInputField *field, const std::string &key, TextInputField::Validator check = {},
                            TextValue value = {});
-  NumberInputField *bindNumber(NumberInputField *field, const std::string &key,
-                               NumberInputField::Validator check = {}, NumberValue value = {});
+  NumberInputField *bindNumber(NumberInputField *field, const std::string &key, NumberInputField::Validator check = {},
+                               NumberValue value = {});
   // The owner sets the shown choice; a pass writes `value(id)` (default: the id's text).
   DropdownSelect *bindChoice(DropdownSelect *field, const std::string &key, DropdownSelect::Validator check,
                              ChoiceValue value = {});
@@ -62,7 +62,7 @@ private:
   struct Bound {
     FormField *field;
     QPointer<QWidget> widget;
-    std::string key;                    // empty: checked only
+    std::string key; // empty: checked only
     std::function<Json()> value;
   };
   void add(FormField *field, QWidget *widget, std::string key, std::function<Json()> value);

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,7 +137,8 @@ QToolButton *revealButton(std::function<void(bool shown)> onToggled)
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(iconFont(20));
-  button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }").arg(colorCss(Colors::grey)));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { color: %1; border: none; padding: 2px; }").arg(colorCss(Colors::grey)));
   const auto apply = [button](bool shown) {
     button->setText(iconGlyph(shown ? Icons::visibilityOff : Icons::visibility));
     button->setToolTip(shown ? QStringLiteral("隐藏") : QStringLiteral("显示"));
@@ -210,7 +211,8 @@ void addRevealAction(TextInputField *field, bool shown, std::function<void(bool 
   });
 }
 
-void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered)
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip,
+                    std::function<void()> onTriggered)
 {
   auto *edit = qobject_cast<QLineEdit *>(field->editor());
   if (!edit)

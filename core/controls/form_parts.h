@@ -52,7 +52,8 @@ QWidget *withRevealButton(TextInputField *field);
 void addRevealAction(TextInputField *field, bool shown, std::function<void(bool shown)> onToggled);
 
 // An icon button inside one-line `field`, at its right end (a search field's search button).
-void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip, std::function<void()> onTriggered);
+void addFieldAction(TextInputField *field, uint iconCodePoint, const QString &tooltip,
+                    std::function<void()> onTriggered);
 
 // The visible background of a scrolling list that lies on a coloured panel (after setWidget).
 void setScrollAreaColor(QScrollArea *area, const QColor &color);

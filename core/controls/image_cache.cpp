@@ -82,7 +82,10 @@ Decoded decodePicture(QByteArray bytes, QSize shownAt)
   return {reader.read(), fittedTo};
 }
 
-int costOf(const QImage &image) { return int(qMax<qint64>(1, image.sizeInBytes() / 1024)); } // in KiB
+int costOf(const QImage &image)
+{
+  return int(qMax<qint64>(1, image.sizeInBytes() / 1024));
+} // in KiB
 
 struct Waiter {
   QPointer<QObject> receiver;
@@ -143,7 +146,10 @@ QSize ImageCache::wantedSize(const QString &url) const
   return wanted;
 }
 
-void ImageCache::forgetFailure(const QString &url) { d->failedAt.remove(url); }
+void ImageCache::forgetFailure(const QString &url)
+{
+  d->failedAt.remove(url);
+}
 
 void ImageCache::clear()
 {
@@ -151,9 +157,15 @@ void ImageCache::clear()
   d->failedAt.clear();
 }
 
-int ImageCache::downloadsInFlight() const { return int(d->waiting.size()); }
+int ImageCache::downloadsInFlight() const
+{
+  return int(d->waiting.size());
+}
 
-qsizetype ImageCache::failuresKept() const { return d->failedAt.size(); }
+qsizetype ImageCache::failuresKept() const
+{
+  return d->failedAt.size();
+}
 
 void ImageCache::fetch(const QString &url, QObject *receiver, Ready ready, QSize shownAt)
 {

@@ -19,7 +19,8 @@ QWidget *accentAddButton(const QString &objectName, const QString &tooltip, std:
   QWidget *add = iconTextButton(iconLabel(Icon{Icons::add, 18, Qt::white}), std::move(onPressed),
                                 plainText(label, Qt::white, 14), QMargins(10, 6, 12, 6), tooltip, 4);
   add->setObjectName(objectName);
-  add->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 4px; }").arg(objectName, colorCss(Colors::accent)));
+  add->setStyleSheet(
+      QStringLiteral("#%1 { background: %2; border-radius: 4px; }").arg(objectName, colorCss(Colors::accent)));
   add->setAttribute(Qt::WA_StyledBackground, true);
   return add;
 }
@@ -28,23 +29,26 @@ QPushButton *accentPillButton(uint glyph, const QString &label, int pixelSize)
 {
   auto *button = new QPushButton(iconGlyph(glyph) + QLatin1Char(' ') + label);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: %4px; font-weight: bold;"
-                                       " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
-                          .arg(Colors::accent.name(), iconFontFamily(), textFont(pixelSize).family())
-                          .arg(pixelSize));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; font-size: %4px; font-weight: bold;"
+                     " border: none; border-radius: 16px; padding: 6px 16px; font-family: '%2', '%3'; }")
+          .arg(Colors::accent.name(), iconFontFamily(), textFont(pixelSize).family())
+          .arg(pixelSize));
   return button;
 }
 
 QWidget *accentChip(const QString &objectName, const QString &label, uint icon, const QString &tooltip,
                     std::function<void()> onTap, AccentChipSize size)
 {
-  QWidget *chip = iconTextButton(plainText(label, Qt::white, size.textPx, QFont::Bold), std::move(onTap),
-                                 iconLabel(Icon{icon, size.iconPx, Qt::white}), QMargins(12, 5, 8, 5), tooltip, size.gap);
+  QWidget *chip =
+      iconTextButton(plainText(label, Qt::white, size.textPx, QFont::Bold), std::move(onTap),
+                     iconLabel(Icon{icon, size.iconPx, Qt::white}), QMargins(12, 5, 8, 5), tooltip, size.gap);
   chip->setObjectName(objectName);
   // Exactly twice the corner radius: on a lower chip the style drops corners that do not fit and
   // draws it square.
   chip->setFixedHeight(28);
-  chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, colorCss(Colors::accent)));
+  chip->setStyleSheet(
+      QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, colorCss(Colors::accent)));
   chip->setAttribute(Qt::WA_StyledBackground, true);
   return chip;
 }
@@ -60,7 +64,8 @@ void styleSegmentTab(QAbstractButton *button, bool active, bool first, bool last
                                        " border: 1px solid %4; padding: 5px 16px; %5 }")
                             .arg(active ? Colors::primary.name() : QStringLiteral("white"),
                                  active ? QStringLiteral("white") : colorCss(Colors::black87),
-                                 active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(), radius));
+                                 active ? QStringLiteral("bold") : QStringLiteral("normal"), Colors::primary.name(),
+                                 radius));
 }
 
 void fillBackground(QWidget *widget, const QColor &color)

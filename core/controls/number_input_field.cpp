@@ -17,7 +17,6 @@ namespace tarvik {
 
 namespace {
 
-
 QToolButton *arrowButton(uint codePoint, const QString &tooltip)
 {
   auto *button = new QToolButton;
@@ -115,7 +114,10 @@ void NumberInputField::setInitialValue(const QString &text)
   setText(text);
 }
 
-QString NumberInputField::text() const { return m_edit->text(); }
+QString NumberInputField::text() const
+{
+  return m_edit->text();
+}
 
 void NumberInputField::setText(const QString &text)
 {

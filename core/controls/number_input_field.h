@@ -41,7 +41,7 @@ public:
 
   QString text() const;
   void setText(const QString &text); // by the owner
-  double value() const;               // the number shown; the minimum while empty
+  double value() const;              // the number shown; the minimum while empty
   QLineEdit *editor() const { return m_edit; }
   void stepUp();
   void stepDown();

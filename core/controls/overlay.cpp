@@ -6,14 +6,14 @@
 #include "core/controls/window_host.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <cmath>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 namespace tarvik {
 
@@ -228,10 +228,14 @@ public:
   static uint iconFor(OverlayKind kind)
   {
     switch (kind) {
-    case OverlayKind::ErrorToast: return Icons::error;
-    case OverlayKind::NoticeToast: return Icons::notice;
-    case OverlayKind::SuccessToast: return Icons::success;
-    default: return 0;
+    case OverlayKind::ErrorToast:
+      return Icons::error;
+    case OverlayKind::NoticeToast:
+      return Icons::notice;
+    case OverlayKind::SuccessToast:
+      return Icons::success;
+    default:
+      return 0;
     }
   }
 
@@ -282,7 +286,7 @@ public:
   QVariantAnimation m_fade;
   QPointer<OverlayWidget> m_widget;
   QList<QPointer<QWidget>> m_uncovered; // the window's own controls
-  QList<SpinnerOwner> m_owners; // oldest first; the newest one's status is shown
+  QList<SpinnerOwner> m_owners;         // oldest first; the newest one's status is shown
   quint64 m_nextOwner = 1;
 };
 
@@ -294,11 +298,26 @@ OverlaySlot &slot()
 
 } // namespace
 
-void showLoading(const QString &status) { slot().show(OverlayKind::Busy, status); }
-void hideLoading() { slot().hide(); }
-void showErrorToast(const QString &text) { slot().show(OverlayKind::ErrorToast, text); }
-void showNoticeToast(const QString &text) { slot().show(OverlayKind::NoticeToast, text); }
-void showSuccessToast(const QString &text) { slot().show(OverlayKind::SuccessToast, text); }
+void showLoading(const QString &status)
+{
+  slot().show(OverlayKind::Busy, status);
+}
+void hideLoading()
+{
+  slot().hide();
+}
+void showErrorToast(const QString &text)
+{
+  slot().show(OverlayKind::ErrorToast, text);
+}
+void showNoticeToast(const QString &text)
+{
+  slot().show(OverlayKind::NoticeToast, text);
+}
+void showSuccessToast(const QString &text)
+{
+  slot().show(OverlayKind::SuccessToast, text);
+}
 void showSuccessToast(const QString &text, int displayMs)
 {
   slot().show(OverlayKind::SuccessToast, text, 0, std::max(1, displayMs));
@@ -307,14 +326,38 @@ void showStickyNotice(uint iconCodePoint, const QString &text)
 {
   slot().show(OverlayKind::StickyNotice, text, iconCodePoint);
 }
-bool isOverlayShown() { return slot().m_kind != OverlayKind::None || slot().m_fading; }
-OverlayKind overlayKind() { return slot().m_kind; }
-bool isOverlayDarkened() { return slot().m_widget && slot().m_widget->isVisible() && slot().m_widget->opacity() > 0.0; }
-QString overlayText() { return slot().m_text; }
-QWidget *overlayWidget() { return slot().widget(); }
-bool isCancelOffered() { return slot().m_cancelOffered; }
-void tapOverlay() { slot().tap(); }
-void pressOverlayCancel() { slot().pressCancel(); }
+bool isOverlayShown()
+{
+  return slot().m_kind != OverlayKind::None || slot().m_fading;
+}
+OverlayKind overlayKind()
+{
+  return slot().m_kind;
+}
+bool isOverlayDarkened()
+{
+  return slot().m_widget && slot().m_widget->isVisible() && slot().m_widget->opacity() > 0.0;
+}
+QString overlayText()
+{
+  return slot().m_text;
+}
+QWidget *overlayWidget()
+{
+  return slot().widget();
+}
+bool isCancelOffered()
+{
+  return slot().m_cancelOffered;
+}
+void tapOverlay()
+{
+  slot().tap();
+}
+void pressOverlayCancel()
+{
+  slot().pressCancel();
+}
 
 void keepAboveOverlay(QWidget *controls)
 {
@@ -331,12 +374,27 @@ void raiseOverlay()
     overlay->raise();
 }
 
-quint64 addSpinnerOwner(const QString &status) { return slot().addOwner(status); }
-void setSpinnerOwnerStatus(quint64 owner, const QString &status) { slot().setOwnerStatus(owner, status); }
-void removeSpinnerOwner(quint64 owner) { slot().removeOwner(owner); }
-int spinnerOwnerCount() { return int(slot().m_owners.size()); }
+quint64 addSpinnerOwner(const QString &status)
+{
+  return slot().addOwner(status);
+}
+void setSpinnerOwnerStatus(quint64 owner, const QString &status)
+{
+  slot().setOwnerStatus(owner, status);
+}
+void removeSpinnerOwner(quint64 owner)
+{
+  slot().removeOwner(owner);
+}
+int spinnerOwnerCount()
+{
+  return int(slot().m_owners.size());
+}
 
-void configureLoadingOverlay() { OverlayWidget::setStyle(45, 10); }
+void configureLoadingOverlay()
+{
+  OverlayWidget::setStyle(45, 10);
+}
 
 bool settleAnswer(const Json &answer)
 {

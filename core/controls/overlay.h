@@ -16,10 +16,10 @@ namespace tarvik {
 // keeps its mask clear for its first moments (still taking the pointer and the keys): a load that
 // ends by then leaves the window as it was; after that the mask darkens with a short fade.
 void showLoading(const QString &status = {});
-void hideLoading();                          // closes spinner or toast, with the fade
-void showErrorToast(const QString &text);   // stays until tapped
-void showNoticeToast(const QString &text);  // stays until tapped
-void showSuccessToast(const QString &text); // closes itself after 2 s; a tap does not close it
+void hideLoading();                                        // closes spinner or toast, with the fade
+void showErrorToast(const QString &text);                  // stays until tapped
+void showNoticeToast(const QString &text);                 // stays until tapped
+void showSuccessToast(const QString &text);                // closes itself after 2 s; a tap does not close it
 void showSuccessToast(const QString &text, int displayMs); // the same, for `displayMs` ms
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
@@ -46,11 +46,11 @@ int spinnerOwnerCount();
 
 // Tests and the window: what the slot shows right now.
 enum class OverlayKind { None, Busy, ErrorToast, NoticeToast, SuccessToast, StickyNotice };
-OverlayKind overlayKind();   // None once the fade has begun
-bool isOverlayDarkened();    // the mask is drawn (not within a spinner's clear time)
-QString overlayText();       // status or toast text; empty when none
-QWidget *overlayWidget();    // the mask widget (nullptr before a window exists)
-bool isCancelOffered();      // the spinner shows 取消
+OverlayKind overlayKind(); // None once the fade has begun
+bool isOverlayDarkened();  // the mask is drawn (not within a spinner's clear time)
+QString overlayText();     // status or toast text; empty when none
+QWidget *overlayWidget();  // the mask widget (nullptr before a window exists)
+bool isCancelOffered();    // the spinner shows 取消
 // Tests: a tap on the mask, and a press of 取消, as the user would give them.
 void tapOverlay();
 void pressOverlayCancel();

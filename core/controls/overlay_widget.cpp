@@ -40,9 +40,10 @@ OverlayWidget::OverlayWidget(QWidget *window) : QWidget(window), m_cancel(new QP
   m_cancel->setFocusPolicy(Qt::NoFocus);
   m_cancel->setCursor(Qt::PointingHandCursor);
   m_cancel->setFont(textFont(14));
-  m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.16);"
-                                         " border: 1px solid rgba(255,255,255,0.45); border-radius: 4px; padding: 0 18px; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,0.26); }"));
+  m_cancel->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.16);"
+                     " border: 1px solid rgba(255,255,255,0.45); border-radius: 4px; padding: 0 18px; }"
+                     "QPushButton:hover { background: rgba(255,255,255,0.26); }"));
   m_cancel->setFixedHeight(kCancelHeight);
   m_cancel->hide();
   connect(m_cancel, &QPushButton::clicked, this, &OverlayWidget::cancelPressed);
@@ -237,7 +238,10 @@ void OverlayWidget::paintEvent(QPaintEvent *)
   }
 }
 
-void OverlayWidget::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void OverlayWidget::mousePressEvent(QMouseEvent *event)
+{
+  event->accept();
+}
 
 void OverlayWidget::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -245,6 +249,9 @@ void OverlayWidget::mouseReleaseEvent(QMouseEvent *event)
   emit tapped();
 }
 
-void OverlayWidget::keyPressEvent(QKeyEvent *event) { event->accept(); }
+void OverlayWidget::keyPressEvent(QKeyEvent *event)
+{
+  event->accept();
+}
 
 } // namespace tarvik

@@ -2,10 +2,10 @@
 
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
-#include "core/controls/form_parts.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -102,25 +102,26 @@ QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **coun
 
 LabeledCheckbox *selectAllBox(SelectionModel *selection, bool boldLabel)
 {
-  auto *box = new LabeledCheckbox(false, 18,
-                                  plainText(QStringLiteral("全选"), Colors::black87, 14, boldLabel ? QFont::Bold : QFont::Normal));
+  auto *box = new LabeledCheckbox(
+      false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14, boldLabel ? QFont::Bold : QFont::Normal));
   box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  box->setOnChangedAsync([selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
-    if (!selection)
-      co_return Json(true);
-    if (const std::optional<QString> refusal = selection->selectAll(value)) {
-      showNoticeToast(*refusal);
-      co_return Json(true);
-    }
-    co_return std::nullopt;
-  });
+  box->setOnChangedAsync(
+      [selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
+        if (!selection)
+          co_return Json(true);
+        if (const std::optional<QString> refusal = selection->selectAll(value)) {
+          showNoticeToast(*refusal);
+          co_return Json(true);
+        }
+        co_return std::nullopt;
+      });
   return box;
 }
 
 QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap)
 {
-  QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, Colors::accent}), std::move(onTap), plainText(label, Colors::accent, 14),
-                                   QMargins(3, 4, 3, 4), tooltip, 2);
+  QWidget *button = iconTextButton(iconLabel(Icon{icon, 18, Colors::accent}), std::move(onTap),
+                                   plainText(label, Colors::accent, 14), QMargins(3, 4, 3, 4), tooltip, 2);
   button->setObjectName(label);
   button->setMinimumWidth(button->sizeHint().width());
   return button;

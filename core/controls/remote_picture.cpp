@@ -78,14 +78,17 @@ void RemotePicture::load()
     return;
   }
   m_state = State::Loading;
-  cache->fetch(m_url, this, [this, url = m_url, shownAt](const QImage &image) {
-    if (url != m_url || shownAt != (m_largestShown.isEmpty() ? QSize() : m_largestShown * qApp->devicePixelRatio()))
-      return;
-    if (image.isNull())
-      setFailed();
-    else
-      setPixmap(QPixmap::fromImage(image));
-  }, shownAt);
+  cache->fetch(
+      m_url, this,
+      [this, url = m_url, shownAt](const QImage &image) {
+        if (url != m_url || shownAt != (m_largestShown.isEmpty() ? QSize() : m_largestShown * qApp->devicePixelRatio()))
+          return;
+        if (image.isNull())
+          setFailed();
+        else
+          setPixmap(QPixmap::fromImage(image));
+      },
+      shownAt);
 }
 
 int RemotePicture::heightForWidth(int width) const
@@ -126,8 +129,8 @@ void RemotePicture::paintEvent(QPaintEvent *)
       const QSizeF source = m_pixmap.size();
       const double scale = qMax(area.width() / source.width(), area.height() / source.height());
       const QSizeF shown(area.width() / scale, area.height() / scale);
-      const QRectF from((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2,
-                        shown.width(), shown.height());
+      const QRectF from((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2, shown.width(),
+                        shown.height());
       p.drawPixmap(QRectF(area), m_pixmap, from);
     }
     return;

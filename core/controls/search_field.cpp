@@ -21,7 +21,8 @@ TextInputField *searchField(TextInputField *field, std::function<void()> onSearc
   if (look.width > 0)
     field->setFixedWidth(look.width);
   field->setOnSubmitted(onSearch);
-  QWidget *search = iconButton(Icon{kSearchIcon, look.iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
+  QWidget *search =
+      iconButton(Icon{kSearchIcon, look.iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
   search->setObjectName(QStringLiteral("searchButton"));
   if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
     edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);

@@ -20,7 +20,8 @@ SegmentedChoice::SegmentedChoice(const QStringList &labels, int selected, Look l
   auto *row = new QHBoxLayout(this);
   if (look == Look::Chips) {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#segmentedChoice { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"));
+    setStyleSheet(
+        QStringLiteral("#segmentedChoice { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"));
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(2);
   } else {
@@ -57,10 +58,11 @@ void SegmentedChoice::restyle()
       styleSegmentTab(m_buttons.at(i), active, i == 0, i == m_buttons.size() - 1);
       continue;
     }
-    m_buttons.at(i)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; border: none;"
-                                                  " border-radius: 3px; padding: 5px 10px; }")
-                                     .arg(active ? Colors::primary.name() : QStringLiteral("white"),
-                                          active ? QStringLiteral("white") : colorCss(Colors::black87)));
+    m_buttons.at(i)->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; font-size: 13px; border: none;"
+                       " border-radius: 3px; padding: 5px 10px; }")
+            .arg(active ? Colors::primary.name() : QStringLiteral("white"),
+                 active ? QStringLiteral("white") : colorCss(Colors::black87)));
   }
 }
 

@@ -3,9 +3,9 @@
 #include "core/controls/theme.h"
 
 #include <QHash>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QImage>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -69,7 +69,7 @@ void drawStretched(QPainter &p, const QRect &target, const FacePicture &face)
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col)
       p.drawImage(QRectF(tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]), face.picture,
-                   QRectF(sx[col] * dpr, sx[row] * dpr, (sx[col + 1] - sx[col]) * dpr, (sx[row + 1] - sx[row]) * dpr));
+                  QRectF(sx[col] * dpr, sx[row] * dpr, (sx[col + 1] - sx[col]) * dpr, (sx[row + 1] - sx[row]) * dpr));
 }
 
 } // namespace

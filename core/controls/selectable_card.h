@@ -15,8 +15,8 @@ void paintCardFace(QPainter &p, const QRectF &rect, double borderWidth, bool sel
 class SelectableCard : public QFrame {
   Q_OBJECT
 public:
-  SelectableCard(QWidget *child, double borderWidth, bool selected = false,
-                 const QMargins &innerMargin = {}, QWidget *parent = nullptr);
+  SelectableCard(QWidget *child, double borderWidth, bool selected = false, const QMargins &innerMargin = {},
+                 QWidget *parent = nullptr);
   void setSelected(bool selected);
   bool isSelected() const { return m_selected; }
   void setBorderWidth(double width);

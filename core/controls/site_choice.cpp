@@ -33,7 +33,8 @@ QWidget *siteGroupPanel(CardGridView *grid)
   auto *panel = new QWidget;
   panel->setObjectName(QStringLiteral("groupPanel"));
   panel->setAttribute(Qt::WA_StyledBackground, true);
-  panel->setStyleSheet(QStringLiteral("#groupPanel { background: %1; border-radius: 5px; }").arg(Colors::subMenu.name()));
+  panel->setStyleSheet(
+      QStringLiteral("#groupPanel { background: %1; border-radius: 5px; }").arg(Colors::subMenu.name()));
   auto *column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   QScrollArea *area = cardScrollArea(grid);
@@ -44,8 +45,8 @@ QWidget *siteGroupPanel(CardGridView *grid)
 
 QWidget *siteGroupCard(const Json &group, bool chosen, std::function<void()> onTap, QWidget *parent)
 {
-  auto *card = new SelectableCard(titleText(jsonText(jsonAt(group, "name"))), chosen ? kChosenBorder : kPlainBorder, chosen,
-                                  QMargins(15, 0, 15, 0), parent);
+  auto *card = new SelectableCard(titleText(jsonText(jsonAt(group, "name"))), chosen ? kChosenBorder : kPlainBorder,
+                                  chosen, QMargins(15, 0, 15, 0), parent);
   card->setCursor(Qt::PointingHandCursor);
   QObject::connect(card, &SelectableCard::clicked, card, std::move(onTap));
   return card;

@@ -29,11 +29,20 @@ void SitePicture::setSources(const QString &imageUrl, const QString &logoUrl)
   m_logo->setUrl(logoUrl);
 }
 
-QString SitePicture::imageUrl() const { return m_image->url(); }
+QString SitePicture::imageUrl() const
+{
+  return m_image->url();
+}
 
-bool SitePicture::hasImage() const { return m_image->state() == RemotePicture::State::Ready; }
+bool SitePicture::hasImage() const
+{
+  return m_image->state() == RemotePicture::State::Ready;
+}
 
-bool SitePicture::hasLogo() const { return m_logo->state() == RemotePicture::State::Ready; }
+bool SitePicture::hasLogo() const
+{
+  return m_logo->state() == RemotePicture::State::Ready;
+}
 
 void SitePicture::paintEvent(QPaintEvent *)
 {

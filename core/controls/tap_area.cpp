@@ -19,9 +19,15 @@ void TapArea::setBackground(const QColor &color, int radius)
   update();
 }
 
-QSize TapArea::sizeHint() const { return layout() ? layout()->sizeHint() : QSize(10, 10); }
+QSize TapArea::sizeHint() const
+{
+  return layout() ? layout()->sizeHint() : QSize(10, 10);
+}
 
-QSize TapArea::minimumSizeHint() const { return layout() ? layout()->minimumSize() : QSize(0, 0); }
+QSize TapArea::minimumSizeHint() const
+{
+  return layout() ? layout()->minimumSize() : QSize(0, 0);
+}
 
 void TapArea::paintEvent(QPaintEvent *)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 #include <QWidget>
 

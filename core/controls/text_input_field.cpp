@@ -5,14 +5,14 @@
 #include "core/controls/theme.h"
 
 #include <QFocusEvent>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextLayout>
-#include <QtMath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 
 namespace tarvik {
 
@@ -46,7 +46,10 @@ TextInputField::TextInputField(const QString &hint, QWidget *parent) : QWidget(p
   updateLook();
 }
 
-QWidget *TextInputField::editor() const { return m_multi ? static_cast<QWidget *>(m_multi) : m_line; }
+QWidget *TextInputField::editor() const
+{
+  return m_multi ? static_cast<QWidget *>(m_multi) : m_line;
+}
 
 void TextInputField::setReadOnly(bool readOnly)
 {
@@ -122,7 +125,10 @@ void TextInputField::setMultiLine(bool multiLine, int boxHeight)
   updateLook();
 }
 
-QString TextInputField::text() const { return m_multi ? m_multi->toPlainText() : m_line->text(); }
+QString TextInputField::text() const
+{
+  return m_multi ? m_multi->toPlainText() : m_line->text();
+}
 
 void TextInputField::setText(const QString &text)
 {
@@ -171,8 +177,11 @@ void TextInputField::updateLook()
   // so every side keeps its own padding (room for controls laid over the box).
   const int common = std::min({m_padding.left(), m_padding.top(), m_padding.right(), m_padding.bottom()});
   const int documentMargin = m_multi ? qMax(0, common - kMultiPadding) : 0;
-  const auto side = [this, documentMargin](int padding) { return m_multi ? qMax(kMultiPadding, padding - documentMargin) : padding; };
-  const QMargins boxPadding(side(m_padding.left()), side(m_padding.top()), side(m_padding.right()), side(m_padding.bottom()));
+  const auto side = [this, documentMargin](int padding) {
+    return m_multi ? qMax(kMultiPadding, padding - documentMargin) : padding;
+  };
+  const QMargins boxPadding(side(m_padding.left()), side(m_padding.top()), side(m_padding.right()),
+                            side(m_padding.bottom()));
   e->setStyleSheet(fieldStyleSheet(QLatin1String(m_multi ? "QPlainTextEdit" : "QLineEdit"), boxPadding, m_fontSize));
   e->setFont(textFont(m_fontSize));
   if (m_multi) {

@@ -130,11 +130,20 @@ const TextLabel::Layout &TextLabel::layoutAt(int width) const
   return result;
 }
 
-int TextLabel::lineCountAt(int width) const { return int(layoutAt(width).lines.size()); }
+int TextLabel::lineCountAt(int width) const
+{
+  return int(layoutAt(width).lines.size());
+}
 
-bool TextLabel::isElidedAt(int width) const { return layoutAt(width).elided; }
+bool TextLabel::isElidedAt(int width) const
+{
+  return layoutAt(width).elided;
+}
 
-QString TextLabel::shownTextAt(int width) const { return layoutAt(width).lines.join(QLatin1Char('\n')); }
+QString TextLabel::shownTextAt(int width) const
+{
+  return layoutAt(width).lines.join(QLatin1Char('\n'));
+}
 
 int TextLabel::heightForWidth(int width) const
 {

@@ -42,9 +42,15 @@ QHash<uint, uint> &substitutes()
 
 } // namespace
 
-QString iconFontFamily() { return loadedIconFamily(); }
+QString iconFontFamily()
+{
+  return loadedIconFamily();
+}
 
-void setIconFontFamily(const QString &family) { loadedIconFamily() = family; }
+void setIconFontFamily(const QString &family)
+{
+  loadedIconFamily() = family;
+}
 
 QFont iconFont(int pixelSize)
 {
@@ -70,11 +76,7 @@ QFont textFont(int pixelSize, int weight)
 
 QString colorCss(const QColor &color)
 {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(color.red())
-      .arg(color.green())
-      .arg(color.blue())
-      .arg(color.alpha());
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
 } // namespace tarvik

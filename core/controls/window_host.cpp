@@ -9,7 +9,10 @@ namespace {
 QPointer<QWidget> g_host;
 }
 
-QWidget *hostWindow() { return g_host; }
+QWidget *hostWindow()
+{
+  return g_host;
+}
 
 QWidget *ensureHostWindow()
 {
@@ -22,6 +25,9 @@ QWidget *ensureHostWindow()
   return g_host;
 }
 
-void setHostWindow(QWidget *window) { g_host = window; }
+void setHostWindow(QWidget *window)
+{
+  g_host = window;
+}
 
 } // namespace tarvik

@@ -1,6 +1,5 @@
-#include "core/dialogs/alerts.h"
-
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -10,8 +10,8 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -20,7 +20,10 @@ namespace tarvik {
 namespace {
 constexpr int kSlideInMs = 400;
 
-QCoro::Task<void> waitUntilClosed(Completion<std::optional<Json>> closed) { co_await closed; }
+QCoro::Task<void> waitUntilClosed(Completion<std::optional<Json>> closed)
+{
+  co_await closed;
+}
 
 // Made outside the coroutine that uses it: g++ 12 mishandles closures made inside a coroutine body.
 std::function<QCoro::Task<void>(AlertBox *)> confirmingAction(bool *confirmed)
@@ -45,9 +48,8 @@ std::function<QCoro::Task<void>(AlertBox *)> workingAction(std::function<QCoro::
                                                            std::shared_ptr<bool> succeeded)
 {
   return [work, succeeded](AlertBox *alert) {
-    return alert->runAsAction([work, succeeded](DialogBase::Action action) {
-      return runConfirmWork(work, succeeded, std::move(action));
-    });
+    return alert->runAsAction(
+        [work, succeeded](DialogBase::Action action) { return runConfirmWork(work, succeeded, std::move(action)); });
   };
 }
 std::function<void(AlertBox *)> leavingAction(std::shared_ptr<bool> leave)

@@ -1,6 +1,6 @@
 #include "core/base/platform.h"
-#include "core/dialogs/alerts.h"
 #include "core/controls/overlay.h"
+#include "core/dialogs/alerts.h"
 
 namespace tarvik {
 
@@ -12,7 +12,10 @@ std::function<bool(const QUrl &)> &testOpener()
 }
 } // namespace
 
-void setUrlOpenerForTests(std::function<bool(const QUrl &)> opener) { testOpener() = std::move(opener); }
+void setUrlOpenerForTests(std::function<bool(const QUrl &)> opener)
+{
+  testOpener() = std::move(opener);
+}
 
 QCoro::Task<bool> openInBrowser(const QString &url, const QString &text)
 {

@@ -1,9 +1,9 @@
 #include "core/controls/form_field.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
 #include "core/dialogs/alerts.h"
-#include "core/controls/theme.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,9 +67,8 @@ QCoro::Task<bool> showDeleteConfirmAlert(const QString &what, std::function<void
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 10, 0, 0);
   column->setSpacing(5);
-  TextLabel *question = plainText(QStringLiteral("该操作将永久删除 ") + what +
-                                      QStringLiteral("，且无法撤销。是否继续该操作？"),
-                                  Qt::black, 15);
+  TextLabel *question = plainText(
+      QStringLiteral("该操作将永久删除 ") + what + QStringLiteral("，且无法撤销。是否继续该操作？"), Qt::black, 15);
   question->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   question->setObjectName(QStringLiteral("deleteQuestion"));
   column->addWidget(question);

@@ -149,7 +149,10 @@ DialogBase::Action::~Action()
     m_completion.finish(std::nullopt);
 }
 
-bool DialogBase::Action::alive() const { return m_dialog && !m_dialog->isDone(); }
+bool DialogBase::Action::alive() const
+{
+  return m_dialog && !m_dialog->isDone();
+}
 
 void DialogBase::Action::close(std::optional<Json> result)
 {

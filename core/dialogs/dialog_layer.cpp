@@ -37,7 +37,10 @@ DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_b
   });
 }
 
-DialogBase *DialogLayer::dialog() const { return qobject_cast<DialogBase *>(m_box.data()); }
+DialogBase *DialogLayer::dialog() const
+{
+  return qobject_cast<DialogBase *>(m_box.data());
+}
 
 DialogLayer::~DialogLayer()
 {

@@ -28,7 +28,10 @@ std::function<std::optional<Json>(const Json &)> keepOpen()
 
 namespace {
 
-QCoro::Task<std::optional<Json>> nothingSent() { co_return std::nullopt; }
+QCoro::Task<std::optional<Json>> nothingSent()
+{
+  co_return std::nullopt;
+}
 
 // Everything after the first await lives here, on values: the dialog may be gone by then.
 QCoro::Task<std::optional<Json>> sendForm(DialogBase::Action action, Submit submit, Json record)
@@ -86,7 +89,10 @@ FormDialog::FormDialog(const QString &title, Json record, QWidget *parent)
   column->addLayout(m_content, 1);
 }
 
-void FormDialog::setTitle(const QString &title) { m_title->setText(title); }
+void FormDialog::setTitle(const QString &title)
+{
+  m_title->setText(title);
+}
 
 QVBoxLayout *FormDialog::addFormColumn(int width, int spacing)
 {
@@ -134,6 +140,9 @@ QHBoxLayout *FormDialog::footer(DialogFooter footer)
   return row;
 }
 
-QString FormDialog::title() const { return m_title->text(); }
+QString FormDialog::title() const
+{
+  return m_title->text();
+}
 
 } // namespace tarvik

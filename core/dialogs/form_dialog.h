@@ -88,7 +88,10 @@ public:
   Json &record() { return m_form.record(); }
   const Json &record() const { return m_form.record(); }
   bool validateForm() { return m_form.validate(); }
-  QCoro::Task<std::optional<Json>> submitForm(Submit submit) { return tarvik::submitForm(this, m_form, std::move(submit)); }
+  QCoro::Task<std::optional<Json>> submitForm(Submit submit)
+  {
+    return tarvik::submitForm(this, m_form, std::move(submit));
+  }
 
 private:
   FormBinding m_form;

@@ -14,7 +14,6 @@ namespace tarvik {
 
 namespace {
 
-
 QIcon nodeIcon()
 {
   QPixmap pixmap(12, 12);
@@ -26,7 +25,10 @@ QIcon nodeIcon()
   return QIcon(pixmap);
 }
 
-bool isZeroId(const Json &id) { return id.is_number() && id.get<double>() == 0.0; }
+bool isZeroId(const Json &id)
+{
+  return id.is_number() && id.get<double>() == 0.0;
+}
 
 // Rows carry their item's position: many lists have no id at all (link groups), and a key that is
 // empty for every row would always pick the first one.
@@ -42,7 +44,8 @@ QString itemLabel(const Json &item)
 
 ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlaceholder, const Json &items,
                                    ListPickerOptions options, QWidget *parent)
-    : FormDialog(title, Json::object(), parent), m_items(items.is_array() ? items : Json::array()), m_options(std::move(options))
+    : FormDialog(title, Json::object(), parent), m_items(items.is_array() ? items : Json::array()),
+      m_options(std::move(options))
 {
   m_tapTimer.setSingleShot(true);
   connect(&m_tapTimer, &QTimer::timeout, this, [this] { tapRow(m_pendingTap); });
@@ -66,11 +69,12 @@ ListPickerDialog::ListPickerDialog(const QString &title, QWidget *emptyPlacehold
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(12, 12));
     m_list->setSpacing(0);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { outline: none; font-size: 14px; }"
-                                         "QListWidget::item { padding: 10px 4px 10px 20px; border-radius: 4px; color: %1; }"
-                                         "QListWidget::item:hover { background: rgba(0,0,0,0.04); }"
-                                         "QListWidget::item:selected { background: rgba(63,81,181,0.12); color: %2; }")
-                              .arg(colorCss(Colors::black87), Colors::primary.name()));
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget { outline: none; font-size: 14px; }"
+                       "QListWidget::item { padding: 10px 4px 10px 20px; border-radius: 4px; color: %1; }"
+                       "QListWidget::item:hover { background: rgba(0,0,0,0.04); }"
+                       "QListWidget::item:selected { background: rgba(63,81,181,0.12); color: %2; }")
+            .arg(colorCss(Colors::black87), Colors::primary.name()));
     const QIcon icon = nodeIcon();
     const QString selected = m_options.value ? jsonText(*m_options.value) : QString();
     for (size_t index = 0; index < m_items.size(); ++index) {

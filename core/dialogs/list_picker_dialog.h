@@ -15,10 +15,10 @@ namespace tarvik {
 class ListPickerDialog : public FormDialog {
   Q_OBJECT
 public:
-  ListPickerDialog(const QString &title, QWidget *emptyPlaceholder, const Json &items,
-                   ListPickerOptions options = {}, QWidget *parent = nullptr);
+  ListPickerDialog(const QString &title, QWidget *emptyPlaceholder, const Json &items, ListPickerOptions options = {},
+                   QWidget *parent = nullptr);
 
-  QStringList keys() const;        // the listed nodes' keys, in order
+  QStringList keys() const; // the listed nodes' keys, in order
   QString selectedKey() const;
   QListWidget *listView() const { return m_list; }
   bool showsHint() const { return m_hint != nullptr; }

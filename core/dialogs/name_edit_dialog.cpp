@@ -15,7 +15,8 @@ namespace tarvik {
 NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidget *parent)
     : FormDialog(value.isEmpty() ? QStringLiteral("新增") + kind : QStringLiteral("编辑") + kind,
                  Json{{"value", toStd(value)}}, parent),
-      m_kind(kind), m_nameText(value), m_field(new TextInputField(QStringLiteral("请输入") + kind + QStringLiteral("名")))
+      m_kind(kind), m_nameText(value),
+      m_field(new TextInputField(QStringLiteral("请输入") + kind + QStringLiteral("名")))
 {
   auto *box = new QWidget;
   box->setFixedSize(320, 100);
@@ -37,7 +38,8 @@ NameEditDialog::NameEditDialog(const QString &kind, const QString &value, QWidge
   const bool isNew = m_nameText.isEmpty();
   QList<QWidget *> remove;
   if (!isNew)
-    remove << flatTextButton(QStringLiteral("删除"), [this] { confirmDelete(); }, Colors::red);
+    remove << flatTextButton(
+        QStringLiteral("删除"), [this] { confirmDelete(); }, Colors::red);
   column->addLayout(footer({.onSubmit = [this] { submit(); }, .cancel = isNew, .trailing = remove}));
   contentLayout()->addWidget(box);
 }

@@ -1,7 +1,7 @@
 #include "core/shell/card_list_page.h"
 
-#include "core/controls/busy.h"
 #include "core/base/api_client.h"
+#include "core/controls/busy.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/shell/page_frame.h"
@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace tarvik {
@@ -58,7 +57,8 @@ void CardListPage::setSidePanel(QWidget *panel)
 
 namespace {
 
-QCoro::Task<void> foldSaved(QPointer<PagedList> list, QCoro::Task<std::optional<Json>> dialog, CardListPage::Saved where)
+QCoro::Task<void> foldSaved(QPointer<PagedList> list, QCoro::Task<std::optional<Json>> dialog,
+                            CardListPage::Saved where)
 {
   const std::optional<Json> saved = co_await std::move(dialog);
   if (!list || !saved || !saved->is_object())
@@ -92,7 +92,7 @@ QCoro::Task<void> CardListPage::editListed(const Json &id, const OpenDialog &ope
 }
 
 QCoro::Task<void> CardListPage::confirmAndRemove(Json id, QString title, QString description,
-                                                std::function<QCoro::Task<Json>()> send)
+                                                 std::function<QCoro::Task<Json>()> send)
 {
   QPointer<CardListPage> self(this);
   ConfirmAlertOptions options;
@@ -104,8 +104,8 @@ QCoro::Task<void> CardListPage::confirmAndRemove(Json id, QString title, QString
   co_await Alerts::showConfirmAlert(std::move(onConfirm), std::move(options));
 }
 
-QCoro::Task<void> CardListPage::removeConfirmed(QPointer<CardListPage> self, Json id, std::function<QCoro::Task<Json>()> send,
-                                                QPointer<AlertBox> alert)
+QCoro::Task<void> CardListPage::removeConfirmed(QPointer<CardListPage> self, Json id,
+                                                std::function<QCoro::Task<Json>()> send, QPointer<AlertBox> alert)
 {
   std::optional<DialogBase::Action> action = alert ? alert->beginAction() : std::nullopt;
   if (!action)
@@ -180,6 +180,9 @@ QCoro::Task<void> CardListPage::nameRecord(QPointer<CardListPage> self, std::opt
     self->m_list->append(saved);
 }
 
-void CardListPage::firstShown() { load(); }
+void CardListPage::firstShown()
+{
+  load();
+}
 
 } // namespace tarvik

@@ -79,7 +79,8 @@ public:
   // confirm alert with `title` and `description` (取消 / 确定), whose 确定 runs `send` under the
   // spinner with the alert still open. A failure shows its msg and keeps the alert for another
   // try; a success takes the row out of the list, lowers the total by one and closes the alert.
-  QCoro::Task<void> confirmAndRemove(Json id, QString title, QString description, std::function<QCoro::Task<Json>()> send);
+  QCoro::Task<void> confirmAndRemove(Json id, QString title, QString description,
+                                     std::function<QCoro::Task<Json>()> send);
   // The page's one deletion at a time, for its own bulk deletions too.
   ActionGate &deletionGate() { return m_deletionGate; }
   bool isDeleting() const { return m_deletionGate.isRunning(); }
@@ -98,8 +99,8 @@ protected:
 private:
   static QCoro::Task<void> nameRecord(QPointer<CardListPage> self, std::optional<qint64> id, QString name,
                                       NamedRecord how);
-  static QCoro::Task<void> removeConfirmed(QPointer<CardListPage> self, Json id, std::function<QCoro::Task<Json>()> send,
-                                          QPointer<class AlertBox> alert);
+  static QCoro::Task<void> removeConfirmed(QPointer<CardListPage> self, Json id,
+                                           std::function<QCoro::Task<Json>()> send, QPointer<class AlertBox> alert);
   static QCoro::Task<bool> deleteRow(QPointer<CardListPage> self, Json id,
                                      QCoro::Task<std::optional<ActionGate::Ticket>> confirming,
                                      std::function<QCoro::Task<Json>()> send, bool spinner);

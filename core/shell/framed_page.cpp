@@ -14,7 +14,10 @@ FramedPage::FramedPage(QWidget *parent) : QWidget(parent), m_frame(new PageFrame
   layout->addWidget(m_frame);
 }
 
-QCoro::Task<bool> FramedPage::askToLeave() { co_return true; }
+QCoro::Task<bool> FramedPage::askToLeave()
+{
+  co_return true;
+}
 
 void FramedPage::showEvent(QShowEvent *event)
 {

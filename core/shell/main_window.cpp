@@ -12,8 +12,8 @@
 #include <QCoro/QCoroTimer>
 #include <QCursor>
 #include <QFontDatabase>
-#include <QScreen>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QWindow>
@@ -60,7 +60,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 
 MainWindow::~MainWindow() = default;
 
-MainWindow *MainWindow::current() { return g_window; }
+MainWindow *MainWindow::current()
+{
+  return g_window;
+}
 
 MainWindow *MainWindow::instance()
 {
@@ -81,7 +84,10 @@ AppRoot *MainWindow::ensureAppRoot()
   return m_appRoot;
 }
 
-void MainWindow::mountAppRoot() { ensureAppRoot()->start(QStringLiteral("/")); }
+void MainWindow::mountAppRoot()
+{
+  ensureAppRoot()->start(QStringLiteral("/"));
+}
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {

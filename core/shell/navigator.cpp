@@ -22,7 +22,10 @@ struct Navigator::Entry {
   QMetaObject::Connection goneElsewhere; // the page deleted while on the stack
 };
 
-bool keepNoRoute(QWidget *) { return false; }
+bool keepNoRoute(QWidget *)
+{
+  return false;
+}
 
 namespace {
 
@@ -30,7 +33,10 @@ namespace {
 // identity, and every new page's widgets have palettes of their own: what the pages just removed
 // left there is never asked for again, yet it would stay until the cache's bound pushed it out,
 // so memory would grow page by page up to that bound. The page shown next draws its own anew.
-void dropStylePixmaps() { QPixmapCache::clear(); }
+void dropStylePixmaps()
+{
+  QPixmapCache::clear();
+}
 
 } // namespace
 
@@ -55,7 +61,10 @@ Navigator *Navigator::instance()
   return g_current;
 }
 
-Navigator *Navigator::current() { return g_current; }
+Navigator *Navigator::current()
+{
+  return g_current;
+}
 
 QCoro::Task<Json> Navigator::push(const QString &route, std::optional<Json> arguments)
 {
@@ -221,7 +230,10 @@ QCoro::Task<bool> Navigator::confirmLeaving(RoutePredicate keep)
   return confirmClosing(closing);
 }
 
-QCoro::Task<bool> Navigator::confirmLeavingPage(QWidget *page) { return confirmClosing({page}); }
+QCoro::Task<bool> Navigator::confirmLeavingPage(QWidget *page)
+{
+  return confirmClosing({page});
+}
 
 QCoro::Task<bool> Navigator::confirmClosing(QList<QWidget *> pages)
 {
@@ -235,7 +247,7 @@ QCoro::Task<bool> Navigator::confirmClosing(QList<QWidget *> pages)
   const bool agreed = co_await askPages(holding);
   if (self)
     self->m_asking = false;
-  co_return agreed && self;
+  co_return agreed &&self;
 }
 
 bool Navigator::hasPageBelow(const QWidget *page) const
@@ -247,9 +259,15 @@ bool Navigator::hasPageBelow(const QWidget *page) const
   return false;
 }
 
-QWidget *Navigator::currentPage() const { return m_entries.empty() ? nullptr : m_entries.back()->page.data(); }
+QWidget *Navigator::currentPage() const
+{
+  return m_entries.empty() ? nullptr : m_entries.back()->page.data();
+}
 
-int Navigator::depth() const { return int(m_entries.size()); }
+int Navigator::depth() const
+{
+  return int(m_entries.size());
+}
 
 QList<QWidget *> Navigator::pages() const
 {

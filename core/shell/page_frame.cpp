@@ -145,8 +145,10 @@ void PageFrame::setHideBackButton(bool hide)
   refresh();
 }
 
-void PageFrame::setBackResult(const Json &result) { m_backResult = result; }
-
+void PageFrame::setBackResult(const Json &result)
+{
+  m_backResult = result;
+}
 
 bool PageFrame::canGoBack() const
 {
@@ -156,9 +158,15 @@ bool PageFrame::canGoBack() const
   return nav && nav->hasPageBelow(m_page);
 }
 
-QWidget *PageFrame::backButton() const { return m_backButton; }
+QWidget *PageFrame::backButton() const
+{
+  return m_backButton;
+}
 
-QWidget *PageFrame::titleRow() const { return m_titleArea->isHidden() ? nullptr : m_titleRow; }
+QWidget *PageFrame::titleRow() const
+{
+  return m_titleArea->isHidden() ? nullptr : m_titleRow;
+}
 
 QCoro::Task<void> PageFrame::goBack()
 {

@@ -51,7 +51,7 @@ private:
   void rebuildTitleRow();
   void placeOverlays();
   QPointer<QWidget> m_page;
-  QWidget *m_content = nullptr;   // right of the rail
+  QWidget *m_content = nullptr; // right of the rail
   QVBoxLayout *m_column = nullptr;
   QWidget *m_titleArea = nullptr; // gap + title row + divider
   QWidget *m_titleRow = nullptr;

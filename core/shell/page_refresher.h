@@ -66,7 +66,7 @@ private:
   bool m_failing = false;      // the last tick failed and said so
   bool m_tickWhenDone = false; // shown again while a tick ran: tick again once it ends
   std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
-  quint64 m_tickSerial = 0;    // the tick that m_running stands for
+  quint64 m_tickSerial = 0; // the tick that m_running stands for
 };
 
 } // namespace tarvik

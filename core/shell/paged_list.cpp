@@ -86,8 +86,8 @@ bool PagedList::hasMore() const
 
 // Static, with everything by value: the list may be gone when the answer comes, and the callable
 // is copied here so that its captures outlive a list destroyed meanwhile.
-QCoro::Task<bool> PagedList::run(QPointer<PagedList> self, Fetch fetch, qint64 page, qint64 limit,
-                                 quint64 generation, bool spinner, QString status)
+QCoro::Task<bool> PagedList::run(QPointer<PagedList> self, Fetch fetch, qint64 page, qint64 limit, quint64 generation,
+                                 bool spinner, QString status)
 {
   Json answer;
   {
@@ -137,8 +137,8 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
       m_observedPageSize = qint64(received);
     // Without a total, a short page is the last one. A later page that brings only rows already
     // held ends paging too: a backend that repeats its rows would otherwise be asked forever.
-    m_exhausted = received == 0 || (!replacing && added == 0) ||
-                  (!m_totalKnown && qint64(received) < m_options.pageSize);
+    m_exhausted =
+        received == 0 || (!replacing && added == 0) || (!m_totalKnown && qint64(received) < m_options.pageSize);
   } else if (m_options.wholeListTotal) {
     const Json &total = jsonAt(answer, "total");
     setTotal(total.is_number() || total.is_string() ? std::max<qint64>(jsonInt(total), size()) : size());

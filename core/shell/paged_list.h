@@ -78,8 +78,8 @@ signals:
   void reloaded();
 
 private:
-  static QCoro::Task<bool> run(QPointer<PagedList> self, Fetch fetch, qint64 page, qint64 limit,
-                               quint64 generation, bool spinner, QString status);
+  static QCoro::Task<bool> run(QPointer<PagedList> self, Fetch fetch, qint64 page, qint64 limit, quint64 generation,
+                               bool spinner, QString status);
   QCoro::Task<bool> start(qint64 page, bool spinner);
   bool apply(qint64 page, quint64 generation, const Json &answer);
   qint64 pageAfterRemovals();
@@ -87,14 +87,14 @@ private:
   Options m_options;
   Fetch m_fetch;
   quint64 m_generation = 0;
-  bool m_busy = false;        // a load of the current generation is under way
+  bool m_busy = false; // a load of the current generation is under way
   qint64 m_nextPage = 1;
   bool m_totalKnown = false;
-  bool m_exhausted = false;   // the last page came back empty or brought only rows already held
-  bool m_appending = false;   // the load under way adds a page (else it replaces the rows)
-  bool m_applying = false;    // an answer's rows are going in
-  qint64 m_shiftSincePage = 0; // rows taken out less rows put in above the last since the last page came
-  qint64 m_shiftAsked = 0;     // of those, the ones the load under way makes up for
+  bool m_exhausted = false;      // the last page came back empty or brought only rows already held
+  bool m_appending = false;      // the load under way adds a page (else it replaces the rows)
+  bool m_applying = false;       // an answer's rows are going in
+  qint64 m_shiftSincePage = 0;   // rows taken out less rows put in above the last since the last page came
+  qint64 m_shiftAsked = 0;       // of those, the ones the load under way makes up for
   qint64 m_observedPageSize = 0; // the backend's own page size, once seen
 };
 

@@ -157,9 +157,15 @@ QWidget *generateRoute(const QString &name, const std::optional<Json> &arguments
   return page;
 }
 
-QStringList routeNames() { return table().order; }
+QStringList routeNames()
+{
+  return table().order;
+}
 
-bool isKnownRoute(const QString &name) { return findRoute(name) != nullptr; }
+bool isKnownRoute(const QString &name)
+{
+  return findRoute(name) != nullptr;
+}
 
 bool isPlaceholderRoute(const QString &name)
 {

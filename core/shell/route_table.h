@@ -35,7 +35,7 @@ struct RouteInfo {
   QString name;
   QString title; // what the placeholder page shows until the page is built
   RouteArgs args = RouteArgs::None;
-  Json defaults = nullptr;    // MapDefault
+  Json defaults = nullptr;         // MapDefault
   std::vector<RouteKey> keys = {}; // Keys
 };
 

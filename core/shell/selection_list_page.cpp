@@ -14,20 +14,22 @@
 
 namespace tarvik {
 
-SelectionListPage::SelectionListPage(PagedList::Options options, PagedList::Fetch fetch, CardGridView::Geometry geometry,
-                                     QWidget *parent)
+SelectionListPage::SelectionListPage(PagedList::Options options, PagedList::Fetch fetch,
+                                     CardGridView::Geometry geometry, QWidget *parent)
     : CardListPage(std::move(options), std::move(fetch), geometry, parent)
 {
 }
 
-SelectionListPage::SelectionListPage(CardGridView::Geometry geometry, QWidget *parent) : CardListPage(geometry, parent) {}
+SelectionListPage::SelectionListPage(CardGridView::Geometry geometry, QWidget *parent) : CardListPage(geometry, parent)
+{
+}
 
 void SelectionListPage::setSelection(SelectionModel *selection, const QString &emptyNotice)
 {
   m_selection = selection;
   if (!emptyNotice.isEmpty()) {
-    selection->addSelectAllRefusal(
-      [grid = grid()] { return !grid->source() || grid->source()->isEmpty(); }, emptyNotice);
+    selection->addSelectAllRefusal([grid = grid()] { return !grid->source() || grid->source()->isEmpty(); },
+                                   emptyNotice);
   }
   connect(selection, &SelectionModel::changed, this, &SelectionListPage::showSelectAll);
 }

@@ -37,9 +37,9 @@ public:
   enum class Bar { Selection, Tasks };
   struct BarLook {
     int height = pageBottomBarHeight;
-    int spacing = 12;                // between 全选 and the buttons, and between the buttons
+    int spacing = 12; // between 全选 and the buttons, and between the buttons
     bool boldSelectAll = false;
-    bool selectAllOnTaskBar = true;  // whether 全选 stays while the task bar shows
+    bool selectAllOnTaskBar = true; // whether 全选 stays while the task bar shows
   };
 
   // A list of the page's own.
@@ -62,7 +62,8 @@ protected:
 
   // The title row's search box (the page places it among its actions): the search button or
   // Enter runs `onSearch`; typing only keeps the text, read with typedSearch().
-  TextInputField *makeSearchField(const QString &hint, std::function<void()> onSearch, const SearchFieldLook &look = {});
+  TextInputField *makeSearchField(const QString &hint, std::function<void()> onSearch,
+                                  const SearchFieldLook &look = {});
   QString typedSearch() const;
 
   // The line above the grid: `tabs` on the left, on the right the count `count` gives for the

@@ -99,14 +99,18 @@ std::function<void()> &firstAdminSetup()
 
 } // namespace
 
-void setFirstAdminSetup(std::function<void()> open) { firstAdminSetup() = std::move(open); }
+void setFirstAdminSetup(std::function<void()> open)
+{
+  firstAdminSetup() = std::move(open);
+}
 
 Json buildMenuSections()
 {
   const Json allSites{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}};
   const Json allArticles{{"gid", 0}, {"title", "全部文章"}, {"hide_back_button", true}};
   Json sections = Json::array();
-  sections.push_back({{"name", "开始"}, {"title", "开始建站"}, {"icon", 0xF4C7}, {"page", "/"}, {"sub", Json::array()}});
+  sections.push_back(
+      {{"name", "开始"}, {"title", "开始建站"}, {"icon", 0xF4C7}, {"page", "/"}, {"sub", Json::array()}});
   sections.push_back({{"name", "网站"},
                       {"title", "网站管理"},
                       {"icon", 0xF02B3},
@@ -125,15 +129,15 @@ Json buildMenuSections()
                        {entry("全部文章", "/article", allArticles), entry("关键词库", "/keyword"),
                         entry("分类", "/article/cate"), entry("图库", "/image"), entry("代码库", "/code"),
                         entry("接口设置", "/api"), entry("发布任务", "/article/publish")}}});
-  sections.push_back({{"name", "商品"},
-                      {"title", "商品管理"},
-                      {"icon", 0xF01E0},
-                      {"page", "/product"},
-                      {"arg", {{"gid", 0}, {"title", "全部商品"}, {"hide_back_button", true}}},
-                      {"sub",
-                       {entry("全部商品", "/product", {{"title", "全部商品"}, {"hide_back_button", true}}),
-                        entry("分类", "/product/cate"), entry("标签", "/product/tag"),
-                        entry("发布任务", "/product/publish")}}});
+  sections.push_back(
+      {{"name", "商品"},
+       {"title", "商品管理"},
+       {"icon", 0xF01E0},
+       {"page", "/product"},
+       {"arg", {{"gid", 0}, {"title", "全部商品"}, {"hide_back_button", true}}},
+       {"sub",
+        {entry("全部商品", "/product", {{"title", "全部商品"}, {"hide_back_button", true}}),
+         entry("分类", "/product/cate"), entry("标签", "/product/tag"), entry("发布任务", "/product/publish")}}});
   sections.push_back({{"name", "设置"},
                       {"title", "设置"},
                       {"icon", nullptr},

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/json.h"
-
 #include "core/shell/window_drag_area.h"
 
 #include <QStringList>

@@ -22,10 +22,10 @@ namespace tarvik {
 namespace {
 
 constexpr qint64 kPageSize = 100;
-const CardGridView::Geometry kGroupGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 48, .spacing = 6,
-                                            .margins = QMargins(8, 8, 8, 8)};
-const CardGridView::Geometry kSiteGeometry{.maxCardWidth = 0, .aspect = 0, .cardHeight = 58, .spacing = 8,
-                                           .margins = QMargins(0, 0, 6, 0)};
+const CardGridView::Geometry kGroupGeometry{
+    .maxCardWidth = 0, .aspect = 0, .cardHeight = 48, .spacing = 6, .margins = QMargins(8, 8, 8, 8)};
+const CardGridView::Geometry kSiteGeometry{
+    .maxCardWidth = 0, .aspect = 0, .cardHeight = 58, .spacing = 8, .margins = QMargins(0, 0, 6, 0)};
 const QString kEmptySites = QStringLiteral("暂无网站，请先创建或导入网站。");
 
 qint64 idOf(const Json &record)
@@ -47,7 +47,8 @@ Json groupRows(const Json &groups)
 SitePicker::SitePicker(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_gid(m_options.gid), m_keyword(m_options.keyword),
       m_selection(new SelectionModel(this)),
-      m_sites(new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
+      m_sites(new PagedList(this,
+                            PagedList::Options{.listKey = "web_list", .pageSize = kPageSize, .spinnerOnReload = false},
                             [this](qint64 page, qint64 limit) {
                               SiteSearch search;
                               search.page = page;
@@ -58,7 +59,8 @@ SitePicker::SitePicker(Options options, QWidget *parent)
                               search.orderBy = QStringLiteral("web.up_time desc");
                               return searchSites(search);
                             })),
-      m_groups(new RecordList(this)), m_groupGrid(new CardGridView(kGroupGeometry)), m_siteGrid(new CardGridView(kSiteGeometry)),
+      m_groups(new RecordList(this)), m_groupGrid(new CardGridView(kGroupGeometry)),
+      m_siteGrid(new CardGridView(kSiteGeometry)),
       m_search(new TextInputField(QStringLiteral("搜索网站域名、标题..."))), m_selectAll(new LabeledCheckbox(false, 18))
 {
   const SelectionSnapshot &start = m_options.ticks;
@@ -76,7 +78,8 @@ SitePicker::SitePicker(Options options, QWidget *parent)
   m_groupGrid->setObjectName(QStringLiteral("groupGrid"));
   m_groupGrid->setCardFactory([this](const Json &group, QWidget *parent) {
     const qint64 id = idOf(group);
-    return siteGroupCard(group, id == m_gid, [this, id] { selectGroup(id); }, parent);
+    return siteGroupCard(
+        group, id == m_gid, [this, id] { selectGroup(id); }, parent);
   });
   m_groupGrid->setSource(m_groups);
   row->addWidget(siteGroupPanel(m_groupGrid), 1);
@@ -105,7 +108,8 @@ QWidget *SitePicker::buildSiteColumn()
   m_search->setKeepUserText(false);
   m_search->setInitialValue(m_keyword);
   // The column is narrow at 1024 px: slim padding and a smaller button leave the hint whole.
-  tarvik::searchField(m_search, [this] { runSiteSearch(); }, {.width = 0, .padding = QMargins(10, 10, 2, 10), .iconSize = 18});
+  tarvik::searchField(m_search, [this] { runSiteSearch(); },
+                      {.width = 0, .padding = QMargins(10, 10, 2, 10), .iconSize = 18});
   header->addWidget(m_search, 1);
   header->addWidget(titleText(QStringLiteral("全选")));
   m_selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -115,7 +119,8 @@ QWidget *SitePicker::buildSiteColumn()
 
   m_siteGrid->setObjectName(QStringLiteral("siteGrid"));
   m_siteGrid->setCardFactory([this](const Json &site, QWidget *parent) { return buildSiteCard(site, parent); });
-  m_siteGrid->setCardUpdater([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
+  m_siteGrid->setCardUpdater(
+      [this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
   m_siteGrid->setEmptyPlaceholder(kEmptySites);
   m_siteGrid->setSource(m_sites);
   column->addWidget(cardScrollArea(m_siteGrid), 1);
@@ -126,8 +131,9 @@ QWidget *SitePicker::buildSiteCard(const Json &site, QWidget *parent)
 {
   const qint64 id = idOf(site);
   const QString subtitle = m_options.subtitle ? m_options.subtitle(site) : firstSiteDomain(site);
-  return siteTickCard(site, subtitle, m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
-                      [this, id] { toggleSiteRow(id); }, parent);
+  return siteTickCard(
+      site, subtitle, m_selection->isTicked(id), [this, id](bool value) { m_selection->setTicked(id, value); },
+      [this, id] { toggleSiteRow(id); }, parent);
 }
 
 void SitePicker::refresh()
@@ -135,8 +141,10 @@ void SitePicker::refresh()
   m_selectAll->setValue(m_selection->allTicked());
   if (m_options.hideHeaderWhileEmpty)
     m_siteHeader->setVisible(!m_sites->isEmpty() || !m_keyword.isEmpty());
-  m_siteGrid->forEachCard([this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
-  m_groupGrid->forEachCard([this](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == m_gid); });
+  m_siteGrid->forEachCard(
+      [this](QWidget *card, const Json &site) { showSiteTicked(card, m_selection->isTicked(idOf(site))); });
+  m_groupGrid->forEachCard(
+      [this](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == m_gid); });
 }
 
 QCoro::Task<void> SitePicker::loadOpening()

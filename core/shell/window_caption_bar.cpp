@@ -15,7 +15,6 @@ namespace tarvik {
 
 namespace {
 
-
 QToolButton *captionButton(uint codePoint, const QString &tooltip)
 {
   auto *button = new QToolButton;

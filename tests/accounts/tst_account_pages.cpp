@@ -2,10 +2,6 @@
 // page, driven as a user would against the stand-in backend.
 
 #include "accounts_fixture.h"
-#include "support/held_answers.h"
-#include "support/page_support.h"
-#include "support/quiet_time.h"
-
 #include "core/accounts/account_dialog.h"
 #include "core/accounts/first_admin_alert.h"
 #include "core/accounts/login_page.h"
@@ -20,6 +16,9 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
+#include "support/held_answers.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -41,7 +40,7 @@ void type(TextInputField *field, const QString &text)
   QTest::keyClicks(line, text);
 }
 
-template<typename T>
+template <typename T>
 T *topDialog()
 {
   return qobject_cast<T *>(topDialogLayer());
@@ -164,9 +163,11 @@ private slots:
   void loginWithUnusableKeyKeepsNothing()
   {
     f.backend->registry().replace(QStringLiteral("admin.login"), [](standin::Call &) {
-      const standin::Json data{{"access_token", "tok"}, {"uni_key", "not-a-key"}, {"admin", {{"id", 1}, {"username", "root"}}}};
-      return standin::ok({{"data", standin::Backend::encryptForClient(QString::fromStdString(data.dump()),
-                                                                      AccountsFixture::sharedKey).toStdString()}});
+      const standin::Json data{
+          {"access_token", "tok"}, {"uni_key", "not-a-key"}, {"admin", {{"id", 1}, {"username", "root"}}}};
+      return standin::ok(
+          {{"data", standin::Backend::encryptForClient(QString::fromStdString(data.dump()), AccountsFixture::sharedKey)
+                        .toStdString()}});
     });
     LoginPage *page = openLogin();
     type(page->usernameField(), QStringLiteral("root"));
@@ -288,7 +289,8 @@ private slots:
     QTest::newRow("different passwords") << QStringList{"root", "pw", "pw2", "a@b"}
                                          << QStringLiteral("两次输入的密码不一致") << 2;
     QTest::newRow("no e-mail") << QStringList{"root", "pw", "pw", ""} << QStringLiteral("请输入邮箱") << 3;
-    QTest::newRow("e-mail without @") << QStringList{"root", "pw", "pw", "abc"} << QStringLiteral("请输入正确的邮箱账号") << 3;
+    QTest::newRow("e-mail without @") << QStringList{"root", "pw", "pw", "abc"}
+                                      << QStringLiteral("请输入正确的邮箱账号") << 3;
   }
   void firstAdminChecks()
   {
@@ -402,7 +404,8 @@ private slots:
   void editFailsThenSucceeds()
   {
     f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
-    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
+    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {},
+                     f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
     QCOMPARE(page->grid()->cardCount(), 2);
     const Json before = page->accounts()->at(1);
@@ -463,7 +466,8 @@ private slots:
     QFETCH(bool, keyMatches);
     QFETCH(QString, shownPassword);
     f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
-    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
+    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {},
+                     f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     // A backend whose records carry no e-mail, and, in the second row, a password that is no
     // cipher text at all (one made under another key would still open, as garbage, once in 256).
     const standin::Handler search = *f.backend->registry().find(QStringLiteral("admin.search"));
@@ -500,7 +504,8 @@ private slots:
   void editFormOffersNoDelete()
   {
     f.signInAdmin(QStringLiteral("root"), QStringLiteral("pw"));
-    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {}, f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
+    f.addAdminDirect(QStringLiteral("editor"), QStringLiteral("pw-2"), {},
+                     f.loginDirect(QStringLiteral("root"), QStringLiteral("pw")));
     UserManagementPage *page = openUsers();
     page->editAccount(jsonInt(page->accounts()->at(1)["id"]));
     auto *dialog = topDialog<AccountDialog>();

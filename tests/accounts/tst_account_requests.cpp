@@ -2,7 +2,6 @@
 // who may call what, how passwords are kept, the reset code.
 
 #include "accounts_fixture.h"
-
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
 
@@ -195,7 +194,8 @@ private slots:
 
     const Json clash = waitJson(updateAdmin(editorId, QStringLiteral("root"), QStringLiteral("pw2"), QString()));
     QCOMPARE(answerMessage(clash), QStringLiteral("用户名已存在"));
-    const Json badMail = waitJson(updateAdmin(editorId, QStringLiteral("editor"), QStringLiteral("pw2"), QStringLiteral("abc")));
+    const Json badMail =
+        waitJson(updateAdmin(editorId, QStringLiteral("editor"), QStringLiteral("pw2"), QStringLiteral("abc")));
     QCOMPARE(answerMessage(badMail), QStringLiteral("请输入正确的邮箱账号"));
 
     const Json renamed = waitJson(updateAdmin(editorId, QStringLiteral("writer"), QStringLiteral("pw3"), QString()));
@@ -216,8 +216,10 @@ private slots:
     };
     QTest::newRow("failure kept") << Json{{"code", -7}, {"msg", "停用"}} << -7 << QStringLiteral("停用");
     QTest::newRow("data missing") << Json{{"code", 0}, {"msg", "ok"}} << -101 << QStringLiteral("系统错误101");
-    QTest::newRow("data not ours") << Json{{"code", 0}, {"data", "bm90IG91cnM="}} << -101 << QStringLiteral("系统错误101");
-    QTest::newRow("data not an object") << Json{{"code", 0}, {"data", enc("[1,2]")}} << -101 << QStringLiteral("系统错误101");
+    QTest::newRow("data not ours") << Json{{"code", 0}, {"data", "bm90IG91cnM="}} << -101
+                                   << QStringLiteral("系统错误101");
+    QTest::newRow("data not an object") << Json{{"code", 0}, {"data", enc("[1,2]")}} << -101
+                                        << QStringLiteral("系统错误101");
     QTest::newRow("data read") << Json{{"code", 0}, {"data", enc("{\"status\":0}")}} << 0 << QString();
   }
   void readEncrypted()

@@ -2,16 +2,15 @@
 // leads to, the role check, and the retry loop's tie to its page.
 
 #include "accounts_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/accounts/register.h"
 #include "core/accounts/startup_check.h"
 #include "core/base/api_client.h"
 #include "core/base/backend_launcher.h"
+#include "core/controls/overlay.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
-#include "core/controls/overlay.h"
 #include "core/shell/route_table.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -100,7 +99,10 @@ private slots:
     QTest::addColumn<QString>("token"); // stored afterwards ("old" was stored before)
     QTest::addColumn<int>("adminId");
 
-    const Json loggedIn{{"code", 0}, {"version", "26.08.01"}, {"status", 1}, {"access_token", "new-token"},
+    const Json loggedIn{{"code", 0},
+                        {"version", "26.08.01"},
+                        {"status", 1},
+                        {"access_token", "new-token"},
                         {"uni_key", toStd(uniKey(QStringLiteral("a_0123456789abcdef_c")))},
                         {"admin", {{"id", 3}, {"username", "root"}}}};
     Json noAdmin = loggedIn;
@@ -110,27 +112,33 @@ private slots:
     const Json loginNeeded{{"code", 0}, {"version", "26.08.01"}, {"status", 0}};
     const QString none;
 
-    QTest::newRow("login needed") << loginNeeded << none << false << OverlayKind::None << none << "/login" << 0 << "old" << 0;
+    QTest::newRow("login needed") << loginNeeded << none << false << OverlayKind::None << none << "/login" << 0 << "old"
+                                  << 0;
     QTest::newRow("logged in") << loggedIn << none << true << OverlayKind::None << none << "/" << 0 << "new-token" << 3;
-    QTest::newRow("no administrator yet") << noAdmin << none << true << OverlayKind::None << none << "/" << 0 << "new-token" << 0;
+    QTest::newRow("no administrator yet")
+        << noAdmin << none << true << OverlayKind::None << none << "/" << 0 << "new-token" << 0;
     QTest::newRow("session key unreadable") << badKey << none << false << OverlayKind::ErrorToast
                                             << QStringLiteral("系统初始化错误01") << "/" << 0 << "old" << 0;
     // The fresh home page's own check takes over the overlay.
     QTest::newRow("-2 logs out") << Json{{"code", -2}, {"msg", "登录失效"}} << none << false << OverlayKind::Busy
                                  << QStringLiteral("准备启动") << "/" << 0 << "" << 0;
-    QTest::newRow("-7 notice") << Json{{"code", -7}, {"msg", "账号已停用"}} << none << false << OverlayKind::StickyNotice
-                               << QStringLiteral("账号已停用，请联系客服。") << "/" << 0 << "old" << 0;
-    QTest::newRow("-13 notice") << Json{{"code", -13}, {"msg", "授权到期"}} << none << false << OverlayKind::StickyNotice
-                                << QStringLiteral("授权到期，请联系客服。") << "/" << 0 << "old" << 0;
+    QTest::newRow("-7 notice") << Json{{"code", -7}, {"msg", "账号已停用"}} << none << false
+                               << OverlayKind::StickyNotice << QStringLiteral("账号已停用，请联系客服。") << "/" << 0
+                               << "old" << 0;
+    QTest::newRow("-13 notice") << Json{{"code", -13}, {"msg", "授权到期"}} << none << false
+                                << OverlayKind::StickyNotice << QStringLiteral("授权到期，请联系客服。") << "/" << 0
+                                << "old" << 0;
     QTest::newRow("-12 forced update") << Json{{"code", -12}, {"msg", "请升级"}} << none << false << OverlayKind::None
                                        << none << "updateAlert" << 0 << "old" << 0;
-    QTest::newRow("101 backend down") << Json{{"code", 101}, {"msg", "网络连接失败01:ConnectionRefusedError : admin.auth"}}
+    QTest::newRow("101 backend down") << Json{{"code", 101},
+                                              {"msg", "网络连接失败01:ConnectionRefusedError : admin.auth"}}
                                       << none << false << OverlayKind::Busy << QStringLiteral("正在启动") << "/" << 1
                                       << "old" << 0;
     QTest::newRow("-3 opening soon") << Json{{"code", -3}, {"msg", "x"}} << none << false << OverlayKind::Busy
                                      << QStringLiteral("即将开启") << "/" << 1 << "old" << 0;
-    QTest::newRow("-101 unreadable data") << Json{{"code", -101}, {"msg", "系统错误101"}} << none << false
-                                          << OverlayKind::Busy << QStringLiteral("系统错误101") << "/" << 1 << "old" << 0;
+    QTest::newRow("-101 unreadable data")
+        << Json{{"code", -101}, {"msg", "系统错误101"}} << none << false << OverlayKind::Busy
+        << QStringLiteral("系统错误101") << "/" << 1 << "old" << 0;
     QTest::newRow("launch failed") << Json{{"code", 101}, {"msg", "网络连接失败01:x : admin.auth"}}
                                    << QStringLiteral("启动异常，请联系客服。") << false << OverlayKind::Busy
                                    << QStringLiteral("启动异常，请联系客服。") << "/" << 1 << "old" << 0;

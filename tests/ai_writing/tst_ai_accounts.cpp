@@ -1,11 +1,6 @@
 // The accounts page, the account editor and the translation settings dialog driven as a user
 // would against the stand-in backend, and the area's request wrappers.
 
-#include "ai_writing_fixture.h"
-#include "support/page_support.h"
-#include "support/quiet_time.h"
-#include "support/wire_order.h"
-
 #include "ai_writing/account_choice.h"
 #include "ai_writing/ai_writing_requests.h"
 #include "ai_writing/api_account_card.h"
@@ -14,6 +9,7 @@
 #include "ai_writing/register.h"
 #include "ai_writing/translation_choice.h"
 #include "ai_writing/translation_settings_dialog.h"
+#include "ai_writing_fixture.h"
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/card_grid.h"
@@ -28,6 +24,9 @@
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/wire_order.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -39,7 +38,7 @@ using namespace tarvik;
 
 namespace {
 
-template<typename T>
+template <typename T>
 T *topDialog()
 {
   return qobject_cast<T *>(topDialogLayer());
@@ -106,7 +105,8 @@ class AiAccountsTest : public QObject {
   {
     Navigator::instance()->push(QStringLiteral("/api"));
     auto *page = qobject_cast<ApiSettingsPage *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; }, 5000))
+    if (!page ||
+        !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; }, 5000))
       return nullptr;
     testing::runPendingEvents();
     return page;
@@ -116,8 +116,11 @@ class AiAccountsTest : public QObject {
   void fillOneOfEach()
   {
     f.setUpAiAccount("DeepSeek", "text", {{"API_KEY", "sk-text-1234567890abcd"}, {"MODEL", "deepseek-chat"}}, "写作");
-    f.setUpAiAccount("讯飞星火", "text", {{"APPID", "5f2a9c"}, {"APISecret", "spark-secret-000001"}, {"APIKey", "spark-key-000001"},
-                                       {"APIUrl", "https://spark-api-open.xf-yun.com/v1/chat/completions"}});
+    f.setUpAiAccount("讯飞星火", "text",
+                     {{"APPID", "5f2a9c"},
+                      {"APISecret", "spark-secret-000001"},
+                      {"APIKey", "spark-key-000001"},
+                      {"APIUrl", "https://spark-api-open.xf-yun.com/v1/chat/completions"}});
     f.setUpAiAccount("智谱清言", "image", {{"API_KEY", "zp-image-9876543210wxyz"}, {"MODEL", "cogview-3-flash"}});
     f.setUpAiAccount("百度翻译", "trans", {{"APPID", "20240101000001"}, {"APISecret", "bd-secret-5555aaaa"}});
   }
@@ -148,18 +151,22 @@ private slots:
   {
     keyOrderColumns();
     keyOrderRow("save", {"id", "name", "type", "alias", "sort", "api"},
-                "{\"method\":\"api.account.save\",\"id\":\"0\",\"name\":\"OpenApi\",\"type\":\"text\",\"alias\":\"备用\",\"sort\":\"\","
+                "{\"method\":\"api.account.save\",\"id\":\"0\",\"name\":\"OpenApi\",\"type\":\"text\",\"alias\":"
+                "\"备用\",\"sort\":\"\","
                 "\"api\":\"{\\\"API_KEY\\\":\\\"k\\\"}\"}");
-    keyOrderRow("save without alias", {"id", "name", "type", "alias", "sort", "api"},
-                R"({"method":"api.account.save","id":"3","name":"百度翻译","type":"trans","alias":"","sort":"","api":"{}"})");
+    keyOrderRow(
+        "save without alias", {"id", "name", "type", "alias", "sort", "api"},
+        R"({"method":"api.account.save","id":"3","name":"百度翻译","type":"trans","alias":"","sort":"","api":"{}"})");
     keyOrderRow("delete", {"id"}, R"({"method":"api.account.delete","id":"9"})");
     keyOrderRow("languages", {"name", "is_from"}, R"({"method":"ai.trans.lan","name":"百度翻译","is_from":"true"})");
     keyOrderRow("search", {"type"}, R"({"method":"api.account.search","type":"trans"})");
-    keyOrderRowMethodPlaced("write add", {"title", "keywords", "cate_keys", "language", "api_id", "script", "method"},
-                            R"({"title":"标题","keywords":["a","b"],"cate_keys":"000001","language":"英语","api_id":"7",)"
-                            "\"script\":\"{\\\"mode\\\":\\\"02\\\"}\",\"method\":\"article.write.add\"}");
+    keyOrderRowMethodPlaced(
+        "write add", {"title", "keywords", "cate_keys", "language", "api_id", "script", "method"},
+        R"({"title":"标题","keywords":["a","b"],"cate_keys":"000001","language":"英语","api_id":"7",)"
+        "\"script\":\"{\\\"mode\\\":\\\"02\\\"}\",\"method\":\"article.write.add\"}");
     keyOrderRow("publish start", {"min_id", "max_id", "exclude_ids", "publish"},
-                "{\"method\":\"article.publish.start\",\"min_id\":\"7\",\"max_id\":\"10\",\"exclude_ids\":\"8\",\"publish\":\"{\\\"gid\\\":1}\"}");
+                "{\"method\":\"article.publish.start\",\"min_id\":\"7\",\"max_id\":\"10\",\"exclude_ids\":\"8\","
+                "\"publish\":\"{\\\"gid\\\":1}\"}");
   }
   void requestKeys()
   {
@@ -167,8 +174,12 @@ private slots:
     static Json writeRow;
     static const QHash<QString, WireSender> senders{
         {"save",
-         [] { return saveApiAccount(QStringLiteral("OpenApi"), QStringLiteral("text"), Json{{"API_KEY", "k"}}, 0, QStringLiteral("备用")); }},
-        {"save without alias", [] { return saveApiAccount(QStringLiteral("百度翻译"), QStringLiteral("trans"), Json(), 3, std::nullopt); }},
+         [] {
+           return saveApiAccount(QStringLiteral("OpenApi"), QStringLiteral("text"), Json{{"API_KEY", "k"}}, 0,
+                                 QStringLiteral("备用"));
+         }},
+        {"save without alias",
+         [] { return saveApiAccount(QStringLiteral("百度翻译"), QStringLiteral("trans"), Json(), 3, std::nullopt); }},
         {"delete", [] { return deleteApiAccount(9); }},
         {"languages", [] { return getTranslationLanguages(QStringLiteral("百度翻译"), true); }},
         {"search",
@@ -178,11 +189,18 @@ private slots:
          }},
         {"write add",
          [] {
-           writeRow = Json{{"title", "标题"}, {"keywords", {"a", "b"}}, {"cate_keys", {"000001"}}, {"language", "英语"},
-                           {"api_id", 7}, {"script", Json{{"mode", "02"}}.dump()}};
+           writeRow = Json{{"title", "标题"},
+                           {"keywords", {"a", "b"}},
+                           {"cate_keys", {"000001"}},
+                           {"language", "英语"},
+                           {"api_id", 7},
+                           {"script", Json{{"mode", "02"}}.dump()}};
            return addArticleWriteTask(writeRow);
          }},
-        {"publish start", [] { return startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump())); }},
+        {"publish start",
+         [] {
+           return startArticlePublish({8}, 10, 7, toQString(Json{{"gid", 1}}.dump()));
+         }},
     };
     checkKeyOrder(senders);
     if (QTest::currentDataTag() == QByteArray("write add"))
@@ -229,12 +247,22 @@ private slots:
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("blank key") << "API_KEY" << "   " << "请输入API_KEY";
-    QTest::newRow("blank model") << "MODEL" << " \t" << "请输入模型";
-    QTest::newRow("http address") << "POST_URL" << "http://api.example.com/v1"
-                                  << "请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）";
-    QTest::newRow("no address") << "POST_URL" << "  " << "请输入POST_URL";
-    QTest::newRow("not an address") << "POST_URL" << "api.example.com" << "请输入以https://开头的完整地址";
+    QTest::newRow("blank key") << "API_KEY"
+                               << "   "
+                               << "请输入API_KEY";
+    QTest::newRow("blank model") << "MODEL"
+                                 << " \t"
+                                 << "请输入模型";
+    QTest::newRow("http address")
+        << "POST_URL"
+        << "http://api.example.com/v1"
+        << "请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）";
+    QTest::newRow("no address") << "POST_URL"
+                                << "  "
+                                << "请输入POST_URL";
+    QTest::newRow("not an address") << "POST_URL"
+                                    << "api.example.com"
+                                    << "请输入以https://开头的完整地址";
   }
   void fieldChecks()
   {
@@ -298,11 +326,21 @@ private slots:
     QTest::addColumn<bool>("filled");
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("leftButton");
-    QTest::newRow("openai text") << "OpenApi" << "text" << true << "API_KEY,MODEL,POST_URL,MAX_TOKENS,别名" << "删除";
-    QTest::newRow("openai image") << "OpenApi" << "image" << true << "API_KEY,MODEL,POST_URL,别名" << "删除";
-    QTest::newRow("model form, unset") << "智谱清言" << "image" << false << "API_KEY,别名" << "取消";
-    QTest::newRow("spark") << "讯飞星火" << "text" << true << "APPID,APISecret,APIKey,APIUrl,别名" << "取消";
-    QTest::newRow("translation") << "百度翻译" << "trans" << true << "APPID2,密钥" << "取消";
+    QTest::newRow("openai text") << "OpenApi"
+                                 << "text" << true << "API_KEY,MODEL,POST_URL,MAX_TOKENS,别名"
+                                 << "删除";
+    QTest::newRow("openai image") << "OpenApi"
+                                  << "image" << true << "API_KEY,MODEL,POST_URL,别名"
+                                  << "删除";
+    QTest::newRow("model form, unset") << "智谱清言"
+                                       << "image" << false << "API_KEY,别名"
+                                       << "取消";
+    QTest::newRow("spark") << "讯飞星火"
+                           << "text" << true << "APPID,APISecret,APIKey,APIUrl,别名"
+                           << "取消";
+    QTest::newRow("translation") << "百度翻译"
+                                 << "trans" << true << "APPID2,密钥"
+                                 << "取消";
   }
   void forms()
   {
@@ -328,8 +366,8 @@ private slots:
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("设置 %1 接口").arg(name));
     QStringList shown;
-    for (const QString &label : {"APPID", "APPID2", "APISecret", "密钥", "APIKey", "APIUrl", "API_KEY", "MODEL", "POST_URL",
-                                 "MAX_TOKENS", "别名"})
+    for (const QString &label : {"APPID", "APPID2", "APISecret", "密钥", "APIKey", "APIUrl", "API_KEY", "MODEL",
+                                 "POST_URL", "MAX_TOKENS", "别名"})
       if (dialog->field(label))
         shown << label;
     QCOMPARE(shown.join(u','), rows);
@@ -372,7 +410,8 @@ private slots:
     closeTopDialog();
     QCoro::waitFor(std::move(known));
 
-    auto unknown = showApiAccountEditDialog(Json{{"id", 0}, {"name", "自部署"}, {"type", "text"}, {"api", Json::object()}}, true);
+    auto unknown =
+        showApiAccountEditDialog(Json{{"id", 0}, {"name", "自部署"}, {"type", "text"}, {"api", Json::object()}}, true);
     dialog = waitForEditor();
     QVERIFY(dialog);
     QVERIFY(dialog->modelSelect()->choiceIds().isEmpty());
@@ -399,7 +438,8 @@ private slots:
     ApiAccountCard *deepseek = cardOf(page, AccountSection::Text, idOf(f.aiAccount("DeepSeek", "text")));
     QVERIFY(deepseek);
     QCOMPARE(deepseek->titleLine(), QStringLiteral("DeepSeek - 写作"));
-    QCOMPARE(deepseek->lines(), (QStringList{QStringLiteral("API_KEY: ******abcd"), QStringLiteral("MODEL: deepseek-chat")}));
+    QCOMPARE(deepseek->lines(),
+             (QStringList{QStringLiteral("API_KEY: ******abcd"), QStringLiteral("MODEL: deepseek-chat")}));
     QVERIFY(deepseek->addButton() && deepseek->editButton() && !deepseek->veil());
     ApiAccountCard *spark = cardOf(page, AccountSection::Text, idOf(f.aiAccount("讯飞星火", "text")));
     QVERIFY(spark && !spark->addButton() && spark->editButton());
@@ -452,12 +492,13 @@ private slots:
     settleOverlay();
     const bool saved = ending == u"save";
     // The opener resumes on a queued call after the dialog has gone: wait for the list, not the layer.
-    QTRY_VERIFY(page->accounts()->recordFor(Json(id))["api"]["API_KEY"]
-                == (saved ? "sk-changed-0000000002" : "sk-text-1234567890abcd"));
+    QTRY_VERIFY(page->accounts()->recordFor(Json(id))["api"]["API_KEY"] ==
+                (saved ? "sk-changed-0000000002" : "sk-text-1234567890abcd"));
     const Json &row = page->accounts()->recordFor(Json(id));
     QCOMPARE(row["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
     ApiAccountCard *card = cardOf(page, AccountSection::Text, id);
-    QCOMPARE(card->lines().first(), saved ? QStringLiteral("API_KEY: ******0002") : QStringLiteral("API_KEY: ******abcd"));
+    QCOMPARE(card->lines().first(),
+             saved ? QStringLiteral("API_KEY: ******0002") : QStringLiteral("API_KEY: ******abcd"));
     QCOMPARE(f.aiAccount("DeepSeek", "text")["api"]["MODEL"], saved ? "deepseek-reasoner" : "deepseek-chat");
   }
 
@@ -555,7 +596,8 @@ private slots:
     dialog->targetSelect()->pick(QStringLiteral("en"));
     QCOMPARE(f.store->readText(translationToKey), std::optional<QString>(QStringLiteral("en")));
     QVERIFY(pressDialogButton(QStringLiteral("翻译")));
-    QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<Json>(Json({{"api_name", "百度翻译"}, {"lan_from", "auto"}, {"lan_to", "en"}})));
+    QCOMPARE(QCoro::waitFor(std::move(task)),
+             std::optional<Json>(Json({{"api_name", "百度翻译"}, {"lan_from", "auto"}, {"lan_to", "en"}})));
   }
 
   // A stored account that is not usable is forgotten when the accounts arrive; "翻译" then asks for
@@ -629,7 +671,8 @@ private slots:
     QCOMPARE(dialog->accounts()[1]["status"], 1);
     dialog->sourceSelect()->pick(QStringLiteral("zh"));
     QVERIFY(pressDialogButton(QStringLiteral("翻译")));
-    QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<Json>(Json({{"api_name", "另一翻译"}, {"lan_from", "zh"}, {"lan_to", "en"}})));
+    QCOMPARE(QCoro::waitFor(std::move(task)),
+             std::optional<Json>(Json({{"api_name", "另一翻译"}, {"lan_from", "zh"}, {"lan_to", "en"}})));
   }
 
   // A new user sets up a text, an image, a site-building and a translation account, changes one,
@@ -639,7 +682,7 @@ private slots:
   {
     AiWritingFixture::LogRecorder logs;
     const QStringList keys = {QStringLiteral("sk-journey-text-000001"), QStringLiteral("sk-journey-image-00002"),
-                              QStringLiteral("sk-journey-web-000003"), QStringLiteral("journey-trans-secret-4"),
+                              QStringLiteral("sk-journey-web-000003"),  QStringLiteral("journey-trans-secret-4"),
                               QStringLiteral("sk-journey-extra-00005"), QStringLiteral("sk-journey-changed-06")};
     const auto setUp = [&](const char *name, const char *type, bool isNew, const QString &field, const QString &value) {
       auto task = showApiAccountEditDialog(f.aiAccount(name, type), isNew);

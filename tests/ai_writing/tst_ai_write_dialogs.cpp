@@ -1,8 +1,6 @@
 // The AI write dialog, its batch title dialog and the AI writing options dialog driven as a user
 // would against the stand-in backend.
 
-#include "ai_writing_fixture.h"
-
 #include "ai_writing/account_choice.h"
 #include "ai_writing/ai_write_dialog.h"
 #include "ai_writing/ai_writing_dialogs.h"
@@ -12,6 +10,7 @@
 #include "ai_writing/batch_title_dialog.h"
 #include "ai_writing/keyword_text.h"
 #include "ai_writing/writing_settings_panel.h"
+#include "ai_writing_fixture.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
@@ -31,7 +30,7 @@ using namespace tarvik;
 
 namespace {
 
-template<typename T>
+template <typename T>
 T *waitForDialog()
 {
   if (!QTest::qWaitFor([] { return qobject_cast<T *>(topDialogLayer()) != nullptr; }, 5000))
@@ -83,7 +82,8 @@ class AiWriteDialogsTest : public QObject {
   void setUpWriter()
   {
     m_writer = f.aiAccount("DeepSeek", "text")["id"].get<qint64>();
-    const auto saved = f.saveAiAccount(m_writer, "DeepSeek", "text", {{"API_KEY", "sk-writer-000000001"}, {"MODEL", "deepseek-chat"}});
+    const auto saved =
+        f.saveAiAccount(m_writer, "DeepSeek", "text", {{"API_KEY", "sk-writer-000000001"}, {"MODEL", "deepseek-chat"}});
     QCOMPARE(saved["code"], 0);
     rememberAccountChoice(textAccountChoiceKey, Json{{"id", m_writer}, {"name", "DeepSeek"}});
   }
@@ -238,7 +238,8 @@ private slots:
     const Json categories = f.call({{"method", "article.cate.search"}})["cate_list"];
     QVERIFY(categories.size() >= 2);
     const Json keys = {categories[1]["uni_key"], "999999", categories[0]["uni_key"]};
-    AiWritingOptionsArgs args{.apiId = other, .cateKeys = keys, .script = QStringLiteral(R"({"mode":"01","language":"日语","words":800})")};
+    AiWritingOptionsArgs args{
+        .apiId = other, .cateKeys = keys, .script = QStringLiteral(R"({"mode":"01","language":"日语","words":800})")};
     auto task = showAiWritingOptionsDialog(QStringLiteral("写作设置"), args);
     auto *dialog = waitForDialog<AiWritingOptionsDialog>();
     QVERIFY(dialog);
@@ -268,14 +269,38 @@ private slots:
     QTest::addColumn<int>("code");
     const standin::Json script = standin::Json{{"mode", "01"}}.dump();
     QTest::newRow("row") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"script", script}} << 0;
-    QTest::newRow("empty row") << standin::Json{{"method", "article.write.add"}, {"title", " "}, {"script", script}} << 400;
-    QTest::newRow("no account") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"api_id", "0"}, {"script", script}} << 410;
-    QTest::newRow("script not a map") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"script", "[1]"}} << 400;
-    QTest::newRow("unknown category") << standin::Json{{"method", "article.write.add"}, {"title", "绿茶"}, {"cate_keys", "zzzzzz"}, {"script", script}} << 400;
+    QTest::newRow("empty row") << standin::Json{{"method", "article.write.add"}, {"title", " "}, {"script", script}}
+                               << 400;
+    QTest::newRow("no account") << standin::Json{{"method", "article.write.add"},
+                                                 {"title", "绿茶"},
+                                                 {"api_id", "0"},
+                                                 {"script", script}}
+                                << 410;
+    QTest::newRow("script not a map") << standin::Json{{"method", "article.write.add"},
+                                                       {"title", "绿茶"},
+                                                       {"script", "[1]"}}
+                                      << 400;
+    QTest::newRow("unknown category") << standin::Json{{"method", "article.write.add"},
+                                                       {"title", "绿茶"},
+                                                       {"cate_keys", "zzzzzz"},
+                                                       {"script", script}}
+                                      << 400;
     const standin::Json publish = standin::Json{{"web", {{"check_all", true}}}}.dump();
-    QTest::newRow("range too wide") << standin::Json{{"method", "article.publish.start"}, {"min_id", "1"}, {"max_id", "1000000"}, {"publish", publish}} << 400;
-    QTest::newRow("range upside down") << standin::Json{{"method", "article.publish.start"}, {"min_id", "5"}, {"max_id", "4"}, {"publish", publish}} << 400;
-    QTest::newRow("no setting") << standin::Json{{"method", "article.publish.start"}, {"min_id", "1"}, {"max_id", "1"}, {"publish", "{}"}} << 400;
+    QTest::newRow("range too wide") << standin::Json{{"method", "article.publish.start"},
+                                                     {"min_id", "1"},
+                                                     {"max_id", "1000000"},
+                                                     {"publish", publish}}
+                                    << 400;
+    QTest::newRow("range upside down") << standin::Json{{"method", "article.publish.start"},
+                                                        {"min_id", "5"},
+                                                        {"max_id", "4"},
+                                                        {"publish", publish}}
+                                       << 400;
+    QTest::newRow("no setting") << standin::Json{{"method", "article.publish.start"},
+                                                 {"min_id", "1"},
+                                                 {"max_id", "1"},
+                                                 {"publish", "{}"}}
+                                << 400;
   }
   void standinChecks()
   {
@@ -482,7 +507,8 @@ private slots:
     editor->setPlainText(QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题"));
     batch->generate();
     QTRY_VERIFY(batch->titlesField()->text().count(u'\n') == 2);
-    QCOMPARE(f.store->readText(titleInstructionKey), std::optional<QString>(QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题")));
+    QCOMPARE(f.store->readText(titleInstructionKey),
+             std::optional<QString>(QStringLiteral("请根据关键词 绿茶 生成3个英文文章标题")));
     batch->titlesField()->setText(batch->titlesField()->text() + QStringLiteral("\n自拟标题｜｜｜a，b"));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_COMPARE(dialog->rows().size(), size_t(4));
@@ -492,7 +518,8 @@ private slots:
     QVERIFY(pressDialogButton(QStringLiteral("人工撰写")));
     QVERIFY(!QCoro::waitFor(std::move(task)));
     // Opened with keyword groups, the start row is the last group's, not one of the rows.
-    QCOMPARE(opened, Json({{"title", ""}, {"keywords", {"红茶"}}, {"cate_keys", Json::array()}, {"cate_list", Json::array()}}));
+    QCOMPARE(opened,
+             Json({{"title", ""}, {"keywords", {"红茶"}}, {"cate_keys", Json::array()}, {"cate_list", Json::array()}}));
   }
 };
 

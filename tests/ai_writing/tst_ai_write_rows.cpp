@@ -37,8 +37,8 @@ private slots:
                                    << Json::array({row("", {"绿茶", "冲泡"})}) << true;
     QTest::newRow("keyword groups") << Json{{"keyword_list", {"绿茶,冲泡", "办公家具"}}, {"keywords", {"x"}}}
                                     << Json::array({row("", {"绿茶", "冲泡"}), row("", {"办公家具"})}) << true;
-    QTest::newRow("empty groups fall back") << Json{{"keyword_list", Json::array()}, {"keywords", {"x"}}}
-                                            << Json::array({row("", {"x"})}) << true;
+    QTest::newRow("empty groups fall back")
+        << Json{{"keyword_list", Json::array()}, {"keywords", {"x"}}} << Json::array({row("", {"x"})}) << true;
     QTest::newRow("blank keywords") << Json{{"keywords", {" ", ""}}} << Json::array({row("")}) << false;
   }
   void rowsFromStartMap()
@@ -133,8 +133,8 @@ private slots:
     for (qint64 id = 2; id < 10002; ++id)
       bound << id;
     QTest::newRow("exclusions at the bound") << QList<qint64>{1, 10002} << QList<PublishRange>{{1, 10002, bound}};
-    QTest::newRow("exclusions past the bound") << QList<qint64>{1, 10003, 10004}
-                                               << QList<PublishRange>{{1, 1, {}}, {10003, 10004, {}}};
+    QTest::newRow("exclusions past the bound")
+        << QList<qint64>{1, 10003, 10004} << QList<PublishRange>{{1, 1, {}}, {10003, 10004, {}}};
     QTest::newRow("repeats") << QList<qint64>{4, 4} << QList<PublishRange>{{4, 4, {}}};
     QTest::newRow("none") << QList<qint64>{} << QList<PublishRange>{};
   }
@@ -180,7 +180,8 @@ private slots:
     QTest::newRow("deleted") << std::optional<Json>(Json{{"is_del", true}}) << QList<qint64>{1} << qint64(0);
     QTest::newRow("saved, not usable") << std::optional<Json>(Json{{"id", 2}, {"name", "B"}, {"status", 0}})
                                        << QList<qint64>{1, 2} << qint64(0);
-    QTest::newRow("saved, usable") << std::optional<Json>(Json{{"id", 2}, {"name", "B"}, {"alias", "备用"}, {"status", 1}})
+    QTest::newRow("saved, usable") << std::optional<Json>(
+                                          Json{{"id", 2}, {"name", "B"}, {"alias", "备用"}, {"status", 1}})
                                    << QList<qint64>{1, 2} << qint64(2);
   }
   void editedAccount()
@@ -188,7 +189,8 @@ private slots:
     QFETCH(std::optional<Json>, edited);
     QFETCH(QList<qint64>, ids);
     QFETCH(qint64, selected);
-    Json accounts = Json::array({Json{{"id", 1}, {"name", "A"}, {"status", 1}}, Json{{"id", 2}, {"name", "B"}, {"status", 0}}});
+    Json accounts =
+        Json::array({Json{{"id", 1}, {"name", "A"}, {"status", 1}}, Json{{"id", 2}, {"name", "B"}, {"status", 0}}});
     const Json chosen = applyEditedAccount(accounts, 2, edited);
     QList<qint64> left;
     for (const Json &account : accounts)

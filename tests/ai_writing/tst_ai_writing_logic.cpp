@@ -67,21 +67,34 @@ private slots:
     QTest::addColumn<ProviderForm>("form");
     QTest::addColumn<QString>("models");
     QTest::addColumn<bool>("keyPage");
-    QTest::newRow("spark") << "讯飞星火" << "text" << ProviderForm::Spark << "" << true;
-    QTest::newRow("qwen") << "通义千问" << "text" << ProviderForm::Model << "qwen-max,qwen-plus,qwen-turbo,qwen-long" << true;
-    QTest::newRow("zhipu image") << "智谱清言" << "image" << ProviderForm::Model << "cogview-3-plus,cogview-3,cogview-3-flash"
+    QTest::newRow("spark") << "讯飞星火"
+                           << "text" << ProviderForm::Spark << "" << true;
+    QTest::newRow("qwen") << "通义千问"
+                          << "text" << ProviderForm::Model << "qwen-max,qwen-plus,qwen-turbo,qwen-long" << true;
+    QTest::newRow("zhipu image") << "智谱清言"
+                                 << "image" << ProviderForm::Model << "cogview-3-plus,cogview-3,cogview-3-flash"
                                  << true;
-    const QString glm = QStringLiteral("glm-4-plus,glm-4-0520,glm-4,glm-4-air,glm-4-airx,glm-4-long,glm-4-flashx,glm-4-flash");
-    QTest::newRow("zhipu text") << "智谱清言" << "text" << ProviderForm::Model << glm << true;
-    QTest::newRow("zhipu trans") << "智谱清言" << "trans" << ProviderForm::Model << glm << true;
-    QTest::newRow("deepseek web") << "DeepSeek" << "web" << ProviderForm::Model << "deepseek-chat,deepseek-reasoner" << true;
-    QTest::newRow("kimi") << "Kimi" << "text" << ProviderForm::Model
+    const QString glm =
+        QStringLiteral("glm-4-plus,glm-4-0520,glm-4,glm-4-air,glm-4-airx,glm-4-long,glm-4-flashx,glm-4-flash");
+    QTest::newRow("zhipu text") << "智谱清言"
+                                << "text" << ProviderForm::Model << glm << true;
+    QTest::newRow("zhipu trans") << "智谱清言"
+                                 << "trans" << ProviderForm::Model << glm << true;
+    QTest::newRow("deepseek web") << "DeepSeek"
+                                  << "web" << ProviderForm::Model << "deepseek-chat,deepseek-reasoner" << true;
+    QTest::newRow("kimi") << "Kimi"
+                          << "text" << ProviderForm::Model
                           << "moonshot-v1-auto,moonshot-v1-8k,moonshot-v1-32k,moonshot-v1-128k" << true;
-    QTest::newRow("doubao") << "豆包" << "text" << ProviderForm::Model << "doubao-seed-1-6" << true;
-    QTest::newRow("openai protocol") << "OpenApi" << "image" << ProviderForm::OpenAiProtocol << "" << true;
-    QTest::newRow("baidu") << "百度翻译" << "trans" << ProviderForm::TranslationKey << "" << true;
-    QTest::newRow("case counts") << "deepseek" << "text" << ProviderForm::Model << "" << false;
-    QTest::newRow("unknown") << "文心一言" << "text" << ProviderForm::Model << "" << false;
+    QTest::newRow("doubao") << "豆包"
+                            << "text" << ProviderForm::Model << "doubao-seed-1-6" << true;
+    QTest::newRow("openai protocol") << "OpenApi"
+                                     << "image" << ProviderForm::OpenAiProtocol << "" << true;
+    QTest::newRow("baidu") << "百度翻译"
+                           << "trans" << ProviderForm::TranslationKey << "" << true;
+    QTest::newRow("case counts") << "deepseek"
+                                 << "text" << ProviderForm::Model << "" << false;
+    QTest::newRow("unknown") << "文心一言"
+                             << "text" << ProviderForm::Model << "" << false;
   }
   void providerLookup()
   {
@@ -110,24 +123,37 @@ private slots:
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<bool>("filled");
-    QTest::newRow("key card") << R"({"name":"DeepSeek","type":"text","alias":"","api":{"API_KEY":"sk-1234567890abcd","MODEL":"deepseek-chat"}})"
-                              << AccountSection::Text << "DeepSeek" << "API_KEY: ******abcd|MODEL: deepseek-chat" << true;
-    QTest::newRow("alias, no key") << R"({"name":"Kimi","type":"text","alias":"备用","api":{"API_KEY":"","MODEL":"moonshot-v1-8k"}})"
-                                   << AccountSection::Text << "Kimi - 备用" << "API_KEY: |MODEL: moonshot-v1-8k" << false;
-    QTest::newRow("spark") << R"({"name":"讯飞星火","type":"text","alias":"a","api":{"APPID":"app1","APIKey":"k","APIUrl":"https://x.cn/v1"}})"
-                           << AccountSection::Text << "讯飞星火 - a" << "APPID: app1|APIUrl: https://x.cn/v1" << true;
+    QTest::newRow("key card")
+        << R"({"name":"DeepSeek","type":"text","alias":"","api":{"API_KEY":"sk-1234567890abcd","MODEL":"deepseek-chat"}})"
+        << AccountSection::Text << "DeepSeek"
+        << "API_KEY: ******abcd|MODEL: deepseek-chat" << true;
+    QTest::newRow("alias, no key")
+        << R"({"name":"Kimi","type":"text","alias":"备用","api":{"API_KEY":"","MODEL":"moonshot-v1-8k"}})"
+        << AccountSection::Text << "Kimi - 备用"
+        << "API_KEY: |MODEL: moonshot-v1-8k" << false;
+    QTest::newRow("spark")
+        << R"({"name":"讯飞星火","type":"text","alias":"a","api":{"APPID":"app1","APIKey":"k","APIUrl":"https://x.cn/v1"}})"
+        << AccountSection::Text << "讯飞星火 - a"
+        << "APPID: app1|APIUrl: https://x.cn/v1" << true;
     QTest::newRow("spark without APPID") << R"({"name":"讯飞星火","type":"text","api":{"APPID":"","APIKey":"k"}})"
-                                         << AccountSection::Text << "讯飞星火" << "APPID: |APIUrl: " << false;
+                                         << AccountSection::Text << "讯飞星火"
+                                         << "APPID: |APIUrl: " << false;
     QTest::newRow("image") << R"({"name":"OpenApi","type":"image","api":{"API_KEY":"short","MODEL":"dall-e-3"}})"
-                           << AccountSection::Image << "OpenApi" << "API_KEY: ******|MODEL: dall-e-3" << true;
-    QTest::newRow("translation, alias never shown") << R"({"name":"百度翻译","type":"trans","alias":"x","api":{"APPID":"2024","APISecret":"secret-abcdefgh"}})"
-                                                    << AccountSection::Translation << "百度翻译" << "APPID: 2024|密钥: ******efgh" << true;
-    QTest::newRow("image of a text provider") << R"({"name":"通义千问","type":"image","api":{"API_KEY":"k"}})"
-                                              << AccountSection::None << "通义千问" << "" << true;
-    QTest::newRow("text provider not listed") << R"({"name":"豆包","type":"text","api":{"API_KEY":"k"}})"
-                                              << AccountSection::None << "豆包" << "" << true;
+                           << AccountSection::Image << "OpenApi"
+                           << "API_KEY: ******|MODEL: dall-e-3" << true;
+    QTest::newRow("translation, alias never shown")
+        << R"({"name":"百度翻译","type":"trans","alias":"x","api":{"APPID":"2024","APISecret":"secret-abcdefgh"}})"
+        << AccountSection::Translation << "百度翻译"
+        << "APPID: 2024|密钥: ******efgh" << true;
+    QTest::newRow("image of a text provider")
+        << R"({"name":"通义千问","type":"image","api":{"API_KEY":"k"}})" << AccountSection::None << "通义千问"
+        << "" << true;
+    QTest::newRow("text provider not listed")
+        << R"({"name":"豆包","type":"text","api":{"API_KEY":"k"}})" << AccountSection::None << "豆包"
+        << "" << true;
     QTest::newRow("site building") << R"({"name":"DeepSeek","type":"web","api":{"API_KEY":"k"}})"
-                                   << AccountSection::None << "DeepSeek" << "" << true;
+                                   << AccountSection::None << "DeepSeek"
+                                   << "" << true;
   }
   void accountCards()
   {
@@ -149,11 +175,16 @@ private slots:
   {
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("short") << "abc" << "******";
-    QTest::newRow("11 characters") << "12345678901" << "******";
-    QTest::newRow("12 characters") << "123456789012" << "******9012";
-    QTest::newRow("long") << "sk-proj-4f8a0c2e9b7d1a3f5e6c8b0d2a4f6e8c" << "******6e8c";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short") << "abc"
+                           << "******";
+    QTest::newRow("11 characters") << "12345678901"
+                                   << "******";
+    QTest::newRow("12 characters") << "123456789012"
+                                   << "******9012";
+    QTest::newRow("long") << "sk-proj-4f8a0c2e9b7d1a3f5e6c8b0d2a4f6e8c"
+                          << "******6e8c";
   }
   void maskSecret()
   {
@@ -164,22 +195,33 @@ private slots:
 
   void providerAddress_data()
   {
-    const QString plain = QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）");
+    const QString plain =
+        QStringLiteral("请使用https://开头的地址：http://不加密，密钥会以明文传出（仅本机或局域网地址可用http://）");
     const QString whole = QStringLiteral("请输入以https://开头的完整地址");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("https") << "https://api.example.com/v1/chat/completions" << "";
-    QTest::newRow("blanks around") << "  https://api.example.com  " << "";
-    QTest::newRow("port") << "https://10.0.0.5:8443/v1" << "";
+    QTest::newRow("https") << "https://api.example.com/v1/chat/completions"
+                           << "";
+    QTest::newRow("blanks around") << "  https://api.example.com  "
+                                   << "";
+    QTest::newRow("port") << "https://10.0.0.5:8443/v1"
+                          << "";
     QTest::newRow("http") << "http://api.example.com/v1" << plain;
-    QTest::newRow("http, private network") << "http://192.168.1.5:8000/v1/chat/completions" << "";
-    QTest::newRow("http, 10/8") << "http://10.20.30.40/v1" << "";
-    QTest::newRow("http, 172.16/12") << "http://172.31.0.9/v1" << "";
+    QTest::newRow("http, private network") << "http://192.168.1.5:8000/v1/chat/completions"
+                                           << "";
+    QTest::newRow("http, 10/8") << "http://10.20.30.40/v1"
+                                << "";
+    QTest::newRow("http, 172.16/12") << "http://172.31.0.9/v1"
+                                     << "";
     QTest::newRow("http, just past 172.16/12") << "http://172.32.0.9/v1" << plain;
-    QTest::newRow("http, loopback") << "http://127.0.0.1:11434/v1" << "";
-    QTest::newRow("http, localhost") << "http://localhost:11434/v1" << "";
-    QTest::newRow("http, IPv6 loopback") << "http://[::1]:8000/v1" << "";
-    QTest::newRow("http, IPv6 unique local") << "http://[fd00::5]/v1" << "";
+    QTest::newRow("http, loopback") << "http://127.0.0.1:11434/v1"
+                                    << "";
+    QTest::newRow("http, localhost") << "http://localhost:11434/v1"
+                                     << "";
+    QTest::newRow("http, IPv6 loopback") << "http://[::1]:8000/v1"
+                                         << "";
+    QTest::newRow("http, IPv6 unique local") << "http://[fd00::5]/v1"
+                                             << "";
     QTest::newRow("http, a name on the network") << "http://llm.lan/v1" << plain;
     QTest::newRow("http, public address") << "http://8.8.8.8/v1" << plain;
     QTest::newRow("HTTP") << "HTTP://api.example.com" << plain;
@@ -205,11 +247,13 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::newRow("default") << QString::fromStdString(defaultAiWritingSettings().dump())
                              << "{mode: 02, language: 英语, command: [], words: 0, section: 0, section_words: 0}";
-    QTest::newRow("filled") << R"({"mode":"01","language":"日语","command":["写得生动","少用形容词"],"words":800,"role":"编辑","style":""})"
-                            << "{mode: 01, language: 日语, command: [写得生动, 少用形容词], words: 800, role: 编辑, style: }";
+    QTest::newRow("filled")
+        << R"({"mode":"01","language":"日语","command":["写得生动","少用形容词"],"words":800,"role":"编辑","style":""})"
+        << "{mode: 01, language: 日语, command: [写得生动, 少用形容词], words: 800, role: 编辑, style: }";
     QTest::newRow("other values") << R"({"ok":true,"none":null,"ratio":1.5,"inner":{"a":[1,{"b":"c"}]}})"
                                   << "{ok: true, none: null, ratio: 1.5, inner: {a: [1, {b: c}]}}";
-    QTest::newRow("deep nesting cut") << R"({"a":[[[[[[[[[[1]]]]]]]]]]})" << "{a: [[[[[[[[…]]]]]]]]}";
+    QTest::newRow("deep nesting cut") << R"({"a":[[[[[[[[[[1]]]]]]]]]]})"
+                                      << "{a: [[[[[[[[…]]]]]]]]}";
   }
   void mapDisplayText()
   {
@@ -222,13 +266,20 @@ private slots:
   {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("commands");
-    QTest::newRow("line feeds") << "a\nb\nc" << R"(["a","b","c"])";
-    QTest::newRow("CR LF") << "a\r\nb\r\nc\r\n" << R"(["a","b","c"])";
-    QTest::newRow("lone CR") << "a\rb\rc" << R"(["a","b","c"])";
-    QTest::newRow("empty lines kept") << "a\n\nb" << R"(["a","","b"])";
-    QTest::newRow("trimmed as a whole") << "  a \r\n b  " << R"(["a "," b"])";
-    QTest::newRow("blanks") << " \t\r\n  " << "[]";
-    QTest::newRow("empty") << "" << "[]";
+    QTest::newRow("line feeds") << "a\nb\nc"
+                                << R"(["a","b","c"])";
+    QTest::newRow("CR LF") << "a\r\nb\r\nc\r\n"
+                           << R"(["a","b","c"])";
+    QTest::newRow("lone CR") << "a\rb\rc"
+                             << R"(["a","b","c"])";
+    QTest::newRow("empty lines kept") << "a\n\nb"
+                                      << R"(["a","","b"])";
+    QTest::newRow("trimmed as a whole") << "  a \r\n b  "
+                                        << R"(["a "," b"])";
+    QTest::newRow("blanks") << " \t\r\n  "
+                            << "[]";
+    QTest::newRow("empty") << ""
+                           << "[]";
   }
   void commands()
   {
@@ -289,7 +340,8 @@ private slots:
     binding.bindText(new TextInputField(QString(), &form), "style", {}, trimmedTextValue());
     auto *command = binding.bindText(new TextInputField(QString(), &form), "command", {}, commandsValue());
     auto *words = binding.bindText(new TextInputField(QString(), &form), "words", lengthCheck("words"), lengthValue());
-    auto *section = binding.bindText(new TextInputField(QString(), &form), "section", lengthCheck("section"), lengthValue());
+    auto *section =
+        binding.bindText(new TextInputField(QString(), &form), "section", lengthCheck("section"), lengthValue());
     words->setVisible(false); // mode "02": only the section fields are shown
     form.show();
     role->setText(QStringLiteral("  资深编辑 "));
@@ -303,7 +355,8 @@ private slots:
     QCOMPARE(binding.record()["words"], 0);
     QCOMPARE(binding.record()["section"], 3);
     QCOMPARE(tarvik::mapDisplayText(binding.record()),
-             QStringLiteral("{mode: 02, language: 英语, command: [一, 二, 三], words: 0, section: 3, section_words: 0, role: 资深编辑, style: }"));
+             QStringLiteral("{mode: 02, language: 英语, command: [一, 二, 三], words: 0, section: 3, section_words: 0, "
+                            "role: 资深编辑, style: }"));
 
     section->setText(QStringLiteral("-2"));
     QVERIFY(!binding.validate());

@@ -46,8 +46,9 @@ private slots:
   void providersListed()
   {
     const Json all = f.handle({{"method", "api.account.search"}, {"type", ""}})["account_list"];
-    QCOMPARE(namesOf(all), QStringLiteral("讯飞星火/text,通义千问/text,智谱清言/text,DeepSeek/text,Kimi/text,OpenApi/text,"
-                                          "智谱清言/image,OpenApi/image,百度翻译/trans,DeepSeek/web,通义千问/web"));
+    QCOMPARE(namesOf(all),
+             QStringLiteral("讯飞星火/text,通义千问/text,智谱清言/text,DeepSeek/text,Kimi/text,OpenApi/text,"
+                            "智谱清言/image,OpenApi/image,百度翻译/trans,DeepSeek/web,通义千问/web"));
     for (const Json &account : all) {
       QCOMPARE(account["status"].get<int>(), 0);
       QVERIFY(account["api"].is_object());
@@ -63,7 +64,8 @@ private slots:
   {
     const QString key = QStringLiteral("sk-sealed-at-rest-7f3a9c");
     const Json deepseek = f.aiAccount("DeepSeek", "text");
-    const Json saved = f.saveAiAccount(deepseek["id"].get<qint64>(), "DeepSeek", "text", {{"API_KEY", key.toStdString()}, {"MODEL", "deepseek-chat"}});
+    const Json saved = f.saveAiAccount(deepseek["id"].get<qint64>(), "DeepSeek", "text",
+                                       {{"API_KEY", key.toStdString()}, {"MODEL", "deepseek-chat"}});
     QVERIFY2(codeOf(saved) == 0, saved.dump().c_str());
     QCOMPARE(saved["account"]["api"]["API_KEY"].get<std::string>(), key.toStdString());
     QCOMPARE(saved["account"]["status"].get<int>(), 1);
@@ -85,7 +87,8 @@ private slots:
     QTest::newRow("api value a number") << R"(api={"API_KEY":5})" << 400;
     QTest::newRow("http address") << R"(api={"API_KEY":"k","BASE_URL":"http://api.example.com"})" << 400;
     QTest::newRow("http, public IP") << R"(api={"API_KEY":"k","BASE_URL":"http://8.8.8.8/v1"})" << 400;
-    QTest::newRow("http, private network") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://192.168.1.5:8000/v1"})" << 0;
+    QTest::newRow("http, private network")
+        << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://192.168.1.5:8000/v1"})" << 0;
     QTest::newRow("http, loopback") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://127.0.0.1:11434/v1"})" << 0;
     QTest::newRow("http, IPv6 loopback") << R"(api={"API_KEY":"k","MODEL":"m","BASE_URL":"http://[::1]:8000/v1"})" << 0;
     QTest::newRow("address without host") << R"(api={"API_KEY":"k","BASE_URL":"https://"})" << 400;
@@ -99,8 +102,13 @@ private slots:
   {
     QFETCH(QString, change);
     QFETCH(int, code);
-    Json request{{"method", "api.account.save"}, {"id", "0"}, {"name", "OpenApi"}, {"type", "text"}, {"alias", ""},
-                 {"sort", ""}, {"api", Json{{"API_KEY", "k"}, {"MODEL", "gpt"}, {"BASE_URL", "https://api.example.com/v1"}}.dump()}};
+    Json request{{"method", "api.account.save"},
+                 {"id", "0"},
+                 {"name", "OpenApi"},
+                 {"type", "text"},
+                 {"alias", ""},
+                 {"sort", ""},
+                 {"api", Json{{"API_KEY", "k"}, {"MODEL", "gpt"}, {"BASE_URL", "https://api.example.com/v1"}}.dump()}};
     if (change.startsWith(u'-'))
       request.erase(change.mid(1).toStdString());
     else if (!change.isEmpty())
@@ -119,10 +127,13 @@ private slots:
   void furtherAccountsAndAlias()
   {
     const Json kimi = f.aiAccount("Kimi", "text");
-    const Json added = f.saveAiAccount(0, "Kimi", "text", {{"API_KEY", "k2"}, {"MODEL", "moonshot-v1-8k"}}, "备用")["account"];
+    const Json added =
+        f.saveAiAccount(0, "Kimi", "text", {{"API_KEY", "k2"}, {"MODEL", "moonshot-v1-8k"}}, "备用")["account"];
     QCOMPARE(added["alias"].get<std::string>(), std::string("备用"));
     const Json texts = f.handle({{"method", "api.account.search"}, {"type", "text"}})["account_list"];
-    QCOMPARE(namesOf(texts), QStringLiteral("讯飞星火/text,通义千问/text,智谱清言/text,DeepSeek/text,Kimi/text,Kimi/text,OpenApi/text"));
+    QCOMPARE(
+        namesOf(texts),
+        QStringLiteral("讯飞星火/text,通义千问/text,智谱清言/text,DeepSeek/text,Kimi/text,Kimi/text,OpenApi/text"));
     QCOMPARE(texts[5]["id"], added["id"]);
     const Json renamed = f.saveAiAccount(added["id"], "OpenApi", "image", {{"API_KEY", "k2"}}, "")["account"];
     QCOMPARE(renamed["alias"].get<std::string>(), std::string());
@@ -137,10 +148,14 @@ private slots:
   {
     const Json first = f.aiAccount("DeepSeek", "text");
     f.saveAiAccount(first["id"], "DeepSeek", "text", {{"API_KEY", "sk-first"}, {"MODEL", "deepseek-chat"}}, "主");
-    const Json second = f.saveAiAccount(0, "DeepSeek", "text", {{"API_KEY", "sk-second"}, {"MODEL", "deepseek-chat"}})["account"];
-    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})), 0);
-    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})), 410);
-    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(first["id"].get<qint64>())}})), 0);
+    const Json second =
+        f.saveAiAccount(0, "DeepSeek", "text", {{"API_KEY", "sk-second"}, {"MODEL", "deepseek-chat"}})["account"];
+    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})),
+             0);
+    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(second["id"].get<qint64>())}})),
+             410);
+    QCOMPARE(codeOf(f.handle({{"method", "api.account.delete"}, {"id", std::to_string(first["id"].get<qint64>())}})),
+             0);
     const Json emptied = f.aiAccount("DeepSeek", "text");
     QCOMPARE(emptied["id"], first["id"]);
     QCOMPARE(emptied["status"].get<int>(), 0);
@@ -156,12 +171,24 @@ private slots:
     QTest::addColumn<QString>("isFrom");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("first"); // id of the first language
-    QTest::newRow("sources") << "ai.trans.lan" << "百度翻译" << "true" << 0 << "auto";
-    QTest::newRow("targets") << "ai.trans.lan" << "百度翻译" << "false" << 0 << "zh";
-    QTest::newRow("unknown translator") << "ai.trans.lan" << "某翻译" << "true" << 410 << "";
-    QTest::newRow("is_from not a boolean") << "ai.trans.lan" << "百度翻译" << "maybe" << 400 << "";
-    QTest::newRow("writing, provider name") << "lan.search" << "讯飞星火" << "" << 0 << "1";
-    QTest::newRow("writing, no model") << "lan.search" << "" << "" << 0 << "1";
+    QTest::newRow("sources") << "ai.trans.lan"
+                             << "百度翻译"
+                             << "true" << 0 << "auto";
+    QTest::newRow("targets") << "ai.trans.lan"
+                             << "百度翻译"
+                             << "false" << 0 << "zh";
+    QTest::newRow("unknown translator") << "ai.trans.lan"
+                                        << "某翻译"
+                                        << "true" << 410 << "";
+    QTest::newRow("is_from not a boolean") << "ai.trans.lan"
+                                           << "百度翻译"
+                                           << "maybe" << 400 << "";
+    QTest::newRow("writing, provider name") << "lan.search"
+                                            << "讯飞星火"
+                                            << "" << 0 << "1";
+    QTest::newRow("writing, no model") << "lan.search"
+                                       << ""
+                                       << "" << 0 << "1";
   }
   void languages()
   {
@@ -197,21 +224,21 @@ private slots:
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("standin.sqlite"));
     {
-      standin::Backend backend(
-          standin::Options{.port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
+      standin::Backend backend(standin::Options{
+          .port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
       QVERIFY(backend.start() != 0);
       QSqlQuery q(backend.database());
       QVERIFY(q.exec(QStringLiteral("DELETE FROM api_accounts")));
       QVERIFY(q.exec(QStringLiteral(
-        "INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES"
-        " ('DeepSeek', 'web', '{\"API_KEY\":\"sk-old-in-the-clear\",\"MODEL\":\"deepseek-chat\"}', '', 1, 1),"
-        " ('OpenAI', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"gpt-4o-mini\"}', '', 0, 3),"
-        " ('通义万相', 'image', '{\"API_KEY\":\"\",\"MODEL\":\"wanx-v1\"}', '', 0, 5),"
-        " ('百度翻译', 'trans', '{\"APPID\":\"2024\",\"SECRET_KEY\":\"old-secret\"}', '', 0, 6)")));
+          "INSERT INTO api_accounts (name, type, api, alias, status, sort) VALUES"
+          " ('DeepSeek', 'web', '{\"API_KEY\":\"sk-old-in-the-clear\",\"MODEL\":\"deepseek-chat\"}', '', 1, 1),"
+          " ('OpenAI', 'text', '{\"API_KEY\":\"\",\"MODEL\":\"gpt-4o-mini\"}', '', 0, 3),"
+          " ('通义万相', 'image', '{\"API_KEY\":\"\",\"MODEL\":\"wanx-v1\"}', '', 0, 5),"
+          " ('百度翻译', 'trans', '{\"APPID\":\"2024\",\"SECRET_KEY\":\"old-secret\"}', '', 0, 6)")));
       QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
     }
-    standin::Backend backend(
-        standin::Options{.port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
+    standin::Backend backend(standin::Options{
+        .port = 0, .databasePath = path, .sharedKeyFile = f.dir.filePath(QStringLiteral("backend.json"))});
     QVERIFY(backend.start() != 0);
     QCOMPARE(codeOf(backend.handle({{"method", "api.init"}, {"agent_id", 1000}})), 0);
     for (const QString &stored : storedApiColumns(backend)) {

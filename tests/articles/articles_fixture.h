@@ -1,13 +1,12 @@
 #pragma once
 
-#include "support/page_support.h"
-
 #include "articles/register.h"
 #include "core/controls/overlay.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/form_dialog.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
+#include "support/page_support.h"
 
 #include <QAbstractButton>
 
@@ -45,7 +44,7 @@ struct ArticlesFixture : PageFixture {
 };
 
 // The top dialog layer as `T`; nullptr when it is something else.
-template<typename T>
+template <typename T>
 T *topDialog()
 {
   return qobject_cast<T *>(tarvik::topDialogLayer());

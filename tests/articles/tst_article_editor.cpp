@@ -1,11 +1,8 @@
 // The article editor and its tools driven as a user would against the stand-in backend, and the
 // key order of the area's request wrappers.
 
-#include "articles_fixture.h"
-#include "support/quiet_time.h"
-#include "support/wire_order.h"
-
 #include "ai_writing/translation_choice.h"
+#include "ai_writing/translation_settings_dialog.h"
 #include "articles/article_edit_page.h"
 #include "articles/article_requests.h"
 #include "articles/article_tools.h"
@@ -13,18 +10,20 @@
 #include "articles/category_picker_dialog.h"
 #include "articles/category_tree_view.h"
 #include "articles/register.h"
-#include "ai_writing/translation_settings_dialog.h"
+#include "articles_fixture.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/labeled_checkbox.h"
-#include "core/controls/text_label.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
+#include "support/quiet_time.h"
+#include "support/wire_order.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -138,13 +137,16 @@ private slots:
                 R"({"method":"article.cate.save","id":"0","name":"茶","parent_id":"4"})");
     keyOrderRow("category delete", {"cate_id"}, R"({"method":"article.cate.delete","cate_id":"9"})");
     keyOrderRow("get", {"article_id"}, R"({"method":"article.get","article_id":"3"})");
-    keyOrderRowMethodPlaced("save: the map's keys, then method", {"id", "title", "keywords", "cate_list", "extra", "method"},
-                            R"({"id":"0","title":"标题","keywords":["a","b"],"cate_list":{"0":{"uni_key":"k3m9q2","path":"新闻"}},)"
-                            R"("extra":{"x":"1"},"method":"article.save"})");
+    keyOrderRowMethodPlaced(
+        "save: the map's keys, then method", {"id", "title", "keywords", "cate_list", "extra", "method"},
+        R"({"id":"0","title":"标题","keywords":["a","b"],"cate_list":{"0":{"uni_key":"k3m9q2","path":"新闻"}},)"
+        R"("extra":{"x":"1"},"method":"article.save"})");
     keyOrderRow("delete one article by id alone", {"check_ids"}, R"({"method":"article.delete","check_ids":"7"})");
-    keyOrderRow("export", {"field", "clear_html", "prefix", "status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"},
-                R"({"method":"article.export.excel","field":["title","content"],"clear_html":"true","prefix":"false",)"
-                R"("status":"1","check_all":"true","check_ids":"5","cate_id":"0","keyword_id":"0","keywords":""})");
+    keyOrderRow(
+        "export",
+        {"field", "clear_html", "prefix", "status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"},
+        R"({"method":"article.export.excel","field":["title","content"],"clear_html":"true","prefix":"false",)"
+        R"("status":"1","check_all":"true","check_ids":"5","cate_id":"0","keyword_id":"0","keywords":""})");
     keyOrderRow("title", {"api_id", "content"}, R"({"method":"article.title.take","api_id":"2","content":""})");
     keyOrderRow("summary", {"api_id", "content"}, R"({"method":"article.desc.take","api_id":"2","content":"正文"})");
     keyOrderRow("local keywords", {"content"}, R"({"method":"article.keyword.take","content":"正文"})");
@@ -154,8 +156,9 @@ private slots:
                 R"({"method":"article.write","api_id":"2","title":"题","script":"{}"})");
     keyOrderRow("translation", {"trans_name", "query", "from", "to"},
                 R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})");
-    keyOrderRow("images without every", {"content", "album_ids", "keywords", "every", "replace", "align"},
-                R"({"method":"article.img.insert","content":"正文","album_ids":"1","keywords":"k","every":"0","replace":"false","align":""})");
+    keyOrderRow(
+        "images without every", {"content", "album_ids", "keywords", "every", "replace", "align"},
+        R"({"method":"article.img.insert","content":"正文","album_ids":"1","keywords":"k","every":"0","replace":"false","align":""})");
     keyOrderRow("code without every and max", {"content", "gid_list", "every", "max"},
                 R"({"method":"article.code.insert","content":"正文","gid_list":["1","2"],"every":"100","max":"1"})");
   }
@@ -167,25 +170,41 @@ private slots:
         {"get", [] { return getArticle(3); }},
         {"save: the map's keys, then method",
          [] {
-           return saveArticle(Json{{"id", 0}, {"title", "标题"}, {"keywords", {"a", "b"}},
+           return saveArticle(Json{{"id", 0},
+                                   {"title", "标题"},
+                                   {"keywords", {"a", "b"}},
                                    {"cate_list", Json::array({Json{{"uni_key", "k3m9q2"}, {"path", {"新闻"}}}})},
                                    {"extra", Json{{"x", "1"}}}});
          }},
         {"delete one article by id alone", [] { return deleteArticle(7); }},
         {"export",
          [] {
-           return exportArticles(Json{{"ext", "excel"}, {"field", {"title", "content"}}, {"clear_html", true}, {"prefix", false}},
-                                 ArticleScope{SelectionSnapshot(true, {5}, {}), 1, 0, 0, QString()});
+           return exportArticles(
+               Json{{"ext", "excel"}, {"field", {"title", "content"}}, {"clear_html", true}, {"prefix", false}},
+               ArticleScope{SelectionSnapshot(true, {5}, {}), 1, 0, 0, QString()});
          }},
         {"title", [] { return extractTitleWithAi(2, QString()); }},
         {"summary", [] { return extractDescriptionWithAi(2, QStringLiteral("正文")); }},
         {"local keywords", [] { return extractKeywords(QStringLiteral("正文")); }},
-        {"writing", [] { return writeArticleWithAi(2, QStringLiteral("题"), Json{"a", "b"}, QStringLiteral("{}")); }},
-        {"writing without keywords", [] { return writeArticleWithAi(2, QStringLiteral("题"), Json::array(), QStringLiteral("{}")); }},
+        {"writing",
+         [] {
+           return writeArticleWithAi(2, QStringLiteral("题"), Json{"a", "b"}, QStringLiteral("{}"));
+         }},
+        {"writing without keywords",
+         [] { return writeArticleWithAi(2, QStringLiteral("题"), Json::array(), QStringLiteral("{}")); }},
         {"translation",
-         [] { return translateText(QStringLiteral("百度翻译"), QStringLiteral("你好"), QStringLiteral("auto"), QStringLiteral("en")); }},
-        {"images without every", [] { return insertImagesIntoArticle(QStringLiteral("正文"), Json{{"album_ids", {1}}}, Json{"k"}); }},
-        {"code without every and max", [] { return insertSnippetsIntoArticle(QStringLiteral("正文"), Json{{"group_ids", {1, 2}}}); }},
+         [] {
+           return translateText(QStringLiteral("百度翻译"), QStringLiteral("你好"), QStringLiteral("auto"),
+                                QStringLiteral("en"));
+         }},
+        {"images without every",
+         [] {
+           return insertImagesIntoArticle(QStringLiteral("正文"), Json{{"album_ids", {1}}}, Json{"k"});
+         }},
+        {"code without every and max",
+         [] {
+           return insertSnippetsIntoArticle(QStringLiteral("正文"), Json{{"group_ids", {1, 2}}});
+         }},
     };
     checkKeyOrder(senders);
   }
@@ -195,7 +214,8 @@ private slots:
   {
     QList<standin::Json> log;
     f.record(QStringLiteral("ai.trans"), &log);
-    const Json answer = QCoro::waitFor(translateText(QStringLiteral("百度翻译"), QString(), QStringLiteral("auto"), QStringLiteral("en")));
+    const Json answer = QCoro::waitFor(
+        translateText(QStringLiteral("百度翻译"), QString(), QStringLiteral("auto"), QStringLiteral("en")));
     QCOMPARE(answer, (Json{{"code", 0}, {"res", ""}}));
     QVERIFY(log.isEmpty());
   }
@@ -209,15 +229,29 @@ private slots:
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("keywords");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("no arguments: a new article, nothing loaded") << "none" << false << "新增文章" << "" << "" << "";
-    QTest::newRow("article 0: a new article, nothing loaded") << R"({"article_id":0})" << false << "新增文章" << "" << "" << "";
-    QTest::newRow("a stored article") << R"({"article_id":$id,"title":"不用"})" << true << "编辑文章" << "绿茶的冲泡方法"
-                                      << "绿茶,冲泡,茶叶" << "";
+    QTest::newRow("no arguments: a new article, nothing loaded") << "none" << false << "新增文章"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "";
+    QTest::newRow("article 0: a new article, nothing loaded") << R"({"article_id":0})" << false << "新增文章"
+                                                              << ""
+                                                              << ""
+                                                              << "";
+    QTest::newRow("a stored article") << R"({"article_id":$id,"title":"不用"})" << true << "编辑文章"
+                                      << "绿茶的冲泡方法"
+                                      << "绿茶,冲泡,茶叶"
+                                      << "";
     QTest::newRow("a missing article keeps the handed title")
-        << R"({"article_id":9999,"title":"保留"})" << true << "新增文章" << "保留" << "" << "文章不存在或已删除";
+        << R"({"article_id":9999,"title":"保留"})" << true << "新增文章"
+        << "保留"
+        << ""
+        << "文章不存在或已删除";
     QTest::newRow("manual writing: handed keys and categories")
         << R"({"title":"手写","keywords":["甲","乙"],"cate_keys":["k3m9q2"],"cate_list":[{"uni_key":"k3m9q2","name":"新闻资讯"}]})"
-        << false << "新增文章" << "手写" << "甲,乙" << "";
+        << false << "新增文章"
+        << "手写"
+        << "甲,乙"
+        << "";
   }
   void opening()
   {
@@ -231,7 +265,8 @@ private slots:
       arguments.replace(QStringLiteral("$id"), QString::number(firstArticleId()));
     QList<standin::Json> log;
     f.record(QStringLiteral("article.get"), &log);
-    const std::optional<Json> map = arguments == u"none" ? std::nullopt : std::optional<Json>(Json::parse(arguments.toStdString()));
+    const std::optional<Json> map =
+        arguments == u"none" ? std::nullopt : std::optional<Json>(Json::parse(arguments.toStdString()));
     ArticleEditPage *page = openEditor(map);
     QVERIFY(page);
     QCOMPARE(log.size(), requested ? 1 : 0);
@@ -315,10 +350,14 @@ private slots:
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("handed"); // "saved", "deleted" or the exact JSON
     QTest::addColumn<int>("deletes");
-    QTest::newRow("back without saving") << "back" << "{}" << 0;
-    QTest::newRow("back after a save") << "save" << "saved" << 0;
-    QTest::newRow("deleted") << "delete" << "deleted" << 1;
-    QTest::newRow("new article deleted") << "delete new" << "{}" << 0;
+    QTest::newRow("back without saving") << "back"
+                                         << "{}" << 0;
+    QTest::newRow("back after a save") << "save"
+                                       << "saved" << 0;
+    QTest::newRow("deleted") << "delete"
+                             << "deleted" << 1;
+    QTest::newRow("new article deleted") << "delete new"
+                                         << "{}" << 0;
   }
   void resultHandedBack()
   {
@@ -363,15 +402,33 @@ private slots:
     QTest::addColumn<QString>("answer"); // the alert's button; empty: no alert expected
     QTest::addColumn<bool>("leaves");
     QTest::addColumn<QString>("stored"); // the title on the backend afterwards; empty: unchanged
-    QTest::newRow("back, unchanged") << "back" << "" << "" << true << "";
-    QTest::newRow("back, edit typed back") << "back" << "=" << "" << true << "";
-    QTest::newRow("back, 取消") << "back" << "新标题" << "取消" << false << "";
-    QTest::newRow("back, 放弃") << "back" << "新标题" << "放弃" << true << "";
-    QTest::newRow("back, 保存") << "back" << "新标题" << "保存" << true << "新标题";
-    QTest::newRow("rail, unchanged") << "rail" << "" << "" << true << "";
-    QTest::newRow("rail, 取消") << "rail" << "新标题" << "取消" << false << "";
-    QTest::newRow("rail, 放弃") << "rail" << "新标题" << "放弃" << true << "";
-    QTest::newRow("rail, 保存") << "rail" << "新标题" << "保存" << true << "新标题";
+    QTest::newRow("back, unchanged") << "back"
+                                     << ""
+                                     << "" << true << "";
+    QTest::newRow("back, edit typed back") << "back"
+                                           << "="
+                                           << "" << true << "";
+    QTest::newRow("back, 取消") << "back"
+                                << "新标题"
+                                << "取消" << false << "";
+    QTest::newRow("back, 放弃") << "back"
+                                << "新标题"
+                                << "放弃" << true << "";
+    QTest::newRow("back, 保存") << "back"
+                                << "新标题"
+                                << "保存" << true << "新标题";
+    QTest::newRow("rail, unchanged") << "rail"
+                                     << ""
+                                     << "" << true << "";
+    QTest::newRow("rail, 取消") << "rail"
+                                << "新标题"
+                                << "取消" << false << "";
+    QTest::newRow("rail, 放弃") << "rail"
+                                << "新标题"
+                                << "放弃" << true << "";
+    QTest::newRow("rail, 保存") << "rail"
+                                << "新标题"
+                                << "保存" << true << "新标题";
   }
   void leavingWithEdits()
   {
@@ -400,8 +457,7 @@ private slots:
     if (!answer.isEmpty()) {
       auto *alert = waitForDialog<AlertBox>();
       QVERIFY(alert);
-      QCOMPARE(alert->findChild<TextLabel *>(QStringLiteral("alertTitle"))->text(),
-               QStringLiteral("未保存的修改"));
+      QCOMPARE(alert->findChild<TextLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("未保存的修改"));
       saveShot(QStringLiteral("article_editor_leaving.png"));
       QVERIFY(pressDialogButton(answer));
     }
@@ -491,22 +547,46 @@ private slots:
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected"); // the field's text afterwards; "=" unchanged
-    QTest::newRow("title") << int(ArticleTool::Title) << R"({"api_id":$gpt})" << "article.title.take" << "title" << "选择合适的水温";
-    QTest::newRow("summary") << int(ArticleTool::Summary) << R"({"api_id":$gpt})" << "article.desc.take" << "description"
-                             << "选择合适的水温 绿茶细嫩，水温以80℃左右为宜，过烫的水会烫熟茶叶，使茶汤发苦。 掌握投茶量 一般每150毫升水放3克茶叶，喜欢浓一些可以适当增加。 冲泡时间 第一泡约1分钟即可出汤，之后每泡可延长20秒。";
-    QTest::newRow("AI keywords") << int(ArticleTool::AiKeywords) << R"({"api_id":$gpt})" << "article.keywords.take" << "keywords"
+    QTest::newRow("title") << int(ArticleTool::Title) << R"({"api_id":$gpt})"
+                           << "article.title.take"
+                           << "title"
+                           << "选择合适的水温";
+    QTest::newRow("summary")
+        << int(ArticleTool::Summary) << R"({"api_id":$gpt})"
+        << "article.desc.take"
+        << "description"
+        << "选择合适的水温 绿茶细嫩，水温以80℃左右为宜，过烫的水会烫熟茶叶，使茶汤发苦。 掌握投茶量 "
+           "一般每150毫升水放3克茶叶，喜欢浓一些可以适当增加。 冲泡时间 第一泡约1分钟即可出汤，之后每泡可延长20秒。";
+    QTest::newRow("AI keywords") << int(ArticleTool::AiKeywords) << R"({"api_id":$gpt})"
+                                 << "article.keywords.take"
+                                 << "keywords"
                                  << "水温,茶叶,选择,择合,合适";
-    QTest::newRow("picker closed") << int(ArticleTool::Title) << "none" << "article.title.take" << "title" << "=";
-    QTest::newRow("no account") << int(ArticleTool::Title) << R"({"api_id":0})" << "article.title.take" << "title" << "=";
-    QTest::newRow("local keywords") << int(ArticleTool::LocalKeywords) << "yes" << "article.keyword.take" << "keywords"
+    QTest::newRow("picker closed") << int(ArticleTool::Title) << "none"
+                                   << "article.title.take"
+                                   << "title"
+                                   << "=";
+    QTest::newRow("no account") << int(ArticleTool::Title) << R"({"api_id":0})"
+                                << "article.title.take"
+                                << "title"
+                                << "=";
+    QTest::newRow("local keywords") << int(ArticleTool::LocalKeywords) << "yes"
+                                    << "article.keyword.take"
+                                    << "keywords"
                                     << "水温,茶叶,选择,择合,合适,绿茶,茶细,细嫩";
-    QTest::newRow("writing") << int(ArticleTool::Writing) << "{\"api_id\":$gpt,\"script\":\"{\\\"mode\\\":\\\"01\\\",\\\"words\\\":150}\"}"
-                             << "article.write" << "content"
-                             << "<p>谈到绿茶的冲泡方法，很多人首先想到的是绿茶。其实，真正值得关注的是它在日常中的实际用处。</p>";
-    QTest::newRow("images") << int(ArticleTool::Images) << R"({"album_ids":[],"every":100,"replace":true,"align":"center"})"
-                            << "article.img.insert" << "content" << "images";
-    QTest::newRow("code") << int(ArticleTool::Code) << R"({"group_ids":[],"every":1000,"max":1})" << "article.code.insert"
-                          << "content" << "code";
+    QTest::newRow("writing")
+        << int(ArticleTool::Writing) << "{\"api_id\":$gpt,\"script\":\"{\\\"mode\\\":\\\"01\\\",\\\"words\\\":150}\"}"
+        << "article.write"
+        << "content"
+        << "<p>谈到绿茶的冲泡方法，很多人首先想到的是绿茶。其实，真正值得关注的是它在日常中的实际用处。</p>";
+    QTest::newRow("images") << int(ArticleTool::Images)
+                            << R"({"album_ids":[],"every":100,"replace":true,"align":"center"})"
+                            << "article.img.insert"
+                            << "content"
+                            << "images";
+    QTest::newRow("code") << int(ArticleTool::Code) << R"({"group_ids":[],"every":1000,"max":1})"
+                          << "article.code.insert"
+                          << "content"
+                          << "code";
   }
   void tools()
   {
@@ -561,9 +641,12 @@ private slots:
     QTest::addColumn<QString>("keywords");
     QTest::addColumn<int>("requests");
     QTest::addColumn<bool>("keywordsSent");
-    QTest::newRow("no title: nothing sent") << "" << "a" << 0 << false;
-    QTest::newRow("title, no content, no keywords") << "标题" << "" << 1 << false;
-    QTest::newRow("title and keywords") << "标题" << "甲,乙" << 1 << true;
+    QTest::newRow("no title: nothing sent") << ""
+                                            << "a" << 0 << false;
+    QTest::newRow("title, no content, no keywords") << "标题"
+                                                    << "" << 1 << false;
+    QTest::newRow("title and keywords") << "标题"
+                                        << "甲,乙" << 1 << true;
   }
   void writingPreconditions()
   {
@@ -599,11 +682,15 @@ private slots:
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("keywords");
-    QTest::newRow("all through, empty summary not sent")
-        << "" << QStringList{"标题", "正文", "甲", "乙"} << "[en] 标题" << "" << "[en] 甲,[en] 乙";
-    QTest::newRow("second keyword fails")
-        << "乙" << QStringList{"标题", "正文", "甲", "乙"} << "[en] 标题" << "" << "甲,乙";
-    QTest::newRow("content fails") << "正文" << QStringList{"标题", "正文"} << "[en] 标题" << "" << "甲,乙";
+    QTest::newRow("all through, empty summary not sent") << "" << QStringList{"标题", "正文", "甲", "乙"} << "[en] 标题"
+                                                         << ""
+                                                         << "[en] 甲,[en] 乙";
+    QTest::newRow("second keyword fails") << "乙" << QStringList{"标题", "正文", "甲", "乙"} << "[en] 标题"
+                                          << ""
+                                          << "甲,乙";
+    QTest::newRow("content fails") << "正文" << QStringList{"标题", "正文"} << "[en] 标题"
+                                   << ""
+                                   << "甲,乙";
   }
   void translationStopsAtFailure()
   {

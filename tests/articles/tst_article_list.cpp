@@ -1,15 +1,12 @@
 // The article list end to end: the stand-in's list, task, bulk and import methods, and the page
 // and the import dialog driven as the operator would against it.
 
-#include "articles_fixture.h"
-#include "support/peak_memory.h"
-#include "support/test_files.h"
-
 #include "articles/article_import_dialog.h"
 #include "articles/article_list_dialogs.h"
 #include "articles/article_list_page.h"
 #include "articles/article_list_state.h"
 #include "articles/article_row.h"
+#include "articles_fixture.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/dropdown_select.h"
@@ -19,6 +16,8 @@
 #include "core/shell/page_refresher.h"
 #include "core/shell/paged_list.h"
 #include "standin_backend/article_selection.h"
+#include "support/peak_memory.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +60,12 @@ class ArticleListTest : public QObject {
     QList<qint64> ids;
     for (int i = 1; i <= count; ++i) {
       const std::string title = QStringLiteral("文章%1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
-      const Json saved = f.call({{"method", "article.save"}, {"id", "0"}, {"title", title}, {"content", "<p>正文</p>"},
-                                 {"keywords", Json{"绿茶", i % 2 ? "冲泡" : "茶叶"}}, {"status", i % 5 == 0 ? "2" : "1"}});
+      const Json saved = f.call({{"method", "article.save"},
+                                 {"id", "0"},
+                                 {"title", title},
+                                 {"content", "<p>正文</p>"},
+                                 {"keywords", Json{"绿茶", i % 2 ? "冲泡" : "茶叶"}},
+                                 {"status", i % 5 == 0 ? "2" : "1"}});
       ids << saved["article"].value("id", qint64(0));
     }
     return ids;
@@ -87,7 +90,9 @@ class ArticleListTest : public QObject {
     f.start();
     holdTaskClock();
     const QList<qint64> ids = addArticles(3);
-    f.call({{"method", "article.task.add"}, {"name", "配图"}, {"arg", "{}"},
+    f.call({{"method", "article.task.add"},
+            {"name", "配图"},
+            {"arg", "{}"},
             {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
     return ids;
   }
@@ -143,9 +148,12 @@ private slots:
     f.startBackend();
     holdTaskClock();
     const QList<qint64> ids = addArticles(6);
-    const Json noAccount = f.call({{"method", "article.task.add"}, {"name", "改写"}, {"arg", "{}"}, {"check_ids", Json{std::to_string(ids[0])}}});
+    const Json noAccount = f.call(
+        {{"method", "article.task.add"}, {"name", "改写"}, {"arg", "{}"}, {"check_ids", Json{std::to_string(ids[0])}}});
     QCOMPARE(noAccount["code"], standin::BadRequestCode);
-    const Json added = f.call({{"method", "article.task.add"}, {"name", "改写"}, {"arg", R"({"api_id":3})"},
+    const Json added = f.call({{"method", "article.task.add"},
+                               {"name", "改写"},
+                               {"arg", R"({"api_id":3})"},
                                {"check_ids", Json{std::to_string(ids[0]), std::to_string(ids[1])}}});
     QCOMPARE(added["code"], 0);
     const Json tasks = f.call({{"method", "article.task.search"}});
@@ -176,18 +184,33 @@ private slots:
     const std::string news = text(f.category("新闻资讯")["uni_key"]).toStdString();
     const std::string tech = text(f.category("技术文章")["uni_key"]).toStdString();
     const Json uncheck{std::to_string(ids[2])};
-    QCOMPARE(f.call({{"method", "article.cate.set"}, {"reset", "true"}, {"cate_keys", Json{news}}, {"check_all", "true"},
-                     {"status", "1"}, {"uncheck_ids", uncheck}})["total"], 2);
-    QCOMPARE(f.call({{"method", "article.cate.set"}, {"reset", "false"}, {"cate_keys", Json{tech}}, {"check_ids", Json{std::to_string(ids[0])}}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.cate.set"},
+                     {"reset", "true"},
+                     {"cate_keys", Json{news}},
+                     {"check_all", "true"},
+                     {"status", "1"},
+                     {"uncheck_ids", uncheck}})["total"],
+             2);
+    QCOMPARE(f.call({{"method", "article.cate.set"},
+                     {"reset", "false"},
+                     {"cate_keys", Json{tech}},
+                     {"check_ids", Json{std::to_string(ids[0])}}})["code"],
+             0);
     const Json first = f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[0])}})["article"];
     QCOMPARE(first["cate_keys"], (Json{news, tech}));
     const Json third = f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[2])}})["article"];
     QCOMPARE(third["cate_keys"], Json::array());
-    QCOMPARE(f.call({{"method", "article.cate.set"}, {"reset", "true"}, {"cate_keys", Json{"zzzzzz"}}, {"check_all", "true"}})["code"],
+    QCOMPARE(f.call({{"method", "article.cate.set"},
+                     {"reset", "true"},
+                     {"cate_keys", Json{"zzzzzz"}},
+                     {"check_all", "true"}})["code"],
              standin::BadRequestCode);
 
-    const Json inserted = f.call({{"method", "article.code.insert.all"}, {"check_ids", Json{std::to_string(ids[1])}},
-                                  {"gid_list", Json{"1"}}, {"every", "10"}, {"max", "1"}});
+    const Json inserted = f.call({{"method", "article.code.insert.all"},
+                                  {"check_ids", Json{std::to_string(ids[1])}},
+                                  {"gid_list", Json{"1"}},
+                                  {"every", "10"},
+                                  {"max", "1"}});
     QCOMPARE(inserted["code"], 0);
     const Json coded = f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[1])}})["article"];
     QVERIFY(text(coded["content"]).size() > QStringLiteral("<p>正文</p>").size());
@@ -195,10 +218,13 @@ private slots:
              standin::BadRequestCode);
 
     // A publish setting that names no website queues nothing.
-    const Json publish = f.call({{"method", "article.publish.add"}, {"check_ids", Json{std::to_string(ids[1])}},
+    const Json publish = f.call({{"method", "article.publish.add"},
+                                 {"check_ids", Json{std::to_string(ids[1])}},
                                  {"publish", R"({"gid":0,"title":"t","web":{"check_all":false}})"}});
     QVERIFY(publish["code"] != 0);
-    QCOMPARE(f.call({{"method", "article.publish.add"}, {"check_ids", Json{std::to_string(ids[1])}}, {"publish", "[]"}})["code"],
+    QCOMPARE(f.call({{"method", "article.publish.add"},
+                     {"check_ids", Json{std::to_string(ids[1])}},
+                     {"publish", "[]"}})["code"],
              standin::BadRequestCode);
   }
 
@@ -225,7 +251,8 @@ private slots:
     };
     for (const char *refused : {"说明.md", "link.txt", "无.txt"})
       QVERIFY2(import({"一.txt", refused})["code"] != 0, refused);
-    QCOMPARE(f.call({{"method", "article.import.txt"}, {"txt_list", Json{"relative.txt"}}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.import.txt"}, {"txt_list", Json{"relative.txt"}}})["code"],
+             standin::NotFoundCode);
     QCOMPARE(search({})["total"], 0); // a refusal imports nothing
 
     const std::string key = text(f.category("技术文章")["uni_key"]).toStdString();
@@ -234,7 +261,8 @@ private slots:
     QCOMPARE(text(answer["msg"]), QStringLiteral("已导入4篇文章，跳过1个非txt文件"));
     const Json rows = search({})["article_list"];
     QCOMPARE(rows.size(), size_t(4));
-    const Json first = f.call({{"method", "article.get"}, {"article_id", std::to_string(rows[3]["id"].get<qint64>())}})["article"];
+    const Json first =
+        f.call({{"method", "article.get"}, {"article_id", std::to_string(rows[3]["id"].get<qint64>())}})["article"];
     QCOMPARE(text(first["title"]), QStringLiteral("一"));
     QCOMPARE(text(first["content"]), QStringLiteral("<p>第一段</p><p>第二段 &lt;b&gt;</p>"));
     QCOMPARE(first["cate_keys"], Json{key});
@@ -305,22 +333,25 @@ private slots:
 
     const Json noContent = f.call({{"method", "article.import.excel"}, {"file", file}, {"mark", Json{"0", "1"}}});
     QCOMPARE(text(noContent["msg"]), QStringLiteral("请标记文章内容"));
-    QCOMPARE(f.call({{"method", "article.import.excel"}, {"file", file}, {"mark", Json{"0", "0", "2"}}})["code"], standin::BadRequestCode);
-    const Json imported = f.call({{"method", "article.import.excel"}, {"file", file},
+    QCOMPARE(f.call({{"method", "article.import.excel"}, {"file", file}, {"mark", Json{"0", "0", "2"}}})["code"],
+             standin::BadRequestCode);
+    const Json imported = f.call({{"method", "article.import.excel"},
+                                  {"file", file},
                                   {"mark", Json{"0", "1", "2", "3", "4", "5", "6", "-1", "-1"}}});
     QCOMPARE(imported["code"], 0);
     const Json row = search({})["article_list"][0];
     QCOMPARE(text(row["title"]), QStringLiteral("绿茶的冲泡方法"));
     QCOMPARE(row["keywords"], (Json{"绿茶", "冲泡"}));
-    const Json article = f.call({{"method", "article.get"}, {"article_id", std::to_string(row["id"].get<qint64>())}})["article"];
+    const Json article =
+        f.call({{"method", "article.get"}, {"article_id", std::to_string(row["id"].get<qint64>())}})["article"];
     QCOMPARE(article["cate_keys"], Json::array({f.category("行业动态")["uni_key"]}));
     QCOMPARE(text(article["source_url"]), QStringLiteral("https://example.com/tea"));
 
     // The upload was private while it waited and is gone once imported; uploads never imported
     // are bounded in number.
     const QString folder = f.backend->dataFolder() + QStringLiteral("/uploads");
-    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
     QCOMPARE(f.call({{"method", "file.excel.head"}, {"file", file}})["code"], standin::NotFoundCode);
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
@@ -426,14 +457,16 @@ private slots:
     page->setCategory();
     QVERIFY(testing::settled());
     QCOMPARE(selection->checkIds(), QList<qint64>{ids[28]});
-    QTRY_COMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[28])}})["article"]["cate_keys"], Json{key});
+    QTRY_COMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[28])}})["article"]["cate_keys"],
+                 Json{key});
 
     // 删除 after the confirmation.
     testing::pressWhenAsked(QStringLiteral("确定"));
     page->deleteSelection();
     QVERIFY(testing::settled());
     QTRY_VERIFY(page->state()->rows()->isEmpty());
-    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[28])}})["code"], standin::NotFoundCode);
+    QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(ids[28])}})["code"],
+             standin::NotFoundCode);
   }
 
   // 改写 on ticked rows: the badge at once, then the refresh follows the task to its end.
@@ -444,7 +477,8 @@ private slots:
     const QList<qint64> ids = addArticles(4);
     tarvik::ArticleListPage *page = openList();
     QVERIFY(page);
-    tarvik::articleListDialogs().rewrite = resolvesTo(Json{{"api_id", 3}, {"script", "{}"}, {"rewrite", Json{"title"}}});
+    tarvik::articleListDialogs().rewrite =
+        resolvesTo(Json{{"api_id", 3}, {"script", "{}"}, {"rewrite", Json{"title"}}});
     page->state()->selection()->tick(ids[3]);
     page->state()->selection()->tick(ids[2]);
     page->addRewriteTask();
@@ -485,8 +519,11 @@ private slots:
     Json queued = Json::array();
     QList<qint64> written;
     for (const char *title : {"茶一", "茶二", "茶三", "茶四", "茶五"}) {
-      Json article = f.call({{"method", "article.write.add"}, {"title", title}, {"keywords", Json::array()},
-                             {"api_id", std::to_string(account)}, {"script", Json{{"mode", "01"}}.dump()}})["article"];
+      Json article = f.call({{"method", "article.write.add"},
+                             {"title", title},
+                             {"keywords", Json::array()},
+                             {"api_id", std::to_string(account)},
+                             {"script", Json{{"mode", "01"}}.dump()}})["article"];
       QVERIFY(article.is_object());
       article["msg"] = "排队等待GPT辅写文章";
       written.prepend(article["id"].get<qint64>());
@@ -631,7 +668,7 @@ private slots:
     dialog->startExcelImport();
     // The backend's word on the import is the success toast.
     QTRY_VERIFY_WITH_TIMEOUT(tarvik::overlayKind() == tarvik::OverlayKind::SuccessToast &&
-                               tarvik::overlayText().startsWith(QStringLiteral("已导入1篇文章")),
+                                 tarvik::overlayText().startsWith(QStringLiteral("已导入1篇文章")),
                              testing::kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(page->state()->rows()->size(), 1, testing::kWaitMs);
     const qint64 imported = page->state()->rows()->at(0)["id"].get<qint64>();

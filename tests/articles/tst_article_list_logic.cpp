@@ -2,14 +2,13 @@
 // merge of a refresh into the followed rows, the rows a bulk operation takes out, and the
 // workbook marks of the import.
 
-#include "support/wire_order.h"
-
 #include "articles/article_list_state.h"
 #include "articles/article_requests.h"
 #include "articles/import_marks.h"
 #include "core/base/record_list.h"
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
+#include "support/wire_order.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +37,10 @@ QString specOf(const Json &rows)
 {
   QStringList out;
   for (const Json &row : rows)
-    out << QStringLiteral("%1:%2:%3").arg(jsonInt(jsonAt(row, "id"))).arg(jsonInt(jsonAt(row, "status"))).arg(jsonText(jsonAt(row, "msg")));
+    out << QStringLiteral("%1:%2:%3")
+               .arg(jsonInt(jsonAt(row, "id")))
+               .arg(jsonInt(jsonAt(row, "status")))
+               .arg(jsonText(jsonAt(row, "msg")));
   return out.join(u' ');
 }
 
@@ -77,10 +79,14 @@ private slots:
   {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("words");
-    QTest::newRow("empty") << "" << "[]";
-    QTest::newRow("two words") << "绿茶 冲泡" << R"(["绿茶","冲泡"])";
-    QTest::newRow("two spaces keep an empty word") << "a  b" << R"(["a","","b"])";
-    QTest::newRow("pieces untrimmed") << " a" << R"(["","a"])";
+    QTest::newRow("empty") << ""
+                           << "[]";
+    QTest::newRow("two words") << "绿茶 冲泡"
+                               << R"(["绿茶","冲泡"])";
+    QTest::newRow("two spaces keep an empty word") << "a  b"
+                                                   << R"(["a","","b"])";
+    QTest::newRow("pieces untrimmed") << " a"
+                                      << R"(["","a"])";
   }
   void searchWords()
   {
@@ -98,14 +104,18 @@ private slots:
     keyOrderRow("article.search", QStringList{"page", "limit", "keyword_id", "cate_id", "status", "keywords", "ids"});
     keyOrderRow("article.search, no text", QStringList{"page", "limit", "keyword_id", "cate_id", "status"});
     keyOrderRow("article.task.search", QStringList{});
-    keyOrderRow("article.code.insert.all",
-                QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id", "cate_id", "keywords", "gid_list", "every", "max"});
-    keyOrderRow("article.code.insert.all, no text",
-                QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id", "cate_id", "gid_list", "every", "max"});
-    keyOrderRow("article.task.add", QStringList{"name", "arg", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
-    keyOrderRow("article.cate.set", QStringList{"reset", "cate_keys", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
-    keyOrderRow("article.export.excel", QStringList{"field", "clear_html", "prefix", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
-    keyOrderRow("article.publish.add", selection + QStringList{"status", "cate_id", "keyword_id", "keywords", "publish"});
+    keyOrderRow("article.code.insert.all", QStringList{"status", "check_all", "check_ids", "uncheck_ids", "keyword_id",
+                                                       "cate_id", "keywords", "gid_list", "every", "max"});
+    keyOrderRow("article.code.insert.all, no text", QStringList{"status", "check_all", "check_ids", "uncheck_ids",
+                                                                "keyword_id", "cate_id", "gid_list", "every", "max"});
+    keyOrderRow("article.task.add",
+                QStringList{"name", "arg", "status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.cate.set", QStringList{"reset", "cate_keys", "status"} + selection +
+                                        QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.export.excel", QStringList{"field", "clear_html", "prefix", "status"} + selection +
+                                            QStringList{"cate_id", "keyword_id", "keywords"});
+    keyOrderRow("article.publish.add",
+                selection + QStringList{"status", "cate_id", "keyword_id", "keywords", "publish"});
     keyOrderRow("article.delete", QStringList{"status"} + selection + QStringList{"cate_id", "keyword_id", "keywords"});
     keyOrderRow("article.task.stop", selection);
     // File parts follow every text part, the client's token included.
@@ -142,13 +152,19 @@ private slots:
         {"article.code.insert.all, no text", [=] { return insertSnippetsIntoArticles(code, plain); }},
         {"article.task.add", [=] { return addArticleTask(QStringLiteral("改写"), QStringLiteral("{}"), scope); }},
         {"article.cate.set", [=] { return setArticlesCategory(true, Json{"abcdef"}, scope); }},
-        {"article.export.excel", [=] { return exportArticles(Json{{"ext", "excel"}}, scope); }},
+        {"article.export.excel",
+         [=] {
+           return exportArticles(Json{{"ext", "excel"}}, scope);
+         }},
         {"article.publish.add", [=] { return addArticlePublishTask(QStringLiteral("{}"), plain); }},
         {"article.delete", [=] { return deleteArticles(plain); }},
         {"article.task.stop", [=] { return stopArticleTasks(scope.selection); }},
         {"file.upload", [=] { return uploadFile(workbook); }},
         {"file.excel.head", [] { return getExcelHeader(QStringLiteral("x.xlsx")); }},
-        {"article.import.excel", [] { return importArticlesFromExcel(QStringLiteral("x.xlsx"), {0, -1, 2}); }},
+        {"article.import.excel",
+         [] {
+           return importArticlesFromExcel(QStringLiteral("x.xlsx"), {0, -1, 2});
+         }},
         {"article.excel.demo", [] { return getArticleExcelTemplate(); }},
         {"article.import.txt", [] { return importArticlesFromText({QStringLiteral("/tmp/a.txt")}, Json{"abcdef"}); }},
     };
@@ -162,8 +178,8 @@ private slots:
     QTest::addColumn<QList<qint64>>("followed");
     QTest::addColumn<QString>("ordered");
     QTest::addColumn<QList<qint64>>("followedAfter");
-    QTest::newRow("half running") << "1:1: 2:0: 3:1: 4:1:正在改写" << QList<qint64>{} << "2:0: 4:1:正在改写 1:1: 3:1:"
-                                  << QList<qint64>{2, 4};
+    QTest::newRow("half running") << "1:1: 2:0: 3:1: 4:1:正在改写" << QList<qint64>{}
+                                  << "2:0: 4:1:正在改写 1:1: 3:1:" << QList<qint64>{2, 4};
     QTest::newRow("followed already") << "1:0: 2:0:" << QList<qint64>{1} << "2:0: 1:0:" << QList<qint64>{1, 2};
     QTest::newRow("none running") << "1:1: 2:2:" << QList<qint64>{} << "1:1: 2:2:" << QList<qint64>{};
   }
@@ -184,23 +200,29 @@ private slots:
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("rowsAfter");
     QTest::addColumn<QList<qint64>>("followedAfter");
-    QTest::newRow("writing ends: below the followed") << "1:0: 2:0: 3:1:" << QList<qint64>{1, 2} << "1:1:" << "2:0: 1:1: 3:1:"
-                                                      << QList<qint64>{2};
-    QTest::newRow("still writing") << "1:0:" << QList<qint64>{1} << "1:0:第2段" << "1:0:第2段" << QList<qint64>{1};
-    QTest::newRow("queued here, now running") << "1:-1:准备改写" << QList<qint64>{1} << "1:1:正在改写" << "1:1:正在改写"
-                                              << QList<qint64>{1};
-    QTest::newRow("task with message, ended") << "1:1:正在改写" << QList<qint64>{1} << "1:1:" << "1:1:" << QList<qint64>{1};
-    QTest::newRow("finished: followed no more") << "1:1:" << QList<qint64>{1} << "1:1:" << "1:1:" << QList<qint64>{};
-    QTest::newRow("published with a message") << "1:2:正在配图" << QList<qint64>{1} << "1:2:" << "1:2:" << QList<qint64>{1};
-    QTest::newRow("not listed") << "1:0:" << QList<qint64>{1} << "9:1:" << "1:0:" << QList<qint64>{1};
-    QTest::newRow("written together, answered newest first") << "3:0: 2:0: 1:0: 9:1:" << QList<qint64>{1, 2, 3}
-                                                             << "3:1: 2:1: 1:1:" << "3:1: 2:1: 1:1: 9:1:" << QList<qint64>{};
+    QTest::newRow("writing ends: below the followed") << "1:0: 2:0: 3:1:" << QList<qint64>{1, 2} << "1:1:"
+                                                      << "2:0: 1:1: 3:1:" << QList<qint64>{2};
+    QTest::newRow("still writing") << "1:0:" << QList<qint64>{1} << "1:0:第2段"
+                                   << "1:0:第2段" << QList<qint64>{1};
+    QTest::newRow("queued here, now running") << "1:-1:准备改写" << QList<qint64>{1} << "1:1:正在改写"
+                                              << "1:1:正在改写" << QList<qint64>{1};
+    QTest::newRow("task with message, ended") << "1:1:正在改写" << QList<qint64>{1} << "1:1:"
+                                              << "1:1:" << QList<qint64>{1};
+    QTest::newRow("finished: followed no more") << "1:1:" << QList<qint64>{1} << "1:1:"
+                                                << "1:1:" << QList<qint64>{};
+    QTest::newRow("published with a message") << "1:2:正在配图" << QList<qint64>{1} << "1:2:"
+                                              << "1:2:" << QList<qint64>{1};
+    QTest::newRow("not listed") << "1:0:" << QList<qint64>{1} << "9:1:"
+                                << "1:0:" << QList<qint64>{1};
+    QTest::newRow("written together, answered newest first")
+        << "3:0: 2:0: 1:0: 9:1:" << QList<qint64>{1, 2, 3} << "3:1: 2:1: 1:1:"
+        << "3:1: 2:1: 1:1: 9:1:" << QList<qint64>{};
     QTest::newRow("oldest ends first") << "3:0: 2:0: 1:0: 9:1:" << QList<qint64>{1, 2, 3} << "1:1:"
                                        << "3:0: 2:0: 1:1: 9:1:" << QList<qint64>{2, 3};
     QTest::newRow("two of three end") << "3:0: 2:0: 1:0:" << QList<qint64>{1, 2, 3} << "1:1: 3:1:"
                                       << "2:0: 3:1: 1:1:" << QList<qint64>{2};
     QTest::newRow("followed rows further down stay below") << "1:0: 5:1: 6:-1:准备配图" << QList<qint64>{1, 6} << "1:1:"
-                                                          << "1:1: 5:1: 6:-1:准备配图" << QList<qint64>{6};
+                                                           << "1:1: 5:1: 6:-1:准备配图" << QList<qint64>{6};
     QTest::newRow("a later page's run") << "1:1: 4:0: 5:0: 6:1:" << QList<qint64>{4, 5} << "4:1:"
                                         << "1:1: 5:0: 4:1: 6:1:" << QList<qint64>{5};
     QTest::newRow("rows above the run stay") << "7:1: 1:-1:准备配图 2:0:" << QList<qint64>{1, 2} << "2:1:"
@@ -245,8 +267,10 @@ private slots:
     QTest::addColumn<qint64>("total");
     using R = ArticleListState::Removal;
     // Row 3 has a blank title.
-    QTest::newRow("export drafts: titled only") << 0 << int(R::Export) << false << QList<qint64>{1, 3} << "2 3 4" << qint64(9);
-    QTest::newRow("export published: rows stay") << 1 << int(R::Export) << false << QList<qint64>{1} << "1 2 3 4" << qint64(10);
+    QTest::newRow("export drafts: titled only")
+        << 0 << int(R::Export) << false << QList<qint64>{1, 3} << "2 3 4" << qint64(9);
+    QTest::newRow("export published: rows stay")
+        << 1 << int(R::Export) << false << QList<qint64>{1} << "1 2 3 4" << qint64(10);
     QTest::newRow("publish all but two") << 0 << int(R::Publish) << true << QList<qint64>{2, 4} << "2 4" << qint64(8);
     QTest::newRow("publish on 已发布") << 1 << int(R::Publish) << true << QList<qint64>{} << "1 2 3 4" << qint64(10);
     QTest::newRow("delete published") << 1 << int(R::Delete) << false << QList<qint64>{2, 3} << "1 4" << qint64(8);
@@ -360,7 +384,8 @@ private slots:
   {
     QTest::addColumn<QStringList>("head");
     QTest::addColumn<QList<qint64>>("marks");
-    QTest::newRow("template") << QStringList{"标题", "摘要", "内容", "缩略图", "分类", "关键词", "来源网址", "发布到网站", "发布时间"}
+    QTest::newRow("template") << QStringList{"标题",   "摘要",     "内容",       "缩略图",  "分类",
+                                             "关键词", "来源网址", "发布到网站", "发布时间"}
                               << QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("文章: the last match") << QStringList{"文章"} << QList<qint64>{5};
     QTest::newRow("empty name matches nothing") << QStringList{"", "标题"} << QList<qint64>{-1, 0};

@@ -45,12 +45,18 @@ private slots:
   {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("parent");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("shorter than a level") << "abc" << "";
-    QTest::newRow("root") << "k3m9q2" << "";
-    QTest::newRow("second level") << "k3m9q2a7f4x1" << "k3m9q2";
-    QTest::newRow("third level") << "k3m9q2a7f4x1zzzzzz" << "k3m9q2a7f4x1";
-    QTest::newRow("not a whole level: the rest stays") << "k3m9q2a" << "k";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("shorter than a level") << "abc"
+                                          << "";
+    QTest::newRow("root") << "k3m9q2"
+                          << "";
+    QTest::newRow("second level") << "k3m9q2a7f4x1"
+                                  << "k3m9q2";
+    QTest::newRow("third level") << "k3m9q2a7f4x1zzzzzz"
+                                 << "k3m9q2a7f4x1";
+    QTest::newRow("not a whole level: the rest stays") << "k3m9q2a"
+                                                       << "k";
   }
   void parentKey()
   {
@@ -63,9 +69,12 @@ private slots:
   {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("outline");
-    QTest::newRow("nothing") << "[]" << "";
-    QTest::newRow("not a list") << R"({"uni_key":"aaaaaa"})" << "";
-    QTest::newRow("one entry is a tree") << R"([{"uni_key":"aaaaaa","name":"A"}])" << "A";
+    QTest::newRow("nothing") << "[]"
+                             << "";
+    QTest::newRow("not a list") << R"({"uni_key":"aaaaaa"})"
+                                << "";
+    QTest::newRow("one entry is a tree") << R"([{"uni_key":"aaaaaa","name":"A"}])"
+                                         << "A";
     QTest::newRow("three levels")
         << R"([{"uni_key":"aaaaaa","name":"A"},{"uni_key":"aaaaaabbbbbb","name":"B"},{"uni_key":"aaaaaabbbbbbcccccc","name":"C"},{"uni_key":"dddddd","name":"D"}])"
         << "A|  B|    C|D";
@@ -73,12 +82,14 @@ private slots:
         << R"([{"uni_key":"aaaaaa222222","name":"A2"},{"uni_key":"bbbbbb","name":"B"},{"uni_key":"aaaaaa","name":"A"},{"uni_key":"aaaaaa111111","name":"A1"}])"
         << "B|A|  A2|  A1";
     QTest::newRow("empty keys are no nodes")
-        << R"([{"uni_key":"","name":"无"},{"name":"缺"},{"uni_key":"aaaaaa","name":"A"}])" << "A";
+        << R"([{"uni_key":"","name":"无"},{"name":"缺"},{"uni_key":"aaaaaa","name":"A"}])"
+        << "A";
     QTest::newRow("filtered answer: a child without its parent is a root")
         << R"([{"uni_key":"aaaaaabbbbbb","name":"B"},{"uni_key":"aaaaaabbbbbbcccccc","name":"C"},{"uni_key":"dddddd","name":"D"}])"
         << "B|  C|D";
-    QTest::newRow("orphan two levels down") << R"([{"uni_key":"aaaaaa","name":"A"},{"uni_key":"aaaaaaxxxxxxcccccc","name":"C"}])"
-                                            << "A|C";
+    QTest::newRow("orphan two levels down")
+        << R"([{"uni_key":"aaaaaa","name":"A"},{"uni_key":"aaaaaaxxxxxxcccccc","name":"C"}])"
+        << "A|C";
     QTest::newRow("a repeated key: the first takes the children")
         << R"([{"uni_key":"aaaaaa","name":"A"},{"uni_key":"aaaaaa","name":"A again"},{"uni_key":"aaaaaabbbbbb","name":"B"}])"
         << "A|  B|A again";
@@ -125,10 +136,10 @@ private slots:
   {
     QFETCH(QString, edited);
     QFETCH(QList<int>, offered);
-    const Json entries = parsed(QStringLiteral(
-        R"([{"id":1,"uni_key":"aaaaaa","name":"A"},{"id":2,"uni_key":"aaaaaabbbbbb","name":"B"},)"
-        R"({"id":3,"uni_key":"aaaaaabbbbbbcccccc","name":"C"},{"id":4,"uni_key":"dddddd","name":"D"},)"
-        R"({"id":5,"uni_key":"ddddddaaaaaa","name":"E"},{"id":6,"uni_key":"","name":"none"}])"));
+    const Json entries = parsed(
+        QStringLiteral(R"([{"id":1,"uni_key":"aaaaaa","name":"A"},{"id":2,"uni_key":"aaaaaabbbbbb","name":"B"},)"
+                       R"({"id":3,"uni_key":"aaaaaabbbbbbcccccc","name":"C"},{"id":4,"uni_key":"dddddd","name":"D"},)"
+                       R"({"id":5,"uni_key":"ddddddaaaaaa","name":"E"},{"id":6,"uni_key":"","name":"none"}])"));
     QList<int> ids;
     for (const Json &choice : parentCategoryChoices(entries, edited))
       ids << int(jsonInt(choice["id"]));
@@ -157,11 +168,20 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << "" << "[]" << "";
-    QTest::newRow("commas only") << ",，, ," << "[]" << "";
-    QTest::newRow("full-width commas and spaces") << " 绿茶，冲泡 ,茶叶 " << R"(["绿茶","冲泡","茶叶"])" << "绿茶,冲泡,茶叶";
-    QTest::newRow("duplicates: the first stays") << "b,a,b, a" << R"(["b","a"])" << "b,a";
-    QTest::newRow("spaces inside a keyword stay") << "green tea,black tea" << R"(["green tea","black tea"])"
+    QTest::newRow("empty") << ""
+                           << "[]"
+                           << "";
+    QTest::newRow("commas only") << ",，, ,"
+                                 << "[]"
+                                 << "";
+    QTest::newRow("full-width commas and spaces") << " 绿茶，冲泡 ,茶叶 "
+                                                  << R"(["绿茶","冲泡","茶叶"])"
+                                                  << "绿茶,冲泡,茶叶";
+    QTest::newRow("duplicates: the first stays") << "b,a,b, a"
+                                                 << R"(["b","a"])"
+                                                 << "b,a";
+    QTest::newRow("spaces inside a keyword stay") << "green tea,black tea"
+                                                  << R"(["green tea","black tea"])"
                                                   << "green tea,black tea";
   }
   void keywords()
@@ -183,8 +203,9 @@ private slots:
     QTest::newRow("article 0") << R"({"article_id":0})" << false << "";
     QTest::newRow("negative id") << R"({"article_id":-3})" << false << "";
     QTest::newRow("stored article") << R"({"article_id":7})" << true << "";
-    QTest::newRow("handed keys only") << R"({"title":"T","keywords":["k"],"album_id":2,"language":"en","id":9,"content":"x"})"
-                                      << false << R"({"title":"T","keywords":["k"],"album_id":2,"language":"en"})";
+    QTest::newRow("handed keys only")
+        << R"({"title":"T","keywords":["k"],"album_id":2,"language":"en","id":9,"content":"x"})" << false
+        << R"({"title":"T","keywords":["k"],"album_id":2,"language":"en"})";
   }
   void opening()
   {
@@ -217,17 +238,19 @@ private slots:
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("changes");
     QTest::addColumn<bool>("failed");
-    const QString full = QStringLiteral(R"({"title":"t","content":"c","description":"d","author":"a","keywords":["k1","k2"]})");
-    QTest::newRow("everything") << full << "" << QStringList{"t", "c", "d", "a", "k1", "k2"}
-                                << R"({"title":"T","content":"C","description":"D","author":"A","keywords":["K1","K2"]})" << false;
-    QTest::newRow("missing keys are left out") << R"({"title":"t","keywords":[]})" << "" << QStringList{"t"}
-                                               << R"({"title":"T"})" << false;
+    const QString full =
+        QStringLiteral(R"({"title":"t","content":"c","description":"d","author":"a","keywords":["k1","k2"]})");
+    QTest::newRow("everything")
+        << full << "" << QStringList{"t", "c", "d", "a", "k1", "k2"}
+        << R"({"title":"T","content":"C","description":"D","author":"A","keywords":["K1","K2"]})" << false;
+    QTest::newRow("missing keys are left out") << R"({"title":"t","keywords":[]})"
+                                               << "" << QStringList{"t"} << R"({"title":"T"})" << false;
     QTest::newRow("content fails") << full << "c" << QStringList{"t", "c"} << R"({"title":"T"})" << true;
     QTest::newRow("author fails") << full << "a" << QStringList{"t", "c", "d", "a"}
                                   << R"({"title":"T","content":"C","description":"D"})" << true;
-    QTest::newRow("second keyword fails: no keyword changes") << full << "k2" << QStringList{"t", "c", "d", "a", "k1", "k2"}
-                                                              << R"({"title":"T","content":"C","description":"D","author":"A"})"
-                                                              << true;
+    QTest::newRow("second keyword fails: no keyword changes")
+        << full << "k2" << QStringList{"t", "c", "d", "a", "k1", "k2"}
+        << R"({"title":"T","content":"C","description":"D","author":"A"})" << true;
   }
   void translation()
   {
@@ -260,7 +283,8 @@ private slots:
   {
     QTest::addColumn<QString>("stored"); // "none": nothing stored
     QTest::addColumn<QString>("form");
-    const QString defaults = QStringLiteral(R"({"ext":"txt","field":["title","keywords","description","content"],"clear_html":false,"prefix":true})");
+    const QString defaults = QStringLiteral(
+        R"({"ext":"txt","field":["title","keywords","description","content"],"clear_html":false,"prefix":true})");
     QTest::newRow("nothing stored") << "none" << defaults;
     QTest::newRow("a stored form") << R"({"ext":"excel","field":["content","title"],"clear_html":true,"prefix":false})"
                                    << R"({"ext":"excel","field":["content","title"],"clear_html":true,"prefix":false})";

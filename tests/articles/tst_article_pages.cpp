@@ -1,11 +1,8 @@
 // The category page, the category picker, the set-category and export dialogs and the GPT account
 // picker, driven as a user would against the stand-in backend.
 
-#include "articles_fixture.h"
-#include "support/quiet_time.h"
-#include "core/shell/page_frame.h"
-
 #include "ai_writing/account_choice.h"
+#include "ai_writing/gpt_account_picker_dialog.h"
 #include "articles/article_requests.h"
 #include "articles/category_choice_view.h"
 #include "articles/category_form_dialog.h"
@@ -14,18 +11,20 @@
 #include "articles/category_tree_view.h"
 #include "articles/export_dialog.h"
 #include "articles/export_form.h"
-#include "ai_writing/gpt_account_picker_dialog.h"
 #include "articles/register.h"
-#include "core/controls/segmented_choice.h"
 #include "articles/set_category_dialog.h"
+#include "articles_fixture.h"
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/controls/segmented_choice.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
+#include "support/quiet_time.h"
 
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -59,7 +58,8 @@ class ArticlePagesTest : public QObject {
   }
 
   // Fills and submits the form; waits for the page's reloaded tree to show the saved category.
-  void submitForm(ArticleCategoryPage *page, ArticleCategoryFormDialog *dialog, const QString &name, const QString &parentId)
+  void submitForm(ArticleCategoryPage *page, ArticleCategoryFormDialog *dialog, const QString &name,
+                  const QString &parentId)
   {
     QVERIFY(dialog);
     if (!parentId.isEmpty())
@@ -68,8 +68,8 @@ class ArticlePagesTest : public QObject {
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(topDialogLayer() == nullptr);
     const QByteArray utf8 = name.toUtf8();
-    QTRY_VERIFY(!f.category(utf8.constData()).is_null() && page->tree()->shownKeys().contains(keyOf(utf8.constData())) &&
-                overlayKind() != OverlayKind::Busy);
+    QTRY_VERIFY(!f.category(utf8.constData()).is_null() &&
+                page->tree()->shownKeys().contains(keyOf(utf8.constData())) && overlayKind() != OverlayKind::Busy);
   }
 
 private slots:
@@ -184,12 +184,18 @@ private slots:
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("answer"); // the stand-in's answer replaced, or "" for the real one
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("everything") << "" << "" << QStringList{"新闻资讯", "行业动态", "公司新闻", "产品中心", "热门产品", "技术文章"};
-    QTest::newRow("a search keeps the ancestors") << "热门" << "" << QStringList{"产品中心", "热门产品"};
-    QTest::newRow("one entry") << "" << R"([{"id":6,"name":"技术文章","uni_key":"z7b4e1"}])" << QStringList{"技术文章"};
+    QTest::newRow("everything") << ""
+                                << ""
+                                << QStringList{"新闻资讯", "行业动态", "公司新闻", "产品中心", "热门产品", "技术文章"};
+    QTest::newRow("a search keeps the ancestors") << "热门"
+                                                  << "" << QStringList{"产品中心", "热门产品"};
+    QTest::newRow("one entry") << ""
+                               << R"([{"id":6,"name":"技术文章","uni_key":"z7b4e1"}])" << QStringList{"技术文章"};
     QTest::newRow("a child without its parent")
-        << "" << R"([{"id":5,"name":"热门产品","uni_key":"p5t2h8r1v7d3","path":["产品中心"]}])" << QStringList{"热门产品"};
-    QTest::newRow("nothing") << "" << "[]" << QStringList{};
+        << ""
+        << R"([{"id":5,"name":"热门产品","uni_key":"p5t2h8r1v7d3","path":["产品中心"]}])" << QStringList{"热门产品"};
+    QTest::newRow("nothing") << ""
+                             << "[]" << QStringList{};
   }
   void picker()
   {
@@ -256,7 +262,8 @@ private slots:
     pick("技术文章");
     QTRY_COMPARE(overlayText(), QStringLiteral("当前分类已存在"));
     settleOverlay();
-    QCOMPARE(view->choice()["cate_keys"], Json::array({keyOf("公司新闻").toStdString(), keyOf("技术文章").toStdString()}));
+    QCOMPARE(view->choice()["cate_keys"],
+             Json::array({keyOf("公司新闻").toStdString(), keyOf("技术文章").toStdString()}));
     QList<QWidget *> removes = view->findChildren<QWidget *>(QStringLiteral("chipRemove"));
     QCOMPARE(removes.size(), 2);
     qobject_cast<QAbstractButton *>(removes.first())->click();
@@ -341,7 +348,8 @@ private slots:
     QCOMPARE(QCoro::waitFor(std::move(first)), std::optional<Json>(expected));
     QCOMPARE(GlobalState::settingsStore->readJson(exportFormKey, Json()), expected);
     // The options as the list sends them: a workbook of the selected article.
-    const Json exported = QCoro::waitFor(exportArticles(expected, ArticleScope{SelectionSnapshot::single(1), 1, 0, 0, QString()}));
+    const Json exported =
+        QCoro::waitFor(exportArticles(expected, ArticleScope{SelectionSnapshot::single(1), 1, 0, 0, QString()}));
     QCOMPARE(jsonInt(exported["code"]), 0);
     QCOMPARE(jsonInt(exported["total"]), 1);
     QVERIFY(jsonText(exported["export_path"]).endsWith(QStringLiteral(".xlsx")));

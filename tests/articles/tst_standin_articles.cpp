@@ -1,13 +1,13 @@
 // The stand-in's article library: categories, articles, deletion, exports and the editor tools.
 
 #include "articles_fixture.h"
-
 #include "standin_backend/article_selection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
 #include <zlib.h>
 
 namespace {
@@ -17,8 +17,12 @@ using standin::Json;
 // The named member of a zip archive (a workbook is one), inflated; empty when it is missing.
 QByteArray zipMember(const QByteArray &zip, const QByteArray &name)
 {
-  const auto u16 = [&zip](qsizetype at) { return at + 2 <= zip.size() ? qFromLittleEndian<quint16>(zip.constData() + at) : 0; };
-  const auto u32 = [&zip](qsizetype at) { return at + 4 <= zip.size() ? qFromLittleEndian<quint32>(zip.constData() + at) : 0; };
+  const auto u16 = [&zip](qsizetype at) {
+    return at + 2 <= zip.size() ? qFromLittleEndian<quint16>(zip.constData() + at) : 0;
+  };
+  const auto u32 = [&zip](qsizetype at) {
+    return at + 4 <= zip.size() ? qFromLittleEndian<quint32>(zip.constData() + at) : 0;
+  };
   const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
   if (end < 0)
     return {};
@@ -62,8 +66,10 @@ class StandinArticlesTest : public QObject {
 
   Json saveCategory(qint64 id, const char *name, qint64 parent)
   {
-    return f.call({{"method", "article.cate.save"}, {"id", std::to_string(id)}, {"name", name},
-                     {"parent_id", std::to_string(parent)}});
+    return f.call({{"method", "article.cate.save"},
+                   {"id", std::to_string(id)},
+                   {"name", name},
+                   {"parent_id", std::to_string(parent)}});
   }
 
   Json article(qint64 id) { return f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["article"]; }
@@ -92,8 +98,11 @@ private slots:
     QCOMPARE(found[2]["uni_key"], c["uni_key"]);
 
     // An article in the middle category, to see the key change reach it.
-    const Json saved = f.call({{"method", "article.save"}, {"id", "0"}, {"title", "龙井"}, {"content", "<p>好茶</p>"},
-                                 {"cate_keys", Json::array({keyB.toStdString()})}});
+    const Json saved = f.call({{"method", "article.save"},
+                               {"id", "0"},
+                               {"title", "龙井"},
+                               {"content", "<p>好茶</p>"},
+                               {"cate_keys", Json::array({keyB.toStdString()})}});
     QCOMPARE(saved["code"], 0);
     const qint64 articleId = saved["article"]["id"];
 
@@ -114,8 +123,10 @@ private slots:
     // A category with children stays; a leaf goes, and leaves its articles.
     QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"],
              standin::BadRequestCode);
-    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(c["id"].get<qint64>())}})["code"], 0);
-    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"], 0);
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(c["id"].get<qint64>())}})["code"],
+             0);
+    QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", std::to_string(b["id"].get<qint64>())}})["code"],
+             0);
     QVERIFY(f.category("绿茶类").is_null());
     QCOMPARE(article(articleId)["cate_keys"], Json::array());
     QCOMPARE(f.call({{"method", "article.cate.delete"}, {"cate_id", "9999"}})["code"], standin::NotFoundCode);
@@ -127,13 +138,15 @@ private slots:
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("msg");
     QTest::newRow("no title") << R"({"id":"0","content":"x"})" << int(standin::BadRequestCode) << "";
-    QTest::newRow("blank title") << R"({"id":"0","title":"  ","content":"x"})" << int(standin::BadRequestCode) << "请输入文章标题";
-    QTest::newRow("blank content") << R"({"id":"0","title":"t","content":" "})" << int(standin::BadRequestCode) << "请输入文章内容";
+    QTest::newRow("blank title") << R"({"id":"0","title":"  ","content":"x"})" << int(standin::BadRequestCode)
+                                 << "请输入文章标题";
+    QTest::newRow("blank content") << R"({"id":"0","title":"t","content":" "})" << int(standin::BadRequestCode)
+                                   << "请输入文章内容";
     QTest::newRow("id not a number") << R"({"id":"x","title":"t","content":"x"})" << int(standin::BadRequestCode) << "";
     QTest::newRow("unknown category") << R"({"id":"0","title":"t","content":"x","cate_keys":["nokey0"]})"
                                       << int(standin::BadRequestCode) << "分类不存在或已删除，请重新选择分类";
-    QTest::newRow("a key that is no name") << R"({"id":"0","title":"t","content":"x","Bad-Key":"1"})"
-                                           << int(standin::BadRequestCode) << "";
+    QTest::newRow("a key that is no name")
+        << R"({"id":"0","title":"t","content":"x","Bad-Key":"1"})" << int(standin::BadRequestCode) << "";
     QTest::newRow("missing article") << R"({"id":"9999","title":"t","content":"x"})" << int(standin::NotFoundCode)
                                      << "文章不存在或已删除";
     QTest::newRow("category mistyped") << R"({"id":"0","title":"t","content":"x","cate_keys":{"a":1}})"
@@ -156,10 +169,17 @@ private slots:
   // Every key of the map comes back, nested lists and maps included; an update keeps the id.
   void saveKeepsEveryKey()
   {
-    const Json extra = Json::parse(R"({"ai_config":{"mode":"01","words":[150,300]},"tags":["甲","乙"],"source":"手写"})");
-    Json map = {{"id", "0"}, {"title", " 标题 "}, {"content", "<p>正文</p>"}, {"description", "摘要"},
-                {"keywords", Json{" 甲", "乙", "甲", ""}}, {"cate_keys", Json{"k3m9q2"}}, {"language", "zh"},
-                {"author", "作者"}, {"parent_id", "1"}};
+    const Json extra =
+        Json::parse(R"({"ai_config":{"mode":"01","words":[150,300]},"tags":["甲","乙"],"source":"手写"})");
+    Json map = {{"id", "0"},
+                {"title", " 标题 "},
+                {"content", "<p>正文</p>"},
+                {"description", "摘要"},
+                {"keywords", Json{" 甲", "乙", "甲", ""}},
+                {"cate_keys", Json{"k3m9q2"}},
+                {"language", "zh"},
+                {"author", "作者"},
+                {"parent_id", "1"}};
     map.update(extra);
     map["method"] = "article.save";
     const Json saved = f.call(map)["article"];
@@ -203,15 +223,30 @@ private slots:
     const qint64 middle = saveCategory(0, "绿茶", top)["cate"]["id"].get<qint64>();
     const qint64 deep = saveCategory(0, "龙井", middle)["cate"]["id"].get<qint64>();
     const qint64 other = saveCategory(0, "茶具", 0)["cate"]["id"].get<qint64>();
-    const QStringList titles = {QStringLiteral("乌龙茶的故事"), QStringLiteral("ABC abc"), QStringLiteral("100%纯棉"),
-                                QStringLiteral("a_b"), QStringLiteral("a%b"), QStringLiteral("axb"), QStringLiteral("Ab"),
-                                QStringLiteral("ÄÖ ä"), QStringLiteral("茶"), QStringLiteral(""), QStringLiteral("C:\\路径\\文件"),
-                                QStringLiteral("混合Case乌龙"), QStringLiteral("龙乌"), QStringLiteral("第12篇"), QStringLiteral("第123篇")};
-    const QStringList cates = {QStringLiteral("[]"), QStringLiteral("[%1]").arg(top), QStringLiteral("[%1]").arg(deep),
-                               QStringLiteral("[%1,%2]").arg(middle).arg(other), QStringLiteral("[\"%1\"]").arg(deep),
+    const QStringList titles = {QStringLiteral("乌龙茶的故事"),
+                                QStringLiteral("ABC abc"),
+                                QStringLiteral("100%纯棉"),
+                                QStringLiteral("a_b"),
+                                QStringLiteral("a%b"),
+                                QStringLiteral("axb"),
+                                QStringLiteral("Ab"),
+                                QStringLiteral("ÄÖ ä"),
+                                QStringLiteral("茶"),
+                                QStringLiteral(""),
+                                QStringLiteral("C:\\路径\\文件"),
+                                QStringLiteral("混合Case乌龙"),
+                                QStringLiteral("龙乌"),
+                                QStringLiteral("第12篇"),
+                                QStringLiteral("第123篇")};
+    const QStringList cates = {QStringLiteral("[]"),
+                               QStringLiteral("[%1]").arg(top),
+                               QStringLiteral("[%1]").arg(deep),
+                               QStringLiteral("[%1,%2]").arg(middle).arg(other),
+                               QStringLiteral("[\"%1\"]").arg(deep),
                                QStringLiteral("[999]")};
     QSqlQuery insert(f.backend->database());
-    insert.prepare(QStringLiteral("INSERT INTO articles (title, cate_ids, status, msg, keyword_id) VALUES (?, ?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral("INSERT INTO articles (title, cate_ids, status, msg, keyword_id) VALUES (?, ?, ?, ?, ?)"));
     for (int i = 0; i < 240; ++i) {
       insert.addBindValue(titles.at(i % titles.size()));
       insert.addBindValue(cates.at(i % cates.size()));
@@ -221,11 +256,23 @@ private slots:
       QVERIFY(insert.exec());
     }
 
-    const QList<QStringList> wordSets = {{}, {QStringLiteral("乌龙")}, {QStringLiteral("茶")}, {QStringLiteral("%")},
-                                         {QStringLiteral("_")}, {QStringLiteral("a")}, {QStringLiteral("A")}, {QStringLiteral("abc")},
-                                         {QStringLiteral("ä")}, {QStringLiteral("Ä")}, {QStringLiteral("\\")},
-                                         {QStringLiteral("a_b")}, {QStringLiteral("%纯")}, {QStringLiteral("乌龙"), QStringLiteral("故事")},
-                                         {QStringLiteral("第12")}, {QStringLiteral("case乌")}, {QStringLiteral("不存在")}};
+    const QList<QStringList> wordSets = {{},
+                                         {QStringLiteral("乌龙")},
+                                         {QStringLiteral("茶")},
+                                         {QStringLiteral("%")},
+                                         {QStringLiteral("_")},
+                                         {QStringLiteral("a")},
+                                         {QStringLiteral("A")},
+                                         {QStringLiteral("abc")},
+                                         {QStringLiteral("ä")},
+                                         {QStringLiteral("Ä")},
+                                         {QStringLiteral("\\")},
+                                         {QStringLiteral("a_b")},
+                                         {QStringLiteral("%纯")},
+                                         {QStringLiteral("乌龙"), QStringLiteral("故事")},
+                                         {QStringLiteral("第12")},
+                                         {QStringLiteral("case乌")},
+                                         {QStringLiteral("不存在")}};
     QList<standin::ArticleFilter> filters;
     for (const QStringList &words : wordSets) {
       filters.append({.statuses = {0, 1, 2}, .words = words});
@@ -245,13 +292,13 @@ private slots:
           const standin::CopyPage slow = standin::findArticlesWithSql(call, filter, offset, limit);
           if (fast.total != slow.total || fast.ids != slow.ids)
             QFAIL(qPrintable(QStringLiteral("%1: words %2, category %3, offset %4: %5 of %6 rows instead of %7 of %8")
-                               .arg(QLatin1String(when), filter.words.join(u'|'))
-                               .arg(filter.cateId)
-                               .arg(offset)
-                               .arg(fast.ids.size())
-                               .arg(fast.total)
-                               .arg(slow.ids.size())
-                               .arg(slow.total)));
+                                 .arg(QLatin1String(when), filter.words.join(u'|'))
+                                 .arg(filter.cateId)
+                                 .arg(offset)
+                                 .arg(fast.ids.size())
+                                 .arg(fast.total)
+                                 .arg(slow.ids.size())
+                                 .arg(slow.total)));
         }
     };
     compareAll("fresh");
@@ -300,9 +347,13 @@ private slots:
     QFETCH(QString, format);
     QFETCH(bool, clearHtml);
     QFETCH(bool, prefix);
-    const Json answer = f.call({{"method", "article.export." + format.toStdString()}, {"field", Json{"title", "content"}},
-                                  {"clear_html", clearHtml ? "true" : "false"}, {"prefix", prefix ? "true" : "false"},
-                                  {"status", "0"}, {"check_all", "false"}, {"check_ids", Json{1, 2}}});
+    const Json answer = f.call({{"method", "article.export." + format.toStdString()},
+                                {"field", Json{"title", "content"}},
+                                {"clear_html", clearHtml ? "true" : "false"},
+                                {"prefix", prefix ? "true" : "false"},
+                                {"status", "0"},
+                                {"check_all", "false"},
+                                {"check_ids", Json{1, 2}}});
     QCOMPARE(answer["code"], 0);
     QCOMPARE(answer["total"], 2);
     const QString path = text(answer["export_path"]);
@@ -346,7 +397,8 @@ private slots:
     QTest::addColumn<int>("code");
     QTest::newRow("unknown field") << R"({"field":["password"],"check_ids":"1"})" << int(standin::BadRequestCode);
     QTest::newRow("nothing selected") << R"({"field":["title"]})" << int(standin::BadRequestCode);
-    QTest::newRow("a missing article: never the whole library") << R"({"check_ids":"99999"})" << int(standin::NotFoundCode);
+    QTest::newRow("a missing article: never the whole library")
+        << R"({"check_ids":"99999"})" << int(standin::NotFoundCode);
   }
   void exportRefusals()
   {
@@ -365,20 +417,33 @@ private slots:
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // the answer's value at `key`; "*" when any non-empty one will do
-    QTest::newRow("title") << R"({"method":"article.title.take","api_id":"$gpt","content":"$content"})" << "title"
+    QTest::newRow("title") << R"({"method":"article.title.take","api_id":"$gpt","content":"$content"})"
+                           << "title"
                            << "选择合适的水温";
-    QTest::newRow("summary") << R"({"method":"article.desc.take","api_id":"$gpt","content":"$content"})" << "desc"
+    QTest::newRow("summary") << R"({"method":"article.desc.take","api_id":"$gpt","content":"$content"})"
+                             << "desc"
                              << "选择合适的水温 绿茶细嫩，水温以80℃左右为宜。";
     QTest::newRow("AI keywords") << R"({"method":"article.keywords.take","api_id":"$gpt","content":"$content"})"
-                                 << "keywords" << "*";
-    QTest::newRow("local keywords") << R"({"method":"article.keyword.take","content":"$content"})" << "keywords" << "*";
-    QTest::newRow("writing") << R"({"method":"article.write","api_id":"$gpt","title":"绿茶","script":"{}"})" << "content" << "*";
-    QTest::newRow("translation") << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})"
-                                 << "res" << "[en] 你好";
-    QTest::newRow("snippets") << R"({"method":"article.code.insert","content":"$content","gid_list":"1","every":"10","max":"1"})"
-                              << "res" << "*";
-    QTest::newRow("images") << R"({"method":"article.img.insert","content":"$content","album_ids":"1","every":"0","replace":"true","align":"center"})"
-                            << "res" << "*";
+                                 << "keywords"
+                                 << "*";
+    QTest::newRow("local keywords") << R"({"method":"article.keyword.take","content":"$content"})"
+                                    << "keywords"
+                                    << "*";
+    QTest::newRow("writing") << R"({"method":"article.write","api_id":"$gpt","title":"绿茶","script":"{}"})"
+                             << "content"
+                             << "*";
+    QTest::newRow("translation")
+        << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})"
+        << "res"
+        << "[en] 你好";
+    QTest::newRow("snippets")
+        << R"({"method":"article.code.insert","content":"$content","gid_list":"1","every":"10","max":"1"})"
+        << "res"
+        << "*";
+    QTest::newRow("images")
+        << R"({"method":"article.img.insert","content":"$content","album_ids":"1","every":"0","replace":"true","align":"center"})"
+        << "res"
+        << "*";
   }
   void tools()
   {
@@ -386,7 +451,8 @@ private slots:
     QFETCH(QString, key);
     QFETCH(QString, expected);
     request.replace(QStringLiteral("$gpt"), QString::number(f.readyTextAccount()));
-    request.replace(QStringLiteral("$content"), QStringLiteral("<h2>选择合适的水温</h2><p>绿茶细嫩，水温以80℃左右为宜。</p>"));
+    request.replace(QStringLiteral("$content"),
+                    QStringLiteral("<h2>选择合适的水温</h2><p>绿茶细嫩，水温以80℃左右为宜。</p>"));
     f.readyTranslation();
     const Json map = Json::parse(request.toStdString());
     const Json first = f.call(map);
@@ -413,12 +479,15 @@ private slots:
                                                 << int(standin::BadRequestCode) << "AI账号尚未设置，请先填写密钥";
     QTest::newRow("empty content") << R"({"method":"article.desc.take","api_id":"$gpt","content":"<p> </p>"})"
                                    << int(standin::BadRequestCode) << "文章内容不能为空";
-    QTest::newRow("translation without its key") << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})"
-                                                 << int(standin::BadRequestCode) << "请先在接口设置中填写百度翻译的密钥";
-    QTest::newRow("unknown language") << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"xx"})"
-                                      << int(standin::BadRequestCode) << "";
-    QTest::newRow("writing without a title") << R"({"method":"article.write","api_id":"$gpt","title":" ","script":"{}"})"
-                                             << int(standin::BadRequestCode) << "";
+    QTest::newRow("translation without its key")
+        << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"en"})"
+        << int(standin::BadRequestCode) << "请先在接口设置中填写百度翻译的密钥";
+    QTest::newRow("unknown language")
+        << R"({"method":"ai.trans","trans_name":"百度翻译","query":"你好","from":"auto","to":"xx"})"
+        << int(standin::BadRequestCode) << "";
+    QTest::newRow("writing without a title")
+        << R"({"method":"article.write","api_id":"$gpt","title":" ","script":"{}"})" << int(standin::BadRequestCode)
+        << "";
     QTest::newRow("a missing snippet group") << R"({"method":"article.code.insert","content":"x","gid_list":"999"})"
                                              << int(standin::NotFoundCode) << "代码分组不存在或已删除";
     QTest::newRow("a missing album") << R"({"method":"article.img.insert","content":"x","album_ids":"999"})"

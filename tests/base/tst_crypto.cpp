@@ -18,7 +18,9 @@ QString encrypt(const QByteArray &plain, const QString &keyText)
 {
   const QByteArray key = keyText.toUtf8();
   const QByteArray iv = keyText.left(16).toUtf8();
-  const EVP_CIPHER *cipher = key.size() == 16 ? EVP_aes_128_cbc() : key.size() == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
+  const EVP_CIPHER *cipher = key.size() == 16   ? EVP_aes_128_cbc()
+                             : key.size() == 24 ? EVP_aes_192_cbc()
+                                                : EVP_aes_256_cbc();
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   EVP_EncryptInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
                      reinterpret_cast<const unsigned char *>(iv.constData()));
@@ -55,7 +57,8 @@ private slots:
     QTest::newRow("plain ab gives empty") << encrypt("ab", kBuiltIn) << false << QString() << QString("");
     const QString single = encrypt("a", kBuiltIn);
     QTest::newRow("single char unchanged") << single << false << QString() << single;
-    QTest::newRow("not base64") << QStringLiteral("%%%not base64") << false << QString() << QStringLiteral("%%%not base64");
+    QTest::newRow("not base64") << QStringLiteral("%%%not base64") << false << QString()
+                                << QStringLiteral("%%%not base64");
     QTest::newRow("empty input") << QString("") << false << QString() << QString("");
     const QString other = encrypt("xysecret", QStringLiteral("ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"));
     QTest::newRow("wrong key") << other << false << QString() << other;
@@ -75,9 +78,11 @@ private slots:
     QTest::newRow("cut cipher text unchanged") << cut << false << QString() << cut;
     QTest::newRow("two blocks") << encrypt("xy0123456789abcdefghij", kBuiltIn) << false << QString()
                                 << QStringLiteral("0123456789abcdefghij");
-    QTest::newRow("whole block of padding") << encrypt("xy0123456789abcd", kBuiltIn) << false << QString()
-                                            << QStringLiteral("0123456789abcd");
-    const QString malformed = encrypt(QByteArray("xy\xff\xfe" "ok"), kBuiltIn);
+    QTest::newRow("whole block of padding")
+        << encrypt("xy0123456789abcd", kBuiltIn) << false << QString() << QStringLiteral("0123456789abcd");
+    const QString malformed = encrypt(QByteArray("xy\xff\xfe"
+                                                 "ok"),
+                                      kBuiltIn);
     QTest::newRow("malformed utf-8 replaced") << malformed << false << QString() << QStringLiteral("\uFFFD\uFFFDok");
   }
   void decrypt()
@@ -102,7 +107,8 @@ private slots:
     QTest::addColumn<QString>("uniKey");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("session");
-    QTest::newRow("three parts") << encrypt("xy7_abcdefghijklmnop_99", kBuiltIn) << true << QStringLiteral("abcdefghijklmnop");
+    QTest::newRow("three parts") << encrypt("xy7_abcdefghijklmnop_99", kBuiltIn) << true
+                                 << QStringLiteral("abcdefghijklmnop");
     QTest::newRow("four parts") << encrypt("xy7_abc_def_99", kBuiltIn) << false << QStringLiteral("before");
     QTest::newRow("two parts") << encrypt("xy7_abc", kBuiltIn) << false << QStringLiteral("before");
     QTest::newRow("undecryptable") << QStringLiteral("bm90IGEga2V5") << false << QStringLiteral("before");
@@ -121,8 +127,9 @@ private slots:
   {
     QCOMPARE(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(md5Hex(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    QCOMPARE(md5Hex(QStringLiteral("中")), QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("中").toUtf8(),
-                                                                                      QCryptographicHash::Md5).toHex()));
+    QCOMPARE(
+        md5Hex(QStringLiteral("中")),
+        QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("中").toUtf8(), QCryptographicHash::Md5).toHex()));
   }
 
   void builtInKeyFromAssetFolder()

@@ -6,7 +6,6 @@
 #include "support/json_oracle.h"
 
 #include <QtTest>
-
 #include <cmath>
 #include <limits>
 #include <random>
@@ -57,9 +56,30 @@ private:
 
   void string(std::string &text)
   {
-    static const char *const pieces[] = {"a", "key", "中文", "\\\"", "\\\\", "\\/", "\\n", "\\t", "\\b", "\\u001f", "\\u001F",
-                                         "\\u0009", "\\u4e2d", "\\ud83d\\ude00", "\\ud83d", "\\ude00", "\\u00", "\xF0\x9F\x98\x80",
-                                         "\xED\xA0\x80", "\xC0\xAF", "\x7F", "\x01", "é", "\\x"};
+    static const char *const pieces[] = {"a",
+                                         "key",
+                                         "中文",
+                                         "\\\"",
+                                         "\\\\",
+                                         "\\/",
+                                         "\\n",
+                                         "\\t",
+                                         "\\b",
+                                         "\\u001f",
+                                         "\\u001F",
+                                         "\\u0009",
+                                         "\\u4e2d",
+                                         "\\ud83d\\ude00",
+                                         "\\ud83d",
+                                         "\\ude00",
+                                         "\\u00",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xED\xA0\x80",
+                                         "\xC0\xAF",
+                                         "\x7F",
+                                         "\x01",
+                                         "é",
+                                         "\\x"};
     text += '"';
     for (int n = pick(4); n > 0; --n)
       text += pieces[pick(int(std::size(pieces)))];
@@ -68,10 +88,33 @@ private:
 
   void value(std::string &text, int depth)
   {
-    static const char *const numbers[] = {"0", "-0", "12", "-7", "0.25", "1.50", "1e2", "1E+2", "-1.5e-3", "01", "1.", ".5",
-                                          "18446744073709551615", "18446744073709551616", "-9223372036854775808",
-                                          "-9223372036854775809", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072014e-308",
-                                          "123456789012345678901234567890", "-", "+1", "1e", "0.1", "100000.0"};
+    static const char *const numbers[] = {"0",
+                                          "-0",
+                                          "12",
+                                          "-7",
+                                          "0.25",
+                                          "1.50",
+                                          "1e2",
+                                          "1E+2",
+                                          "-1.5e-3",
+                                          "01",
+                                          "1.",
+                                          ".5",
+                                          "18446744073709551615",
+                                          "18446744073709551616",
+                                          "-9223372036854775808",
+                                          "-9223372036854775809",
+                                          "1e400",
+                                          "-1e400",
+                                          "1e-400",
+                                          "4.9e-324",
+                                          "2.2250738585072014e-308",
+                                          "123456789012345678901234567890",
+                                          "-",
+                                          "+1",
+                                          "1e",
+                                          "0.1",
+                                          "100000.0"};
     static const char *const words[] = {"true", "false", "null", "tru", "nul"};
     blank(text);
     const int kind = depth >= 4 ? pick(3) : pick(5);
@@ -161,8 +204,8 @@ private slots:
     QTest::newRow("at the bound") << nested(kMaxJsonDepth) << true;
     QTest::newRow("past the bound") << nested(kMaxJsonDepth + 1) << false;
     QTest::newRow("100,000 deep") << nested(100000) << false;
-    QTest::newRow("objects past the bound") << QByteArray(kMaxJsonDepth, '[') + "{\"a\":{}}" + QByteArray(kMaxJsonDepth, ']')
-                                            << false;
+    QTest::newRow("objects past the bound")
+        << QByteArray(kMaxJsonDepth, '[') + "{\"a\":{}}" + QByteArray(kMaxJsonDepth, ']') << false;
     QTest::newRow("brackets inside texts") << "[\"" + QByteArray(1000, '[') + "\"]" << true;
     QTest::newRow("escaped quote keeps the text open") << "[\"\\\"" + QByteArray(1000, '{') + "\"]" << true;
     QTest::newRow("escaped backslash closes the text") << "[\"\\\\\"," + nested(kMaxJsonDepth) + "]" << false;
@@ -183,15 +226,85 @@ private slots:
     QTest::addColumn<QByteArray>("text");
     const char *const texts[] = {
         "{\"code\":0,\"b\":[1,-2,true,null],\"a\":\"中\\\"\\\\\\n\\u001f\",\"f\":0.25,\"m\":{}}",
-        "{ \"code\" : 0 ,\n \"b\": [1, 2] }", "[]", "{}", " 1 ", "\"\"", "-0", "-0.0", "-0e0", "-0.0e-5", "0.0", "1.0", "100000.0", "1e2", "1E2", "1.5e300",
-        "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1e400", "1e-400",
-        "4.9e-324", "2.4e-324", "123456789012345678901234567890", "0.1", "3.141592653589793", "01", "1.", ".5", "+1", "-",
-        "1e", "1e+", "--1", "tru", "truex", "nul", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}", "[1 2]", "{\"a\":1}}",
-        "\"\\u0000\"", "\"\\ud83d\\ude00\"", "\"\\uD83D\\uDE00\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"",
-        "\"\\ud83dx\"", "\"\\u12\"", "\"\\u12g4\"", "\"\\x\"", "\"\\/\"", "\"a\tb\"", "\"\x7f\"", "\"\xC3\xA9\"",
-        "\"\xC3\"", "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF0\x9F\x98\x80\"",
-        "\"\xFF\"", "{\"a\":1,\"a\":2}", "{\"a\":{\"x\":1},\"b\":0,\"a\":[2]}", "\xEF\xBB\xBF{}", "\xEF\xBB{}", "{}\xEF\xBB\xBF",
-        "", " ", "[1]\n", "[1] [2]", "/*c*/1", "\"unterminated", "[\"a\",\"b\"", "nan", "Infinity"};
+        "{ \"code\" : 0 ,\n \"b\": [1, 2] }",
+        "[]",
+        "{}",
+        " 1 ",
+        "\"\"",
+        "-0",
+        "-0.0",
+        "-0e0",
+        "-0.0e-5",
+        "0.0",
+        "1.0",
+        "100000.0",
+        "1e2",
+        "1E2",
+        "1.5e300",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "1e400",
+        "1e-400",
+        "4.9e-324",
+        "2.4e-324",
+        "123456789012345678901234567890",
+        "0.1",
+        "3.141592653589793",
+        "01",
+        "1.",
+        ".5",
+        "+1",
+        "-",
+        "1e",
+        "1e+",
+        "--1",
+        "tru",
+        "truex",
+        "nul",
+        "[1,]",
+        "[,1]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{1:2}",
+        "[1 2]",
+        "{\"a\":1}}",
+        "\"\\u0000\"",
+        "\"\\ud83d\\ude00\"",
+        "\"\\uD83D\\uDE00\"",
+        "\"\\ud83d\"",
+        "\"\\ude00\"",
+        "\"\\ud83d\\u0041\"",
+        "\"\\ud83dx\"",
+        "\"\\u12\"",
+        "\"\\u12g4\"",
+        "\"\\x\"",
+        "\"\\/\"",
+        "\"a\tb\"",
+        "\"\x7f\"",
+        "\"\xC3\xA9\"",
+        "\"\xC3\"",
+        "\"\xC0\xAF\"",
+        "\"\xE0\x80\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\xF0\x9F\x98\x80\"",
+        "\"\xFF\"",
+        "{\"a\":1,\"a\":2}",
+        "{\"a\":{\"x\":1},\"b\":0,\"a\":[2]}",
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB{}",
+        "{}\xEF\xBB\xBF",
+        "",
+        " ",
+        "[1]\n",
+        "[1] [2]",
+        "/*c*/1",
+        "\"unterminated",
+        "[\"a\",\"b\"",
+        "nan",
+        "Infinity"};
     for (const char *text : texts)
       QTest::newRow(text) << QByteArray(text);
     QTest::newRow("NUL inside a text") << QByteArray("\"a\0b\"", 5);
@@ -245,9 +358,10 @@ private slots:
       const std::string text = maker.next();
       const JsonRead read = readJson(text);
       const JsonRead expected = libraryRead(text);
-      if (read.value.is_discarded() != expected.value.is_discarded() || !sameValue(read.value, expected.value)
-          || read.compact != expected.compact)
-        QFAIL(qPrintable(QStringLiteral("reader and library differ on: %1").arg(QString::fromLatin1(QByteArray::fromStdString(text).toHex(' ')))));
+      if (read.value.is_discarded() != expected.value.is_discarded() || !sameValue(read.value, expected.value) ||
+          read.compact != expected.compact)
+        QFAIL(qPrintable(QStringLiteral("reader and library differ on: %1")
+                             .arg(QString::fromLatin1(QByteArray::fromStdString(text).toHex(' ')))));
       accepted += read.value.is_discarded() ? 0 : 1;
     }
     // Both roads are exercised: neither nearly everything nor nearly nothing is JSON.

@@ -201,7 +201,8 @@ private slots:
     QVERIFY(process.waitForStarted());
     const qint64 pid = process.processId();
     QVERIFY(isProcessRunning(pid));
-    QCOMPARE(processExecutable(pid), QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath());
+    QCOMPARE(processExecutable(pid),
+             QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath());
     QVERIFY(terminateProcess(pid));
     QVERIFY(process.waitForFinished(3000));
     QVERIFY(!isProcessRunning(pid));

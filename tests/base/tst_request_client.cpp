@@ -6,9 +6,9 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "core/base/shared_requests.h"
+#include "standin_backend/standin.h"
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
-#include "standin_backend/standin.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -28,12 +28,16 @@ QStringList describe(const QList<ReadPart> &parts)
 {
   QStringList out;
   for (const ReadPart &p : parts)
-    out << (p.fileName.isEmpty() ? p.name + QLatin1Char('=') + QString::fromUtf8(p.data)
-                                 : p.name + QStringLiteral("=@") + p.fileName + QLatin1Char(':') + QString::fromUtf8(p.data));
+    out << (p.fileName.isEmpty()
+                ? p.name + QLatin1Char('=') + QString::fromUtf8(p.data)
+                : p.name + QStringLiteral("=@") + p.fileName + QLatin1Char(':') + QString::fromUtf8(p.data));
   return out;
 }
 
-FakeAnswer json(const char *body) { return FakeAnswer{body}; }
+FakeAnswer json(const char *body)
+{
+  return FakeAnswer{body};
+}
 
 } // namespace
 
@@ -59,10 +63,7 @@ private slots:
     b.write("beta");
   }
 
-  void init()
-  {
-    resetGlobalState();
-  }
+  void init() { resetGlobalState(); }
 
   void partText_data()
   {
@@ -89,13 +90,16 @@ private slots:
   {
     QTest::addColumn<Json>("request");
     QTest::addColumn<QStringList>("parts");
-    QTest::newRow("empty list, false, null") << Json::parse("{\"method\":\"web.search\",\"ids\":[],\"check_all\":false,\"gid\":null}")
-                                             << QStringList{"method=web.search", "check_all=false", "gid="};
+    QTest::newRow("empty list, false, null")
+        << Json::parse("{\"method\":\"web.search\",\"ids\":[],\"check_all\":false,\"gid\":null}")
+        << QStringList{"method=web.search", "check_all=false", "gid="};
     QTest::newRow("repeated list parts") << Json::parse("{\"ids\":[3,5],\"status\":[1]}")
                                          << QStringList{"ids=3", "ids=5", "status=1"};
-    QTest::newRow("nested maps and lists") << Json::parse("{\"sites\":[{\"domain\":\"a.com\",\"gid\":2},{\"domain\":\"b.com\"}],\"api\":{\"name\":\"n\",\"key\":{\"k\":1.5}},\"none\":{}}")
-                                           << QStringList{"sites[0][domain]=a.com", "sites[0][gid]=2", "sites[1][domain]=b.com",
-                                                          "api[name]=n", "api[key][k]=1.5"};
+    QTest::newRow("nested maps and lists")
+        << Json::parse("{\"sites\":[{\"domain\":\"a.com\",\"gid\":2},{\"domain\":\"b.com\"}],\"api\":{\"name\":\"n\","
+                       "\"key\":{\"k\":1.5}},\"none\":{}}")
+        << QStringList{"sites[0][domain]=a.com", "sites[0][gid]=2", "sites[1][domain]=b.com", "api[name]=n",
+                       "api[key][k]=1.5"};
     QTest::newRow("list inside list") << Json::parse("{\"m\":[[1,2],[],[\"x\"]]}")
                                       << QStringList{"m[0]=1", "m[0]=2", "m[2]=x"};
     QTest::newRow("reals and booleans") << Json::parse("{\"a\":2.0,\"b\":0.1,\"c\":true,\"d\":-1.5}")
@@ -142,7 +146,7 @@ private slots:
   {
     QTest::addColumn<QByteArray>("change"); // what happens to the file after encoding
     QTest::addColumn<int>("chunk");
-    QTest::addColumn<QByteArray>("sent");   // the file part's bytes; empty: the read fails
+    QTest::addColumn<QByteArray>("sent"); // the file part's bytes; empty: the read fails
     QTest::newRow("whole") << QByteArray() << 4096 << QByteArray("0123456789");
     QTest::newRow("pieces of 1") << QByteArray() << 1 << QByteArray("0123456789");
     QTest::newRow("pieces of 7") << QByteArray() << 7 << QByteArray("0123456789");
@@ -191,8 +195,9 @@ private slots:
       QVERIFY(bytes.size() < device->size());
     } else {
       QCOMPARE(bytes.size(), device->size());
-      QCOMPARE(describe(readForm(body.contentType, bytes)),
-               (QStringList{"method=app.pack.upload", "file=@stream.bin:" + QString::fromLatin1(sent), "empty=@none.txt:"}));
+      QCOMPARE(
+          describe(readForm(body.contentType, bytes)),
+          (QStringList{"method=app.pack.upload", "file=@stream.bin:" + QString::fromLatin1(sent), "empty=@none.txt:"}));
       QVERIFY(device->seek(0)); // a resend on a new connection reads it all again
       QCOMPARE(device->readAll(), bytes);
     }
@@ -257,9 +262,10 @@ private slots:
                                    << QStringList{"web.get", "api.init", "web.get"};
     QTest::newRow("code 17 as last key") << QByteArray("{\"msg\":\"未初始化\",\"code\":17}")
                                          << QStringList{"web.get", "api.init", "web.get"};
-    QTest::newRow("article body holds the sequence") << QByteArray("{\"code\":0,\"web\":{\"body\":\"{\\\"code\\\":17,\\\"x\\\":1}\"}}")
-                                                     << QStringList{"web.get"};
-    QTest::newRow("nested code 17") << QByteArray("{\"code\":0,\"data\":{\"code\":17,\"a\":1}}") << QStringList{"web.get"};
+    QTest::newRow("article body holds the sequence")
+        << QByteArray("{\"code\":0,\"web\":{\"body\":\"{\\\"code\\\":17,\\\"x\\\":1}\"}}") << QStringList{"web.get"};
+    QTest::newRow("nested code 17") << QByteArray("{\"code\":0,\"data\":{\"code\":17,\"a\":1}}")
+                                    << QStringList{"web.get"};
   }
   void codeSeventeen()
   {
@@ -287,8 +293,8 @@ private slots:
     QTest::addColumn<bool>("configFilled");
     QTest::addColumn<QByteArray>("initAnswer");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("backend keeps answering 17") << true << QByteArray("{\"code\":17,\"msg\":\"x\"}")
-                                                << QByteArray("{\"code\":17,\"msg\":\"x\"}");
+    QTest::newRow("backend keeps answering 17")
+        << true << QByteArray("{\"code\":17,\"msg\":\"x\"}") << QByteArray("{\"code\":17,\"msg\":\"x\"}");
     QTest::newRow("init never gives a config") << false << QByteArray("{\"code\":0}") << QByteArray("{\"code\":0}");
   }
   void initialisationIsBounded()
@@ -303,7 +309,8 @@ private slots:
     });
     backendBaseUrl = fake.url();
     const Json result = QCoro::waitFor(callApi(Json{{"method", "host.get"}}));
-    QCOMPARE(fake.methods(), (QStringList{"host.get", "api.init", "host.get", "api.init", "host.get", "api.init", "host.get"}));
+    QCOMPARE(fake.methods(),
+             (QStringList{"host.get", "api.init", "host.get", "api.init", "host.get", "api.init", "host.get"}));
     QVERIFY(!isSuccess(result));
     QVERIFY(answerMessage(result).contains(QStringLiteral("初始化")));
   }
@@ -342,7 +349,8 @@ private slots:
   {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("compact") << QByteArray("{\"code\":0,\"b\":[1,-2,true,null],\"a\":\"中\\\"\\\\\\n\\u001f\",\"f\":0.25,\"m\":{}}") << true;
+    QTest::newRow("compact")
+        << QByteArray("{\"code\":0,\"b\":[1,-2,true,null],\"a\":\"中\\\"\\\\\\n\\u001f\",\"f\":0.25,\"m\":{}}") << true;
     QTest::newRow("large whole number") << QByteArray("{\"code\":0,\"n\":18446744073709551615}") << true;
     QTest::newRow("blanks") << QByteArray("{ \"code\":0}") << false;
     QTest::newRow("escaped slash") << QByteArray("{\"code\":0,\"u\":\"a\\/b\"}") << false;
@@ -572,7 +580,8 @@ private slots:
   {
     QTest::addColumn<WrapperCall>("call");
     QTest::addColumn<QStringList>("parts");
-    QTest::newRow("searchSites defaults") << WrapperCall([] { return searchSites({}); })
+    QTest::newRow("searchSites defaults")
+        << WrapperCall([] { return searchSites({}); })
         << QStringList{"method=web.search", "page=1", "limit=20", "tap=", "gid=", "host_id=", "order_by="};
     QTest::newRow("searchSites filled") << WrapperCall([] {
       SiteSearch s;
@@ -586,27 +595,35 @@ private slots:
       s.searchText = QStringLiteral("a b");
       s.orderBy = QStringLiteral("web.up_time desc");
       return searchSites(s);
-    }) << QStringList{"method=web.search", "page=2", "limit=100", "tap=task", "ids=3", "ids=5", "status=1", "gid=4",
-                      "host_id=0", "keywords=a", "keywords=b", "order_by=web.up_time desc"};
-    QTest::newRow("two spaces give an empty word") << WrapperCall([] { return searchArticleCategories(QStringLiteral("a  b")); })
+    }) << QStringList{"method=web.search", "page=2",     "limit=100",
+                      "tap=task",          "ids=3",      "ids=5",
+                      "status=1",          "gid=4",      "host_id=0",
+                      "keywords=a",        "keywords=b", "order_by=web.up_time desc"};
+    QTest::newRow("two spaces give an empty word")
+        << WrapperCall([] { return searchArticleCategories(QStringLiteral("a  b")); })
         << QStringList{"method=article.cate.search", "keywords=a", "keywords=", "keywords=b"};
     QTest::newRow("getSite by id") << WrapperCall([] { return getSite(7); })
-        << QStringList{"method=web.get", "web_id=7", "host_id=0", "domain="};
-    QTest::newRow("saveCdnAccount new") << WrapperCall([] { return saveCdnAccount(0, QStringLiteral("Cloudflare"), {}, Json{{"token", "t"}}); })
-        << QStringList{"method=cdn.account.save", "id=0", "base=Cloudflare", "name=", "api={\"token\":\"t\"}"};
-    QTest::newRow("makeAiTitles list") << WrapperCall([] { return makeAiTitles(3, QStringList{"x", "y"}); })
-        << QStringList{"method=ai.title.make", "api_id=3", "ask=x", "ask=y"};
+                                   << QStringList{"method=web.get", "web_id=7", "host_id=0", "domain="};
+    QTest::newRow("saveCdnAccount new") << WrapperCall([] {
+      return saveCdnAccount(0, QStringLiteral("Cloudflare"), {}, Json{{"token", "t"}});
+    }) << QStringList{"method=cdn.account.save", "id=0", "base=Cloudflare", "name=", "api={\"token\":\"t\"}"};
+    QTest::newRow("makeAiTitles list") << WrapperCall([] {
+      return makeAiTitles(3, QStringList{"x", "y"});
+    }) << QStringList{"method=ai.title.make", "api_id=3", "ask=x", "ask=y"};
     QTest::newRow("makeAiTitles text") << WrapperCall([] { return makeAiTitles(3, QStringLiteral("x")); })
-        << QStringList{"method=ai.title.make", "api_id=3", "ask=x"};
-    QTest::newRow("searchLanguages placeholder") << WrapperCall([] { return searchLanguages(QStringLiteral("请选择GPT模型")); })
+                                       << QStringList{"method=ai.title.make", "api_id=3", "ask=x"};
+    QTest::newRow("searchLanguages placeholder")
+        << WrapperCall([] { return searchLanguages(QStringLiteral("请选择GPT模型")); })
         << QStringList{"method=lan.search", "g_name="};
-    QTest::newRow("addScriptHistory") << WrapperCall([] { return addScriptHistory(QStringLiteral("ai_web_setup5"), Json{{"a", 1}}); })
-        << QStringList{"method=script.history.add", "name=ai_web_setup5", "script={\"a\":1}"};
+    QTest::newRow("addScriptHistory") << WrapperCall([] {
+      return addScriptHistory(QStringLiteral("ai_web_setup5"), Json{{"a", 1}});
+    }) << QStringList{"method=script.history.add", "name=ai_web_setup5", "script={\"a\":1}"};
     QTest::newRow("searchCdnAccounts") << WrapperCall([] { return searchCdnAccounts(); })
-        << QStringList{"method=cdn.account.search", "base="};
+                                       << QStringList{"method=cdn.account.search", "base="};
     QTest::newRow("searchServers unsplit") << WrapperCall([] { return searchServers(QStringLiteral("a b")); })
-        << QStringList{"method=host.search", "keyword=a b"};
-    QTest::newRow("extractKeywordsWithAi") << WrapperCall([] { return extractKeywordsWithAi(2, QStringLiteral("正文")); })
+                                           << QStringList{"method=host.search", "keyword=a b"};
+    QTest::newRow("extractKeywordsWithAi")
+        << WrapperCall([] { return extractKeywordsWithAi(2, QStringLiteral("正文")); })
         << QStringList{"method=article.keywords.take", "api_id=2", "content=正文"};
   }
   void wrappers()
@@ -642,7 +659,8 @@ private slots:
 
     // Both sides read the same key file, so what the backend encrypts the client can read.
     QCOMPARE(builtInKey(), backend.sharedKey());
-    QCOMPARE(decryptText(standin::Backend::encryptForClient(QStringLiteral("明文"), builtInKey())), QStringLiteral("明文"));
+    QCOMPARE(decryptText(standin::Backend::encryptForClient(QStringLiteral("明文"), builtInKey())),
+             QStringLiteral("明文"));
   }
 };
 

@@ -61,8 +61,10 @@ private slots:
     };
     QTest::newRow("whole") << answer("tok", good, 3) << true << "tok" << kSession << 3;
     QTest::newRow("no administrator yet keeps the current") << answer("tok", good, 0) << true << "tok" << kSession << 7;
-    QTest::newRow("empty token") << answer("", good, 3) << false << "old" << "before" << 7;
-    QTest::newRow("token not text") << answer(5, good, 3) << false << "old" << "before" << 7;
+    QTest::newRow("empty token") << answer("", good, 3) << false << "old"
+                                 << "before" << 7;
+    QTest::newRow("token not text") << answer(5, good, 3) << false << "old"
+                                    << "before" << 7;
     QTest::newRow("key of the wrong shape") << answer("tok", uniKey(QStringLiteral("7_x")), 3) << false << "old"
                                             << "before" << 7;
     QTest::newRow("no uni_key") << QStringLiteral("{\"access_token\":\"tok\",\"admin\":{\"id\":3}}") << false << "old"

@@ -1,15 +1,14 @@
-#include "support/test_files.h"
-#include "support/quiet_time.h"
-
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
+#include "support/quiet_time.h"
+#include "support/test_files.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
+
 #include <sys/resource.h>
 
 using namespace tarvik;
@@ -85,9 +84,8 @@ private slots:
     QVERIFY(store.writeText(QStringLiteral("agree"), QStringLiteral("old")));
     const QByteArray before = testing::fileBytes(file);
 
-    const bool written = onFullDisk(8, [&store] {
-      return store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value"));
-    });
+    const bool written = onFullDisk(
+        8, [&store] { return store.writeText(QStringLiteral("agree"), QStringLiteral("a much longer new value")); });
 
     QVERIFY(!written);
     QCOMPARE(testing::fileBytes(file), before);
@@ -106,7 +104,8 @@ private slots:
     SettingsStore store(file, secrets);
     QVERIFY(QCoro::waitFor(store.load()));
     QCOMPARE(store.readText(QStringLiteral("access_token")), std::optional<QString>(QStringLiteral("legacy-tok")));
-    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("legacy-tok")));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))),
+             std::optional<QString>(QStringLiteral("legacy-tok")));
     const QByteArray onDisk = testing::fileBytes(file);
     QVERIFY(!onDisk.contains("legacy-tok"));
     QVERIFY(onDisk.contains("1.0"));
@@ -211,8 +210,10 @@ private slots:
     QVERIFY(QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("t1"))));
     const QFileDevice::Permissions perms = QFile::permissions(file);
     QVERIFY(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
-    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
-    QCOMPARE(QCoro::waitFor(makeFileSecretStore(file)->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("t1")));
+    QVERIFY(!(perms &
+              (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+    QCOMPARE(QCoro::waitFor(makeFileSecretStore(file)->read(QStringLiteral("access_token"))),
+             std::optional<QString>(QStringLiteral("t1")));
     QVERIFY(QCoro::waitFor(secrets->remove(QStringLiteral("access_token"))));
     QVERIFY(!QCoro::waitFor(secrets->read(QStringLiteral("access_token"))));
   }
@@ -225,7 +226,8 @@ private slots:
     auto secrets = makeSystemSecretStore(file);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No credential service answered")));
     QVERIFY(QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("t2"))));
-    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))), std::optional<QString>(QStringLiteral("t2")));
+    QCOMPARE(QCoro::waitFor(secrets->read(QStringLiteral("access_token"))),
+             std::optional<QString>(QStringLiteral("t2")));
     QVERIFY(testing::fileBytes(file).contains("t2"));
     // The next run finds it again, whatever the credential store says about the entry.
     QCOMPARE(QCoro::waitFor(makeSystemSecretStore(file)->read(QStringLiteral("access_token"))),

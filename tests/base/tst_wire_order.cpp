@@ -33,14 +33,23 @@ const QHash<QString, WireSender> &senders()
       {"host.search", [] { return searchServers(QStringLiteral("10.0")); }},
       {"web.get", [] { return getSite(1, 2, QStringLiteral("a.com")); }},
       {"api.exit", [] { return exitBackend(); }},
-      {"ai.title.make", [] { return makeAiTitles(1, QStringList{QStringLiteral("t1"), QStringLiteral("t2")}); }},
+      {"ai.title.make",
+       [] {
+         return makeAiTitles(1, QStringList{QStringLiteral("t1"), QStringLiteral("t2")});
+       }},
       {"cdn.account.search", [] { return searchCdnAccounts(); }},
-      {"script.history.add", [] { return addScriptHistory(QStringLiteral("n"), Json{{"k", 1}}); }},
+      {"script.history.add",
+       [] {
+         return addScriptHistory(QStringLiteral("n"), Json{{"k", 1}});
+       }},
       {"ai.check", [] { return checkAiPrompt(QStringLiteral("p")); }},
       {"script.history.search", [] { return searchScriptHistory(QStringLiteral("n")); }},
       {"script.history.delete", [] { return deleteScriptHistory(3); }},
       {"article.keywords.take", [] { return extractKeywordsWithAi(1, QStringLiteral("c")); }},
-      {"cdn.account.save", [] { return saveCdnAccount(0, QStringLiteral("Cloudflare"), {}, Json{{"account", "a"}, {"key", "k"}}); }},
+      {"cdn.account.save",
+       [] {
+         return saveCdnAccount(0, QStringLiteral("Cloudflare"), {}, Json{{"account", "a"}, {"key", "k"}});
+       }},
       {"host.get", [] { return getServer(7); }},
       {"api.pid.get", [] { return getBackendPid(); }},
       {"admin.auth", [] { return checkAdminAuth(); }},
@@ -48,10 +57,12 @@ const QHash<QString, WireSender> &senders()
       {"admin.role.get", [] { return getAdminRole(); }},
       {"admin.get", [] { return getAdmin(); }},
       {"captcha.forget.send", [] { return sendPasswordResetCode(QStringLiteral("u")); }},
-      {"admin.forget", [] { return resetAdminPassword(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("c")); }},
+      {"admin.forget",
+       [] { return resetAdminPassword(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("c")); }},
       {"admin.add", [] { return addAdmin(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("e@x.cn")); }},
       {"admin.search", [] { return searchAdmins(); }},
-      {"admin.update", [] { return updateAdmin(7, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("e@x.cn")); }},
+      {"admin.update",
+       [] { return updateAdmin(7, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("e@x.cn")); }},
   };
   return table;
 }
@@ -94,11 +105,7 @@ private slots:
     keyOrderRow("admin.update", {"admin_id", "username", "password", "email"});
   }
 
-  void keyOrder()
-  {
-    checkKeyOrder(senders());
-  }
-
+  void keyOrder() { checkKeyOrder(senders()); }
 };
 
 QTEST_GUILESS_MAIN(WireOrderTest)

@@ -2,11 +2,9 @@
 // bounds: a file is either refused with a reason, or read into rows that keep every bound.
 
 #include "standin_backend/product_csv.h"
-
-#include <QSet>
-
 #include "tests/fuzz/fuzz_check.h"
 
+#include <QSet>
 #include <cstdint>
 
 using namespace standin;

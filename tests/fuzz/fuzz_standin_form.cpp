@@ -3,7 +3,6 @@
 // type is the input's first line, or a form-urlencoded body.
 
 #include "standin_backend/form_data.h"
-
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>
@@ -25,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   QList<FormPart> parts;
   QString error;
-  const bool parsed = road == 2 ? parseUrlEncoded(input, parts, &error) : parseMultipart(contentType, input, parts, &error);
+  const bool parsed =
+      road == 2 ? parseUrlEncoded(input, parts, &error) : parseMultipart(contentType, input, parts, &error);
   check(parsed || !error.isEmpty());
   if (!parsed)
     return 0;

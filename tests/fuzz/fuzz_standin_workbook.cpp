@@ -4,7 +4,6 @@
 
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
-
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>

@@ -1,8 +1,5 @@
 // The keyword libraries, the keyword list and the article publish tasks, against the stand-in.
 
-#include "support/page_support.h"
-#include "support/wire_order.h"
-
 #include "ai_writing/keyword_dialogs.h"
 #include "ai_writing/keyword_library_form_dialog.h"
 #include "ai_writing/keyword_library_page.h"
@@ -26,6 +23,8 @@
 #include "media/publish_task_status.h"
 #include "media/register.h"
 #include "standin_backend/clock.h"
+#include "support/page_support.h"
+#include "support/wire_order.h"
 
 #include <QAbstractButton>
 #include <QSqlQuery>
@@ -65,7 +64,8 @@ class KeywordPagesTest : public QObject {
 
   qint64 newLibrary(const char *name, int keywords)
   {
-    const qint64 id = f.call({{"method", "article.keyword.group.save"}, {"id", 0}, {"name", name}})["group"]["id"].get<qint64>();
+    const qint64 id =
+        f.call({{"method", "article.keyword.group.save"}, {"id", 0}, {"name", name}})["group"]["id"].get<qint64>();
     Json list = Json::array();
     for (int i = 0; i < keywords; ++i)
       list.push_back(QStringLiteral("关键词%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
@@ -92,8 +92,10 @@ private slots:
     m_writingAnswer.reset();
     m_publishAnswer.reset();
     KeywordPageDialogs &dialogs = keywordPageDialogs();
-    dialogs.writingOptions = [this](QString title, qint64 apiId, Json cateKeys, QString script) -> QCoro::Task<std::optional<Json>> {
-      m_writingCalls << Json{{"title", toStd(title)}, {"api_id", apiId}, {"cate_keys", cateKeys}, {"script", toStd(script)}};
+    dialogs.writingOptions = [this](QString title, qint64 apiId, Json cateKeys,
+                                    QString script) -> QCoro::Task<std::optional<Json>> {
+      m_writingCalls << Json{
+          {"title", toStd(title)}, {"api_id", apiId}, {"cate_keys", cateKeys}, {"script", toStd(script)}};
       co_return m_writingAnswer;
     };
     dialogs.publishToSites = [this](Json setting, bool required) -> QCoro::Task<std::optional<Json>> {
@@ -124,11 +126,13 @@ private slots:
     // An empty list sends no part: the ticks go as check_ids, the unticks (none) not at all.
     keyOrderRowMethodPlaced("article.keyword.delete", {"method", "check_all", "check_ids", "gid", "keywords"});
     keyOrderRowMethodPlaced("article.keyword.articles", {"method", "check_all", "check_ids", "gid", "keywords"});
-    keyOrderRowMethodPlaced("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid", "keywords", "cate_keys", "publish"});
+    keyOrderRowMethodPlaced("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid",
+                                                      "keywords", "cate_keys", "publish"});
     keyOrderRowMethodPlaced("article.publish.search", {"method", "limit", "page", "gid", "status", "keywords"});
     keyOrderRowMethodPlaced("article.publish.log", {"method"});
     keyOrderRowMethodPlaced("article.publish.retry", {"method", "publish_id"});
-    keyOrderRowMethodPlaced("article.publish.delete", {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
+    keyOrderRowMethodPlaced("article.publish.delete",
+                            {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
   }
   void wireKeyOrder()
   {
@@ -136,7 +140,10 @@ private slots:
     const QHash<QString, WireSender> senders{
         {"article.keyword.group.search", [] { return searchKeywordGroups(); }},
         {"article.keyword.group.task", [] { return getKeywordGroupTasks(); }},
-        {"article.keyword.group.save", [] { return saveKeywordGroup(Json{{"id", 2}, {"name", "a"}, {"auto_write", true}}); }},
+        {"article.keyword.group.save",
+         [] {
+           return saveKeywordGroup(Json{{"id", 2}, {"name", "a"}, {"auto_write", true}});
+         }},
         {"article.keyword.group.delete", [] { return deleteKeywordGroup(2); }},
         {"article.keyword.search", [] { return searchKeywordEntries(2, QStringLiteral("a b"), 1); }},
         {"article.keyword.add", [] { return addKeywords(2, {QStringLiteral("x")}); }},
@@ -144,10 +151,14 @@ private slots:
         {"article.keyword.articles", [some] { return countKeywordArticles(some, 2, QString()); }},
         {"article.keyword.write",
          [] {
-           return writeArticlesForKeywords({.apiId = 3, .script = "{}", .cateKeys = Json::array({"k3m9q2"}), .publish = ""},
-                                           SelectionSnapshot(true, {}, {7}), 2, QString());
+           return writeArticlesForKeywords(
+               {.apiId = 3, .script = "{}", .cateKeys = Json::array({"k3m9q2"}), .publish = ""},
+               SelectionSnapshot(true, {}, {7}), 2, QString());
          }},
-        {"article.publish.search", [] { return searchArticlePublishTasks(0, QString(), 1, {-1, 0}); }},
+        {"article.publish.search",
+         [] {
+           return searchArticlePublishTasks(0, QString(), 1, {-1, 0});
+         }},
         {"article.publish.log", [] { return getArticlePublishLog(); }},
         {"article.publish.retry", [] { return retryArticlePublish(0); }},
         {"article.publish.delete", [some] { return deleteArticlePublishTasks(some, {1}, 0, QString(), true); }},
@@ -168,7 +179,8 @@ private slots:
     for (const QStringList &chunk : KeywordListPage::chunksOf(many))
       sizes << chunk.size();
     QCOMPARE(sizes, (QList<int>{100, 100, 50}));
-    QCOMPARE(KeywordListPage::keywordsOf(QStringLiteral("Wordpress｜Wordpress教程")), (QStringList{"Wordpress", "Wordpress教程"}));
+    QCOMPARE(KeywordListPage::keywordsOf(QStringLiteral("Wordpress｜Wordpress教程")),
+             (QStringList{"Wordpress", "Wordpress教程"}));
     QCOMPARE(KeywordListPage::keywordsOf(QStringLiteral("a|b")), (QStringList{"a", "b"}));
     QCOMPARE(KeywordListPage::displayName(QStringLiteral("a|b")), QStringLiteral("a｜b"));
 
@@ -185,7 +197,8 @@ private slots:
     QTest::addColumn<int>("mark");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("failed");
-    const Json base{{"id", 5}, {"title", "每日"}, {"article_id", 9}, {"status", 0}, {"msg", ""}, {"send_time", "2099-01-01T08:00:00"}};
+    const Json base{{"id", 5},     {"title", "每日"}, {"article_id", 9},
+                    {"status", 0}, {"msg", ""},       {"send_time", "2099-01-01T08:00:00"}};
     const auto with = [&base](Json changes) {
       Json row = base;
       for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -194,16 +207,17 @@ private slots:
     };
     const std::string key = publishStatusKey(base).toStdString();
     using Mark = PublishStatusLine::Mark;
-    QTest::newRow("ahead, tags only") << with({{"trans_name", "百度"}, {"code_every", 100}}) << Json::object() << int(Mark::None)
-                                      << "翻译 插入代码" << false;
+    QTest::newRow("ahead, tags only") << with({{"trans_name", "百度"}, {"code_every", 100}}) << Json::object()
+                                      << int(Mark::None) << "翻译 插入代码" << false;
     QTest::newRow("due") << with({{"send_time", "2020-01-01T08:00:00"}}) << Json::object() << int(Mark::Busy)
                          << "准备发布文章到网站" << false;
     QTest::newRow("progress") << base << Json{{key, "正在发布"}} << int(Mark::Busy) << "正在发布" << false;
-    QTest::newRow("error text") << base << Json{{key, "Error: 连接超时"}} << int(Mark::Error) << "Error: 连接超时" << true;
-    QTest::newRow("failed status") << with({{"status", -1}, {"msg", "发布失败"}}) << Json::object() << int(Mark::Error) << "发布失败"
-                                   << true;
-    QTest::newRow("published wins") << with({{"status", 1}, {"msg", "error: old"}}) << Json::object() << int(Mark::Done) << "发布完成"
-                                    << false;
+    QTest::newRow("error text") << base << Json{{key, "Error: 连接超时"}} << int(Mark::Error) << "Error: 连接超时"
+                                << true;
+    QTest::newRow("failed status") << with({{"status", -1}, {"msg", "发布失败"}}) << Json::object() << int(Mark::Error)
+                                   << "发布失败" << true;
+    QTest::newRow("published wins") << with({{"status", 1}, {"msg", "error: old"}}) << Json::object() << int(Mark::Done)
+                                    << "发布完成" << false;
   }
   void publishStatusLines()
   {
@@ -239,7 +253,8 @@ private slots:
     form->submitLibrary();
     QTRY_COMPARE_WITH_TIMEOUT(page->list()->size(), 2, kWaitMs);
     const qint64 id = jsonInt(page->list()->at(1)["id"]);
-    QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(id) && page->cardFor(id)->findChild<QWidget *>(QStringLiteral("编辑")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(id) && page->cardFor(id)->findChild<QWidget *>(QStringLiteral("编辑")),
+                             kWaitMs);
 
     page->editLibrary(id);
     form = testing::waitForDialog<KeywordLibraryFormDialog>();
@@ -290,10 +305,12 @@ private slots:
     QVERIFY(page->refresher()->tickNow());
     // One keyword is written at once, the next a few seconds later.
     const auto written = [page, id] {
-      auto *line = page->cardFor(id) ? page->cardFor(id)->findChild<TextLabel *>(QStringLiteral("writtenLine")) : nullptr;
+      auto *line =
+          page->cardFor(id) ? page->cardFor(id)->findChild<TextLabel *>(QStringLiteral("writtenLine")) : nullptr;
       return line ? line->text().remove(QChar(0x200B)) : QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(written() == QStringLiteral("今日已完成1/2个关键词") || written() == QStringLiteral("今日已完成2/2个关键词"),
+    QTRY_VERIFY_WITH_TIMEOUT(written() == QStringLiteral("今日已完成1/2个关键词") ||
+                                 written() == QStringLiteral("今日已完成2/2个关键词"),
                              kWaitMs);
     testing::saveShot(QStringLiteral("keyword-library-running.png"));
 
@@ -385,7 +402,8 @@ private slots:
   // Tabs, the progress poll, a failed task's retry, and the bulk draft with everything ticked.
   void publishTasksPage()
   {
-    const qint64 good = sql(QStringLiteral("INSERT INTO articles (title, content, status) VALUES ('好文章', '<p>x</p>', 1)"));
+    const qint64 good =
+        sql(QStringLiteral("INSERT INTO articles (title, content, status) VALUES ('好文章', '<p>x</p>', 1)"));
     const qint64 empty = sql(QStringLiteral("INSERT INTO articles (title, content, status) VALUES ('空文章', '', 1)"));
     const QString due = QDateTime::fromMSecsSinceEpoch(standin::nowMs() - 1000).toString(Qt::ISODate);
     const QString insert = QStringLiteral("INSERT INTO article_publish (gid, title, article_id, web_domain, send_time)"
@@ -398,13 +416,15 @@ private slots:
     QVERIFY(page);
     QCOMPARE(page->frame()->title(), QStringLiteral("发布任务"));
     QTRY_COMPARE_WITH_TIMEOUT(page->countText(), QStringLiteral("共发现 4/4 个任务"), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(page->rowFor(failing) && page->rowFor(failing)->statusText().contains(QStringLiteral("正在发布")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        page->rowFor(failing) && page->rowFor(failing)->statusText().contains(QStringLiteral("正在发布")), kWaitMs);
 
     standin::advanceClockForTests(4100);
     QVERIFY(page->refresher()->tickNow());
     QCoro::waitFor(page->pressTab(0));
     QTRY_COMPARE_WITH_TIMEOUT(page->list()->size(), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(page->rowFor(failing) && page->rowFor(failing)->actionButton(PublishTaskRow::Action::Retry), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        page->rowFor(failing) && page->rowFor(failing)->actionButton(PublishTaskRow::Action::Retry), kWaitMs);
     testing::saveShot(QStringLiteral("publish-tasks-waiting.png"));
     QCoro::waitFor(page->runRowAction(failing, PublishTaskRow::Action::Retry));
     QTRY_VERIFY_WITH_TIMEOUT(!page->rowFor(failing)->actionButton(PublishTaskRow::Action::Retry), kWaitMs);
@@ -413,7 +433,8 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(page->list()->size(), 3, kWaitMs);
     QVERIFY(page->barButton(QStringLiteral("删除日志")));
     QVERIFY(!page->barButton(QStringLiteral("全部重试")));
-    QTRY_COMPARE_WITH_TIMEOUT(page->rowFor(jsonInt(page->list()->at(0)["id"]))->statusText(), QStringLiteral("发布完成"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->rowFor(jsonInt(page->list()->at(0)["id"]))->statusText(),
+                              QStringLiteral("发布完成"), kWaitMs);
     testing::saveShot(QStringLiteral("publish-tasks-published.png"));
 
     page->selection()->selectAll(true);

@@ -126,8 +126,9 @@ private slots:
     list.setRows(rows(1, 5000));
     list.markLoaded();
     CardCounter counter;
-    Shown shown({.maxCardWidth = maxCardWidth, .aspect = aspect, .cardHeight = cardHeight, .spacing = 12, .margins = {}},
-                &list, {400, 300}, embedded);
+    Shown shown(
+        {.maxCardWidth = maxCardWidth, .aspect = aspect, .cardHeight = cardHeight, .spacing = 12, .margins = {}}, &list,
+        {400, 300}, embedded);
     shown.grid->setCardFactory(counter.factory());
     settle();
     constexpr int bound = 120; // a few screens of cards, against 5,000 rows
@@ -158,15 +159,27 @@ private slots:
     QTest::addColumn<QString>("count");
 
     const QString empty = "您还没有添加服务器", emptyHint = "请点击右上角的\"+\"，添加服务器！";
-    QTest::newRow("not loaded yet") << "" << true << "" << "" << "";
-    QTest::newRow("loading") << "loading" << true << "" << "" << "";
+    QTest::newRow("not loaded yet") << "" << true << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("loading") << "loading" << true << ""
+                             << ""
+                             << "";
     QTest::newRow("loaded empty") << "loaded" << true << empty << emptyHint << "";
-    QTest::newRow("first load failed") << "failed" << true << "加载失败" << "网络连接失败01:refused" << "";
+    QTest::newRow("first load failed") << "failed" << true << "加载失败"
+                                       << "网络连接失败01:refused"
+                                       << "";
     QTest::newRow("failed, then loaded empty") << "failed loaded" << true << empty << emptyHint << "";
     QTest::newRow("empty list, reload failed") << "loaded failed" << true << empty << emptyHint << "";
-    QTest::newRow("rows") << "rows loaded" << true << "" << "" << "共发现 3 台服务器";
-    QTest::newRow("rows kept by a failed reload") << "rows loaded failed" << true << "" << "" << "共发现 3 台服务器";
-    QTest::newRow("no placeholder asked for") << "failed" << false << "" << "" << "";
+    QTest::newRow("rows") << "rows loaded" << true << ""
+                          << ""
+                          << "共发现 3 台服务器";
+    QTest::newRow("rows kept by a failed reload") << "rows loaded failed" << true << ""
+                                                  << ""
+                                                  << "共发现 3 台服务器";
+    QTest::newRow("no placeholder asked for") << "failed" << false << ""
+                                              << ""
+                                              << "";
   }
 
   void placeholders()

@@ -132,11 +132,13 @@ private slots:
     const auto describe = [](const Json &) { return QStringLiteral("行"); };
     auto deleting = m_page->deleteListed(Json(1), {describe, [first] { return awaitAnswer(first); }, false});
     QVERIFY(testing::waitForTopLayer("tarvik::AlertBox"));
-    QVERIFY(!QCoro::waitFor(m_page->deleteListed(Json(2), {describe, [second] { return awaitAnswer(second); }, false})));
+    QVERIFY(
+        !QCoro::waitFor(m_page->deleteListed(Json(2), {describe, [second] { return awaitAnswer(second); }, false})));
     QVERIFY(testing::confirmTypedDeletion());
     QTRY_VERIFY(first->sent);
     QCOMPARE(deletingChanged.size(), 1);
-    QVERIFY(!QCoro::waitFor(m_page->deleteListed(Json(2), {describe, [second] { return awaitAnswer(second); }, false})));
+    QVERIFY(
+        !QCoro::waitFor(m_page->deleteListed(Json(2), {describe, [second] { return awaitAnswer(second); }, false})));
     QVERIFY(!topDialogLayer() && !second->sent);
     first->give(ok);
     QVERIFY(QCoro::waitFor(std::move(deleting)));
@@ -179,7 +181,8 @@ private slots:
     QFETCH(QList<qint64>, order);
     QFETCH(QString, nameOfTwo);
     const auto kind = CardListPage::Saved(where);
-    const Json record = kind == CardListPage::Saved::Replace ? Json{{"id", 2}, {"name", "B"}} : Json{{"id", 3}, {"name", "c"}};
+    const Json record =
+        kind == CardListPage::Saved::Replace ? Json{{"id", 2}, {"name", "B"}} : Json{{"id", 3}, {"name", "c"}};
     QCoro::waitFor(m_page->takeSaved(closedWith(saved ? std::optional<Json>(record) : std::nullopt), kind));
     QCOMPARE(ids(*m_page->list()), order);
     QCOMPARE(jsonText(m_page->list()->recordFor(Json(2))["name"]), nameOfTwo);

@@ -39,16 +39,36 @@ private slots:
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("ids");
     QTest::addColumn<QString>("told");
-    QTest::newRow("appended, passes") << "append 5 a" << "1,3,5" << "inserted";
-    QTest::newRow("appended, fails") << "append 5 b" << "1,3" << "nothing";
-    QTest::newRow("prepended, passes") << "prepend 5 a" << "5,1,3" << "reset";
-    QTest::newRow("passing row changed") << "replace 3 a" << "1,3" << "changed";
-    QTest::newRow("row stops passing") << "replace 1 b" << "3" << "reset";
-    QTest::newRow("row starts passing") << "replace 2 a" << "1,2,3" << "reset";
-    QTest::newRow("failing row changed") << "replace 4 b" << "1,3" << "nothing";
-    QTest::newRow("passing row removed") << "remove 3" << "1" << "reset";
-    QTest::newRow("failing row removed") << "remove 2" << "1,3" << "nothing";
-    QTest::newRow("rows replaced") << "rows" << "7" << "reset";
+    QTest::newRow("appended, passes") << "append 5 a"
+                                      << "1,3,5"
+                                      << "inserted";
+    QTest::newRow("appended, fails") << "append 5 b"
+                                     << "1,3"
+                                     << "nothing";
+    QTest::newRow("prepended, passes") << "prepend 5 a"
+                                       << "5,1,3"
+                                       << "reset";
+    QTest::newRow("passing row changed") << "replace 3 a"
+                                         << "1,3"
+                                         << "changed";
+    QTest::newRow("row stops passing") << "replace 1 b"
+                                       << "3"
+                                       << "reset";
+    QTest::newRow("row starts passing") << "replace 2 a"
+                                        << "1,2,3"
+                                        << "reset";
+    QTest::newRow("failing row changed") << "replace 4 b"
+                                         << "1,3"
+                                         << "nothing";
+    QTest::newRow("passing row removed") << "remove 3"
+                                         << "1"
+                                         << "reset";
+    QTest::newRow("failing row removed") << "remove 2"
+                                         << "1,3"
+                                         << "nothing";
+    QTest::newRow("rows replaced") << "rows"
+                                   << "7"
+                                   << "reset";
   }
   void followsTheSource()
   {
@@ -78,10 +98,10 @@ private slots:
       source.setRows(Json::array({row(7, "a"), row(8, "b")}));
 
     QCOMPARE(idsOf(kindA), ids);
-    const QString how = !reset.isEmpty() ? QStringLiteral("reset")
+    const QString how = !reset.isEmpty()      ? QStringLiteral("reset")
                         : !inserted.isEmpty() ? QStringLiteral("inserted")
-                        : !changed.isEmpty() ? QStringLiteral("changed")
-                                             : QStringLiteral("nothing");
+                        : !changed.isEmpty()  ? QStringLiteral("changed")
+                                              : QStringLiteral("nothing");
     QCOMPARE(how, told);
     if (told == u"changed")
       QCOMPARE(jsonText(jsonAt(kindA.recordFor(id), "note")), QStringLiteral("changed"));

@@ -174,8 +174,10 @@ private slots:
   {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("hangingRequestAnswer");
-    QTest::newRow("the poll's request hangs") << "" << "网络连接失败01:Timeout : poll.hang";
-    QTest::newRow("a later request hangs") << "poll.ok" << "";
+    QTest::newRow("the poll's request hangs") << ""
+                                              << "网络连接失败01:Timeout : poll.hang";
+    QTest::newRow("a later request hangs") << "poll.ok"
+                                           << "";
   }
   void hangingPollDoesNotStopTheRefresh()
   {
@@ -191,7 +193,8 @@ private slots:
     QWidget page;
     page.show();
     auto polls = std::make_shared<Polls>();
-    PageRefresher refresher(&page, 20ms, [polls, first] { return Polls::run(polls, first, QStringLiteral("poll.hang")); });
+    PageRefresher refresher(&page, 20ms,
+                            [polls, first] { return Polls::run(polls, first, QStringLiteral("poll.hang")); });
     refresher.setRequestTimeout(100ms);
     refresher.start();
     const QString started = first.isEmpty() ? QStringLiteral("poll.hang") : first;

@@ -129,48 +129,72 @@ private slots:
     QTest::addColumn<QString>("toast");
 
     const int loaded = int(RecordList::State::Loaded), failed = int(RecordList::State::Failed);
-    QTest::newRow("first page") << 2ll << "R a0=1,2/4" << "1" << "1,2" << loaded << true << true << 4ll << "";
-    QTest::newRow("next page appended") << 2ll << "R a0=1,2/4 M a1=3,4/4" << "1,2" << "1,2,3,4" << loaded << true
-                                        << false << 4ll << "";
-    QTest::newRow("overlapping pages") << 2ll << "R a0=1,2/5 M a1=2,3/5" << "1,2" << "1,2,3" << loaded << true
-                                       << true << 5ll << "";
-    QTest::newRow("empty page stops paging") << 2ll << "R a0=1,2/5 M a1=/5 M" << "1,2" << "1,2" << loaded << true
-                                             << false << 5ll << "";
-    QTest::newRow("page of held rows stops paging") << 2ll << "R a0=1,2/9 M a1=2,1/9 M" << "1,2" << "1,2" << loaded
-                                                    << true << false << 9ll << "";
-    QTest::newRow("removed row: its page asked again") << 2ll << "R a0=1,2/6 M a1=3,4/6 X2 M a2=4,5/5" << "1,2,2"
+    QTest::newRow("first page") << 2ll << "R a0=1,2/4"
+                                << "1"
+                                << "1,2" << loaded << true << true << 4ll << "";
+    QTest::newRow("next page appended") << 2ll << "R a0=1,2/4 M a1=3,4/4"
+                                        << "1,2"
+                                        << "1,2,3,4" << loaded << true << false << 4ll << "";
+    QTest::newRow("overlapping pages") << 2ll << "R a0=1,2/5 M a1=2,3/5"
+                                       << "1,2"
+                                       << "1,2,3" << loaded << true << true << 5ll << "";
+    QTest::newRow("empty page stops paging") << 2ll << "R a0=1,2/5 M a1=/5 M"
+                                             << "1,2"
+                                             << "1,2" << loaded << true << false << 5ll << "";
+    QTest::newRow("page of held rows stops paging") << 2ll << "R a0=1,2/9 M a1=2,1/9 M"
+                                                    << "1,2"
+                                                    << "1,2" << loaded << true << false << 9ll << "";
+    QTest::newRow("removed row: its page asked again") << 2ll << "R a0=1,2/6 M a1=3,4/6 X2 M a2=4,5/5"
+                                                       << "1,2,2"
                                                        << "1,3,4,5" << loaded << true << true << 5ll << "";
-    QTest::newRow("rows put on top: a later page asked") << 2ll << "R a0=1,2/6 T8 T9 M a1=3,4/8" << "1,3"
+    QTest::newRow("rows put on top: a later page asked") << 2ll << "R a0=1,2/6 T8 T9 M a1=3,4/8"
+                                                         << "1,3"
                                                          << "9,8,1,2,3,4" << loaded << true << true << 8ll << "";
-    QTest::newRow("moved row shifts nothing") << 2ll << "R a0=1,2/6 M a1=3,4/6 V3 M a2=5,6/6" << "1,2,3"
+    QTest::newRow("moved row shifts nothing") << 2ll << "R a0=1,2/6 M a1=3,4/6 V3 M a2=5,6/6"
+                                              << "1,2,3"
                                               << "3,1,2,4,5,6" << loaded << true << false << 6ll << "";
-    QTest::newRow("no page while one loads") << 2ll << "R M a0=1,2/4" << "1" << "1,2" << loaded << true << true
-                                             << 4ll << "";
-    QTest::newRow("older reload answered last") << 2ll << "R R a1=3,4/2 a0=1,2/2" << "1,1" << "3,4" << loaded
-                                                << true << false << 2ll << "";
-    QTest::newRow("page of an older reload") << 2ll << "R a0=1,2/4 M R a2=5,6/2 a1=3,4/4" << "1,2,1" << "5,6"
-                                             << loaded << true << false << 2ll << "";
-    QTest::newRow("older failure is silent") << 2ll << "R R f0=旧的 a1=3,4/2" << "1,1" << "3,4" << loaded << true
-                                             << false << 2ll << "";
-    QTest::newRow("first load fails") << 2ll << "R f0=网络连接失败01:refused" << "1" << "" << failed << false
-                                      << false << 0ll << "网络连接失败01:refused";
-    QTest::newRow("failed reload keeps rows") << 2ll << "R a0=1,2/2 R f1=服务器错误" << "1,1" << "1,2" << failed
-                                              << true << false << 2ll << "服务器错误";
-    QTest::newRow("failed page asked again") << 2ll << "R a0=1,2/4 M f1=服务器错误 M a2=3,4/4" << "1,2,2"
+    QTest::newRow("no page while one loads") << 2ll << "R M a0=1,2/4"
+                                             << "1"
+                                             << "1,2" << loaded << true << true << 4ll << "";
+    QTest::newRow("older reload answered last") << 2ll << "R R a1=3,4/2 a0=1,2/2"
+                                                << "1,1"
+                                                << "3,4" << loaded << true << false << 2ll << "";
+    QTest::newRow("page of an older reload") << 2ll << "R a0=1,2/4 M R a2=5,6/2 a1=3,4/4"
+                                             << "1,2,1"
+                                             << "5,6" << loaded << true << false << 2ll << "";
+    QTest::newRow("older failure is silent") << 2ll << "R R f0=旧的 a1=3,4/2"
+                                             << "1,1"
+                                             << "3,4" << loaded << true << false << 2ll << "";
+    QTest::newRow("first load fails") << 2ll << "R f0=网络连接失败01:refused"
+                                      << "1"
+                                      << "" << failed << false << false << 0ll << "网络连接失败01:refused";
+    QTest::newRow("failed reload keeps rows") << 2ll << "R a0=1,2/2 R f1=服务器错误"
+                                              << "1,1"
+                                              << "1,2" << failed << true << false << 2ll << "服务器错误";
+    QTest::newRow("failed page asked again") << 2ll << "R a0=1,2/4 M f1=服务器错误 M a2=3,4/4"
+                                             << "1,2,2"
                                              << "1,2,3,4" << loaded << true << false << 4ll << "服务器错误";
-    QTest::newRow("failed reload retried by the next page") << 2ll << "R a0=1,2/4 R f1=x M a2=7,8/4" << "1,1,1"
+    QTest::newRow("failed reload retried by the next page") << 2ll << "R a0=1,2/4 R f1=x M a2=7,8/4"
+                                                            << "1,1,1"
                                                             << "7,8" << loaded << true << true << 4ll << "x";
-    QTest::newRow("whole list") << 0ll << "R a0=1,2,3/- M" << "1" << "1,2,3" << loaded << true << false << 3ll << "";
-    QTest::newRow("short page without total") << 2ll << "R a0=1,2/- M a1=3/-" << "1,2" << "1,2,3" << loaded
-                                              << true << false << 3ll << "";
-    QTest::newRow("quiet reload supersedes") << 2ll << "R a0=1,2/4 Q a1=5,6/2" << "1,1" << "5,6" << loaded << true
-                                             << false << 2ll << "";
-    QTest::newRow("quiet reload fails, rows stay") << 2ll << "R a0=1,2/2 Q f1=服务器错误" << "1,1" << "1,2" << failed
-                                                   << true << false << 2ll << "服务器错误";
-    QTest::newRow("owner gone before the answer") << 2ll << "R D a0=1,2/2" << "1" << "" << 0 << false << false
-                                                  << 0ll << "";
-    QTest::newRow("owner gone before a failure") << 2ll << "R D f0=x" << "1" << "" << 0 << false << false << 0ll
-                                                 << "";
+    QTest::newRow("whole list") << 0ll << "R a0=1,2,3/- M"
+                                << "1"
+                                << "1,2,3" << loaded << true << false << 3ll << "";
+    QTest::newRow("short page without total") << 2ll << "R a0=1,2/- M a1=3/-"
+                                              << "1,2"
+                                              << "1,2,3" << loaded << true << false << 3ll << "";
+    QTest::newRow("quiet reload supersedes") << 2ll << "R a0=1,2/4 Q a1=5,6/2"
+                                             << "1,1"
+                                             << "5,6" << loaded << true << false << 2ll << "";
+    QTest::newRow("quiet reload fails, rows stay") << 2ll << "R a0=1,2/2 Q f1=服务器错误"
+                                                   << "1,1"
+                                                   << "1,2" << failed << true << false << 2ll << "服务器错误";
+    QTest::newRow("owner gone before the answer") << 2ll << "R D a0=1,2/2"
+                                                  << "1"
+                                                  << "" << 0 << false << false << 0ll << "";
+    QTest::newRow("owner gone before a failure") << 2ll << "R D f0=x"
+                                                 << "1"
+                                                 << "" << 0 << false << false << 0ll << "";
   }
 
   void loading()
@@ -336,8 +360,10 @@ private slots:
     QTest::addColumn<QString>("afterRemove");
     QTest::addColumn<QString>("afterReload");
 
-    QTest::newRow("cleared by a reload") << true << "1" << "";
-    QTest::newRow("kept across a reload") << false << "1" << "1";
+    QTest::newRow("cleared by a reload") << true << "1"
+                                         << "";
+    QTest::newRow("kept across a reload") << false << "1"
+                                          << "1";
   }
 
   void selectionFollowsTheRows()

@@ -55,48 +55,67 @@ private slots:
     QTest::addColumn<bool>("checkAll");
     QTest::addColumn<QString>("checkIds");
     QTest::addColumn<QString>("uncheckIds");
-    QTest::addColumn<QString>("ticked");   // among rows 1 to 5
+    QTest::addColumn<QString>("ticked"); // among rows 1 to 5
     QTest::addColumn<bool>("allTicked"); // the select-all box
     QTest::addColumn<bool>("empty");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<int>("changes"); // changed() signals
 
-    QTest::newRow("nothing") << "" << false << "" << "" << "" << false << true << 10ll << 0ll << 0;
-    QTest::newRow("one by one, in tick order")
-        << "+3 +1" << false << "3,1" << "" << "1,3" << false << false << 10ll << 2ll << 2;
-    QTest::newRow("ticked twice counts once") << "+1 +1" << false << "1" << "" << "1" << false << false << 10ll
-                                              << 1ll << 1;
-    QTest::newRow("untick a single tick") << "+1 +2 -1" << false << "2" << "" << "2" << false << false << 10ll
-                                          << 1ll << 3;
-    QTest::newRow("last single tick gone") << "+1 -1" << false << "" << "" << "" << false << true << 10ll
-                                           << 0ll << 2;
-    QTest::newRow("untick without select-all records nothing")
-        << "-4" << false << "" << "" << "" << false << true << 10ll << 0ll << 0;
-    QTest::newRow("everything") << "all" << true << "" << "" << "1,2,3,4,5" << true << false << 10ll
-                                << 10ll << 1;
-    QTest::newRow("everything but two") << "all -2 -3" << true << "" << "2,3" << "1,4,5" << false << false
-                                        << 10ll << 8ll << 3;
-    QTest::newRow("unticked twice counts once") << "all -2 -2" << true << "" << "2" << "1,3,4,5" << false
-                                                << false << 10ll << 9ll << 2;
-    QTest::newRow("ticked again under select-all") << "all -2 +2" << true << "" << "" << "1,2,3,4,5"
-                                                   << true << false << 10ll << 10ll << 3;
-    QTest::newRow("tick under select-all keeps check_ids empty")
-        << "all +4" << true << "" << "" << "1,2,3,4,5" << true << false << 10ll << 10ll << 1;
-    QTest::newRow("select-all drops single ticks") << "+1 +2 all" << true << "" << "" << "1,2,3,4,5"
-                                                   << true << false << 10ll << 10ll << 3;
-    QTest::newRow("none clears") << "all -2 none" << false << "" << "" << "" << false << true << 10ll << 0ll
-                                 << 3;
-    QTest::newRow("select-all with every row unticked still selects")
-        << "all -1 -2" << true << "" << "1,2" << "3,4,5" << false << false << 2ll << 0ll << 3;
-    QTest::newRow("count never below zero") << "all -1 -2 -3" << true << "" << "1,2,3" << "4,5" << false
-                                            << false << 2ll << 0ll << 4;
-    QTest::newRow("deleted row leaves check_ids") << "+1 +2 x1" << false << "2" << "" << "2" << false << false
-                                                  << 10ll << 1ll << 3;
-    QTest::newRow("deleted row leaves uncheck_ids") << "all -2 x2" << true << "" << "" << "1,2,3,4,5"
-                                                    << true << false << 9ll << 9ll << 3;
-    QTest::newRow("deleting the only tick empties") << "+4 x4" << false << "" << "" << "" << false << true
-                                                    << 10ll << 0ll << 2;
+    QTest::newRow("nothing") << "" << false << ""
+                             << ""
+                             << "" << false << true << 10ll << 0ll << 0;
+    QTest::newRow("one by one, in tick order") << "+3 +1" << false << "3,1"
+                                               << ""
+                                               << "1,3" << false << false << 10ll << 2ll << 2;
+    QTest::newRow("ticked twice counts once") << "+1 +1" << false << "1"
+                                              << ""
+                                              << "1" << false << false << 10ll << 1ll << 1;
+    QTest::newRow("untick a single tick") << "+1 +2 -1" << false << "2"
+                                          << ""
+                                          << "2" << false << false << 10ll << 1ll << 3;
+    QTest::newRow("last single tick gone") << "+1 -1" << false << ""
+                                           << ""
+                                           << "" << false << true << 10ll << 0ll << 2;
+    QTest::newRow("untick without select-all records nothing") << "-4" << false << ""
+                                                               << ""
+                                                               << "" << false << true << 10ll << 0ll << 0;
+    QTest::newRow("everything") << "all" << true << ""
+                                << ""
+                                << "1,2,3,4,5" << true << false << 10ll << 10ll << 1;
+    QTest::newRow("everything but two") << "all -2 -3" << true << ""
+                                        << "2,3"
+                                        << "1,4,5" << false << false << 10ll << 8ll << 3;
+    QTest::newRow("unticked twice counts once") << "all -2 -2" << true << ""
+                                                << "2"
+                                                << "1,3,4,5" << false << false << 10ll << 9ll << 2;
+    QTest::newRow("ticked again under select-all") << "all -2 +2" << true << ""
+                                                   << ""
+                                                   << "1,2,3,4,5" << true << false << 10ll << 10ll << 3;
+    QTest::newRow("tick under select-all keeps check_ids empty") << "all +4" << true << ""
+                                                                 << ""
+                                                                 << "1,2,3,4,5" << true << false << 10ll << 10ll << 1;
+    QTest::newRow("select-all drops single ticks") << "+1 +2 all" << true << ""
+                                                   << ""
+                                                   << "1,2,3,4,5" << true << false << 10ll << 10ll << 3;
+    QTest::newRow("none clears") << "all -2 none" << false << ""
+                                 << ""
+                                 << "" << false << true << 10ll << 0ll << 3;
+    QTest::newRow("select-all with every row unticked still selects") << "all -1 -2" << true << ""
+                                                                      << "1,2"
+                                                                      << "3,4,5" << false << false << 2ll << 0ll << 3;
+    QTest::newRow("count never below zero") << "all -1 -2 -3" << true << ""
+                                            << "1,2,3"
+                                            << "4,5" << false << false << 2ll << 0ll << 4;
+    QTest::newRow("deleted row leaves check_ids") << "+1 +2 x1" << false << "2"
+                                                  << ""
+                                                  << "2" << false << false << 10ll << 1ll << 3;
+    QTest::newRow("deleted row leaves uncheck_ids") << "all -2 x2" << true << ""
+                                                    << ""
+                                                    << "1,2,3,4,5" << true << false << 9ll << 9ll << 3;
+    QTest::newRow("deleting the only tick empties") << "+4 x4" << false << ""
+                                                    << ""
+                                                    << "" << false << true << 10ll << 0ll << 2;
   }
 
   void ticking()
@@ -161,12 +180,15 @@ private slots:
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("request");
 
-    QTest::newRow("nothing") << ""
-                             << R"({"method":"web.delete","tap":"installed","check_all":false,"check_ids":[],"uncheck_ids":[]})";
+    QTest::newRow("nothing")
+        << ""
+        << R"({"method":"web.delete","tap":"installed","check_all":false,"check_ids":[],"uncheck_ids":[]})";
     QTest::newRow("single ticks in tick order")
-        << "+3 +1" << R"({"method":"web.delete","tap":"installed","check_all":false,"check_ids":[3,1],"uncheck_ids":[]})";
+        << "+3 +1"
+        << R"({"method":"web.delete","tap":"installed","check_all":false,"check_ids":[3,1],"uncheck_ids":[]})";
     QTest::newRow("everything but two")
-        << "all -5 -2" << R"({"method":"web.delete","tap":"installed","check_all":true,"check_ids":[],"uncheck_ids":[5,2]})";
+        << "all -5 -2"
+        << R"({"method":"web.delete","tap":"installed","check_all":true,"check_ids":[],"uncheck_ids":[5,2]})";
   }
 
   // The keys follow the caller's own keys in the order the backend reads them; a snapshot taken
@@ -193,14 +215,19 @@ private slots:
     QTest::addColumn<QString>("uncheckIds");
     QTest::addColumn<QString>("selected"); // among rows 1 to 7
 
-    QTest::newRow("row action") << "" << false << "7" << "" << "7";
+    QTest::newRow("row action") << "" << false << "7"
+                                << ""
+                                << "7";
     QTest::newRow("route arguments") << R"({"check_all":true,"check_ids":[],"uncheck_ids":[2,"3",3]})" << true << ""
-                                     << "2,3" << "1,4,5,6,7";
+                                     << "2,3"
+                                     << "1,4,5,6,7";
     // Single ticks win over select-all: a bulk action never takes rows nobody ticked.
-    QTest::newRow("ticks beside select-all") << R"({"check_all":"true","check_ids":[1]})" << true << "1" << ""
+    QTest::newRow("ticks beside select-all") << R"({"check_all":"true","check_ids":[1]})" << true << "1"
+                                             << ""
                                              << "1";
     QTest::newRow("malformed") << R"({"check_all":[1],"check_ids":{"a":1},"uncheck_ids":"2"})" << false << ""
-                               << "" << "";
+                               << ""
+                               << "";
   }
 
   void snapshotOfRowOrArguments()

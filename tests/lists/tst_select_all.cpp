@@ -49,12 +49,18 @@ private slots:
   {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("websites") << "/site/web" << "暂无网站，不支持全选。";
-    QTest::newRow("articles") << "/article" << "暂无文章，不支持全选。";
-    QTest::newRow("servers") << "/site/host" << "暂无服务器，不支持全选。";
-    QTest::newRow("keywords") << "/article/keyword/list" << "暂无关键词，不支持全选。";
-    QTest::newRow("products") << "/product" << "暂无商品，不支持全选。";
-    QTest::newRow("publish tasks") << "/article/publish" << "暂无发布任务，不支持全选。";
+    QTest::newRow("websites") << "/site/web"
+                              << "暂无网站，不支持全选。";
+    QTest::newRow("articles") << "/article"
+                              << "暂无文章，不支持全选。";
+    QTest::newRow("servers") << "/site/host"
+                             << "暂无服务器，不支持全选。";
+    QTest::newRow("keywords") << "/article/keyword/list"
+                              << "暂无关键词，不支持全选。";
+    QTest::newRow("products") << "/product"
+                              << "暂无商品，不支持全选。";
+    QTest::newRow("publish tasks") << "/article/publish"
+                                   << "暂无发布任务，不支持全选。";
   }
   void emptyListRefusesSelectAll()
   {
@@ -65,7 +71,8 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(page->grid()->showsEmptyPlaceholder(), testing::kWaitMs);
     page->selectAllBox()->tapBox();
     QVERIFY(testing::waitForToast(notice));
-    testing::saveShot(QStringLiteral("select-all-refused-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    testing::saveShot(QStringLiteral("select-all-refused-%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
     QVERIFY(!page->selectAllBox()->shownValue());
     QVERIFY(page->selection()->isEmpty());
   }

@@ -1,12 +1,6 @@
 // The publish-to-websites dialog and the insert-code and insert-image options, driven as an
 // operator would against the stand-in, and the article editor inserting through them.
 
-#include "support/page_support.h"
-
-#include <QLineEdit>
-#include "support/quiet_time.h"
-#include "support/task_outcome.h"
-
 #include "ai_writing/register.h"
 #include "articles/article_edit_page.h"
 #include "articles/article_tools.h"
@@ -26,8 +20,8 @@
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
-#include "core/shell/site_picker.h"
 #include "core/shell/route_table.h"
+#include "core/shell/site_picker.h"
 #include "media/insert_code_options_dialog.h"
 #include "media/insert_image_options.h"
 #include "media/insert_image_options_dialog.h"
@@ -36,8 +30,12 @@
 #include "media/publish_setting.h"
 #include "media/publish_to_sites_dialog.h"
 #include "media/register.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/task_outcome.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace tarvik;
@@ -89,8 +87,9 @@ class MediaDialogsTest : public QObject {
 
   qint64 addSite(const char *domain, qint64 gid)
   {
-    const standin::Json answer = f.call({{"method", "test.web.add"},
-                                         {"site", standin::Json{{"domain", domain}, {"title", std::string("站点 ") + domain}, {"gid", gid}}.dump()}});
+    const standin::Json answer = f.call(
+        {{"method", "test.web.add"},
+         {"site", standin::Json{{"domain", domain}, {"title", std::string("站点 ") + domain}, {"gid", gid}}.dump()}});
     return answer.value("id", qint64(0));
   }
 
@@ -100,7 +99,7 @@ class MediaDialogsTest : public QObject {
     return f.setUpAiAccount("智谱清言", "image", {{"API_KEY", "zp-image-0001"}, {"MODEL", "cogview-3-flash"}}, "绘图");
   }
 
-  template<typename T>
+  template <typename T>
   T *openedDialog()
   {
     T *dialog = waitForDialog<T>();
@@ -215,8 +214,12 @@ private slots:
     QVERIFY(jsonInt(setting["gid"]) > 1700000000000000LL);
     QCOMPARE(jsonText(setting["title"]), QStringLiteral("每日发布"));
     QCOMPARE(setting["one2more"], true);
-    QCOMPARE(setting["web"].dump(), Json({{"gid", 2}, {"keyword", ""}, {"check_all", true}, {"check_ids", Json::array()},
-                                          {"uncheck_ids", Json::array({c})}}).dump());
+    QCOMPARE(setting["web"].dump(), Json({{"gid", 2},
+                                          {"keyword", ""},
+                                          {"check_all", true},
+                                          {"check_ids", Json::array()},
+                                          {"uncheck_ids", Json::array({c})}})
+                                        .dump());
     QCOMPARE(setting["cron"].dump(),
              std::string(R"({"open":true,"start_time":"8:00","end_time":"20:00","every":30,"max":24})"));
     QCOMPARE(setting["insert_code"]["group_ids"].size(), size_t(1));
@@ -308,10 +311,14 @@ private slots:
     QTest::addColumn<bool>("required");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("nothing chosen") << false << "" << "请选择网站";
-    QTest::newRow("everything unticked") << false << "all,untick" << "请选择网站";
-    QTest::newRow("schedule off") << true << "tick" << "请开启并设置定时发布";
-    QTest::newRow("schedule check") << false << "tick,open,bad-start" << "请输入正确的开始时间格式：00:00";
+    QTest::newRow("nothing chosen") << false << ""
+                                    << "请选择网站";
+    QTest::newRow("everything unticked") << false << "all,untick"
+                                         << "请选择网站";
+    QTest::newRow("schedule off") << true << "tick"
+                                  << "请开启并设置定时发布";
+    QTest::newRow("schedule check") << false << "tick,open,bad-start"
+                                    << "请输入正确的开始时间格式：00:00";
   }
   void submitRefusals()
   {
@@ -463,7 +470,8 @@ private slots:
 
     // The h2 rule names the character rule's fallback.
     dialog->h2Box()->tapBox();
-    QCOMPARE(qobject_cast<TextLabel *>(dialog->characterBox()->label())->text().remove(QChar(0x200B)), QStringLiteral("每 "));
+    QCOMPARE(qobject_cast<TextLabel *>(dialog->characterBox()->label())->text().remove(QChar(0x200B)),
+             QStringLiteral("每 "));
     dialog->characterBox()->tapBox();
     dialog->insert();
     QVERIFY(waitForToast(QStringLiteral("请设置配图选项")));

@@ -56,30 +56,86 @@ private slots:
     const QString badStart = QStringLiteral("请输入正确的开始时间格式：00:00");
     const QString badEnd = QStringLiteral("请输入正确的结束时间格式：23:59");
     const QString notLater = QStringLiteral("结束时间应该晚于开始时间");
-    QTest::newRow("defaults") << "00:00" << "23:59" << "3" << "10" << true << 0 << "" << qint64(-1);
-    QTest::newRow("24:00") << "24:00" << "23:59" << "3" << "10" << false << 1 << badStart << qint64(-1);
-    QTest::newRow("9:5") << "9:5" << "23:59" << "3" << "10" << false << 1 << badStart << qint64(-1);
-    QTest::newRow("09:60 end") << "00:00" << "09:60" << "3" << "10" << false << 1 << badEnd << qint64(-1);
-    QTest::newRow("leading blank") << " 9:05" << "23:59" << "3" << "10" << false << 1 << badStart << qint64(-1);
-    QTest::newRow("trailing blank") << "00:00" << "23:59 " << "3" << "10" << false << 1 << badEnd << qint64(-1);
-    QTest::newRow("9:05 passes") << "9:05" << "23:59" << "3" << "10" << true << 0 << "" << qint64(-1);
-    QTest::newRow("start equals end") << "08:00" << "08:00" << "3" << "10" << false << 2 << notLater << qint64(-1);
-    QTest::newRow("across midnight") << "22:00" << "02:00" << "3" << "10" << false << 2 << notLater << qint64(-1);
-    QTest::newRow("interval over window") << "00:00" << "00:05" << "6" << "10" << false << 2
-                                          << "最少间隔时间请不要超过5分钟" << qint64(-1);
-    QTest::newRow("one interval fits") << "00:00" << "00:05" << "5" << "10" << true << 1
+    QTest::newRow("defaults") << "00:00"
+                              << "23:59"
+                              << "3"
+                              << "10" << true << 0 << "" << qint64(-1);
+    QTest::newRow("24:00") << "24:00"
+                           << "23:59"
+                           << "3"
+                           << "10" << false << 1 << badStart << qint64(-1);
+    QTest::newRow("9:5") << "9:5"
+                         << "23:59"
+                         << "3"
+                         << "10" << false << 1 << badStart << qint64(-1);
+    QTest::newRow("09:60 end") << "00:00"
+                               << "09:60"
+                               << "3"
+                               << "10" << false << 1 << badEnd << qint64(-1);
+    QTest::newRow("leading blank") << " 9:05"
+                                   << "23:59"
+                                   << "3"
+                                   << "10" << false << 1 << badStart << qint64(-1);
+    QTest::newRow("trailing blank") << "00:00"
+                                    << "23:59 "
+                                    << "3"
+                                    << "10" << false << 1 << badEnd << qint64(-1);
+    QTest::newRow("9:05 passes") << "9:05"
+                                 << "23:59"
+                                 << "3"
+                                 << "10" << true << 0 << "" << qint64(-1);
+    QTest::newRow("start equals end") << "08:00"
+                                      << "08:00"
+                                      << "3"
+                                      << "10" << false << 2 << notLater << qint64(-1);
+    QTest::newRow("across midnight") << "22:00"
+                                     << "02:00"
+                                     << "3"
+                                     << "10" << false << 2 << notLater << qint64(-1);
+    QTest::newRow("interval over window") << "00:00"
+                                          << "00:05"
+                                          << "6"
+                                          << "10" << false << 2 << "最少间隔时间请不要超过5分钟" << qint64(-1);
+    QTest::newRow("one interval fits") << "00:00"
+                                       << "00:05"
+                                       << "5"
+                                       << "10" << true << 1
                                        << "如果最少间隔5分钟发1篇文章，那么最多发布数不能超过1篇/天" << qint64(1);
-    QTest::newRow("every 3 in 5 minutes") << "00:00" << "00:05" << "3" << "10" << true << 1
-                                          << "如果最少间隔3分钟发1篇文章，那么最多发布数不能超过1篇/天" << qint64(1);
-    QTest::newRow("rounded down") << "00:00" << "01:00" << "7" << "9" << true << 1
-                                  << "如果最少间隔7分钟发1篇文章，那么最多发布数不能超过8篇/天" << qint64(8);
-    QTest::newRow("every 120 max 20") << "00:00" << "23:59" << "120" << "20" << true << 1
+    QTest::newRow("every 3 in 5 minutes")
+        << "00:00"
+        << "00:05"
+        << "3"
+        << "10" << true << 1 << "如果最少间隔3分钟发1篇文章，那么最多发布数不能超过1篇/天" << qint64(1);
+    QTest::newRow("rounded down") << "00:00"
+                                  << "01:00"
+                                  << "7"
+                                  << "9" << true << 1 << "如果最少间隔7分钟发1篇文章，那么最多发布数不能超过8篇/天"
+                                  << qint64(8);
+    QTest::newRow("every 120 max 20") << "00:00"
+                                      << "23:59"
+                                      << "120"
+                                      << "20" << true << 1
                                       << "如果最少间隔120分钟发1篇文章，那么最多发布数不能超过11篇/天" << qint64(11);
-    QTest::newRow("max equals n") << "00:00" << "23:59" << "120" << "11" << true << 0 << "" << qint64(-1);
-    QTest::newRow("every below 1") << "00:00" << "23:59" << "0" << "10" << false << 0 << "" << qint64(-1);
-    QTest::newRow("max 0") << "00:00" << "23:59" << "3" << "0" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
-    QTest::newRow("max negative") << "00:00" << "23:59" << "3" << "-4" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
-    QTest::newRow("max not a number") << "00:00" << "23:59" << "3" << "\"ten\"" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
+    QTest::newRow("max equals n") << "00:00"
+                                  << "23:59"
+                                  << "120"
+                                  << "11" << true << 0 << "" << qint64(-1);
+    QTest::newRow("every below 1") << "00:00"
+                                   << "23:59"
+                                   << "0"
+                                   << "10" << false << 0 << "" << qint64(-1);
+    QTest::newRow("max 0") << "00:00"
+                           << "23:59"
+                           << "3"
+                           << "0" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
+    QTest::newRow("max negative") << "00:00"
+                                  << "23:59"
+                                  << "3"
+                                  << "-4" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
+    QTest::newRow("max not a number") << "00:00"
+                                      << "23:59"
+                                      << "3"
+                                      << "\"ten\"" << false << 2 << "每天发布篇数不能小于1" << qint64(-1);
   }
   void scheduleCheck()
   {
@@ -146,7 +202,8 @@ private slots:
     QCOMPARE(lowest, 1000);
     QCOMPARE(highest, 9998);
     QCOMPARE(jsonText(setting["title"]), QStringLiteral("任务_9998"));
-    QCOMPARE(setting["web"].dump(), std::string(R"({"gid":0,"keyword":"","check_all":false,"check_ids":[5],"uncheck_ids":[]})"));
+    QCOMPARE(setting["web"].dump(),
+             std::string(R"({"gid":0,"keyword":"","check_all":false,"check_ids":[5],"uncheck_ids":[]})"));
 
     // Everything chosen: group and search are the rule, and a title stays.
     setting["title"] = "周报";
@@ -179,16 +236,27 @@ private slots:
     QTest::addColumn<QString>("albums");   // "fail" for a failed request
     QTest::addColumn<qint64>("chosen");
     QTest::addColumn<QString>("ticked");
-    const QString ready = R"([{"id":7,"name":"通义万相","alias":"主号","status":1},{"id":8,"name":"智谱清言","alias":"","status":0}])";
+    const QString ready =
+        R"([{"id":7,"name":"通义万相","alias":"主号","status":1},{"id":8,"name":"智谱清言","alias":"","status":0}])";
     const QString albums = R"([{"id":1,"name":"风景","thumbnail":""},{"id":2,"name":"产品","thumbnail":""}])";
-    QTest::newRow("first opening") << "[]" << "{}" << ready << albums << qint64(0) << "[]";
-    QTest::newRow("ready account kept") << "[-7]" << R"({"id":7,"name":"通义万相"})" << ready << albums << qint64(7) << "[-7]";
-    QTest::newRow("account not ready") << "[-8]" << R"({"id":8,"name":"智谱清言"})" << ready << albums << qint64(0) << "[]";
-    QTest::newRow("account gone") << "[-9]" << R"({"id":9,"name":"旧账号"})" << ready << albums << qint64(0) << "[]";
-    QTest::newRow("albums kept") << "[2,1]" << R"({"id":0,"name":"使用本地图库"})" << ready << albums << qint64(0) << "[2,1]";
-    QTest::newRow("deleted album dropped") << "[3,1]" << R"({"id":0,"name":"使用本地图库"})" << ready << albums << qint64(0) << "[1]";
-    QTest::newRow("accounts failed") << "[-7]" << R"({"id":7,"name":"通义万相"})" << "fail" << albums << qint64(0) << "[]";
-    QTest::newRow("albums failed") << "[1]" << R"({"id":0,"name":"使用本地图库"})" << ready << "fail" << qint64(0) << "[]";
+    QTest::newRow("first opening") << "[]"
+                                   << "{}" << ready << albums << qint64(0) << "[]";
+    QTest::newRow("ready account kept") << "[-7]"
+                                        << R"({"id":7,"name":"通义万相"})" << ready << albums << qint64(7) << "[-7]";
+    QTest::newRow("account not ready") << "[-8]"
+                                       << R"({"id":8,"name":"智谱清言"})" << ready << albums << qint64(0) << "[]";
+    QTest::newRow("account gone") << "[-9]"
+                                  << R"({"id":9,"name":"旧账号"})" << ready << albums << qint64(0) << "[]";
+    QTest::newRow("albums kept") << "[2,1]"
+                                 << R"({"id":0,"name":"使用本地图库"})" << ready << albums << qint64(0) << "[2,1]";
+    QTest::newRow("deleted album dropped")
+        << "[3,1]"
+        << R"({"id":0,"name":"使用本地图库"})" << ready << albums << qint64(0) << "[1]";
+    QTest::newRow("accounts failed") << "[-7]"
+                                     << R"({"id":7,"name":"通义万相"})"
+                                     << "fail" << albums << qint64(0) << "[]";
+    QTest::newRow("albums failed") << "[1]"
+                                   << R"({"id":0,"name":"使用本地图库"})" << ready << "fail" << qint64(0) << "[]";
   }
   void imageSourceRestore()
   {
@@ -201,8 +269,9 @@ private slots:
     const auto listOrFail = [](const QString &text) {
       return text == u"fail" ? std::optional<Json>() : std::optional<Json>(Json::parse(text.toStdString()));
     };
-    const ImageSourceChoice choice = restoreImageSource(Json::parse(albumIds.toStdString()), Json::parse(remembered.toStdString()),
-                                                        listOrFail(accounts), listOrFail(albums));
+    const ImageSourceChoice choice =
+        restoreImageSource(Json::parse(albumIds.toStdString()), Json::parse(remembered.toStdString()),
+                           listOrFail(accounts), listOrFail(albums));
     QCOMPARE(jsonInt(choice.chosen["id"]), chosen);
     QCOMPARE(toQString(choice.albumIds.dump()), ticked);
     QCOMPARE(jsonText(choice.sources[0]["name"]), QStringLiteral("使用本地图库"));
@@ -218,17 +287,28 @@ private slots:
   {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
-    QTest::newRow("thumbnail") << "/upload/album/a.png" << "http://127.0.0.1:16898/upload/album/a.png";
-    QTest::newRow("chinese name") << "/upload/风景.png" << "http://127.0.0.1:16898/upload/%E9%A3%8E%E6%99%AF.png";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("relative") << "upload/a.png" << "";
-    QTest::newRow("another host after @") << "@evil.example/x.png" << "";
-    QTest::newRow("at inside the path") << "/@evil.example/x.png" << "http://127.0.0.1:16898/@evil.example/x.png";
-    QTest::newRow("scheme-relative") << "//evil.example/x.png" << "";
-    QTest::newRow("full address") << "http://evil.example/x.png" << "";
-    QTest::newRow("port change") << ":8080/x.png" << "";
-    QTest::newRow("backslash") << "/\\evil.example/x.png" << "";
-    QTest::newRow("line break") << "/a.png\r\nHost: x" << "";
+    QTest::newRow("thumbnail") << "/upload/album/a.png"
+                               << "http://127.0.0.1:16898/upload/album/a.png";
+    QTest::newRow("chinese name") << "/upload/风景.png"
+                                  << "http://127.0.0.1:16898/upload/%E9%A3%8E%E6%99%AF.png";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("relative") << "upload/a.png"
+                              << "";
+    QTest::newRow("another host after @") << "@evil.example/x.png"
+                                          << "";
+    QTest::newRow("at inside the path") << "/@evil.example/x.png"
+                                        << "http://127.0.0.1:16898/@evil.example/x.png";
+    QTest::newRow("scheme-relative") << "//evil.example/x.png"
+                                     << "";
+    QTest::newRow("full address") << "http://evil.example/x.png"
+                                  << "";
+    QTest::newRow("port change") << ":8080/x.png"
+                                 << "";
+    QTest::newRow("backslash") << "/\\evil.example/x.png"
+                               << "";
+    QTest::newRow("line break") << "/a.png\r\nHost: x"
+                                << "";
   }
   void pictureAddress()
   {

@@ -1,9 +1,8 @@
 // The stand-in's publish tasks: which websites a publish setting reaches, what each task holds,
 // deduplication and the daily schedule.
 
-#include "support/standin_client.h"
-
 #include "standin_backend/publish_tasks.h"
+#include "support/standin_client.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -21,8 +20,14 @@ QString text(const Json &value)
 
 Json setting(Json web, Json extra = Json::object())
 {
-  Json s = {{"gid", 1765000000000001LL}, {"title", "周报任务"}, {"one2more", true}, {"only", true}, {"web", std::move(web)},
-            {"insert_img", Json::object()}, {"insert_code", Json::object()}, {"trans", Json::object()},
+  Json s = {{"gid", 1765000000000001LL},
+            {"title", "周报任务"},
+            {"one2more", true},
+            {"only", true},
+            {"web", std::move(web)},
+            {"insert_img", Json::object()},
+            {"insert_code", Json::object()},
+            {"trans", Json::object()},
             {"cron", {{"open", false}, {"start_time", "00:00"}, {"end_time", "23:59"}, {"every", 3}, {"max", 10}}}};
   for (auto it = extra.begin(); it != extra.end(); ++it)
     s[it.key()] = it.value();
@@ -31,7 +36,8 @@ Json setting(Json web, Json extra = Json::object())
 
 Json ticks(Json ids)
 {
-  return {{"gid", 0}, {"keyword", ""}, {"check_all", false}, {"check_ids", std::move(ids)}, {"uncheck_ids", Json::array()}};
+  return {
+      {"gid", 0}, {"keyword", ""}, {"check_all", false}, {"check_ids", std::move(ids)}, {"uncheck_ids", Json::array()}};
 }
 
 } // namespace
@@ -64,7 +70,8 @@ class StandinMediaTest : public QObject {
   {
     QList<qint64> ids;
     for (int i = 1; i <= count; ++i) {
-      const Json saved = f.call({{"method", "article.save"}, {"id", "0"}, {"title", "文章" + std::to_string(i)}, {"content", "<p>正文</p>"}});
+      const Json saved = f.call(
+          {{"method", "article.save"}, {"id", "0"}, {"title", "文章" + std::to_string(i)}, {"content", "<p>正文</p>"}});
       if (saved.value("code", -1) != 0)
         qWarning("article.save refused: %s", saved.value("msg", "").c_str());
       ids.append(saved["article"].value("id", qint64(0)));
@@ -77,7 +84,8 @@ private slots:
   {
     f.startBackend();
     f.backend->registry().add(QStringLiteral("test.publish.queue"), [](standin::Call &call) {
-      const qint64 count = standin::queueArticlePublishTasks(call, call.intList("article_ids"), call.needJson("publish"));
+      const qint64 count =
+          standin::queueArticlePublishTasks(call, call.intList("article_ids"), call.needJson("publish"));
       QSqlQuery q = call.query(QStringLiteral("SELECT * FROM article_publish ORDER BY id"));
       return standin::ok({{"count", count}, {"tasks", standin::rowsToJson(q)}});
     });
@@ -91,11 +99,15 @@ private slots:
       const char *domain;
       int gid;
       int status;
-    } made[] = {{"alpha", "alpha.com;www.alpha.com", 1, 1}, {"beta", "beta.com", 1, 1}, {"alpha-two", "alpha-two.com", 2, 1},
+    } made[] = {{"alpha", "alpha.com;www.alpha.com", 1, 1},
+                {"beta", "beta.com", 1, 1},
+                {"alpha-two", "alpha-two.com", 2, 1},
                 {"delta", "delta.com", 1, 0}};
     for (const auto &site : made) {
-      const Json answer = f.call({{"method", "test.web.add"},
-                                  {"site", Json{{"domain", site.domain}, {"title", site.name}, {"gid", site.gid}, {"status", site.status}}.dump()}});
+      const Json answer = f.call(
+          {{"method", "test.web.add"},
+           {"site",
+            Json{{"domain", site.domain}, {"title", site.name}, {"gid", site.gid}, {"status", site.status}}.dump()}});
       QCOMPARE(answer["code"], 0);
       sites.insert(QString::fromUtf8(site.name), answer["id"].get<qint64>());
     }
@@ -110,20 +122,26 @@ private slots:
     QTest::addColumn<QString>("web");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("ticks") << R"({"check_all":false,"check_ids":["@beta","@alpha-two"]})" << QStringList{"beta", "alpha-two"} << "";
-    QTest::newRow("ticks ignore group and search") << R"({"gid":2,"keyword":"zzz","check_all":false,"check_ids":["@beta"]})"
-                                                   << QStringList{"beta"} << "";
+    QTest::newRow("ticks") << R"({"check_all":false,"check_ids":["@beta","@alpha-two"]})"
+                           << QStringList{"beta", "alpha-two"} << "";
+    QTest::newRow("ticks ignore group and search")
+        << R"({"gid":2,"keyword":"zzz","check_all":false,"check_ids":["@beta"]})" << QStringList{"beta"} << "";
     QTest::newRow("group, stopped left out") << R"({"gid":1,"check_all":true})" << QStringList{"alpha", "beta"} << "";
-    QTest::newRow("group less unticked") << R"({"gid":1,"check_all":true,"uncheck_ids":["@alpha"]})" << QStringList{"beta"} << "";
-    QTest::newRow("search over all groups") << R"({"gid":0,"keyword":"alpha","check_all":true})"
-                                            << QStringList{"alpha", "alpha-two"} << "";
-    QTest::newRow("all of them") << R"({"gid":0,"keyword":"","check_all":true})" << QStringList{"alpha", "beta", "alpha-two"} << "";
-    QTest::newRow("everything unticked") << R"({"gid":0,"keyword":"alpha","check_all":true,"uncheck_ids":["@alpha","@alpha-two"]})"
-                                         << QStringList{} << "所选网站不存在或已删除";
-    QTest::newRow("only a stopped one") << R"({"gid":0,"keyword":"delta","check_all":true})" << QStringList{} << "没有符合条件的网站";
+    QTest::newRow("group less unticked") << R"({"gid":1,"check_all":true,"uncheck_ids":["@alpha"]})"
+                                         << QStringList{"beta"} << "";
+    QTest::newRow("search over all groups")
+        << R"({"gid":0,"keyword":"alpha","check_all":true})" << QStringList{"alpha", "alpha-two"} << "";
+    QTest::newRow("all of them") << R"({"gid":0,"keyword":"","check_all":true})"
+                                 << QStringList{"alpha", "beta", "alpha-two"} << "";
+    QTest::newRow("everything unticked")
+        << R"({"gid":0,"keyword":"alpha","check_all":true,"uncheck_ids":["@alpha","@alpha-two"]})" << QStringList{}
+        << "所选网站不存在或已删除";
+    QTest::newRow("only a stopped one") << R"({"gid":0,"keyword":"delta","check_all":true})" << QStringList{}
+                                        << "没有符合条件的网站";
     QTest::newRow("nothing chosen") << R"({"check_all":false,"check_ids":[]})" << QStringList{} << "请选择网站";
     QTest::newRow("no web map") << "null" << QStringList{} << "请选择网站";
-    QTest::newRow("ticked one gone") << R"({"check_all":false,"check_ids":[99999]})" << QStringList{} << "所选网站不存在或已删除";
+    QTest::newRow("ticked one gone") << R"({"check_all":false,"check_ids":[99999]})" << QStringList{}
+                                     << "所选网站不存在或已删除";
   }
   void chosenWebsites()
   {
@@ -179,7 +197,8 @@ private slots:
     }
     QCOMPARE(text(tasks[0]["web_domain"]), QStringLiteral("alpha.com")); // the main domain
     // The website list counts what still waits for each website.
-    const Json listed = f.call({{"method", "web.search"}, {"ids", Json::array({sites["alpha"], sites["beta"]})}, {"order_by", "web.id asc"}});
+    const Json listed = f.call(
+        {{"method", "web.search"}, {"ids", Json::array({sites["alpha"], sites["beta"]})}, {"order_by", "web.id asc"}});
     QCOMPARE(listed["web_list"][0]["article_remain"], 2);
     QCOMPARE(listed["web_list"][1]["article_remain"], 1);
 
@@ -227,11 +246,13 @@ private slots:
   {
     QTest::addColumn<QString>("cron");
     QTest::addColumn<QString>("msg");
-    QTest::newRow("bad start") << R"({"open":true,"start_time":"24:00","end_time":"23:59","every":3,"max":10})" << "定时发布的时间格式错误";
+    QTest::newRow("bad start") << R"({"open":true,"start_time":"24:00","end_time":"23:59","every":3,"max":10})"
+                               << "定时发布的时间格式错误";
     QTest::newRow("end before start") << R"({"open":true,"start_time":"10:00","end_time":"09:00","every":3,"max":10})"
                                       << "结束时间应该晚于开始时间";
-    QTest::newRow("interval longer than window") << R"({"open":true,"start_time":"00:00","end_time":"00:05","every":6,"max":1})"
-                                                 << "最少间隔时间设置有误";
+    QTest::newRow("interval longer than window")
+        << R"({"open":true,"start_time":"00:00","end_time":"00:05","every":6,"max":1})"
+        << "最少间隔时间设置有误";
     QTest::newRow("interval zero") << R"({"open":true,"start_time":"00:00","end_time":"23:59","every":0,"max":10})"
                                    << "最少间隔时间设置有误";
     QTest::newRow("nothing a day") << R"({"open":true,"start_time":"00:00","end_time":"23:59","every":3,"max":0})"
@@ -241,7 +262,8 @@ private slots:
   {
     QFETCH(QString, cron);
     QFETCH(QString, msg);
-    const Json answer = queue({articles[0]}, setting(ticks({sites["beta"]}), {{"cron", Json::parse(cron.toStdString())}}));
+    const Json answer =
+        queue({articles[0]}, setting(ticks({sites["beta"]}), {{"cron", Json::parse(cron.toStdString())}}));
     QCOMPARE(text(answer["msg"]), msg);
     QCOMPARE(f.call({{"method", "test.publish.queue"}, {"article_ids", Json::array()}, {"publish", "{}"}})["code"],
              standin::NotFoundCode);

@@ -110,7 +110,10 @@ private slots:
         {"image.album.save", [] { return saveImageAlbum(QStringLiteral("风景"), 0); }},
         {"image.album.delete", [] { return deleteImageAlbum(4); }},
         {"image.search", [] { return searchImages({4}, QStringLiteral("cat dog"), 1); }},
-        {"image.keyword.set", [] { return setImageKeywords(9, {QStringLiteral("a"), QStringLiteral("b")}); }},
+        {"image.keyword.set",
+         [] {
+           return setImageKeywords(9, {QStringLiteral("a"), QStringLiteral("b")});
+         }},
         {"image.delete", [] { return deleteImage(9); }},
         {"image.upload", [picture] { return uploadImage(4, picture); }},
     };
@@ -161,7 +164,8 @@ private slots:
     QTest::newRow("text file") << txt << QStringLiteral("「readme.txt」不是图片，已跳过");
     QTest::newRow("folder") << folder << QStringLiteral("「album.png」是文件夹，已跳过");
     QTest::newRow("over the limit") << big << QStringLiteral("「huge.png」超过10MB，已跳过");
-    QTest::newRow("gone") << m_dir.filePath(QStringLiteral("gone.png")) << QStringLiteral("「gone.png」无法读取，已跳过");
+    QTest::newRow("gone") << m_dir.filePath(QStringLiteral("gone.png"))
+                          << QStringLiteral("「gone.png」无法读取，已跳过");
   }
   void uploadFilter()
   {
@@ -183,12 +187,17 @@ private slots:
   {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "/home/u/Pictures/photo.png" << "photo.png";
-    QTest::newRow("chinese and spaces") << "/tmp/我的 图片/风景 1.jpg" << "风景 1.jpg";
-    QTest::newRow("relative") << "pics/a.gif" << "a.gif";
+    QTest::newRow("plain") << "/home/u/Pictures/photo.png"
+                           << "photo.png";
+    QTest::newRow("chinese and spaces") << "/tmp/我的 图片/风景 1.jpg"
+                                        << "风景 1.jpg";
+    QTest::newRow("relative") << "pics/a.gif"
+                              << "a.gif";
     // A backslash is part of a Linux file name, not a separator: the name is the file's own.
-    QTest::newRow("backslash in the name") << "/tmp/x/a\\b.png" << "a\\b.png";
-    QTest::newRow("dots") << "/tmp/x/../y/..png" << "..png";
+    QTest::newRow("backslash in the name") << "/tmp/x/a\\b.png"
+                                           << "a\\b.png";
+    QTest::newRow("dots") << "/tmp/x/../y/..png"
+                          << "..png";
   }
   void uploadName()
   {
@@ -203,21 +212,38 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
     const QString base = QStringLiteral("http://127.0.0.1:16898");
-    QTest::newRow("plain") << base << "/upload/images/ab.png" << "http://127.0.0.1:16898/upload/images/ab.png";
-    QTest::newRow("base with slash") << base + "/" << "/a.png" << "http://127.0.0.1:16898/a.png";
-    QTest::newRow("query kept") << base << "/a.png?v=2" << "http://127.0.0.1:16898/a.png?v=2";
-    QTest::newRow("space encoded") << base << "/my pic.png" << "http://127.0.0.1:16898/my%20pic.png";
-    QTest::newRow("chinese") << base << "/图.png" << "http://127.0.0.1:16898/%E5%9B%BE.png";
-    QTest::newRow("dot segments stay on the server") << base << "/a/../../etc/passwd" << "http://127.0.0.1:16898/etc/passwd";
-    QTest::newRow("at sign is a path") << base << "/@evil.com/x.png" << "http://127.0.0.1:16898/@evil.com/x.png";
-    QTest::newRow("fragment dropped") << base << "/a.png#x" << "http://127.0.0.1:16898/a.png";
-    QTest::newRow("empty") << base << "" << "";
-    QTest::newRow("relative") << base << "upload/a.png" << "";
-    QTest::newRow("other server") << base << "//evil.com/a.png" << "";
-    QTest::newRow("absolute url") << base << "http://evil.com/a.png" << "";
-    QTest::newRow("javascript") << base << "javascript:alert(1)" << "";
-    QTest::newRow("backslashes") << base << "/\\evil.com\\a.png" << "";
-    QTest::newRow("no base") << "" << "/a.png" << "";
+    QTest::newRow("plain") << base << "/upload/images/ab.png"
+                           << "http://127.0.0.1:16898/upload/images/ab.png";
+    QTest::newRow("base with slash") << base + "/"
+                                     << "/a.png"
+                                     << "http://127.0.0.1:16898/a.png";
+    QTest::newRow("query kept") << base << "/a.png?v=2"
+                                << "http://127.0.0.1:16898/a.png?v=2";
+    QTest::newRow("space encoded") << base << "/my pic.png"
+                                   << "http://127.0.0.1:16898/my%20pic.png";
+    QTest::newRow("chinese") << base << "/图.png"
+                             << "http://127.0.0.1:16898/%E5%9B%BE.png";
+    QTest::newRow("dot segments stay on the server") << base << "/a/../../etc/passwd"
+                                                     << "http://127.0.0.1:16898/etc/passwd";
+    QTest::newRow("at sign is a path") << base << "/@evil.com/x.png"
+                                       << "http://127.0.0.1:16898/@evil.com/x.png";
+    QTest::newRow("fragment dropped") << base << "/a.png#x"
+                                      << "http://127.0.0.1:16898/a.png";
+    QTest::newRow("empty") << base << ""
+                           << "";
+    QTest::newRow("relative") << base << "upload/a.png"
+                              << "";
+    QTest::newRow("other server") << base << "//evil.com/a.png"
+                                  << "";
+    QTest::newRow("absolute url") << base << "http://evil.com/a.png"
+                                  << "";
+    QTest::newRow("javascript") << base << "javascript:alert(1)"
+                                << "";
+    QTest::newRow("backslashes") << base << "/\\evil.com\\a.png"
+                                 << "";
+    QTest::newRow("no base") << ""
+                             << "/a.png"
+                             << "";
   }
   void pictureAddress()
   {
@@ -262,10 +288,10 @@ private slots:
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("progress"); // the last progress text
     QTest::addColumn<int>("tagRequests");
-    QTest::newRow("three skipped keywords") << 3 << false << QList<int>{} << QList<int>{} << 3 << QStringList{}
-                                            << "导入图片 3/3" << 0;
-    QTest::newRow("second upload fails") << 3 << false << QList<int>{2} << QList<int>{} << 2
-                                         << QStringList{"上传失败2"} << "导入图片 3/3" << 0;
+    QTest::newRow("three skipped keywords")
+        << 3 << false << QList<int>{} << QList<int>{} << 3 << QStringList{} << "导入图片 3/3" << 0;
+    QTest::newRow("second upload fails") << 3 << false << QList<int>{2} << QList<int>{} << 2 << QStringList{"上传失败2"}
+                                         << "导入图片 3/3" << 0;
     QTest::newRow("last upload fails") << 3 << true << QList<int>{3} << QList<int>{} << 2 << QStringList{"上传失败3"}
                                        << "导入图片 2/3" << 2;
     // An untagged image is still on the backend: it shows and counts.

@@ -1,10 +1,6 @@
 // The snippet groups, snippet list, albums and image list pages, driven as a user would against
 // the stand-in backend.
 
-#include "support/page_support.h"
-#include "support/picture_file.h"
-#include "support/quiet_time.h"
-
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/remote_picture.h"
@@ -23,6 +19,9 @@
 #include "media/library_folder_dialog.h"
 #include "media/register.h"
 #include "media/snippet_group_list_page.h"
+#include "support/page_support.h"
+#include "support/picture_file.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -72,7 +71,8 @@ class MediaLibraryPagesTest : public QObject {
 
   standin::Json snippetsOf(qint64 gid)
   {
-    return f.call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", ""}})["code_list"];
+    return f.call(
+        {{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", ""}})["code_list"];
   }
 
   // Fills the open folder form and submits it.
@@ -102,8 +102,10 @@ private slots:
   {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("save");
-    QTest::newRow("代码库") << "/code" << "code.group.save";
-    QTest::newRow("图库") << "/image" << "image.album.save";
+    QTest::newRow("代码库") << "/code"
+                            << "code.group.save";
+    QTest::newRow("图库") << "/image"
+                          << "image.album.save";
   }
   void folderGridsKeepRightMargin()
   {
@@ -323,7 +325,8 @@ private slots:
     // Back: the album shows the last imported picture.
     images->frame()->goBack();
     QVERIFY(albums = testing::current<ImageAlbumListPage>());
-    QTRY_COMPARE(jsonText(jsonAt(albums->folders()->recordFor(Json(album)), "thumbnail")), jsonText(jsonAt(last, "path")));
+    QTRY_COMPARE(jsonText(jsonAt(albums->folders()->recordFor(Json(album)), "thumbnail")),
+                 jsonText(jsonAt(last, "path")));
     auto *thumbnail = albums->grid()->cardFor(Json(album))->findChild<RemotePicture *>();
     QVERIFY(thumbnail);
     QTRY_VERIFY(thumbnail->state() == RemotePicture::State::Ready);
@@ -338,7 +341,8 @@ private slots:
     const QString b = writePicture(files.path(), 11, 10);
     const standin::Json albums = f.call({{"method", "image.album.search"}})["album_list"];
     const Json album{{"id", albums[0]["id"].get<qint64>()}, {"name", albums[0]["name"].get<std::string>()}};
-    auto *images = testing::openPage<ImageListPage>(QStringLiteral("/article/image/list"), Json{{"album", album}, {"keyword", ""}});
+    auto *images = testing::openPage<ImageListPage>(QStringLiteral("/article/image/list"),
+                                                    Json{{"album", album}, {"keyword", ""}});
     QVERIFY(images);
     QCOMPARE(images->images()->size(), 3);
     int uploads = 0;
@@ -367,7 +371,8 @@ private slots:
   {
     QList<standin::Json> searches;
     f.record(QStringLiteral("image.search"), &searches);
-    auto *images = testing::openPage<ImageListPage>(QStringLiteral("/article/image/list"), Json{{"album", Json::object()}, {"keyword", "湖 光"}});
+    auto *images = testing::openPage<ImageListPage>(QStringLiteral("/article/image/list"),
+                                                    Json{{"album", Json::object()}, {"keyword", "湖 光"}});
     QVERIFY(images);
     QCOMPARE(images->frame()->title(), QString());
     QVERIFY(!images->hasAlbum());
@@ -385,7 +390,8 @@ private slots:
       contents.push_back("<p>" + std::to_string(i) + "</p>");
     f.call({{"method", "code.add"}, {"gid", std::to_string(group["id"].get<qint64>())}, {"content_list", contents}});
     auto *page = testing::openPage<CodeSnippetListPage>(
-        QStringLiteral("/article/code/list"), Json{{"group", {{"id", group["id"].get<qint64>()}, {"name", "推广代码"}}}, {"keyword", ""}});
+        QStringLiteral("/article/code/list"),
+        Json{{"group", {{"id", group["id"].get<qint64>()}, {"name", "推广代码"}}}, {"keyword", ""}});
     QVERIFY(page);
     QTRY_VERIFY(page->counter()->isVisible());
     QCOMPARE(page->counter()->text(), QStringLiteral("共发现 32 条代码"));

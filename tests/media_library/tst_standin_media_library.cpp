@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 
 using standin::Json;
 
@@ -27,7 +27,9 @@ QByteArray pictureBytes(const char *format, QColor color = Qt::darkGreen)
 
 Json filePart(const QString &name, const QByteArray &bytes)
 {
-  return Json{{"file_name", name.toStdString()}, {"size", bytes.size()}, {"content_type", "application/octet-stream"},
+  return Json{{"file_name", name.toStdString()},
+              {"size", bytes.size()},
+              {"content_type", "application/octet-stream"},
               {"data_base64", bytes.toBase64().toStdString()}};
 }
 
@@ -84,29 +86,39 @@ private slots:
   {
     const qint64 gid = newGroup();
     QCOMPARE(code(call({{"method", "code.group.save"}, {"id", "0"}, {"name", "  "}})), int(standin::BadRequestCode));
-    const Json added = call({{"method", "code.add"}, {"gid", std::to_string(gid)},
+    const Json added = call({{"method", "code.add"},
+                             {"gid", std::to_string(gid)},
                              {"content_list", Json::array({"<p>a</p>\n<p>b</p>", "<i>c</i>"})}});
     QCOMPARE(code(added), 0);
     QCOMPARE(added["code_list"].size(), size_t(2));
     QCOMPARE(added["code_list"][0]["content"].get<std::string>(), std::string("<p>a</p>\n<p>b</p>"));
     QCOMPARE(added["code_list"][0]["sort"].get<int>(), 0);
     // Blank snippets are refused, the whole request with them.
-    QCOMPARE(code(call({{"method", "code.add"}, {"gid", std::to_string(gid)}, {"content_list", Json::array({"<b>x</b>", " \n "})}})),
+    QCOMPARE(code(call({{"method", "code.add"},
+                        {"gid", std::to_string(gid)},
+                        {"content_list", Json::array({"<b>x</b>", " \n "})}})),
              int(standin::BadRequestCode));
     const qint64 first = added["code_list"][0]["id"].get<qint64>();
-    QCOMPARE(code(call({{"method", "code.update"}, {"id", std::to_string(first)}, {"content", "<p>new</p>"}, {"sort", "9999"}})), 0);
+    QCOMPARE(
+        code(call(
+            {{"method", "code.update"}, {"id", std::to_string(first)}, {"content", "<p>new</p>"}, {"sort", "9999"}})),
+        0);
     QCOMPARE(code(call({{"method", "code.update"}, {"id", std::to_string(first)}, {"content", "   "}, {"sort", "0"}})),
              int(standin::BadRequestCode));
-    const Json found = call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", "new"}});
+    const Json found =
+        call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", "new"}});
     QCOMPARE(found["total"].get<int>(), 1);
     QCOMPARE(found["code_list"][0]["sort"].get<int>(), 9999);
     // The keyword is one phrase: "a</p> <p" is not split into words.
-    QCOMPARE(call({{"method", "code.search"}, {"gid", "0"}, {"page", "1"}, {"keyword", "c</i> x"}})["total"].get<int>(), 0);
+    QCOMPARE(call({{"method", "code.search"}, {"gid", "0"}, {"page", "1"}, {"keyword", "c</i> x"}})["total"].get<int>(),
+             0);
     QCOMPARE(code(call({{"method", "code.delete"}, {"id", std::to_string(first)}})), 0);
     QCOMPARE(code(call({{"method", "code.delete"}, {"id", std::to_string(first)}})), int(standin::NotFoundCode));
     // The group goes with its snippets.
     QCOMPARE(code(call({{"method", "code.group.delete"}, {"id", std::to_string(gid)}})), 0);
-    QCOMPARE(call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", ""}})["total"].get<int>(), 0);
+    QCOMPARE(call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", "1"}, {"keyword", ""}})["total"]
+                 .get<int>(),
+             0);
   }
 
   void snippetPages()
@@ -118,7 +130,8 @@ private slots:
     QCOMPARE(code(call({{"method", "code.add"}, {"gid", std::to_string(gid)}, {"content_list", contents}})), 0);
     QSet<qint64> seen;
     for (int page = 1; page <= 3; ++page) {
-      const Json answer = call({{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", std::to_string(page)}, {"keyword", ""}});
+      const Json answer = call(
+          {{"method", "code.search"}, {"gid", std::to_string(gid)}, {"page", std::to_string(page)}, {"keyword", ""}});
       QCOMPARE(answer["total"].get<int>(), 45);
       for (const Json &row : answer["code_list"])
         seen.insert(row["id"].get<qint64>());
@@ -195,7 +208,8 @@ private slots:
     const qint64 other = newAlbum("其他");
     const qint64 cat = upload(album, QStringLiteral("cat.png"), pictureBytes("PNG"))["image"]["id"].get<qint64>();
     upload(other, QStringLiteral("dog.png"), pictureBytes("PNG", Qt::red));
-    const Json tagged = call({{"method", "image.keyword.set"}, {"image_id", std::to_string(cat)},
+    const Json tagged = call({{"method", "image.keyword.set"},
+                              {"image_id", std::to_string(cat)},
                               {"keywords", Json::array({" 猫", "", "宠物 ", "猫"})}});
     QCOMPARE(code(tagged), 0);
     QCOMPARE(tagged["image"]["keywords"].dump(), Json::array({"猫", "宠物"}).dump());
@@ -203,7 +217,10 @@ private slots:
     const Json found = call({{"method", "image.search"}, {"page", "1"}, {"keywords", Json::array({"宠物"})}});
     QCOMPARE(found["total"].get<int>(), 1);
     QCOMPARE(found["image_list"][0]["id"].get<qint64>(), cat);
-    QCOMPARE(call({{"method", "image.search"}, {"page", "1"}, {"album_id", Json::array({std::to_string(other)})}})["total"].get<int>(), 1);
+    QCOMPARE(
+        call({{"method", "image.search"}, {"page", "1"}, {"album_id", Json::array({std::to_string(other)})}})["total"]
+            .get<int>(),
+        1);
     QCOMPARE(call({{"method", "image.search"}, {"page", "1"}})["total"].get<int>(), 2 + 3); // the sample album's three
   }
 

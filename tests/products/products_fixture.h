@@ -18,7 +18,7 @@ struct ProductsFixture : StandinClient {
   qint64 addSite(const QString &domain, const QString &title, int status = 1)
   {
     const standin::Json site{{"domain", domain.toStdString()}, {"title", title.toStdString()}, {"host_id", 1},
-                             {"host_name", "10.0.0.1"}, {"app_base", "WordPress"}, {"status", status}};
+                             {"host_name", "10.0.0.1"},        {"app_base", "WordPress"},      {"status", status}};
     const standin::Json none = standin::Json::object();
     standin::Call call{*backend, none, backend->database()};
     return standin::addWebsite(call, site);
@@ -56,14 +56,14 @@ inline QByteArray sampleCsv(bool withBadRow = false)
   for (int i = 1; i <= 12; ++i) {
     const bool shirts = i <= 7;
     csv += QStringLiteral("\"商品 %1, 特价\",%2,%3,%4,SK-%1,%5,%6,%7\r\n")
-             .arg(i)
-             .arg(withBadRow && i == 3 ? QStringLiteral("九十九") : QString::number(10 + i))
-             .arg(i % 2 ? QString::number(20 + i) : QString())
-             .arg(i * 3)
-             .arg(shirts ? QStringLiteral("服装>衬衫") : QStringLiteral("服装>外套"))
-             .arg(i % 3 ? QStringLiteral("新品|包邮") : QStringLiteral("包邮"))
-             .arg(i == 1 ? QStringLiteral("https://img.example.com/1.png") : QString())
-             .toUtf8();
+               .arg(i)
+               .arg(withBadRow && i == 3 ? QStringLiteral("九十九") : QString::number(10 + i))
+               .arg(i % 2 ? QString::number(20 + i) : QString())
+               .arg(i * 3)
+               .arg(shirts ? QStringLiteral("服装>衬衫") : QStringLiteral("服装>外套"))
+               .arg(i % 3 ? QStringLiteral("新品|包邮") : QStringLiteral("包邮"))
+               .arg(i == 1 ? QStringLiteral("https://img.example.com/1.png") : QString())
+               .toUtf8();
   }
   return csv;
 }

@@ -5,9 +5,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <functional>
 #include <QTemporaryFile>
 #include <QTest>
+#include <functional>
 
 using namespace tarvik;
 
@@ -27,29 +27,73 @@ private slots:
     QTest::addColumn<QString>("diff");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("entry"); // empty: refused
-    QTest::newRow("nothing typed") << "" << "" << "7-0-1";
-    QTest::newRow("amount") << "5" << "" << "7-5-1";
-    QTest::newRow("negative amount") << "-1" << "" << "7--1-1";
-    QTest::newRow("factor alone") << "" << "1.2" << "7-0-1.2";
-    QTest::newRow("both, written loosely") << " +2.50 " << "0.80" << "7-2.5-0.8";
-    QTest::newRow("minus zero") << "-0" << "1" << "7-0-1";
-    QTest::newRow("amount emptied after typing") << "" << "3" << "7-0-3";
-    QTest::newRow("amount not a number") << "abc" << "" << "";
-    QTest::newRow("amount with a dash inside") << "1-2" << "" << "";
-    QTest::newRow("factor with a dash inside") << "" << "1-2" << "";
-    QTest::newRow("factor zero") << "" << "0" << "";
-    QTest::newRow("factor negative") << "" << "-1.5" << "";
-    QTest::newRow("factor not a number") << "" << "x" << "";
-    QTest::newRow("amount infinite") << "inf" << "" << "";
-    QTest::newRow("amount exponent too large") << "1e300" << "" << "";
+    QTest::newRow("nothing typed") << ""
+                                   << ""
+                                   << "7-0-1";
+    QTest::newRow("amount") << "5"
+                            << ""
+                            << "7-5-1";
+    QTest::newRow("negative amount") << "-1"
+                                     << ""
+                                     << "7--1-1";
+    QTest::newRow("factor alone") << ""
+                                  << "1.2"
+                                  << "7-0-1.2";
+    QTest::newRow("both, written loosely") << " +2.50 "
+                                           << "0.80"
+                                           << "7-2.5-0.8";
+    QTest::newRow("minus zero") << "-0"
+                                << "1"
+                                << "7-0-1";
+    QTest::newRow("amount emptied after typing") << ""
+                                                 << "3"
+                                                 << "7-0-3";
+    QTest::newRow("amount not a number") << "abc"
+                                         << ""
+                                         << "";
+    QTest::newRow("amount with a dash inside") << "1-2"
+                                               << ""
+                                               << "";
+    QTest::newRow("factor with a dash inside") << ""
+                                               << "1-2"
+                                               << "";
+    QTest::newRow("factor zero") << ""
+                                 << "0"
+                                 << "";
+    QTest::newRow("factor negative") << ""
+                                     << "-1.5"
+                                     << "";
+    QTest::newRow("factor not a number") << ""
+                                         << "x"
+                                         << "";
+    QTest::newRow("amount infinite") << "inf"
+                                     << ""
+                                     << "";
+    QTest::newRow("amount exponent too large") << "1e300"
+                                               << ""
+                                               << "";
     // What the six sent decimals cannot carry is refused, never rounded.
-    QTest::newRow("factor tiny above 0") << "" << "0.0000001" << "";
-    QTest::newRow("factor tiny as exponent") << "" << "1e-7" << "";
-    QTest::newRow("factor with eight decimals") << "" << "1.23456789" << "";
-    QTest::newRow("amount with seven decimals") << "0.1234567" << "" << "";
-    QTest::newRow("factor with six decimals") << "" << "0.000001" << "7-0-0.000001";
-    QTest::newRow("factor with trailing zeros") << "" << "1.20000000" << "7-0-1.2";
-    QTest::newRow("amount large with decimals") << "123456.654321" << "" << "7-123456.654321-1";
+    QTest::newRow("factor tiny above 0") << ""
+                                         << "0.0000001"
+                                         << "";
+    QTest::newRow("factor tiny as exponent") << ""
+                                             << "1e-7"
+                                             << "";
+    QTest::newRow("factor with eight decimals") << ""
+                                                << "1.23456789"
+                                                << "";
+    QTest::newRow("amount with seven decimals") << "0.1234567"
+                                                << ""
+                                                << "";
+    QTest::newRow("factor with six decimals") << ""
+                                              << "0.000001"
+                                              << "7-0-0.000001";
+    QTest::newRow("factor with trailing zeros") << ""
+                                                << "1.20000000"
+                                                << "7-0-1.2";
+    QTest::newRow("amount large with decimals") << "123456.654321"
+                                                << ""
+                                                << "7-123456.654321-1";
   }
   void priceEntry()
   {
@@ -121,10 +165,14 @@ private slots:
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("uncheck");
-    QTest::newRow("nothing ticked") << false << QList<qint64>{} << QList<qint64>{} << false << "[]" << "[]";
-    QTest::newRow("two ticked") << false << QList<qint64>{4, 9} << QList<qint64>{} << true << "[4,9]" << "[]";
-    QTest::newRow("all of the filter") << true << QList<qint64>{} << QList<qint64>{} << true << "[]" << "[]";
-    QTest::newRow("all but two") << true << QList<qint64>{} << QList<qint64>{5, 6} << true << "[]" << "[5,6]";
+    QTest::newRow("nothing ticked") << false << QList<qint64>{} << QList<qint64>{} << false << "[]"
+                                    << "[]";
+    QTest::newRow("two ticked") << false << QList<qint64>{4, 9} << QList<qint64>{} << true << "[4,9]"
+                                << "[]";
+    QTest::newRow("all of the filter") << true << QList<qint64>{} << QList<qint64>{} << true << "[]"
+                                       << "[]";
+    QTest::newRow("all but two") << true << QList<qint64>{} << QList<qint64>{5, 6} << true << "[]"
+                                 << "[5,6]";
   }
   void selectionKeys()
   {
@@ -139,7 +187,8 @@ private slots:
     Json request = Json::object();
     target.writeTo(request);
     QCOMPARE(QString::fromStdString(request.dump()),
-             QStringLiteral(R"({"product_cate":3,"product_tag":8,"product_check":%1,"product_un_check":%2})").arg(check, uncheck));
+             QStringLiteral(R"({"product_cate":3,"product_tag":8,"product_check":%1,"product_un_check":%2})")
+                 .arg(check, uncheck));
   }
 
   // The selection model as the list page drives it: ticks after select-all become exceptions.
@@ -172,10 +221,14 @@ private slots:
   {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("price");
-    QTest::newRow("one price") << R"({"currency":"¥","min_price":59,"max_price":59})" << "¥ 59";
-    QTest::newRow("a range") << R"({"currency":"$","min_price":9.9,"max_price":19.5})" << "$ 9.9~19.5";
-    QTest::newRow("cents") << R"({"currency":"€","min_price":0.05,"max_price":0.05})" << "€ 0.05";
-    QTest::newRow("texts") << R"({"currency":"¥","min_price":"12","max_price":"15"})" << "¥ 12~15";
+    QTest::newRow("one price") << R"({"currency":"¥","min_price":59,"max_price":59})"
+                               << "¥ 59";
+    QTest::newRow("a range") << R"({"currency":"$","min_price":9.9,"max_price":19.5})"
+                             << "$ 9.9~19.5";
+    QTest::newRow("cents") << R"({"currency":"€","min_price":0.05,"max_price":0.05})"
+                           << "€ 0.05";
+    QTest::newRow("texts") << R"({"currency":"¥","min_price":"12","max_price":"15"})"
+                           << "¥ 12~15";
   }
   void display()
   {
@@ -204,8 +257,10 @@ private slots:
     keyOrderRow("product.import.csv", {"access_token", "file"});
     // The import's empty price list and selection send no fields.
     keyOrderRow("product.cron.add import", {"type", "web_list", "product_cate", "product_tag"});
-    keyOrderRow("product.cron.add publish", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
-    keyOrderRow("product.cron.add publish all but", {"type", "web_list", "price_list", "product_cate", "product_tag", "product_un_check"});
+    keyOrderRow("product.cron.add publish",
+                {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
+    keyOrderRow("product.cron.add publish all but",
+                {"type", "web_list", "price_list", "product_cate", "product_tag", "product_un_check"});
   }
   void keyOrder()
   {
@@ -215,20 +270,31 @@ private slots:
     csv.flush();
     const QString csvPath = csv.fileName();
     const QHash<QString, WireSender> senders = {
-      {"product.search", [] { return searchProducts(2, 1, 3); }},
-      {"product.delete", [] { return deleteProducts(ProductTarget{1, 2, SelectionSnapshot(false, {5}, {})}); }},
-      {"product.cate.search", [] { return searchProductCategories(QStringLiteral("000001")); }},
-      {"product.tag.search", [] { return searchProductTags(); }},
-      {"product.cron.search", [] { return searchProductCrons(); }},
-      {"product.cron.close", [] { return closeProductCron(4); }},
-      {"web.search", [] { return searchSitesByStatus({1, 2}); }},
-      {"product.cron.log.search", [] { return searchProductImportLogs(); }},
-      {"product.import.csv", [csvPath] { return importProductsFromCsv(csvPath); }},
-      {"product.cron.add import", [] { return addProductImport({12}); }},
-      {"product.cron.add publish",
-       [] { return addProductPublish({7, 8}, {"7-0-1", "8-5-1.2"}, ProductTarget{0, 0, SelectionSnapshot(false, {1, 2}, {})}); }},
-      {"product.cron.add publish all but",
-       [] { return addProductPublish({7}, {"7-0-1"}, ProductTarget{3, 0, SelectionSnapshot(true, {}, {9})}); }},
+        {"product.search", [] { return searchProducts(2, 1, 3); }},
+        {"product.delete",
+         [] {
+           return deleteProducts(ProductTarget{1, 2, SelectionSnapshot(false, {5}, {})});
+         }},
+        {"product.cate.search", [] { return searchProductCategories(QStringLiteral("000001")); }},
+        {"product.tag.search", [] { return searchProductTags(); }},
+        {"product.cron.search", [] { return searchProductCrons(); }},
+        {"product.cron.close", [] { return closeProductCron(4); }},
+        {"web.search",
+         [] {
+           return searchSitesByStatus({1, 2});
+         }},
+        {"product.cron.log.search", [] { return searchProductImportLogs(); }},
+        {"product.import.csv", [csvPath] { return importProductsFromCsv(csvPath); }},
+        {"product.cron.add import", [] { return addProductImport({12}); }},
+        {"product.cron.add publish",
+         [] {
+           return addProductPublish({7, 8}, {"7-0-1", "8-5-1.2"},
+                                    ProductTarget{0, 0, SelectionSnapshot(false, {1, 2}, {})});
+         }},
+        {"product.cron.add publish all but",
+         [] {
+           return addProductPublish({7}, {"7-0-1"}, ProductTarget{3, 0, SelectionSnapshot(true, {}, {9})});
+         }},
     };
     checkKeyOrder(senders);
   }

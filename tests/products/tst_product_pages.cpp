@@ -25,14 +25,14 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QMutex>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QMutex>
-#include <memory>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 using namespace tarvik;
 using testing::topDialog;
@@ -103,10 +103,12 @@ class ProductPagesTest : public QObject {
   {
     Navigator::instance()->push(QStringLiteral("/product"), std::move(args));
     ProductListPage *page = nullptr;
-    (void)QTest::qWaitFor([&page] {
-      page = qobject_cast<ProductListPage *>(Navigator::instance()->currentPage());
-      return page && page->list()->hasLoaded() && busyCount() == 0;
-    }, testing::kWaitMs);
+    (void)QTest::qWaitFor(
+        [&page] {
+          page = qobject_cast<ProductListPage *>(Navigator::instance()->currentPage());
+          return page && page->list()->hasLoaded() && busyCount() == 0;
+        },
+        testing::kWaitMs);
     return page && page->list()->hasLoaded() ? page : nullptr;
   }
 
@@ -114,10 +116,12 @@ class ProductPagesTest : public QObject {
   ProductListPage *nextList(ProductListPage *before)
   {
     ProductListPage *page = nullptr;
-    (void)QTest::qWaitFor([&] {
-      page = qobject_cast<ProductListPage *>(Navigator::instance()->currentPage());
-      return page && page != before && page->list()->hasLoaded() && busyCount() == 0;
-    }, testing::kWaitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+          page = qobject_cast<ProductListPage *>(Navigator::instance()->currentPage());
+          return page && page != before && page->list()->hasLoaded() && busyCount() == 0;
+        },
+        testing::kWaitMs);
     return page != before ? page : nullptr;
   }
 
@@ -132,10 +136,7 @@ private slots:
     registerCorePages();
     registerProductPages();
   }
-  void init()
-  {
-    f.startSignedIn();
-  }
+  void init() { f.startSignedIn(); }
   void cleanup()
   {
     testing::closeEverything();
@@ -335,7 +336,8 @@ private slots:
     QCOMPARE(jsonText(jsonAt(sent, "type")), QStringLiteral("publish"));
     // In the order the cards were first built: the list's, newest website first.
     QCOMPARE(idsIn(sent["web_list"]), (QList<qint64>{siteB, siteA}));
-    QCOMPARE(textsIn(sent["price_list"]), (QStringList{QStringLiteral("%1-0-1.5").arg(siteB), QStringLiteral("%1-5-1").arg(siteA)}));
+    QCOMPARE(textsIn(sent["price_list"]),
+             (QStringList{QStringLiteral("%1-0-1.5").arg(siteB), QStringLiteral("%1-5-1").arg(siteA)}));
     QCOMPARE(jsonInt(jsonAt(sent, "product_cate")), shirts);
     QVERIFY(!sent.contains("product_check"));
     QCOMPARE(idsIn(sent["product_un_check"]), QList<qint64>{left});
@@ -346,7 +348,8 @@ private slots:
     QTRY_COMPARE(tasks->list()->size(), 2);
     const qint64 newest = jsonInt(jsonAt(tasks->list()->at(0), "id"));
     QTRY_VERIFY(tasks->cardFor(newest));
-    QCOMPARE(tasks->cardFor(newest)->ruleText(), QStringLiteral("原价加：5  原价乘：1  定时执行：否")); // the last website sent
+    QCOMPARE(tasks->cardFor(newest)->ruleText(),
+             QStringLiteral("原价加：5  原价乘：1  定时执行：否")); // the last website sent
     testing::saveShot(QStringLiteral("product-tasks.png"));
     f.passTime(60000);
     QTRY_COMPARE(tasks->cardFor(newest)->message(), QStringLiteral("发布完成，共发布 6 个商品"));

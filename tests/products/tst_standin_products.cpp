@@ -28,27 +28,35 @@ private:
   }
 
 private slots:
-  void init()
-  {
-    f.startSignedIn();
-  }
-  void cleanup()
-  {
-    f.stop();
-  }
+  void init() { f.startSignedIn(); }
+  void cleanup() { f.stop(); }
 
   void csvRecords_data()
   {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("records"); // fields joined by "|", records by "/"
     QTest::addColumn<QString>("lines");
-    QTest::newRow("plain") << "a,b\nc,d\n" << "a|b/c|d" << "1,2";
-    QTest::newRow("CRLF and no last line end") << "a,b\r\nc,d" << "a|b/c|d" << "1,2";
-    QTest::newRow("quoted comma and quote") << "\"a,1\",\"say \"\"hi\"\"\"\n" << "a,1|say \"hi\"" << "1";
-    QTest::newRow("line break inside quotes") << "\"x\ny\",z\nnext,1\n" << "x\ny|z/next|1" << "1,3";
-    QTest::newRow("blank lines skipped") << "a\n\n\nb\n" << "a/b" << "1,4";
-    QTest::newRow("empty fields") << ",,\n" << "||" << "1";
-    QTest::newRow("empty quoted field") << "\"\",x\n" << "|x" << "1";
+    QTest::newRow("plain") << "a,b\nc,d\n"
+                           << "a|b/c|d"
+                           << "1,2";
+    QTest::newRow("CRLF and no last line end") << "a,b\r\nc,d"
+                                               << "a|b/c|d"
+                                               << "1,2";
+    QTest::newRow("quoted comma and quote") << "\"a,1\",\"say \"\"hi\"\"\"\n"
+                                            << "a,1|say \"hi\""
+                                            << "1";
+    QTest::newRow("line break inside quotes") << "\"x\ny\",z\nnext,1\n"
+                                              << "x\ny|z/next|1"
+                                              << "1,3";
+    QTest::newRow("blank lines skipped") << "a\n\n\nb\n"
+                                         << "a/b"
+                                         << "1,4";
+    QTest::newRow("empty fields") << ",,\n"
+                                  << "||"
+                                  << "1";
+    QTest::newRow("empty quoted field") << "\"\",x\n"
+                                        << "|x"
+                                        << "1";
   }
   void csvRecords()
   {
@@ -76,12 +84,14 @@ private slots:
     QTest::newRow("bad price") << sampleCsv(true) << 0 << QStringLiteral("第4行：价格不是有效的数字");
     QTest::newRow("unclosed quote") << QByteArray("title,price\n\"A,1\n") << 0 << QStringLiteral("第2行：引号未闭合");
     QTest::newRow("no price column") << QByteArray("title,sku\nA,1\n") << 0 << QStringLiteral("缺少标题或价格列");
-    QTest::newRow("not UTF-8") << QByteArray("title,price\n\xB1\xEA\xCC\xE2,1\n") << 0 << QStringLiteral("文件不是UTF-8编码");
+    QTest::newRow("not UTF-8") << QByteArray("title,price\n\xB1\xEA\xCC\xE2,1\n") << 0
+                               << QStringLiteral("文件不是UTF-8编码");
     QTest::newRow("header only") << QByteArray("title,price\n") << 0 << QStringLiteral("文件中没有商品");
     QTest::newRow("picture from a file") << QByteArray("title,price,image\nA,1,file:///etc/passwd\n") << 0
                                          << QStringLiteral("第2行：图片地址必须以http://或https://开头");
     QTest::newRow("negative stock") << QByteArray("title,price,stock\nA,1,-3\n") << 0 << QStringLiteral("第2行：库存");
-    QTest::newRow("top price below price") << QByteArray("title,price,max_price\nA,5,3\n") << 0 << QStringLiteral("第2行：最高价");
+    QTest::newRow("top price below price")
+        << QByteArray("title,price,max_price\nA,5,3\n") << 0 << QStringLiteral("第2行：最高价");
   }
   void csvFiles()
   {
@@ -107,8 +117,10 @@ private slots:
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message"); // a piece of the refusal; empty: imported
     const QByteArray header = "\xEF\xBB\xBFtitle,price,tags\r\n";
-    QTest::newRow("16 MB of commas in one record") << header + "A,1," + QByteArray(16 * 1000 * 1000, ',') << QStringLiteral("列数过多");
-    QTest::newRow("one 15 MB quoted field") << header + "\"" + QByteArray(15 * 1000 * 1000, 'x') + "\",1,a\r\n" << QStringLiteral("标题过长");
+    QTest::newRow("16 MB of commas in one record")
+        << header + "A,1," + QByteArray(16 * 1000 * 1000, ',') << QStringLiteral("列数过多");
+    QTest::newRow("one 15 MB quoted field") << header + "\"" + QByteArray(15 * 1000 * 1000, 'x') + "\",1,a\r\n"
+                                            << QStringLiteral("标题过长");
     QByteArray tags;
     for (int i = 0; i < 40000; ++i)
       tags += "tag" + QByteArray::number(i % 30000) + '|';
@@ -160,7 +172,8 @@ private slots:
     const qint64 imported = grownKb("product.import.csv", &answer);
     QCOMPARE(codeOf(answer), 1);
     QCOMPARE(QString::fromStdString(answer.value("msg", "")), QStringLiteral("文件过大，请拆分后导入"));
-    QVERIFY2(imported - unread < 20 * 1024, qPrintable(QStringLiteral("grew %1 kB, %2 kB without reading").arg(imported).arg(unread)));
+    QVERIFY2(imported - unread < 20 * 1024,
+             qPrintable(QStringLiteral("grew %1 kB, %2 kB without reading").arg(imported).arg(unread)));
   }
 
   // Categories and tags: trimmed, distinct, cut to 50 characters, at most 5 and 20.
@@ -172,10 +185,13 @@ private slots:
     QTest::addColumn<QStringList>("tagNames");
     QTest::newRow("plain") << QByteArray("服装 > 衬衫") << QByteArray("新品| 包邮 ,新品") << QStringList{"服装", "衬衫"}
                            << QStringList{"新品", "包邮"};
-    QTest::newRow("deep and many") << QByteArray("a/b/c/d/e/f/g") << QByteArray("1;2；3，4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22")
+    QTest::newRow("deep and many") << QByteArray("a/b/c/d/e/f/g")
+                                   << QByteArray("1;2；3，4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22")
                                    << QStringList{"a", "b", "c", "d", "e"}
-                                   << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
-    QTest::newRow("repeats before the limit") << QByteArray("a>a>>b") << QByteArray("x|x|x|y") << QStringList{"a", "b"} << QStringList{"x", "y"};
+                                   << QStringList{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                                                  "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
+    QTest::newRow("repeats before the limit")
+        << QByteArray("a>a>>b") << QByteArray("x|x|x|y") << QStringList{"a", "b"} << QStringList{"x", "y"};
     QTest::newRow("long piece") << QByteArray(QByteArray(60, 'c') + ">" + QByteArray(51, 'c')) << QByteArray(" | ")
                                 << QStringList{QString(50, u'c')} << QStringList{};
     QTest::newRow("cut at a blank") << QByteArray("x") << QByteArray(QByteArray(49, 't') + "  u|v") << QStringList{"x"}
@@ -187,7 +203,8 @@ private slots:
     QFETCH(QByteArray, tags);
     QFETCH(QStringList, categories);
     QFETCH(QStringList, tagNames);
-    const standin::ProductCsv csv = standin::readProductCsv("title,price,category,tags\nA,1,\"" + category + "\",\"" + tags + "\"\n");
+    const standin::ProductCsv csv =
+        standin::readProductCsv("title,price,category,tags\nA,1,\"" + category + "\",\"" + tags + "\"\n");
     QVERIFY2(csv.error.isEmpty() && csv.problems.isEmpty(), qPrintable(csv.error + csv.problems.join(u' ')));
     QCOMPARE(csv.rows.value(0).category, categories);
     QCOMPARE(csv.rows.value(0).tags, tagNames);
@@ -222,7 +239,7 @@ private slots:
     const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
     const qint64 fresh = tagIdOf(QStringLiteral("新品"));
     QCOMPARE(f.search(shirts).value("total", 0), 7);
-    QCOMPARE(f.search(0, fresh).value("total", 0), 8); // i % 3 != 0 of 1..12
+    QCOMPARE(f.search(0, fresh).value("total", 0), 8);      // i % 3 != 0 of 1..12
     QCOMPARE(f.search(shirts, fresh).value("total", 0), 5); // 1, 2, 4, 5, 7
     QCOMPARE(f.productIds(f.search(shirts, fresh)).size(), 5);
 
@@ -280,7 +297,9 @@ private slots:
 
     // 全选 on "数码 > 电脑" but one: the others of it and below it go, nothing else.
     const QList<qint64> ids = f.productIds(f.search(computer));
-    const Json deleted = f.call({{"method", "product.delete"}, {"product_cate", computer}, {"product_tag", 0},
+    const Json deleted = f.call({{"method", "product.delete"},
+                                 {"product_cate", computer},
+                                 {"product_tag", 0},
                                  {"product_un_check", Json::array({ids.first()})}});
     QCOMPARE(deleted.value("count", 0), 5);
     QCOMPARE(f.search(computer).value("total", 0), 1);
@@ -297,13 +316,17 @@ private slots:
     const QList<qint64> ids = f.productIds(f.search(shirts));
     QCOMPARE(ids.size(), 7);
 
-    Json answer = f.call({{"method", "product.delete"}, {"product_cate", shirts}, {"product_tag", 0},
+    Json answer = f.call({{"method", "product.delete"},
+                          {"product_cate", shirts},
+                          {"product_tag", 0},
                           {"product_check", Json::array({ids[0], ids[1]})}});
     QCOMPARE(codeOf(answer), 0);
     QCOMPARE(f.search(shirts).value("total", 0), 5);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM product_cate_links WHERE product_id = %1").arg(ids[0])), 0);
 
-    answer = f.call({{"method", "product.delete"}, {"product_cate", shirts}, {"product_tag", 0},
+    answer = f.call({{"method", "product.delete"},
+                     {"product_cate", shirts},
+                     {"product_tag", 0},
                      {"product_un_check", Json::array({ids[2]})}});
     QCOMPARE(codeOf(answer), 0);
     QCOMPARE(f.productIds(f.search(shirts)), QList<qint64>{ids[2]});
@@ -317,8 +340,11 @@ private slots:
   {
     const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
     const qint64 other = f.addSite(QStringLiteral("b.example.com"), QStringLiteral("第二商城"));
-    const Json add{{"method", "product.cron.add"}, {"type", "import"}, {"web_list", Json::array({site})},
-                   {"product_cate", 0}, {"product_tag", 0}};
+    const Json add{{"method", "product.cron.add"},
+                   {"type", "import"},
+                   {"web_list", Json::array({site})},
+                   {"product_cate", 0},
+                   {"product_tag", 0}};
     QCOMPARE(codeOf(f.call(add)), 0);
     QCOMPARE(codeOf(f.call(add)), 1); // already importing
     Json log = f.call({{"method", "product.cron.log.search"}, {"type", "import"}});
@@ -354,13 +380,20 @@ private slots:
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("diff");
     QTest::addColumn<QString>("rate");
-    QTest::newRow("plain") << "%1-0-1" << 0 << "0" << "1";
-    QTest::newRow("negative amount") << "%1--1-1.2" << 0 << "-1" << "1.2";
-    QTest::newRow("empty parts") << "%1--" << 0 << "0" << "1";
-    QTest::newRow("rate zero") << "%1-0-0" << 400 << "" << "";
-    QTest::newRow("extra field") << "%1-1-2-3" << 400 << "" << "";
-    QTest::newRow("words") << "%1-a-1" << 400 << "" << "";
-    QTest::newRow("another website") << "99999-0-1" << 400 << "" << "";
+    QTest::newRow("plain") << "%1-0-1" << 0 << "0"
+                           << "1";
+    QTest::newRow("negative amount") << "%1--1-1.2" << 0 << "-1"
+                                     << "1.2";
+    QTest::newRow("empty parts") << "%1--" << 0 << "0"
+                                 << "1";
+    QTest::newRow("rate zero") << "%1-0-0" << 400 << ""
+                               << "";
+    QTest::newRow("extra field") << "%1-1-2-3" << 400 << ""
+                                 << "";
+    QTest::newRow("words") << "%1-a-1" << 400 << ""
+                           << "";
+    QTest::newRow("another website") << "99999-0-1" << 400 << ""
+                                     << "";
   }
   void publishPriceEntries()
   {
@@ -370,9 +403,13 @@ private slots:
     QFETCH(QString, rate);
     QCOMPARE(codeOf(f.importCsv(sampleCsv())), 0);
     const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
-    const Json answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({site})},
-                                {"price_list", Json::array({entry.contains(u'%') ? entry.arg(site).toStdString() : entry.toStdString()})},
-                                {"product_cate", 0}, {"product_tag", 0}});
+    const Json answer = f.call(
+        {{"method", "product.cron.add"},
+         {"type", "publish"},
+         {"web_list", Json::array({site})},
+         {"price_list", Json::array({entry.contains(u'%') ? entry.arg(site).toStdString() : entry.toStdString()})},
+         {"product_cate", 0},
+         {"product_tag", 0}});
     QCOMPARE(codeOf(answer), code);
     const Json tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
     QCOMPARE(tasks["web_list"].size(), size_t(code == 0 ? 1 : 0));
@@ -391,10 +428,14 @@ private slots:
     const qint64 b = f.addSite(QStringLiteral("b.example.com"), QStringLiteral("乙站"));
     const qint64 shirts = cateIdOf(QStringLiteral("衬衫"));
     const QList<qint64> ids = f.productIds(f.search(shirts));
-    Json answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({a, b})},
+    Json answer = f.call({{"method", "product.cron.add"},
+                          {"type", "publish"},
+                          {"web_list", Json::array({a, b})},
                           {"price_list", Json::array({QStringLiteral("%1-5-1").arg(a).toStdString(),
                                                       QStringLiteral("%1-0-1.5").arg(b).toStdString()})},
-                          {"product_cate", shirts}, {"product_tag", 0}, {"product_un_check", Json::array({ids[0]})}});
+                          {"product_cate", shirts},
+                          {"product_tag", 0},
+                          {"product_un_check", Json::array({ids[0]})}});
     QCOMPARE(codeOf(answer), 0);
     Json tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
     QCOMPARE(tasks["web_list"].size(), size_t(2));
@@ -402,13 +443,17 @@ private slots:
     QVERIFY(QString::fromStdString(tasks["web_list"][0].value("msg", "")).endsWith(QStringLiteral("/6")));
     f.passTime(60000);
     tasks = f.call({{"method", "product.cron.search"}, {"type", "publish"}});
-    QCOMPARE(QString::fromStdString(tasks["web_list"][1].value("msg", "")), QStringLiteral("发布完成，共发布 6 个商品"));
+    QCOMPARE(QString::fromStdString(tasks["web_list"][1].value("msg", "")),
+             QStringLiteral("发布完成，共发布 6 个商品"));
     QCOMPARE(codeOf(f.call({{"method", "product.cron.close"}, {"cron_id", tasks["web_list"][1].value("id", 0)}})), 0);
     QCOMPARE(f.call({{"method", "product.cron.search"}, {"type", "publish"}})["web_list"].size(), size_t(1));
 
     // A selection that names nothing of the filter, and no website.
-    answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"web_list", Json::array({a})},
-                     {"product_cate", shirts}, {"product_check", Json::array({999999})}});
+    answer = f.call({{"method", "product.cron.add"},
+                     {"type", "publish"},
+                     {"web_list", Json::array({a})},
+                     {"product_cate", shirts},
+                     {"product_check", Json::array({999999})}});
     QCOMPARE(codeOf(answer), 1);
     answer = f.call({{"method", "product.cron.add"}, {"type", "publish"}, {"product_cate", 0}});
     QCOMPARE(codeOf(answer), 1);
@@ -421,7 +466,8 @@ private slots:
     for (int i = 0; i < 25; ++i)
       f.addSite(QStringLiteral("s%1.example.com").arg(i), QStringLiteral("站点%1").arg(i));
     const qint64 hidden = f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
-    Json answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
+    Json answer = f.call(
+        {{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
     QCOMPARE(codeOf(answer), 0);
     QCOMPARE(answer["web_list"].size(), size_t(25));
     for (const Json &site : answer["web_list"])
@@ -437,7 +483,8 @@ private slots:
     for (int i = 0; i < 1500; ++i)
       f.addSite(QStringLiteral("s%1.example.com").arg(i), QStringLiteral("站点%1").arg(i), i % 2 + 1);
     f.addSite(QStringLiteral("new.example.com"), QStringLiteral("未安装"), 0);
-    const Json answer = f.call({{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
+    const Json answer = f.call(
+        {{"method", "web.search"}, {"status", Json::array({1, 2})}, {"gid", ""}, {"host_id", ""}, {"keyword", ""}});
     QCOMPARE(codeOf(answer), 0);
     QCOMPARE(answer.value("total", 0), 1500);
     QCOMPARE(answer["web_list"].size(), size_t(1500));

@@ -13,8 +13,10 @@ struct SeoFixture : StandinClient {
   {
     const standin::Json none = standin::Json::object();
     standin::Call call(*backend, none, backend->database());
-    return standin::addWebsite(call, standin::Json{{"domain", domain}, {"title", title}, {"gid", gid}, {"host_id", 1},
-                                                   {"host_name", "主机"}, {"status", 1}});
+    return standin::addWebsite(
+        call,
+        standin::Json{
+            {"domain", domain}, {"title", title}, {"gid", gid}, {"host_id", 1}, {"host_name", "主机"}, {"status", 1}});
   }
 
   void stop()

@@ -15,11 +15,21 @@ private slots:
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("rest");
     QTest::addColumn<bool>("warning");
-    QTest::newRow("warning") << "2025-01-01 10:00  [warning]  Cookies无效" << "2025-01-01 10:00" << "[warning]  Cookies无效" << true;
-    QTest::newRow("two fields") << "10:00  推送完成" << "10:00" << "推送完成" << false;
-    QTest::newRow("no double space: shown whole") << "单独 一行" << "" << "单独 一行" << false;
-    QTest::newRow("more gaps kept") << "a  b  c   d" << "a" << "b  c   d" << false;
-    QTest::newRow("empty") << "" << "" << "" << false;
+    QTest::newRow("warning") << "2025-01-01 10:00  [warning]  Cookies无效"
+                             << "2025-01-01 10:00"
+                             << "[warning]  Cookies无效" << true;
+    QTest::newRow("two fields") << "10:00  推送完成"
+                                << "10:00"
+                                << "推送完成" << false;
+    QTest::newRow("no double space: shown whole") << "单独 一行"
+                                                  << ""
+                                                  << "单独 一行" << false;
+    QTest::newRow("more gaps kept") << "a  b  c   d"
+                                    << "a"
+                                    << "b  c   d" << false;
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << false;
   }
   void logLines()
   {
@@ -69,14 +79,24 @@ private slots:
   // The save sends the Bing keys only; stored cookies travel only when new ones were typed.
   void bingSave()
   {
-    const Json task{{"id", 3}, {"name", "任务"}, {"web_filter", {{"check_all", true}}}, {"warn", false}, {"auto_push", false},
-                    {"bing_id", 2}, {"bing_web", 10}, {"bing_article", 20}, {"link_prefix", "?x=x"}, {"username", "a@b.c"},
-                    {"cookies", ""}, {"base", "必应"}};
+    const Json task{{"id", 3},
+                    {"name", "任务"},
+                    {"web_filter", {{"check_all", true}}},
+                    {"warn", false},
+                    {"auto_push", false},
+                    {"bing_id", 2},
+                    {"bing_web", 10},
+                    {"bing_article", 20},
+                    {"link_prefix", "?x=x"},
+                    {"username", "a@b.c"},
+                    {"cookies", ""},
+                    {"base", "必应"}};
     Json fields = bingSaveFields(task);
     QStringList keys;
     for (auto it = fields.begin(); it != fields.end(); ++it)
       keys << QString::fromStdString(it.key());
-    QCOMPARE(keys, (QStringList{"bing_web", "bing_article", "link_prefix", "username", "base", "max_web", "max_article"}));
+    QCOMPARE(keys,
+             (QStringList{"bing_web", "bing_article", "link_prefix", "username", "base", "max_web", "max_article"}));
     Json typed = task;
     typed["cookies"] = "MUID=1";
     QCOMPARE(jsonText(bingSaveFields(typed)["cookies"]), QStringLiteral("MUID=1"));
@@ -94,19 +114,37 @@ private slots:
     QTest::addColumn<QString>("applied");
     QTest::addColumn<Json>("result"); // null: nothing chosen
     QTest::addColumn<qint64>("countOf250");
-    QTest::newRow("ticked ids drop group and keyword")
-        << Json{{"gid", 5}, {"keyword", "abc"}, {"check_all", false}, {"check_ids", {1, 2}}, {"uncheck_ids", Json::array()}}
-        << "abc"
-        << Json{{"gid", 0}, {"keyword", ""}, {"check_all", false}, {"check_ids", {1, 2}}, {"uncheck_ids", Json::array()}}
-        << qint64(2);
-    QTest::newRow("all but two keep the applied search")
-        << Json{{"gid", 5}, {"keyword", "abc"}, {"check_all", true}, {"check_ids", Json::array()}, {"uncheck_ids", {7, 8}}}
-        << "abc"
-        << Json{{"gid", 5}, {"keyword", "abc"}, {"check_all", true}, {"check_ids", Json::array()}, {"uncheck_ids", {7, 8}}}
-        << qint64(248);
+    QTest::newRow("ticked ids drop group and keyword") << Json{{"gid", 5},
+                                                               {"keyword", "abc"},
+                                                               {"check_all", false},
+                                                               {"check_ids", {1, 2}},
+                                                               {"uncheck_ids", Json::array()}}
+                                                       << "abc"
+                                                       << Json{{"gid", 0},
+                                                               {"keyword", ""},
+                                                               {"check_all", false},
+                                                               {"check_ids", {1, 2}},
+                                                               {"uncheck_ids", Json::array()}}
+                                                       << qint64(2);
+    QTest::newRow("all but two keep the applied search") << Json{{"gid", 5},
+                                                                 {"keyword", "abc"},
+                                                                 {"check_all", true},
+                                                                 {"check_ids", Json::array()},
+                                                                 {"uncheck_ids", {7, 8}}}
+                                                         << "abc"
+                                                         << Json{{"gid", 5},
+                                                                 {"keyword", "abc"},
+                                                                 {"check_all", true},
+                                                                 {"check_ids", Json::array()},
+                                                                 {"uncheck_ids", {7, 8}}}
+                                                         << qint64(248);
     QTest::newRow("typed text that was never searched is not the keyword")
         << Json{{"gid", 0}, {"keyword", ""}, {"check_all", true}} << ""
-        << Json{{"gid", 0}, {"keyword", ""}, {"check_all", true}, {"check_ids", Json::array()}, {"uncheck_ids", Json::array()}}
+        << Json{{"gid", 0},
+                {"keyword", ""},
+                {"check_all", true},
+                {"check_ids", Json::array()},
+                {"uncheck_ids", Json::array()}}
         << qint64(250);
     QTest::newRow("mixed halves: ids are dropped under check_all")
         << Json{{"check_all", true}, {"check_ids", {3}}, {"uncheck_ids", {4}}} << ""

@@ -1,14 +1,11 @@
-#include "seo_fixture.h"
-#include "support/quiet_time.h"
-#include "support/wire_order.h"
-
 #include "core/base/record_list.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/dialogs/name_edit_dialog.h"
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
-#include "core/shell/site_picker.h"
 #include "core/shell/route_table.h"
+#include "core/shell/site_picker.h"
+#include "seo_fixture.h"
 #include "servers/bing_config_dialog.h"
 #include "servers/register.h"
 #include "servers/seo_push_log_page.h"
@@ -16,6 +13,8 @@
 #include "servers/seo_requests.h"
 #include "servers/seo_task_card.h"
 #include "servers/site_selection_dialog.h"
+#include "support/quiet_time.h"
+#include "support/wire_order.h"
 
 #include <QMutex>
 #include <QSqlQuery>
@@ -34,7 +33,8 @@ class SeoPagesTest : public QObject {
   {
     keep(showSiteSelectionDialog(stored), outcome);
     auto *dialog = testing::topDialog<SiteSelectionDialog>();
-    if (!dialog || !testing::settled() || !QTest::qWaitFor([dialog] { return dialog->picker()->sites()->hasLoaded(); }, 5000))
+    if (!dialog || !testing::settled() ||
+        !QTest::qWaitFor([dialog] { return dialog->picker()->sites()->hasLoaded(); }, 5000))
       return nullptr;
     return dialog;
   }
@@ -51,7 +51,8 @@ private slots:
     f.start();
     QVERIFY(f.store->clear());
     m_sites.clear();
-    for (const auto &[domain, gid] : {std::pair{"s1.com", 1}, {"s2.com", 1}, {"s3.com", 1}, {"t1.com", 2}, {"t2.com", 2}})
+    for (const auto &[domain, gid] :
+         {std::pair{"s1.com", 1}, {"s2.com", 1}, {"s3.com", 1}, {"t1.com", 2}, {"t2.com", 2}})
       m_sites.insert(QString::fromLatin1(domain), f.addSite(domain, "站点", gid));
   }
 
@@ -70,7 +71,10 @@ private slots:
   {
     checkKeyOrder({
         {"seo.search", [] { return searchSeoPushTasks(); }},
-        {"seo.save", [] { return saveSeoPushTask(Json{{"name", "任务"}, {"method", "x"}, {"remark", ""}, {"id", 9}}); }},
+        {"seo.save",
+         [] {
+           return saveSeoPushTask(Json{{"name", "任务"}, {"method", "x"}, {"remark", ""}, {"id", 9}});
+         }},
         {"seo.delete", [] { return deleteSeoPushTask(1); }},
         {"seo.account.get", [] { return getSeoAccount(1); }},
         {"seo.log.search", [] { return searchSeoPushLogs(1, QStringLiteral("日志"), 1); }},
@@ -96,7 +100,10 @@ private slots:
     dialog->submitSiteSelection();
     QTRY_VERIFY(outcome.done);
     QVERIFY(outcome.value);
-    QCOMPARE(*outcome.value, (Json{{"gid", 0}, {"keyword", ""}, {"check_all", true}, {"check_ids", Json::array()},
+    QCOMPARE(*outcome.value, (Json{{"gid", 0},
+                                   {"keyword", ""},
+                                   {"check_all", true},
+                                   {"check_ids", Json::array()},
                                    {"uncheck_ids", {m_sites.value("t1.com")}}}));
   }
 
@@ -104,8 +111,11 @@ private slots:
   // search box; a group choice clears ticks and search.
   void storedChoiceSearchAndGroups()
   {
-    const Json stored{{"gid", 1}, {"keyword", "s"}, {"check_all", false},
-                      {"check_ids", {m_sites.value("s1.com"), m_sites.value("s2.com")}}, {"uncheck_ids", Json::array()}};
+    const Json stored{{"gid", 1},
+                      {"keyword", "s"},
+                      {"check_all", false},
+                      {"check_ids", {m_sites.value("s1.com"), m_sites.value("s2.com")}},
+                      {"uncheck_ids", Json::array()}};
     const Json before = stored;
     Outcome<std::optional<Json>> outcome;
     SiteSelectionDialog *dialog = openSelection(stored, &outcome);
@@ -150,7 +160,9 @@ private slots:
     dialog->picker()->toggleSiteRow(m_sites.value("s3.com"));
     dialog->submitSiteSelection();
     QTRY_VERIFY(outcome.done);
-    QCOMPARE(*outcome.value, (Json{{"gid", 0}, {"keyword", ""}, {"check_all", false},
+    QCOMPARE(*outcome.value, (Json{{"gid", 0},
+                                   {"keyword", ""},
+                                   {"check_all", false},
                                    {"check_ids", {m_sites.value("t2.com"), m_sites.value("s3.com")}},
                                    {"uncheck_ids", Json::array()}}));
   }
@@ -210,7 +222,7 @@ private slots:
     QTRY_COMPARE(saves.size(), 3);
     QTRY_VERIFY(!topDialogLayer());
     QCOMPARE(sentKeys(saves[2]), (QStringList{"bing_web", "bing_article", "link_prefix", "username", "cookies", "base",
-                                            "max_web", "max_article", "method", "id"}));
+                                              "max_web", "max_article", "method", "id"}));
     QTRY_VERIFY(jsonInt(page->tasks()->recordFor(Json(id))["bing_id"]) > 0);
     // The cookies are sealed at rest.
     QSqlQuery stored(f.backend->database());
@@ -316,8 +328,8 @@ private slots:
                                << "首页日推和文章日推数不能同时为0";
     QTest::newRow("over 100") << Json{{"username", "a@b.c"}, {"cookies", "k=v"}, {"bing_web", 60}, {"bing_article", 50}}
                               << "首页日推加文章日推数量不能大于100";
-    QTest::newRow("new account without cookies") << Json{{"username", "a@b.c"}, {"bing_web", 5}, {"bing_article", 5}}
-                                                 << "请输入必应的Cookies";
+    QTest::newRow("new account without cookies")
+        << Json{{"username", "a@b.c"}, {"bing_web", 5}, {"bing_article", 5}} << "请输入必应的Cookies";
     QTest::newRow("start without sites") << Json{{"auto_push", "start"}} << "请先指定网站";
     QTest::newRow("bad filter") << Json{{"web_filter", "[1]"}} << "参数格式错误: web_filter";
     QTest::newRow("unknown state") << Json{{"auto_push", "go"}} << "参数错误: auto_push";

@@ -1,9 +1,6 @@
 // The server edit dialog, the key-pair dialog, the panel account alert and the Cloudflare page,
 // driven as a user would against the stand-in backend.
 
-#include "servers_list/servers_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
 #include "core/controls/dropdown_select.h"
@@ -28,27 +25,29 @@
 #include "servers/key_pair_list_page.h"
 #include "servers/register.h"
 #include "servers/server_edit_dialog.h"
+#include "servers_list/servers_fixture.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
-#include <QToolButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tarvik;
 
 namespace {
 
-template<typename T>
+template <typename T>
 T *topDialog()
 {
   return qobject_cast<T *>(topDialogLayer());
 }
 
-template<typename T>
+template <typename T>
 T *inTopLayer()
 {
   QWidget *top = topDialogLayer();
@@ -148,10 +147,18 @@ private slots:
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("leading zeros") << "192.168.001.010" << "22" << "服务器IP格式错误:192.168.001.010";
-    QTest::newRow("port 0") << "1.2.3.4" << "0" << "端口必须是1到65535之间的整数";
-    QTest::newRow("port 65536") << "1.2.3.4" << "65536" << "端口必须是1到65535之间的整数";
-    QTest::newRow("port letters") << "1.2.3.4" << "ssh" << "端口必须是1到65535之间的整数";
+    QTest::newRow("leading zeros") << "192.168.001.010"
+                                   << "22"
+                                   << "服务器IP格式错误:192.168.001.010";
+    QTest::newRow("port 0") << "1.2.3.4"
+                            << "0"
+                            << "端口必须是1到65535之间的整数";
+    QTest::newRow("port 65536") << "1.2.3.4"
+                                << "65536"
+                                << "端口必须是1到65535之间的整数";
+    QTest::newRow("port letters") << "1.2.3.4"
+                                  << "ssh"
+                                  << "端口必须是1到65535之间的整数";
   }
 
   void serverFormRefusesBadInput()
@@ -180,12 +187,20 @@ private slots:
   void editServerWithKeyPair()
   {
     const standin::Json made = f.call({{"method", "rsa.make"}});
-    const standin::Json pair = f.call({{"method", "ssh.add"}, {"name", "deploy"},
-                                         {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    const standin::Json pair = f.call({{"method", "ssh.add"},
+                                       {"name", "deploy"},
+                                       {"private_key", made["private_key"]},
+                                       {"public_key", made["public_key"]}});
     const qint64 sshId = pair["ssh"]["id"];
     const qint64 hostId = f.addServerId(QStringLiteral("7.7.7.7"));
-    f.call({{"method", "host.update"}, {"id", hostId}, {"name", "7.7.7.7"}, {"port", 22}, {"user", "root"},
-              {"password", ""}, {"ssh_id", sshId}, {"alias", ""}});
+    f.call({{"method", "host.update"},
+            {"id", hostId},
+            {"name", "7.7.7.7"},
+            {"port", 22},
+            {"user", "root"},
+            {"password", ""},
+            {"ssh_id", sshId},
+            {"alias", ""}});
     const Json record = f.call({{"method", "host.get"}, {"host_id", hostId}})["host"];
     const Json before = record;
 
@@ -253,8 +268,8 @@ private slots:
     tapOverlay();
 
     const standin::Json other = f.call({{"method", "rsa.make"}});
-    const QString pasted = *standin::Backend::decryptFromClient(QString::fromStdString(other["private_key"]),
-                                                                tarvik::sessionKey);
+    const QString pasted =
+        *standin::Backend::decryptFromClient(QString::fromStdString(other["private_key"]), tarvik::sessionKey);
     dialog->importField()->setText(pasted);
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     const std::optional<Json> saved = QCoro::waitFor(std::move(task));
@@ -278,7 +293,10 @@ private slots:
     QFETCH(int, windowWidth);
     const standin::Json made = f.call({{"method", "rsa.make"}});
     for (const char *name : {"office", "home", "deploy-2026-web", "backup"})
-      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+      f.call({{"method", "ssh.add"},
+              {"name", name},
+              {"private_key", made["private_key"]},
+              {"public_key", made["public_key"]}});
     MainWindow::instance()->resize(windowWidth, 750);
     auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
     QVERIFY(page);
@@ -301,8 +319,12 @@ private slots:
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("empty");
-    QTest::newRow("key pairs") << "/site/rsa" << "ssh.search" << "您还没有添加密钥对";
-    QTest::newRow("Cloudflare accounts") << "/site/cdn" << "cdn.account.search" << "暂无API，点击右上角新增。";
+    QTest::newRow("key pairs") << "/site/rsa"
+                               << "ssh.search"
+                               << "您还没有添加密钥对";
+    QTest::newRow("Cloudflare accounts") << "/site/cdn"
+                                         << "cdn.account.search"
+                                         << "暂无API，点击右上角新增。";
   }
   void listPagesSayWhenLoadingFailed()
   {
@@ -324,7 +346,10 @@ private slots:
   {
     const standin::Json made = f.call({{"method", "rsa.make"}});
     for (const char *name : {"office", "home"})
-      f.call({{"method", "ssh.add"}, {"name", name}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+      f.call({{"method", "ssh.add"},
+              {"name", name},
+              {"private_key", made["private_key"]},
+              {"public_key", made["public_key"]}});
     int deletes = 0, searches = 0;
     f.countCalls(QStringLiteral("ssh.delete"), &deletes);
     auto *page = testing::openPage<KeyPairListPage>(QStringLiteral("/site/rsa"));
@@ -352,7 +377,10 @@ private slots:
   void keyPairPageRename()
   {
     const standin::Json made = f.call({{"method", "rsa.make"}});
-    f.call({{"method", "ssh.add"}, {"name", "office"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}});
+    f.call({{"method", "ssh.add"},
+            {"name", "office"},
+            {"private_key", made["private_key"]},
+            {"public_key", made["public_key"]}});
     Navigator::instance()->push(QStringLiteral("/site/rsa"));
     QTRY_VERIFY(qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage()));
     auto *page = qobject_cast<KeyPairListPage *>(Navigator::instance()->currentPage());
@@ -472,8 +500,9 @@ private slots:
     dialog->resetBtPanelLogin();
     QTRY_COMPARE(overlayText(), QStringLiteral("重置成功"));
     QCOMPARE(sets, 1);
-    QCOMPARE(f.call({{"method", "host.bt.default.get"}, {"host_id", hostId}, {"type", "account"}})["bt_default"]["password"],
-             " new pass ");
+    QCOMPARE(
+        f.call({{"method", "host.bt.default.get"}, {"host_id", hostId}, {"type", "account"}})["bt_default"]["password"],
+        " new pass ");
 
     QVERIFY(pressDialogButton(QStringLiteral("临时授权")));
     QTRY_VERIFY(jsonText(dialog->panelLogin()["panel_url"]).contains(QStringLiteral("tmp_token=")));
@@ -583,8 +612,11 @@ private slots:
   // Cancelled or failed edits leave the list as it was; a successful one takes the backend's record.
   void cloudflarePage()
   {
-    const standin::Json seeded = f.call({{"method", "cdn.account.save"}, {"id", 0}, {"base", "Cloudflare"}, {"name", "主账号"},
-                                           {"api", {{"account", "ops@example.com"}, {"key", "k-1"}}}});
+    const standin::Json seeded = f.call({{"method", "cdn.account.save"},
+                                         {"id", 0},
+                                         {"base", "Cloudflare"},
+                                         {"name", "主账号"},
+                                         {"api", {{"account", "ops@example.com"}, {"key", "k-1"}}}});
     QCOMPARE(seeded["code"], 0);
 
     Navigator::instance()->push(QStringLiteral("/site/cdn"));

@@ -1,8 +1,6 @@
 // Checks of the server form, pattern translation, panel login texts, the remembered panel account,
 // the key-pair and Cloudflare wrappers, and the stand-in's key-pair and Cloudflare methods.
 
-#include "servers_list/servers_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/base/crypto.h"
 #include "core/base/shared_requests.h"
@@ -10,9 +8,10 @@
 #include "servers/cdn_requests.h"
 #include "servers/key_pair_requests.h"
 #include "servers/panel_login_text.h"
+#include "servers/panel_requests.h"
 #include "servers/server_form_checks.h"
 #include "servers/server_requests.h"
-#include "servers/panel_requests.h"
+#include "servers_list/servers_fixture.h"
 #include "support/wire_order.h"
 
 #include <QFile>
@@ -63,20 +62,29 @@ private slots:
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("error");
     const QString bad = QStringLiteral("服务器IP格式错误:");
-    QTest::newRow("ipv4") << "1.2.3.4" << "";
-    QTest::newRow("ipv4 top") << "255.255.255.255" << "";
-    QTest::newRow("ipv4 zero") << "0.0.0.0" << "";
-    QTest::newRow("ipv4 spaces trimmed") << "  10.0.0.8 " << "";
+    QTest::newRow("ipv4") << "1.2.3.4"
+                          << "";
+    QTest::newRow("ipv4 top") << "255.255.255.255"
+                              << "";
+    QTest::newRow("ipv4 zero") << "0.0.0.0"
+                               << "";
+    QTest::newRow("ipv4 spaces trimmed") << "  10.0.0.8 "
+                                         << "";
     QTest::newRow("leading zeros") << "192.168.001.010" << bad + "192.168.001.010";
     QTest::newRow("leading zero part") << "10.01.0.1" << bad + "10.01.0.1";
     QTest::newRow("part above 255") << "256.1.1.1" << bad + "256.1.1.1";
     QTest::newRow("three parts") << "1.2.3" << bad + "1.2.3";
     QTest::newRow("five parts") << "1.2.3.4.5" << bad + "1.2.3.4.5";
-    QTest::newRow("domain") << "web1.example.com" << "";
-    QTest::newRow("domain hyphen inside") << "my-host.example.org" << "";
-    QTest::newRow("domain upper case") << "Example.COM" << "";
-    QTest::newRow("chinese top label") << "example.中国" << "";
-    QTest::newRow("chinese top label long") << "shop.example.公司网络" << "";
+    QTest::newRow("domain") << "web1.example.com"
+                            << "";
+    QTest::newRow("domain hyphen inside") << "my-host.example.org"
+                                          << "";
+    QTest::newRow("domain upper case") << "Example.COM"
+                                       << "";
+    QTest::newRow("chinese top label") << "example.中国"
+                                       << "";
+    QTest::newRow("chinese top label long") << "shop.example.公司网络"
+                                            << "";
     QTest::newRow("chinese label first") << "例子.中国" << bad + "例子.中国";
     QTest::newRow("leading hyphen") << "-bad.example.com" << bad + "-bad.example.com";
     QTest::newRow("trailing hyphen") << "bad-.example.com" << bad + "bad-.example.com";
@@ -84,8 +92,10 @@ private slots:
     QTest::newRow("seven letter top") << "example.abcdefg" << bad + "example.abcdefg";
     QTest::newRow("no dot") << "localhost" << bad + "localhost";
     QTest::newRow("space inside") << "a b.com" << bad + "a b.com";
-    QTest::newRow("empty") << "" << "请输入服务器IP";
-    QTest::newRow("blank") << "   " << "请输入服务器IP";
+    QTest::newRow("empty") << ""
+                           << "请输入服务器IP";
+    QTest::newRow("blank") << "   "
+                           << "请输入服务器IP";
   }
 
   void serverAddress()
@@ -124,13 +134,20 @@ private slots:
   {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("translated");
-    QTest::newRow("unicode range") << "[A-Za-z\\u4e00-\\u9fa5]" << "[A-Za-z\\x{4e00}-\\x{9fa5}]";
-    QTest::newRow("escape outside class") << "^\\u00E9$" << "^\\x{00e9}$";
-    QTest::newRow("hyphen last stays") << "[A-Za-z0-9-]" << "[A-Za-z0-9-]";
-    QTest::newRow("hyphen first moves") << "[-a]" << "[a-]";
-    QTest::newRow("hyphen after class escape") << "[\\w-.]" << "[\\w.-]";
-    QTest::newRow("negated class") << "[^-_a]" << "[^_a-]";
-    QTest::newRow("lookarounds untouched") << "(?!-)x(?<!-)" << "(?!-)x(?<!-)";
+    QTest::newRow("unicode range") << "[A-Za-z\\u4e00-\\u9fa5]"
+                                   << "[A-Za-z\\x{4e00}-\\x{9fa5}]";
+    QTest::newRow("escape outside class") << "^\\u00E9$"
+                                          << "^\\x{00e9}$";
+    QTest::newRow("hyphen last stays") << "[A-Za-z0-9-]"
+                                       << "[A-Za-z0-9-]";
+    QTest::newRow("hyphen first moves") << "[-a]"
+                                        << "[a-]";
+    QTest::newRow("hyphen after class escape") << "[\\w-.]"
+                                               << "[\\w.-]";
+    QTest::newRow("negated class") << "[^-_a]"
+                                   << "[^_a-]";
+    QTest::newRow("lookarounds untouched") << "(?!-)x(?<!-)"
+                                           << "(?!-)x(?<!-)";
   }
 
   void pcrePattern()
@@ -146,7 +163,8 @@ private slots:
     Json login{{"panel_url", "https://1.2.3.4:8888/abc"}, {"username", "admin"}, {"password", "p@ss"}};
     QCOMPARE(panelInfoText(QStringLiteral("account"), login),
              QStringLiteral("宝塔面板\n网址：https://1.2.3.4:8888/abc\n账号：admin\n密码：p@ss"));
-    QCOMPARE(panelInfoText(QStringLiteral("temp"), login), QStringLiteral("宝塔临时授权访问：https://1.2.3.4:8888/abc"));
+    QCOMPARE(panelInfoText(QStringLiteral("temp"), login),
+             QStringLiteral("宝塔临时授权访问：https://1.2.3.4:8888/abc"));
     QCOMPARE(panelUrlPort(QStringLiteral("https://1.2.3.4:8888/abc")), 8888);
     QCOMPARE(panelUrlPort(QStringLiteral("https://panel.example.com/login")), 443);
     QCOMPARE(panelUrlPort(QStringLiteral("http://panel.example.com")), 80);
@@ -231,8 +249,8 @@ private slots:
   void wireKeyOrder_data()
   {
     keyOrderColumns();
-    keyOrderRowMethodPlaced("host.add", {"name", "port", "user", "password", "ssh_id", "alias", "panel_name", "bt_username",
-                                         "method", "fail2ban_status"});
+    keyOrderRowMethodPlaced("host.add", {"name", "port", "user", "password", "ssh_id", "alias", "panel_name",
+                                         "bt_username", "method", "fail2ban_status"});
     keyOrderRowMethodPlaced("host.update", {"id", "name", "port", "user", "password", "ssh_id", "alias", "panel_name",
                                             "bt_username", "fail2ban_status", "method"});
     keyOrderRowMethodPlaced("host.delete", {"method", "host_id"});
@@ -241,7 +259,8 @@ private slots:
     keyOrderRowMethodPlaced("ssh.delete", {"method", "ssh_id"});
     keyOrderRowMethodPlaced("rsa.make", {"method"});
     keyOrderRowMethodPlaced("ssh.add", {"name", "private_key", "public_key", "method"});
-    keyOrderRowMethodPlaced("ssh.update", {"id", "name", "create_time", "private_key", "public_key", "method", "ssh_id"});
+    keyOrderRowMethodPlaced("ssh.update",
+                            {"id", "name", "create_time", "private_key", "public_key", "method", "ssh_id"});
     keyOrderRowMethodPlaced("cdn.account.delete", {"method", "id"});
     keyOrderRowMethodPlaced("bt.account.check", {"method", "username", "password"});
     keyOrderRowMethodPlaced("host.bt.bind", {"method", "host_id", "username", "password"});
@@ -251,25 +270,36 @@ private slots:
   }
   void wireKeyOrder()
   {
-    const Json newServer{{"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"}, {"password", "pw"}, {"ssh_id", 0},
-                         {"alias", ""}, {"panel_name", "bt"}, {"bt_username", ""}};
+    const Json newServer{{"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},     {"password", "pw"},
+                         {"ssh_id", 0},       {"alias", ""},  {"panel_name", "bt"}, {"bt_username", ""}};
     // A record as the backend lists it, handed back after an edit (a second save included).
     Json server{{"id", 9}};
     for (auto it = newServer.begin(); it != newServer.end(); ++it)
       server[it.key()] = it.value();
     server["fail2ban_status"] = false;
     server["method"] = "host.update";
-    const Json keyPair{{"id", 3}, {"name", "k"}, {"create_time", "2026"}, {"private_key", "enc"}, {"public_key", "pub"},
-                       {"method", "ssh.update"}, {"ssh_id", 3}};
+    const Json keyPair{{"id", 3},
+                       {"name", "k"},
+                       {"create_time", "2026"},
+                       {"private_key", "enc"},
+                       {"public_key", "pub"},
+                       {"method", "ssh.update"},
+                       {"ssh_id", 3}};
     const QHash<QString, WireSender> senders{
         {"host.add", [newServer] { return saveServer(newServer); }},
         {"host.update", [server] { return saveServer(server); }},
         {"host.delete", [] { return deleteServer(3); }},
-        {"host.config.set", [] { return setServerFail2ban(3, Json{{"status", true}}); }},
+        {"host.config.set",
+         [] {
+           return setServerFail2ban(3, Json{{"status", true}});
+         }},
         {"ssh.search", [] { return searchKeyPairs(); }},
         {"ssh.delete", [] { return deleteKeyPair(3); }},
         {"rsa.make", [] { return makeKeyPair(); }},
-        {"ssh.add", [] { return saveKeyPair(Json{{"name", "k"}, {"private_key", "pem"}, {"public_key", ""}}); }},
+        {"ssh.add",
+         [] {
+           return saveKeyPair(Json{{"name", "k"}, {"private_key", "pem"}, {"public_key", ""}});
+         }},
         {"ssh.update", [keyPair] { return saveKeyPair(keyPair); }},
         {"cdn.account.delete", [] { return deleteCdnAccount(3); }},
         {"bt.account.check", [] { return checkBtAccount(QStringLiteral("13800000000"), QStringLiteral("p")); }},
@@ -303,16 +333,19 @@ private slots:
     QCOMPARE(decryptText(jsonText(record["private_key"]), true), privateKey);
 
     // Imported without a public key: the backend derives it from the private key.
-    const Json imported = QCoro::waitFor(saveKeyPair(Json{{"name", "pasted"}, {"private_key", toStd(privateKey)}, {"public_key", ""}}));
+    const Json imported =
+        QCoro::waitFor(saveKeyPair(Json{{"name", "pasted"}, {"private_key", toStd(privateKey)}, {"public_key", ""}}));
     QVERIFY2(isSuccess(imported), imported.dump().c_str());
-    QCOMPARE(jsonText(imported["ssh"]["public_key"]).section(u' ', 1, 1), jsonText(made["public_key"]).section(u' ', 1, 1));
+    QCOMPARE(jsonText(imported["ssh"]["public_key"]).section(u' ', 1, 1),
+             jsonText(made["public_key"]).section(u' ', 1, 1));
 
     // A pasted private key beside someone else's public key is refused.
     const Json other = QCoro::waitFor(makeKeyPair());
-    const Json mismatched = QCoro::waitFor(saveKeyPair(Json{{"name", "mix"}, {"private_key", toStd(privateKey)},
-                                                            {"public_key", other["public_key"]}}));
+    const Json mismatched = QCoro::waitFor(
+        saveKeyPair(Json{{"name", "mix"}, {"private_key", toStd(privateKey)}, {"public_key", other["public_key"]}}));
     QCOMPARE(jsonText(mismatched["msg"]), QStringLiteral("RSA公钥与私钥不匹配"));
-    const Json garbage = QCoro::waitFor(saveKeyPair(Json{{"name", "junk"}, {"private_key", "not a key"}, {"public_key", ""}}));
+    const Json garbage =
+        QCoro::waitFor(saveKeyPair(Json{{"name", "junk"}, {"private_key", "not a key"}, {"public_key", ""}}));
     QCOMPARE(jsonText(garbage["msg"]), QStringLiteral("RSA私钥不正确"));
 
     // Renaming sends the whole record with ssh_id; the keys stay.
@@ -328,9 +361,16 @@ private slots:
     QCOMPARE(list["ssh_list"][0]["name"], "office-2");
 
     // A key pair a server logs in with cannot be deleted; an unused one can.
-    const Json host = f.call({{"method", "host.add"}, {"name", "9.9.9.9"}, {"port", "22"}, {"user", "root"},
-                                {"password", ""}, {"ssh_id", record["id"]}, {"alias", ""}, {"panel_name", "installed"},
-                                {"bt_username", ""}, {"fail2ban_status", false}});
+    const Json host = f.call({{"method", "host.add"},
+                              {"name", "9.9.9.9"},
+                              {"port", "22"},
+                              {"user", "root"},
+                              {"password", ""},
+                              {"ssh_id", record["id"]},
+                              {"alias", ""},
+                              {"panel_name", "installed"},
+                              {"bt_username", ""},
+                              {"fail2ban_status", false}});
     QVERIFY2(host["code"] == 0, host.dump().c_str());
     QVERIFY(!isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(record["id"])))));
     QVERIFY(isSuccess(QCoro::waitFor(deleteKeyPair(jsonInt(imported["ssh"]["id"])))));
@@ -353,8 +393,8 @@ private slots:
     ServersFixture f;
     f.start();
     const Json made = QCoro::waitFor(makeKeyPair());
-    QVERIFY(isSuccess(QCoro::waitFor(saveKeyPair(Json{{"name", "k"}, {"private_key", made["private_key"]},
-                                                      {"public_key", made["public_key"]}}))));
+    QVERIFY(isSuccess(QCoro::waitFor(
+        saveKeyPair(Json{{"name", "k"}, {"private_key", made["private_key"]}, {"public_key", made["public_key"]}}))));
     QSqlQuery q(f.backend->database());
     QVERIFY(q.exec(QStringLiteral("SELECT private_key FROM ssh")));
     QVERIFY(q.next());
@@ -382,8 +422,8 @@ private slots:
     QCOMPARE(jsonText(QCoro::waitFor(saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(),
                                                     Json{{"account", "no-at-sign"}, {"key", "k"}}))["msg"]),
              QStringLiteral("Cloudflare邮箱账号格式错误"));
-    QVERIFY(!isSuccess(QCoro::waitFor(saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(),
-                                                     Json{{"account", "a@b.cd"}, {"key", ""}}))));
+    QVERIFY(!isSuccess(QCoro::waitFor(
+        saveCdnAccount(0, QStringLiteral("Cloudflare"), QString(), Json{{"account", "a@b.cd"}, {"key", ""}}))));
     QVERIFY(!isSuccess(QCoro::waitFor(saveCdnAccount(id + 100, QStringLiteral("Cloudflare"), QString(), api))));
 
     const Json listed = QCoro::waitFor(searchCdnAccounts());

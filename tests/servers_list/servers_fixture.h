@@ -13,12 +13,19 @@ struct ServersFixture : PageFixture {
 
   // A server registered directly with the backend; its record as the backend answers it (its
   // password encrypted with the session key). "installed": no panel to install.
-  standin::Json addServer(const QString &name, const QString &alias = {}, const QString &panel = QStringLiteral("installed"))
+  standin::Json addServer(const QString &name, const QString &alias = {},
+                          const QString &panel = QStringLiteral("installed"))
   {
-    const standin::Json answer = call({{"method", "host.add"}, {"name", name.toStdString()}, {"port", "22"},
-                                       {"user", "root"}, {"password", serverPassword.toStdString()}, {"ssh_id", 0},
-                                       {"alias", alias.toStdString()}, {"panel_name", panel.toStdString()},
-                                       {"bt_username", ""}, {"fail2ban_status", false}});
+    const standin::Json answer = call({{"method", "host.add"},
+                                       {"name", name.toStdString()},
+                                       {"port", "22"},
+                                       {"user", "root"},
+                                       {"password", serverPassword.toStdString()},
+                                       {"ssh_id", 0},
+                                       {"alias", alias.toStdString()},
+                                       {"panel_name", panel.toStdString()},
+                                       {"bt_username", ""},
+                                       {"fail2ban_status", false}});
     if (answer.value("code", -99) != 0)
       qWarning("host.add refused: %s", answer.value("msg", "").c_str());
     return answer.value("host", standin::Json::object());

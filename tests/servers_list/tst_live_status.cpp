@@ -16,8 +16,16 @@ using namespace tarvik;
 namespace {
 Json record(const QString &name, const QString &panel = QStringLiteral("bt"), int btStatus = 1)
 {
-  return Json{{"id", 1}, {"name", toStd(name)}, {"alias", ""}, {"port", 22}, {"password", "enc"},
-              {"bt_status", btStatus}, {"panel_name", toStd(panel)}, {"cpu", 4}, {"mem", 8}, {"os", "Debian 12"}};
+  return Json{{"id", 1},
+              {"name", toStd(name)},
+              {"alias", ""},
+              {"port", 22},
+              {"password", "enc"},
+              {"bt_status", btStatus},
+              {"panel_name", toStd(panel)},
+              {"cpu", 4},
+              {"mem", 8},
+              {"os", "Debian 12"}};
 }
 
 QString shown(const std::optional<double> &fraction)
@@ -25,10 +33,16 @@ QString shown(const std::optional<double> &fraction)
   return fraction ? gaugePercentText(*fraction) : QStringLiteral("spin");
 }
 
-QString figures(double one, double max, const QString &cpu, double used, double total, const QString &authed = QStringLiteral("true"))
+QString figures(double one, double max, const QString &cpu, double used, double total,
+                const QString &authed = QStringLiteral("true"))
 {
-  return QStringLiteral(R"({"system":{"cpu":[%1,4],"mem":{"memRealUsed":%2,"memTotal":%3},"load":{"one":%4,"max":%5}%6}})")
-      .arg(cpu).arg(used).arg(total).arg(one).arg(max)
+  return QStringLiteral(
+             R"({"system":{"cpu":[%1,4],"mem":{"memRealUsed":%2,"memTotal":%3},"load":{"one":%4,"max":%5}%6}})")
+      .arg(cpu)
+      .arg(used)
+      .arg(total)
+      .arg(one)
+      .arg(max)
       .arg(authed.isEmpty() ? QString() : QStringLiteral(",\"bt_authed\":") + authed);
 }
 } // namespace
@@ -83,42 +97,89 @@ void LiveStatusTest::gaugeFigures_data()
   QTest::addColumn<QString>("logTitle"); // empty: the host information shows
 
   const QString bt = QStringLiteral("bt");
-  QTest::newRow("load 9.2 of 8") << figures(9.2, 8, "10", 1523, 3931) << bt << 1 << "100.0%" << "运行阻塞"
-                                 << "10.0%" << "38.7%" << "1523/3931(MB)" << true << "";
-  QTest::newRow("load 2.4 of 8") << figures(2.4, 8, "10", 1523, 3931) << bt << 1 << "30.0%" << "运行流畅"
-                                 << "10.0%" << "38.7%" << "1523/3931(MB)" << true << "";
-  QTest::newRow("memory 1000 of 3000") << figures(1, 8, "5", 1000, 3000) << bt << 1 << "13.0%" << "运行流畅"
-                                       << "5.0%" << "33.3%" << "1000/3000(MB)" << true << "";
-  QTest::newRow("cpu 85.5") << figures(1, 8, "85.5", 1000, 3000) << bt << 1 << "13.0%" << "运行流畅"
-                            << "85.5%" << "33.3%" << "1000/3000(MB)" << true << "";
-  QTest::newRow("zero load max") << figures(3, 0, "20", 1000, 3000) << bt << 1 << "spin" << "负载状态"
-                                 << "20.0%" << "33.3%" << "1000/3000(MB)" << true << "";
-  QTest::newRow("zero memTotal") << figures(1, 8, "20", 500, 0) << bt << 1 << "13.0%" << "运行流畅"
-                                 << "20.0%" << "spin" << "内存" << true << "";
-  QTest::newRow("not an object") << "[1,2,3]" << bt << 1 << "spin" << "负载状态" << "spin" << "spin" << "内存"
-                                 << true << "";
-  QTest::newRow("not JSON") << "connection reset" << bt << 1 << "spin" << "负载状态" << "spin" << "spin" << "内存"
-                            << true << "";
+  QTest::newRow("load 9.2 of 8") << figures(9.2, 8, "10", 1523, 3931) << bt << 1 << "100.0%"
+                                 << "运行阻塞"
+                                 << "10.0%"
+                                 << "38.7%"
+                                 << "1523/3931(MB)" << true << "";
+  QTest::newRow("load 2.4 of 8") << figures(2.4, 8, "10", 1523, 3931) << bt << 1 << "30.0%"
+                                 << "运行流畅"
+                                 << "10.0%"
+                                 << "38.7%"
+                                 << "1523/3931(MB)" << true << "";
+  QTest::newRow("memory 1000 of 3000") << figures(1, 8, "5", 1000, 3000) << bt << 1 << "13.0%"
+                                       << "运行流畅"
+                                       << "5.0%"
+                                       << "33.3%"
+                                       << "1000/3000(MB)" << true << "";
+  QTest::newRow("cpu 85.5") << figures(1, 8, "85.5", 1000, 3000) << bt << 1 << "13.0%"
+                            << "运行流畅"
+                            << "85.5%"
+                            << "33.3%"
+                            << "1000/3000(MB)" << true << "";
+  QTest::newRow("zero load max") << figures(3, 0, "20", 1000, 3000) << bt << 1 << "spin"
+                                 << "负载状态"
+                                 << "20.0%"
+                                 << "33.3%"
+                                 << "1000/3000(MB)" << true << "";
+  QTest::newRow("zero memTotal") << figures(1, 8, "20", 500, 0) << bt << 1 << "13.0%"
+                                 << "运行流畅"
+                                 << "20.0%"
+                                 << "spin"
+                                 << "内存" << true << "";
+  QTest::newRow("not an object") << "[1,2,3]" << bt << 1 << "spin"
+                                 << "负载状态"
+                                 << "spin"
+                                 << "spin"
+                                 << "内存" << true << "";
+  QTest::newRow("not JSON") << "connection reset" << bt << 1 << "spin"
+                            << "负载状态"
+                            << "spin"
+                            << "spin"
+                            << "内存" << true << "";
   QTest::newRow("figures of another kind")
       << R"({"system":{"cpu":"busy","mem":[],"load":{"one":null,"max":8},"bt_authed":true}})" << bt << 1 << "spin"
-      << "负载状态" << "spin" << "spin" << "内存" << true << "";
+      << "负载状态"
+      << "spin"
+      << "spin"
+      << "内存" << true << "";
   // Nesting beyond any sane bound is not read at all (showing it would recurse once per level).
   const QString deep = QStringLiteral("[").repeated(100000) + QStringLiteral("]").repeated(100000);
   QTest::newRow("deeply nested log") << QStringLiteral(R"({"logs":{"title":%1,"content":"c"}})").arg(deep) << bt << 1
-                                     << "spin" << "负载状态" << "spin" << "spin" << "内存" << true << "";
-  QTest::newRow("panel message only") << R"({"system":{"msg":"面板更新中"}})" << bt << 1 << "spin" << "负载状态"
-                                      << "spin" << "spin" << "内存" << true << "宝塔日志";
+                                     << "spin"
+                                     << "负载状态"
+                                     << "spin"
+                                     << "spin"
+                                     << "内存" << true << "";
+  QTest::newRow("panel message only") << R"({"system":{"msg":"面板更新中"}})" << bt << 1 << "spin"
+                                      << "负载状态"
+                                      << "spin"
+                                      << "spin"
+                                      << "内存" << true << "宝塔日志";
   QTest::newRow("logs without system") << R"({"logs":{"title":"安装日志","content":"step 1"}})" << bt << 1 << "spin"
-                                       << "负载状态" << "spin" << "spin" << "内存" << true << "安装日志";
+                                       << "负载状态"
+                                       << "spin"
+                                       << "spin"
+                                       << "内存" << true << "安装日志";
   QTest::newRow("bt panel without account") << figures(1, 8, "5", 1000, 3000, "false") << bt << 1 << "13.0%"
-                                            << "运行流畅" << "5.0%" << "33.3%" << "1000/3000(MB)" << false << "";
-  QTest::newRow("bt_authed absent") << figures(1, 8, "5", 1000, 3000, QString()) << bt << 1 << "13.0%" << "运行流畅"
-                                    << "5.0%" << "33.3%" << "1000/3000(MB)" << false << "";
-  QTest::newRow("other panel ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << "aaPanel" << 1
-                                                 << "13.0%" << "运行流畅" << "5.0%" << "33.3%" << "1000/3000(MB)"
-                                                 << true << "";
-  QTest::newRow("panel installing ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << bt << 0
-                                                      << "13.0%" << "运行流畅" << "5.0%" << "33.3%"
+                                            << "运行流畅"
+                                            << "5.0%"
+                                            << "33.3%"
+                                            << "1000/3000(MB)" << false << "";
+  QTest::newRow("bt_authed absent") << figures(1, 8, "5", 1000, 3000, QString()) << bt << 1 << "13.0%"
+                                    << "运行流畅"
+                                    << "5.0%"
+                                    << "33.3%"
+                                    << "1000/3000(MB)" << false << "";
+  QTest::newRow("other panel ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << "aaPanel" << 1 << "13.0%"
+                                                 << "运行流畅"
+                                                 << "5.0%"
+                                                 << "33.3%"
+                                                 << "1000/3000(MB)" << true << "";
+  QTest::newRow("panel installing ignores bt_authed") << figures(1, 8, "5", 1000, 3000, "false") << bt << 0 << "13.0%"
+                                                      << "运行流畅"
+                                                      << "5.0%"
+                                                      << "33.3%"
                                                       << "1000/3000(MB)" << true << "";
 }
 
@@ -208,11 +269,16 @@ void LiveStatusTest::reconnectsOnlyForNamePortOrPassword_data()
   QTest::addColumn<QString>("key");
   QTest::addColumn<QString>("value");
   QTest::addColumn<bool>("reconnects");
-  QTest::newRow("alias") << "alias" << "web1" << false;
-  QTest::newRow("os") << "os" << "Ubuntu" << false;
-  QTest::newRow("name") << "name" << "localhost" << true;
-  QTest::newRow("port") << "port" << "2222" << true;
-  QTest::newRow("password") << "password" << "changed" << true;
+  QTest::newRow("alias") << "alias"
+                         << "web1" << false;
+  QTest::newRow("os") << "os"
+                      << "Ubuntu" << false;
+  QTest::newRow("name") << "name"
+                        << "localhost" << true;
+  QTest::newRow("port") << "port"
+                        << "2222" << true;
+  QTest::newRow("password") << "password"
+                            << "changed" << true;
 }
 
 void LiveStatusTest::reconnectsOnlyForNamePortOrPassword()

@@ -1,9 +1,6 @@
 // The servers page driven as a user would against the stand-in: loading, searching, ticking,
 // deleting, editing, protection settings, and the cards' live status inside the list.
 
-#include "servers_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/base/crypto.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
@@ -20,6 +17,8 @@
 #include "servers/server_list_page.h"
 #include "servers/server_live_status.h"
 #include "servers/usage_gauge.h"
+#include "servers_fixture.h"
+#include "support/quiet_time.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -132,15 +131,24 @@ void ServerListTest::portLists_data()
 {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("stored"); // empty: refused
-  QTest::newRow("two ports") << "80,443" << "80,443";
-  QTest::newRow("blanks around items") << " 80 , 443 " << "80,443";
-  QTest::newRow("highest port") << "65535" << "65535";
-  QTest::newRow("zero") << "0" << "";
-  QTest::newRow("above range") << "80,65536" << "";
-  QTest::newRow("empty item") << "80,,443" << "";
-  QTest::newRow("signed") << "+80" << "";
-  QTest::newRow("words") << "http" << "";
-  QTest::newRow("semicolons") << "80;443" << "";
+  QTest::newRow("two ports") << "80,443"
+                             << "80,443";
+  QTest::newRow("blanks around items") << " 80 , 443 "
+                                       << "80,443";
+  QTest::newRow("highest port") << "65535"
+                                << "65535";
+  QTest::newRow("zero") << "0"
+                        << "";
+  QTest::newRow("above range") << "80,65536"
+                               << "";
+  QTest::newRow("empty item") << "80,,443"
+                              << "";
+  QTest::newRow("signed") << "+80"
+                          << "";
+  QTest::newRow("words") << "http"
+                         << "";
+  QTest::newRow("semicolons") << "80;443"
+                              << "";
 }
 
 void ServerListTest::portLists()
@@ -156,9 +164,16 @@ void ServerListTest::portLists()
 
 void ServerListTest::protectionDefaults()
 {
-  const Json server{{"config", {{"fail2Ban", {{"status", true}, {"cc_max_try", 0}, {"cc_find_time", 30}, {"cc_port", ""},
-                                                {"scan_max_try", 0}, {"scan_band_time", 0}, {"scan_port", "8080"},
-                                                {"extra", "kept"}}}}}};
+  const Json server{{"config",
+                     {{"fail2Ban",
+                       {{"status", true},
+                        {"cc_max_try", 0},
+                        {"cc_find_time", 30},
+                        {"cc_port", ""},
+                        {"scan_max_try", 0},
+                        {"scan_band_time", 0},
+                        {"scan_port", "8080"},
+                        {"extra", "kept"}}}}}};
   const Json settings = fail2banSettingsOf(server);
   QVERIFY(settings["cc_max_try"] == 12);
   QVERIFY(settings["cc_find_time"] == 30);
@@ -199,7 +214,9 @@ void ServerListTest::failedLoadKeepsRowsOrSaysSo()
   QFETCH(bool, loadedBefore);
   f.addServer(QStringLiteral("10.0.5.1"));
   f.addServer(QStringLiteral("10.0.5.2"));
-  const auto refuse = [](standin::Call &) -> std::optional<Json> { return standin::fail(-1, QStringLiteral("数据库已锁定")); };
+  const auto refuse = [](standin::Call &) -> std::optional<Json> {
+    return standin::fail(-1, QStringLiteral("数据库已锁定"));
+  };
   if (!loadedBefore)
     f.wrap(QStringLiteral("host.search"), refuse);
   ServerListPage *page = openPage();
@@ -224,10 +241,10 @@ void ServerListTest::failedLoadKeepsRowsOrSaysSo()
 
 void ServerListTest::bulkDeletion_data()
 {
-  QTest::addColumn<QList<int>>("untick");     // rows unticked after 全选
-  QTest::addColumn<int>("failRow");           // the row whose deletion fails, -1 for none
-  QTest::addColumn<QList<int>>("requested");  // rows sent to "host.delete", in order
-  QTest::addColumn<QList<int>>("remaining");  // rows left in the list
+  QTest::addColumn<QList<int>>("untick");    // rows unticked after 全选
+  QTest::addColumn<int>("failRow");          // the row whose deletion fails, -1 for none
+  QTest::addColumn<QList<int>>("requested"); // rows sent to "host.delete", in order
+  QTest::addColumn<QList<int>>("remaining"); // rows left in the list
   QTest::newRow("all but two unticked") << QList<int>{1, 3} << -1 << QList<int>{0, 2, 4} << QList<int>{1, 3};
   QTest::newRow("stops at first failure") << QList<int>{} << 2 << QList<int>{0, 1, 2} << QList<int>{2, 3, 4};
 }
@@ -339,7 +356,8 @@ void ServerListTest::backendBulkDeletion()
   QList<qint64> ids;
   for (int i = 1; i <= 4; ++i)
     ids.append(f.addServerId(QStringLiteral("10.0.1.%1").arg(i)));
-  const Json answer = f.call({{"method", "host.delete"}, {"check_all", "true"},
+  const Json answer = f.call({{"method", "host.delete"},
+                              {"check_all", "true"},
                               {"uncheck_ids", Json::array({std::to_string(ids[0]), std::to_string(ids[2])})}});
   QVERIFY(answer["code"] == 0);
   QList<qint64> left;
@@ -413,7 +431,9 @@ void ServerListTest::goneCardGivesScrollingBack()
 void ServerListTest::thisMachineShowsLiveFigures()
 {
   const qint64 local = f.addServerId(QStringLiteral("127.0.0.1"), QStringLiteral("本机"));
-  QVERIFY(f.call({{"method", "host.bt.bind"}, {"host_id", local}, {"username", "13800000000"},
+  QVERIFY(f.call({{"method", "host.bt.bind"},
+                  {"host_id", local},
+                  {"username", "13800000000"},
                   {"password", "bt-pass"}})["code"] == 0);
   const qint64 unbound = f.addServerId(QStringLiteral("10.0.0.8"), QStringLiteral("香港-web"));
   const qint64 installing = f.addServerId(QStringLiteral("10.0.0.9"), {}, QStringLiteral("aaPanel"));
@@ -454,9 +474,12 @@ void ServerListTest::editOutcomeDecidesTheRecord_data()
 {
   QTest::addColumn<QString>("outcome");
   QTest::addColumn<QString>("alias");
-  QTest::newRow("cancelled") << "cancelled" << "old";
-  QTest::newRow("failed, then cancelled") << "failed" << "old";
-  QTest::newRow("saved") << "saved" << "new";
+  QTest::newRow("cancelled") << "cancelled"
+                             << "old";
+  QTest::newRow("failed, then cancelled") << "failed"
+                                          << "old";
+  QTest::newRow("saved") << "saved"
+                         << "new";
 }
 
 void ServerListTest::editOutcomeDecidesTheRecord()
@@ -549,7 +572,8 @@ void ServerListTest::bruteForceOutcomeDecidesTheRecord()
       QVERIFY(sent[0]["status"] == true);
       QVERIFY(sent[0]["cc"] == true);
       QVERIFY(sent[0]["cc_port"] == "80,443");
-      QCOMPARE(overlayText(), outcome == u"refused" ? QStringLiteral("服务器连接超时") : QStringLiteral("防爆破设置成功"));
+      QCOMPARE(overlayText(),
+               outcome == u"refused" ? QStringLiteral("服务器连接超时") : QStringLiteral("防爆破设置成功"));
     }
     QCOMPARE(topDialogLayer(), dialog); // the dialog stays open either way
   }

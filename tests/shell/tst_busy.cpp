@@ -1,15 +1,14 @@
 // The spinner's owners: counted busy scopes, toasts that outlive them, keys held back while the
 // spinner shows, and the 取消 a stuck request earns.
 
-#include "support/fake_backend.h"
-#include "support/quiet_time.h"
-
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
 #include "core/controls/overlay_widget.h"
 #include "core/shell/main_window.h"
+#include "support/fake_backend.h"
+#include "support/quiet_time.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,7 +33,10 @@ QCoro::Task<void> keep(QCoro::Task<Json> task, std::shared_ptr<Outcome> out)
   out->done = true;
 }
 
-QCoro::Task<Json> send(const char *method) { return callApi(apiRequest(method)); }
+QCoro::Task<Json> send(const char *method)
+{
+  return callApi(apiRequest(method));
+}
 
 } // namespace
 

@@ -2,11 +2,6 @@
 // one-line field presses the main button; while the submit runs, 取消, the close button, Escape,
 // a tap beside the box and a second Enter change nothing; what the save made reaches the page.
 
-#include "support/held_answers.h"
-#include "support/page_support.h"
-#include "support/quiet_time.h"
-#include "support/task_outcome.h"
-
 #include "ai_writing/keyword_library_form_dialog.h"
 #include "core/accounts/account_dialog.h"
 #include "core/base/selection_model.h"
@@ -25,6 +20,10 @@
 #include "products/product_publish_dialog.h"
 #include "servers/cdn_account_dialog.h"
 #include "servers/cloudflare_picker.h"
+#include "support/held_answers.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/task_outcome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,19 +63,22 @@ Road road(const QString &name, PageFixture &f)
 {
   if (name == u"创建分组")
     return {"code.group.save",
-            [](Opened *out) { keep(showDialog(new LibraryFolderDialog(snippetGroupForm(), Json{{"id", 0}, {"name", ""}})), out); },
+            [](Opened *out) {
+              keep(showDialog(new LibraryFolderDialog(snippetGroupForm(), Json{{"id", 0}, {"name", ""}})), out);
+            },
             [](DialogBase *d) { return typed(static_cast<LibraryFolderDialog *>(d)->nameField(), "页脚代码"); }};
   if (name == u"创建相册")
     return {"image.album.save",
-            [](Opened *out) { keep(showDialog(new LibraryFolderDialog(imageAlbumForm(), Json{{"id", 0}, {"name", ""}})), out); },
+            [](Opened *out) {
+              keep(showDialog(new LibraryFolderDialog(imageAlbumForm(), Json{{"id", 0}, {"name", ""}})), out);
+            },
             [](DialogBase *d) { return typed(static_cast<LibraryFolderDialog *>(d)->nameField(), "风景"); }};
   if (name == u"创建词库")
     return {"article.keyword.group.save",
             [](Opened *out) { keep(showDialog(new KeywordLibraryFormDialog(std::nullopt)), out); },
             [](DialogBase *d) { return typed(static_cast<KeywordLibraryFormDialog *>(d)->nameField(), "茶叶"); }};
   if (name == u"新增Cloudflare")
-    return {"cdn.account.save",
-            [](Opened *out) { keep(showDialog(new CdnAccountDialog(Json::object())), out); },
+    return {"cdn.account.save", [](Opened *out) { keep(showDialog(new CdnAccountDialog(Json::object())), out); },
             [](DialogBase *d) {
               auto *dialog = static_cast<CdnAccountDialog *>(d);
               typed(dialog->accountField(), "cf@example.com");
@@ -97,7 +99,8 @@ Road road(const QString &name, PageFixture &f)
               return typed(dialog->passwordField(), "pass-654321");
             }};
   if (name == u"输入代码") {
-    const qint64 gid = f.call({{"method", "code.group.save"}, {"id", 0}, {"name", "页头"}})["group"]["id"].get<qint64>();
+    const qint64 gid =
+        f.call({{"method", "code.group.save"}, {"id", 0}, {"name", "页头"}})["group"]["id"].get<qint64>();
     return {"code.add", [gid](Opened *out) { keep(showDialog(new AddSnippetDialog(gid)), out); },
             [](DialogBase *d) -> QWidget * {
               typed(static_cast<AddSnippetDialog *>(d)->field(), "<p>页头</p>");
@@ -107,11 +110,16 @@ Road road(const QString &name, PageFixture &f)
   // The publish itself is not this test's concern: its answer stands in.
   const standin::Json none = standin::Json::object();
   standin::Call call{*f.backend, none, f.backend->database()};
-  const qint64 site = standin::addWebsite(call, {{"domain", "shop.example.com"}, {"title", "商城"}, {"host_id", 1},
-                                                 {"host_name", "10.0.0.1"}, {"app_base", "WordPress"}, {"status", 1}});
+  const qint64 site = standin::addWebsite(call, {{"domain", "shop.example.com"},
+                                                 {"title", "商城"},
+                                                 {"host_id", 1},
+                                                 {"host_name", "10.0.0.1"},
+                                                 {"app_base", "WordPress"},
+                                                 {"status", 1}});
   return {"product.cron.add",
           [](Opened *out) {
-            auto *dialog = new ProductPublishDialog(ProductTarget{.cateId = 0, .tagId = 0, .selection = SelectionSnapshot::single(1)});
+            auto *dialog = new ProductPublishDialog(
+                ProductTarget{.cateId = 0, .tagId = 0, .selection = SelectionSnapshot::single(1)});
             dialog->load();
             keep(showDialog(dialog), out);
           },
@@ -157,7 +165,8 @@ private slots:
   void submitRunsToItsEnd_data()
   {
     QTest::addColumn<QString>("dialog");
-    for (const char *name : {"创建分组", "创建相册", "创建词库", "新增Cloudflare", "设置Cloudflare", "添加用户", "输入代码", "批量发布商品"})
+    for (const char *name : {"创建分组", "创建相册", "创建词库", "新增Cloudflare", "设置Cloudflare", "添加用户",
+                             "输入代码", "批量发布商品"})
       QTest::newRow(name) << QString::fromUtf8(name);
   }
   void submitRunsToItsEnd()

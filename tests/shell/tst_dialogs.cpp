@@ -1,19 +1,18 @@
-#include "core/dialogs/list_picker_dialog.h"
-#include "core/dialogs/name_edit_dialog.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
+#include "core/dialogs/list_picker_dialog.h"
+#include "core/dialogs/name_edit_dialog.h"
 #include "core/shell/main_window.h"
-#include "core/controls/overlay.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/task_outcome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
-#include "support/page_support.h"
-#include "support/task_outcome.h"
-#include "support/quiet_time.h"
-
 #include <QTest>
 
 using namespace tarvik;
@@ -26,7 +25,10 @@ QCoro::Task<void> keepVoid(QCoro::Task<void> task, bool *done)
   *done = true;
 }
 
-TextInputField *fieldOfTopDialog() { return topDialogLayer()->findChild<TextInputField *>(); }
+TextInputField *fieldOfTopDialog()
+{
+  return topDialogLayer()->findChild<TextInputField *>();
+}
 
 // How pages call the alert: the action and the options come from helper functions, and the
 // action holds a guarded pointer to a widget of the alert's content.
@@ -240,7 +242,8 @@ private slots:
     QVERIFY(qobject_cast<AlertBox *>(topDialogLayer())); // asks first
     QVERIFY(pressDialogButton("取消"));
     // A double tap never picks, not even once its double-click interval is over.
-    QVERIFY(testing::staysTrueFor(QApplication::doubleClickInterval() + 100, [&] { return !picked.done && deleted.isEmpty(); }));
+    QVERIFY(testing::staysTrueFor(QApplication::doubleClickInterval() + 100,
+                                  [&] { return !picked.done && deleted.isEmpty(); }));
 
     emit list->itemDoubleClicked(list->item(0));
     QVERIFY(pressDialogButton("删除"));

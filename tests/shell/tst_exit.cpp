@@ -1,12 +1,11 @@
-#include "route_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/base/app_state.h"
-#include "core/shell/main_window.h"
 #include "core/controls/overlay.h"
+#include "core/shell/main_window.h"
+#include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
-#include "core/shell/navigator.h"
+#include "route_fixture.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

@@ -1,9 +1,6 @@
 // The form dialog every page builds on: fields bound to a working copy, checks that only judge,
 // and one submit road that cannot run twice and does not depend on the dialog surviving.
 
-#include "support/fake_backend.h"
-#include "support/quiet_time.h"
-
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/controls/busy.h"
@@ -17,6 +14,8 @@
 #include "core/dialogs/form_dialog.h"
 #include "core/dialogs/layer_host.h"
 #include "core/shell/main_window.h"
+#include "support/fake_backend.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -240,9 +239,15 @@ private slots:
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("both pass") << " 新 " << "k1" << true << R"({"name":"新","api":{"key":"k1"}})" << "";
-    QTest::newRow("second fails") << " 新 " << "" << false << R"({"name":"新","api":{"key":"k0"}})" << "请输入密钥";
-    QTest::newRow("first fails") << "" << "k1" << false << R"({"name":"旧","api":{"key":"k0"}})" << "请输入名称";
+    QTest::newRow("both pass") << " 新 "
+                               << "k1" << true << R"({"name":"新","api":{"key":"k1"}})"
+                               << "";
+    QTest::newRow("second fails") << " 新 "
+                                  << "" << false << R"({"name":"新","api":{"key":"k0"}})"
+                                  << "请输入密钥";
+    QTest::newRow("first fails") << ""
+                                 << "k1" << false << R"({"name":"旧","api":{"key":"k0"}})"
+                                 << "请输入名称";
   }
 
   void bindingsWriteWhatPassed()
@@ -327,7 +332,8 @@ private slots:
     QTest::keyClick(dialog->submit, Qt::Key_Return);
     QTest::keyClick(dialog->name->editor(), Qt::Key_Escape);
     QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-    QVERIFY(testing::staysTrueFor(100, [&] { return m_backend->methods == QStringList{"probe.save"} && topDialogLayer() == dialog; }));
+    QVERIFY(testing::staysTrueFor(
+        100, [&] { return m_backend->methods == QStringList{"probe.save"} && topDialogLayer() == dialog; }));
 
     m_backend->releaseAll();
     QTRY_COMPARE(overlayKind(), OverlayKind::ErrorToast);
@@ -465,7 +471,7 @@ private slots:
     auto *dialog = new FooterProbe;
     awaitBase(dialog, opened);
     QTRY_COMPARE(QApplication::focusWidget(), dialog->name->editor());
-    QWidget *target = focus == "name" ? dialog->name->editor()
+    QWidget *target = focus == "name"    ? dialog->name->editor()
                       : focus == "notes" ? dialog->notes->editor()
                                          : static_cast<QWidget *>(findButton(dialog, focus));
     target->setFocus();
@@ -492,18 +498,30 @@ private slots:
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("closer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("untouched, backdrop") << "none" << "backdrop" << true;
-    QTest::newRow("one-line typed, backdrop") << "line" << "backdrop" << false;
-    QTest::newRow("multi-line typed, backdrop") << "notes" << "backdrop" << false;
-    QTest::newRow("number typed, backdrop") << "count" << "backdrop" << false;
-    QTest::newRow("number stepped, backdrop") << "step" << "backdrop" << false;
-    QTest::newRow("box ticked, backdrop") << "tick" << "backdrop" << false;
-    QTest::newRow("owner's text, backdrop") << "owner" << "backdrop" << true;
-    QTest::newRow("search typed, backdrop") << "search" << "backdrop" << true;
-    QTest::newRow("picker typed, backdrop") << "picker" << "backdrop" << true;
-    QTest::newRow("one-line typed, Escape") << "line" << "escape" << true;
-    QTest::newRow("one-line typed, 取消") << "line" << "取消" << true;
-    QTest::newRow("one-line typed, close button") << "line" << "close" << true;
+    QTest::newRow("untouched, backdrop") << "none"
+                                         << "backdrop" << true;
+    QTest::newRow("one-line typed, backdrop") << "line"
+                                              << "backdrop" << false;
+    QTest::newRow("multi-line typed, backdrop") << "notes"
+                                                << "backdrop" << false;
+    QTest::newRow("number typed, backdrop") << "count"
+                                            << "backdrop" << false;
+    QTest::newRow("number stepped, backdrop") << "step"
+                                              << "backdrop" << false;
+    QTest::newRow("box ticked, backdrop") << "tick"
+                                          << "backdrop" << false;
+    QTest::newRow("owner's text, backdrop") << "owner"
+                                            << "backdrop" << true;
+    QTest::newRow("search typed, backdrop") << "search"
+                                            << "backdrop" << true;
+    QTest::newRow("picker typed, backdrop") << "picker"
+                                            << "backdrop" << true;
+    QTest::newRow("one-line typed, Escape") << "line"
+                                            << "escape" << true;
+    QTest::newRow("one-line typed, 取消") << "line"
+                                          << "取消" << true;
+    QTest::newRow("one-line typed, close button") << "line"
+                                                  << "close" << true;
   }
   void backdropKeepsEditedForms()
   {

@@ -5,22 +5,22 @@
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
-#include "core/shell/main_window.h"
-#include "core/controls/overlay.h"
 #include "core/controls/theme.h"
+#include "core/shell/main_window.h"
 #include "support/quiet_time.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTimer>
 #include <QComboBox>
+#include <QCoro/QCoroTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -40,7 +40,10 @@ TextInputField *requiredField(const QString &message)
   return field;
 }
 
-bool looksInvalid(QWidget *editor) { return editor->property("invalid").toBool(); }
+bool looksInvalid(QWidget *editor)
+{
+  return editor->property("invalid").toBool();
+}
 
 void clearOverlay()
 {
@@ -58,9 +61,12 @@ private slots:
   // icon are cached under its identity, so a page opened again adds no cache entries.
   void iconsAreSharedAcrossWidgets()
   {
-    QCOMPARE(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey(), glyphIcon(Icons::folder, 12, Colors::grey).cacheKey());
-    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() != glyphIcon(Icons::folder, 12, Colors::red).cacheKey());
-    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() != glyphIcon(Icons::folder, 16, Colors::grey).cacheKey());
+    QCOMPARE(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey(),
+             glyphIcon(Icons::folder, 12, Colors::grey).cacheKey());
+    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() !=
+            glyphIcon(Icons::folder, 12, Colors::red).cacheKey());
+    QVERIFY(glyphIcon(Icons::folder, 12, Colors::grey).cacheKey() !=
+            glyphIcon(Icons::folder, 16, Colors::grey).cacheKey());
 
     const auto actionIcon = [](TextInputField &field) {
       const QList<QAction *> actions = field.editor()->actions();
@@ -178,7 +184,7 @@ private slots:
     QVERIFY(!looksInvalid(editor));
     typeText(bad);
     QVERIFY(looksInvalid(editor)); // red again after having passed
-    QVERIFY(!isOverlayShown());     // and silently
+    QVERIFY(!isOverlayShown());    // and silently
 
     elsewhere->setFocus(); // leaving the field ends the live check
     QTRY_VERIFY(!looksInvalid(editor));
@@ -193,18 +199,58 @@ private slots:
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("action"); // "type:<text>" replaces the text, "append:<c>", "up", "down"
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("told");   // values handed to onChanged, comma-separated
+    QTest::addColumn<QString>("told"); // values handed to onChanged, comma-separated
     QTest::addColumn<QString>("toast");
-    QTest::newRow("below minimum") << 1 << "3" << "type:0" << "3" << "" << "不能小于1";
-    QTest::newRow("not a number") << 1 << "3" << "type:x" << "3" << "" << "请勿输入非数字的其它字符";
-    QTest::newRow("cleared counts as minimum") << 1 << "3" << "type:" << "1" << "1" << "";
-    QTest::newRow("decimal typed key by key") << 0 << "3" << "type:1.5" << "1.5" << "1,1,1.5" << "";
-    QTest::newRow("down at minimum") << 1 << "1" << "down" << "1" << "" << "";
-    QTest::newRow("up from minimum") << 1 << "1" << "up" << "2" << "2" << "";
-    QTest::newRow("up from a decimal") << 0 << "2.5" << "up" << "3.5" << "3.5" << "";
-    QTest::newRow("down from a decimal") << 0 << "2.5" << "down" << "1.5" << "1.5" << "";
-    QTest::newRow("down stops at minimum") << 2 << "2.5" << "down" << "2" << "2" << "";
-    QTest::newRow("up from empty") << 0 << "" << "up" << "1" << "1" << "";
+    QTest::newRow("below minimum") << 1 << "3"
+                                   << "type:0"
+                                   << "3"
+                                   << ""
+                                   << "不能小于1";
+    QTest::newRow("not a number") << 1 << "3"
+                                  << "type:x"
+                                  << "3"
+                                  << ""
+                                  << "请勿输入非数字的其它字符";
+    QTest::newRow("cleared counts as minimum") << 1 << "3"
+                                               << "type:"
+                                               << "1"
+                                               << "1"
+                                               << "";
+    QTest::newRow("decimal typed key by key") << 0 << "3"
+                                              << "type:1.5"
+                                              << "1.5"
+                                              << "1,1,1.5"
+                                              << "";
+    QTest::newRow("down at minimum") << 1 << "1"
+                                     << "down"
+                                     << "1"
+                                     << ""
+                                     << "";
+    QTest::newRow("up from minimum") << 1 << "1"
+                                     << "up"
+                                     << "2"
+                                     << "2"
+                                     << "";
+    QTest::newRow("up from a decimal") << 0 << "2.5"
+                                       << "up"
+                                       << "3.5"
+                                       << "3.5"
+                                       << "";
+    QTest::newRow("down from a decimal") << 0 << "2.5"
+                                         << "down"
+                                         << "1.5"
+                                         << "1.5"
+                                         << "";
+    QTest::newRow("down stops at minimum") << 2 << "2.5"
+                                           << "down"
+                                           << "2"
+                                           << "2"
+                                           << "";
+    QTest::newRow("up from empty") << 0 << ""
+                                   << "up"
+                                   << "1"
+                                   << "1"
+                                   << "";
   }
 
   void numberField()
@@ -387,7 +433,7 @@ private slots:
     QStyleOptionComboBox option;
     option.initFrom(select.comboBox());
     const QRect text = select.comboBox()->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                   QStyle::SC_ComboBoxEditField, select.comboBox());
+                                                                  QStyle::SC_ComboBoxEditField, select.comboBox());
     QVERIFY(!text.intersects(at));
   }
 

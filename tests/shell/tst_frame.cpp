@@ -1,5 +1,3 @@
-#include "route_fixture.h"
-
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
 #include "core/controls/overlay.h"
@@ -15,13 +13,14 @@
 #include "core/shell/side_menu.h"
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
+#include "route_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -31,7 +30,10 @@ using namespace tarvik;
 
 namespace {
 
-PageFrame *currentFrame() { return Navigator::instance()->currentPage()->findChild<PageFrame *>(); }
+PageFrame *currentFrame()
+{
+  return Navigator::instance()->currentPage()->findChild<PageFrame *>();
+}
 
 // The colour a rail destination or sub-menu row draws its name in.
 QColor rowColor(QWidget *row)
@@ -154,13 +156,17 @@ private slots:
     QTRY_VERIFY(page->frame()->backButton()->isVisible());
     QTRY_COMPARE(page->loads, 1);
     QWidget *back = page->frame()->backButton();
-    QWidget *first = title.isEmpty() ? static_cast<QWidget *>(heading) : page->frame()->titleRow()->findChild<TextLabel *>();
+    QWidget *first =
+        title.isEmpty() ? static_cast<QWidget *>(heading) : page->frame()->titleRow()->findChild<TextLabel *>();
     const QRect backArea(back->mapTo(page, QPoint(0, 0)), back->size());
     const QRect firstLine(first->mapTo(page, QPoint(0, 0)), first->size());
-    QVERIFY2(!backArea.intersects(firstLine),
-             qPrintable(QStringLiteral("back %1,%2 %3x%4; first line at %5,%6")
-                            .arg(backArea.x()).arg(backArea.y()).arg(backArea.width()).arg(backArea.height())
-                            .arg(firstLine.x()).arg(firstLine.y())));
+    QVERIFY2(!backArea.intersects(firstLine), qPrintable(QStringLiteral("back %1,%2 %3x%4; first line at %5,%6")
+                                                             .arg(backArea.x())
+                                                             .arg(backArea.y())
+                                                             .arg(backArea.width())
+                                                             .arg(backArea.height())
+                                                             .arg(firstLine.x())
+                                                             .arg(firstLine.y())));
     // Shown again, the page does not load again.
     page->hide();
     page->show();
@@ -293,7 +299,8 @@ private slots:
   {
     const Json sections = buildMenuSections();
     QCOMPARE(sections.size(), size_t(5));
-    QCOMPARE(jsonAt(sections[3]["sub"][0], "arg").dump(), std::string(R"({"title":"全部商品","hide_back_button":true})"));
+    QCOMPARE(jsonAt(sections[3]["sub"][0], "arg").dump(),
+             std::string(R"({"title":"全部商品","hide_back_button":true})"));
     QCOMPARE(jsonAt(sections[3], "arg").dump(), std::string(R"({"gid":0,"title":"全部商品","hide_back_button":true})"));
     QCOMPARE(sections[1]["sub"].size(), size_t(7));
     QCOMPARE(sections[2]["sub"].size(), size_t(7));

@@ -32,7 +32,10 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
     });
   }
-  QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
+  QString url(const QString &path) const
+  {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+  }
   QHash<QString, int> requests;
 
 private:
@@ -98,7 +101,8 @@ private slots:
   {
     const QString url = m_pictures->url("/40x30.png");
     QObject a, b, c;
-    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>(), third = std::make_shared<Delivery>();
+    auto first = std::make_shared<Delivery>(), second = std::make_shared<Delivery>(),
+         third = std::make_shared<Delivery>();
     cache()->fetch(url, &a, into(first));
     cache()->fetch(url, &b, into(second));
     cache()->fetch(url, &c, into(third));

@@ -1,9 +1,8 @@
+#include "core/controls/busy.h"
+#include "core/controls/overlay.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/main_window.h"
-#include "core/controls/overlay.h"
-#include "core/controls/busy.h"
 #include "core/shell/window_caption_bar.h"
-
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 
@@ -25,10 +24,7 @@ class OverlayTest : public QObject {
 private slots:
   void initTestCase() { MainWindow::instance(); }
 
-  void cleanup()
-  {
-    QVERIFY(testing::clearLayers());
-  }
+  void cleanup() { QVERIFY(testing::clearLayers()); }
 
   void errorToastReplacesSpinnerAndWaitsForTap()
   {
@@ -120,11 +116,21 @@ private slots:
 
     std::optional<BusyScope> work;
     switch (kind) {
-    case int(OverlayKind::ErrorToast): showErrorToast(QStringLiteral("失败")); break;
-    case int(OverlayKind::NoticeToast): showNoticeToast(QStringLiteral("请输入")); break;
-    case int(OverlayKind::SuccessToast): showSuccessToast(QStringLiteral("已保存")); break;
-    case int(OverlayKind::StickyNotice): showStickyNotice(0xE88E, QStringLiteral("正在启动")); break;
-    case int(OverlayKind::Busy): showLoading(); break;
+    case int(OverlayKind::ErrorToast):
+      showErrorToast(QStringLiteral("失败"));
+      break;
+    case int(OverlayKind::NoticeToast):
+      showNoticeToast(QStringLiteral("请输入"));
+      break;
+    case int(OverlayKind::SuccessToast):
+      showSuccessToast(QStringLiteral("已保存"));
+      break;
+    case int(OverlayKind::StickyNotice):
+      showStickyNotice(0xE88E, QStringLiteral("正在启动"));
+      break;
+    case int(OverlayKind::Busy):
+      showLoading();
+      break;
     default:
       work.emplace(QStringLiteral("正在保存"));
       showNoticeToast(QStringLiteral("请输入")); // took the spinner's place; the work runs on

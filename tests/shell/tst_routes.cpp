@@ -1,6 +1,3 @@
-#include "route_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/controls/completion.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
@@ -8,14 +5,16 @@
 #include "core/shell/placeholder_page.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
+#include "route_fixture.h"
+#include "support/quiet_time.h"
 
-#include <memory>
 #include <QAbstractButton>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace tarvik;
 
@@ -28,7 +27,10 @@ std::optional<Json> parseArg(const QString &text)
   return Json::parse(text.toStdString());
 }
 
-QString show(const std::optional<Json> &value) { return value ? QString::fromStdString(value->dump()) : "none"; }
+QString show(const std::optional<Json> &value)
+{
+  return value ? QString::fromStdString(value->dump()) : "none";
+}
 
 // A page with a frame whose back button hands `backResult` to the opener.
 QWidget *framedPage(const Json &backResult = nullptr)
@@ -45,7 +47,10 @@ QWidget *framedPage(const Json &backResult = nullptr)
   return page;
 }
 
-PageFrame *frameOf(QWidget *page) { return page->findChild<PageFrame *>(); }
+PageFrame *frameOf(QWidget *page)
+{
+  return page->findChild<PageFrame *>();
+}
 
 // Awaits a push and keeps what it yields.
 struct PushResult {
@@ -108,28 +113,49 @@ private slots:
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("received");
     QTest::newRow("rail opens the site list with exactly its keys")
-        << "/site/web" << R"({"gid":0,"title":"全部网站","hide_back_button":true})"
+        << "/site/web"
+        << R"({"gid":0,"title":"全部网站","hide_back_button":true})"
         << R"({"gid":0,"title":"全部网站","hide_back_button":true})";
-    QTest::newRow("site list default") << "/site/web" << "none"
+    QTest::newRow("site list default") << "/site/web"
+                                       << "none"
                                        << R"({"cid":0,"host_id":0,"title":"全部网站","hide_back_button":false})";
     QTest::newRow("article default has an empty title")
-        << "/article" << "none" << R"({"cid":0,"host_id":0,"title":"","hide_back_button":false})";
-    QTest::newRow("link detail without a map") << "/code/link_detail" << "none" << R"({"gid":0})";
-    QTest::newRow("link detail without gid") << "/code/link_detail" << R"({"x":1})" << R"({"gid":0})";
-    QTest::newRow("link detail with gid") << "/code/link_detail" << R"({"gid":7})" << R"({"gid":7})";
-    QTest::newRow("code detail reads a numeric text") << "/code/web_detail" << R"({"code_id":"5"})"
+        << "/article"
+        << "none"
+        << R"({"cid":0,"host_id":0,"title":"","hide_back_button":false})";
+    QTest::newRow("link detail without a map") << "/code/link_detail"
+                                               << "none"
+                                               << R"({"gid":0})";
+    QTest::newRow("link detail without gid") << "/code/link_detail"
+                                             << R"({"x":1})"
+                                             << R"({"gid":0})";
+    QTest::newRow("link detail with gid") << "/code/link_detail"
+                                          << R"({"gid":7})"
+                                          << R"({"gid":7})";
+    QTest::newRow("code detail reads a numeric text") << "/code/web_detail"
+                                                      << R"({"code_id":"5"})"
                                                       << R"({"code_id":5})";
-    QTest::newRow("code list keyword only") << "/article/code/list" << R"({"keyword":"abc"})"
+    QTest::newRow("code list keyword only") << "/article/code/list"
+                                            << R"({"keyword":"abc"})"
                                             << R"({"group":{},"keyword":"abc"})";
-    QTest::newRow("keyword list group only") << "/article/keyword/list" << R"({"group":{"id":3}})"
+    QTest::newRow("keyword list group only") << "/article/keyword/list"
+                                             << R"({"group":{"id":3}})"
                                              << R"({"group":{"id":3},"keyword":""})";
-    QTest::newRow("image list with a wrong-typed album") << "/article/image/list" << R"({"album":"x","keyword":"k"})"
+    QTest::newRow("image list with a wrong-typed album") << "/article/image/list"
+                                                         << R"({"album":"x","keyword":"k"})"
                                                          << R"({"album":{},"keyword":"k"})";
-    QTest::newRow("catalogue takes nothing from its map") << "/app_list" << R"({"type":"app_agent_list"})" << "none";
-    QTest::newRow("install keeps the pack map") << "/install" << R"({"name":"p","md5":"x"})"
+    QTest::newRow("catalogue takes nothing from its map") << "/app_list"
+                                                          << R"({"type":"app_agent_list"})"
+                                                          << "none";
+    QTest::newRow("install keeps the pack map") << "/install"
+                                                << R"({"name":"p","md5":"x"})"
                                                 << R"({"name":"p","md5":"x"})";
-    QTest::newRow("route without arguments") << "/site/host" << "none" << "none";
-    QTest::newRow("unknown route is the home page") << "/no/such" << R"({"a":1})" << R"({"scroll_to":""})";
+    QTest::newRow("route without arguments") << "/site/host"
+                                             << "none"
+                                             << "none";
+    QTest::newRow("unknown route is the home page") << "/no/such"
+                                                    << R"({"a":1})"
+                                                    << R"({"scroll_to":""})";
   }
 
   void argumentRules()

@@ -13,14 +13,20 @@ struct InstallFixture : SitePacksFixture {
   {
     tarvik::registerCorePages();
     tarvik::registerSitePackPages();
-    tarvik::registerPlaceholderRoute({QStringLiteral("/site/web"), QStringLiteral("全部网站"), tarvik::RouteArgs::MapDefault,
-                                      tarvik::Json{{"cid", 0}, {"host_id", 0}, {"title", "全部网站"}, {"hide_back_button", false}}});
+    tarvik::registerPlaceholderRoute(
+        {QStringLiteral("/site/web"), QStringLiteral("全部网站"), tarvik::RouteArgs::MapDefault,
+         tarvik::Json{{"cid", 0}, {"host_id", 0}, {"title", "全部网站"}, {"hide_back_button", false}}});
   }
 
   standin::Json addServer(const char *name, const char *alias = "")
   {
-    const standin::Json answer = handle({{"method", "host.add"}, {"name", name}, {"port", "22"}, {"user", "root"},
-                                         {"password", "pw"}, {"alias", alias}, {"panel_name", "installed"}});
+    const standin::Json answer = handle({{"method", "host.add"},
+                                         {"name", name},
+                                         {"port", "22"},
+                                         {"user", "root"},
+                                         {"password", "pw"},
+                                         {"alias", alias},
+                                         {"panel_name", "installed"}});
     return answer.value("host", standin::Json::object());
   }
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
 #include <zlib.h>
 
 // The shared stand-in client fixture, plus site-pack files to drop.

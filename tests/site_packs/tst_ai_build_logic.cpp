@@ -1,5 +1,5 @@
-#include "core/base/record_list.h"
 #include "ai_writing/ai_account_pick.h"
+#include "core/base/record_list.h"
 #include "site_packs/ai_build_queue.h"
 #include "site_packs/ai_build_setup.h"
 
@@ -252,8 +252,10 @@ private slots:
                    {{"title", "-Gamma"}, {"domain", "c.com"}}};
     QTest::newRow("first links to the last; leading hyphen keeps the whole title")
         << abc << 0 << QStringLiteral("底部增加友情链接 标题 -Gamma 链接到 http://c.com");
-    QTest::newRow("hyphen ends the anchor; first domain") << abc << 1 << QStringLiteral("底部增加友情链接 标题 Alpha 链接到 http://a.com");
-    QTest::newRow("blank ends the anchor; trimmed") << abc << 2 << QStringLiteral("底部增加友情链接 标题 Beta 链接到 http://b.com");
+    QTest::newRow("hyphen ends the anchor; first domain")
+        << abc << 1 << QStringLiteral("底部增加友情链接 标题 Alpha 链接到 http://a.com");
+    QTest::newRow("blank ends the anchor; trimmed")
+        << abc << 2 << QStringLiteral("底部增加友情链接 标题 Beta 链接到 http://b.com");
     QTest::newRow("alone links to itself") << Json{{{"title", "x_y#z"}, {"domain", "x.com"}}} << 0
                                            << QStringLiteral("底部增加友情链接 标题 x 链接到 http://x.com");
     QTest::newRow("outside the rows") << abc << 3 << QString();
@@ -295,7 +297,10 @@ private slots:
   // account leaves both.
   void accountPick()
   {
-    const Json listed{{{"id", 1}, {"name", "A"}}, {{"id", 2}, {"name", "B"}}, {{"id", 3}, {"name", "C"}}, {{"id", 1}, {"name", "A2"}}};
+    const Json listed{{{"id", 1}, {"name", "A"}},
+                      {{"id", 2}, {"name", "B"}},
+                      {{"id", 3}, {"name", "C"}},
+                      {{"id", 1}, {"name", "A2"}}};
     AiAccountPick pick({3, 9, 1, 3});
     pick.setAccounts(listed);
     QCOMPARE(pick.accounts().size(), size_t(3));

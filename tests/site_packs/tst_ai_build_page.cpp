@@ -1,8 +1,5 @@
-#include "install_fixture.h"
-#include "support/quiet_time.h"
-#include "support/task_outcome.h"
-#include "support/wire_order.h"
-
+#include "ai_writing/ai_account_pick_card.h"
+#include "ai_writing/api_account_picker_dialog.h"
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
@@ -10,16 +7,18 @@
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/placeholder_page.h"
-#include "ai_writing/ai_account_pick_card.h"
+#include "install_fixture.h"
 #include "site_packs/ai_build_form.h"
 #include "site_packs/ai_build_setup.h"
 #include "site_packs/ai_site_build_page.h"
 #include "site_packs/ai_site_install.h"
 #include "site_packs/ai_site_row_card.h"
-#include "ai_writing/api_account_picker_dialog.h"
 #include "site_packs/install_confirm_dialog.h"
 #include "site_packs/install_settings.h"
 #include "site_packs/site_pack_requests.h"
+#include "support/quiet_time.h"
+#include "support/task_outcome.h"
+#include "support/wire_order.h"
 
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -41,7 +40,6 @@ Json site(const Json &server, const char *domain)
   return Json{{"domain", domain}, {"title", ""}, {"gid", 1}, {"host_id", server["id"]}, {"host_name", server["name"]}};
 }
 
-
 } // namespace
 
 class AiBuildPageTest : public QObject {
@@ -60,7 +58,8 @@ class AiBuildPageTest : public QObject {
 
   AiSiteBuildPage *openPage(const Json &webMap)
   {
-    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/ai_build"), Json{{"cache_key", cacheKey.toStdString()}, {"web_map", webMap}});
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/ai_build"),
+                                              Json{{"cache_key", cacheKey.toStdString()}, {"web_map", webMap}});
     auto *page = qobject_cast<AiSiteBuildPage *>(Navigator::instance()->currentPage());
     if (!page || !testing::settled())
       return nullptr;
@@ -107,8 +106,8 @@ private slots:
     build.accountId = m_accounts[0];
     (void)QCoro::waitFor(buildAiSite(build));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sentKeys(sent[0]), (QStringList{"method", "gid", "host_id", "domain", "title", "lang", "style", "color", "layout",
-                                           "script", "script_link", "account_id", "rebuild"}));
+    QCOMPARE(sentKeys(sent[0]), (QStringList{"method", "gid", "host_id", "domain", "title", "lang", "style", "color",
+                                             "layout", "script", "script_link", "account_id", "rebuild"}));
     QCOMPARE(jsonText(sent[0]["style"]), QString()); // not given: the empty text
   }
 
@@ -118,8 +117,7 @@ private slots:
   {
     // What the install page remembered: these three sites and one that is not being built.
     rememberInstallChoices(f.store.get(), cacheKey,
-                           InstallChoices{{m_serverA["id"].get<qint64>(), m_serverB["id"].get<qint64>()},
-                                          [&] {
+                           InstallChoices{{m_serverA["id"].get<qint64>(), m_serverB["id"].get<qint64>()}, [&] {
                                             Json lists = threeSites();
                                             lists[std::to_string(m_serverB["id"].get<qint64>())].push_back(
                                                 site(m_serverB, "keep.com"));
@@ -203,8 +201,9 @@ private slots:
     const QStringList buildsSeen = seen->copy();
     QCOMPARE(buildsSeen.count(QStringLiteral("s1.com")), 2);
     QCOMPARE(buildsSeen.size(), 4);
-    QVERIFY(std::any_of(messagesSeen.begin(), messagesSeen.end(),
-                        [](const QString &m) { return m.startsWith(QStringLiteral("准备重试 [")) && m.endsWith(QStringLiteral("模型繁忙")); }));
+    QVERIFY(std::any_of(messagesSeen.begin(), messagesSeen.end(), [](const QString &m) {
+      return m.startsWith(QStringLiteral("准备重试 [")) && m.endsWith(QStringLiteral("模型繁忙"));
+    }));
     QVERIFY(std::any_of(messagesSeen.begin(), messagesSeen.end(),
                         [](const QString &m) { return m.startsWith(QStringLiteral("正在生成网站 [")); }));
 
@@ -273,7 +272,9 @@ private slots:
     QCOMPARE(jsonText(kept[std::to_string(m_serverB["id"].get<qint64>())][0]["domain"]), QStringLiteral("keep.com"));
     // The prompt history remembers the settings without keys.
     Json history;
-    QTRY_VERIFY((history = f.handle({{"method", "script.history.search"}, {"name", "ai_web_setup5"}})["script_list"]).size() == 1);
+    QTRY_VERIFY(
+        (history = f.handle({{"method", "script.history.search"}, {"name", "ai_web_setup5"}})["script_list"]).size() ==
+        1);
     QVERIFY(!QString::fromStdString(history[0]["content"].get<std::string>()).contains(QStringLiteral("sk-")));
   }
 
@@ -353,7 +354,8 @@ private slots:
   {
     const qint64 host = m_serverA["id"].get<qint64>();
     const auto code = [this](const Json &request) { return f.handle(request)["code"].get<int>(); };
-    for (const Json &ask : {Json("露营装备，生成3个网站的标题"), Json{"露营装备", "请根据上面的提示使用英文生成3个网站的标题"}}) {
+    for (const Json &ask :
+         {Json("露营装备，生成3个网站的标题"), Json{"露营装备", "请根据上面的提示使用英文生成3个网站的标题"}}) {
       const Json titles = f.handle({{"method", "ai.title.make"}, {"api_id", m_accounts[0]}, {"ask", ask}});
       QCOMPARE(titles["code"].get<int>(), 0);
       QCOMPARE(titles["title_list"].size(), size_t(3));
@@ -364,16 +366,27 @@ private slots:
     QCOMPARE(code({{"method", "ai.check"}, {"prompt", ""}}), 0); // 其它 left empty is sent too
 
     const auto build = [&](qint64 account, qint64 server, const char *title) {
-      return Json{{"method", "web.ai.build"}, {"gid", 1}, {"host_id", server}, {"domain", "x.com"}, {"title", title},
-                  {"lang", "英文"}, {"style", ""}, {"color", ""}, {"layout", ""}, {"script", ""}, {"script_link", ""},
-                  {"account_id", account}, {"rebuild", false}};
+      return Json{{"method", "web.ai.build"},
+                  {"gid", 1},
+                  {"host_id", server},
+                  {"domain", "x.com"},
+                  {"title", title},
+                  {"lang", "英文"},
+                  {"style", ""},
+                  {"color", ""},
+                  {"layout", ""},
+                  {"script", ""},
+                  {"script_link", ""},
+                  {"account_id", account},
+                  {"rebuild", false}};
     };
-    QVERIFY(code(build(m_accounts[0], 999999, "T")) != 0);   // no such server
-    QVERIFY(code(build(999999, host, "T")) != 0);             // no such account
-    QVERIFY(code(build(m_accounts[0], host, "")) != 0);       // no title yet
+    QVERIFY(code(build(m_accounts[0], 999999, "T")) != 0); // no such server
+    QVERIFY(code(build(999999, host, "T")) != 0);          // no such account
+    QVERIFY(code(build(m_accounts[0], host, "")) != 0);    // no title yet
     QCOMPARE(code(build(m_accounts[0], host, "T")), 0);
 
-    const Json added = f.handle({{"method", "script.history.add"}, {"name", "ai_web_setup5"}, {"script", Json{{"script_title", "t"}}}});
+    const Json added = f.handle(
+        {{"method", "script.history.add"}, {"name", "ai_web_setup5"}, {"script", Json{{"script_title", "t"}}}});
     QCOMPARE(added["code"].get<int>(), 0);
     const Json listed = f.handle({{"method", "script.history.search"}, {"name", "ai_web_setup5"}});
     QCOMPARE(listed["script_list"].size(), size_t(1));

@@ -1,15 +1,14 @@
-#include "install_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/controls/card_grid.h"
-#include "core/dialogs/alerts.h"
 #include "core/controls/empty_placeholder.h"
 #include "core/controls/labeled_checkbox.h"
+#include "core/dialogs/alerts.h"
 #include "core/shell/paged_list.h"
+#include "install_fixture.h"
 #include "site_packs/online_site_pack_page.h"
 #include "site_packs/site_pack_group_dialog.h"
 #include "site_packs/site_pack_group_page.h"
 #include "site_packs/site_pack_install_page.h"
+#include "support/quiet_time.h"
 
 using namespace tarvik;
 using standin::Json;
@@ -43,7 +42,7 @@ class CatalogueGroupsTest : public QObject {
   Q_OBJECT
   InstallFixture f;
 
-  template<typename Page>
+  template <typename Page>
   Page *open(const QString &route)
   {
     Navigator::instance()->pushAndRemoveUntil(route);

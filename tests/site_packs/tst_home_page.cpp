@@ -1,26 +1,24 @@
-#include "site_packs_fixture.h"
-#include "support/quiet_time.h"
-
 #include "core/accounts/startup_check.h"
+#include "core/base/record_list.h"
 #include "core/controls/busy.h"
+#include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
+#include "core/controls/remote_picture.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
 #include "site_packs/pack_drop_tile.h"
-#include "support/page_support.h"
 #include "site_packs/register.h"
-#include "core/controls/remote_picture.h"
 #include "site_packs/site_pack_card.h"
 #include "site_packs/start_tile.h"
 #include "site_packs/user_agreement.h"
-#include "core/base/record_list.h"
-#include "core/controls/card_grid.h"
+#include "site_packs_fixture.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
-#include <QToolButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -31,6 +29,7 @@
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 
 using namespace tarvik;
 using standin::Json;
@@ -38,16 +37,15 @@ using standin::Json;
 namespace {
 
 // The tiles and cards a grid shows, in reading order.
-template<typename T>
+template <typename T>
 QList<T *> tilesOf(CardGridView *grid)
 {
   QList<T *> tiles;
   for (QWidget *child : grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
     if (auto *tile = qobject_cast<T *>(child); tile && child->isVisibleTo(grid))
       tiles.append(tile);
-  std::sort(tiles.begin(), tiles.end(), [](QWidget *a, QWidget *b) {
-    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-  });
+  std::sort(tiles.begin(), tiles.end(),
+            [](QWidget *a, QWidget *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
   return tiles;
 }
 
@@ -104,15 +102,17 @@ class HomePageTest : public QObject {
   QString addPackDirect(const QString &fileName, const QString &token = {})
   {
     const QString path = f.writeFile(fileName, true);
-    const Json answer = f.handle({{"method", "app.pack.add"}, {"pack_path", path.toStdString()},
-                                  {"access_token", token.toStdString()}});
+    const Json answer = f.handle(
+        {{"method", "app.pack.add"}, {"pack_path", path.toStdString()}, {"access_token", token.toStdString()}});
     return answer["code"] == 0 ? path : QString();
   }
 
   QString tokenOf(const QString &username)
   {
-    const Json answer = f.handle({{"method", "admin.login"}, {"username", username.toStdString()},
-                                  {"password", "pass-123456"}, {"version", "26.07.05"}});
+    const Json answer = f.handle({{"method", "admin.login"},
+                                  {"username", username.toStdString()},
+                                  {"password", "pass-123456"},
+                                  {"version", "26.07.05"}});
     const auto plain = standin::Backend::decryptFromClient(QString::fromStdString(answer.value("data", "")),
                                                            SitePacksFixture::sharedKey);
     return plain ? QString::fromStdString(Json::parse(plain->toStdString()).value("access_token", "")) : QString();
@@ -203,7 +203,9 @@ private slots:
                       {"total", 2},
                       {"app_list",
                        {{{"name", "无图"}, {"image", ""}, {"version", ""}, {"md5", "a"}},
-                        {{"name", "坏图"}, {"image", (base + "/missing.png").toStdString()}, {"version", "1.0"},
+                        {{"name", "坏图"},
+                         {"image", (base + "/missing.png").toStdString()},
+                         {"version", "1.0"},
                          {"md5", "b"}}}}});
     HomePage *page = openHome();
     QVERIFY(page);
@@ -358,10 +360,17 @@ private slots:
   {
     QFETCH(QString, user);
     QFETCH(bool, dropTile);
-    QCOMPARE(f.handle({{"method", "admin.add"}, {"username", "first"}, {"password", "pass-123456"}, {"email", ""}})["code"].get<int>(), 0);
+    QCOMPARE(
+        f.handle({{"method", "admin.add"}, {"username", "first"}, {"password", "pass-123456"}, {"email", ""}})["code"]
+            .get<int>(),
+        0);
     const QString firstToken = tokenOf(QStringLiteral("first"));
-    QCOMPARE(f.handle({{"method", "admin.add"}, {"username", "second"}, {"password", "pass-123456"}, {"email", ""},
-                       {"access_token", firstToken.toStdString()}})["code"].get<int>(),
+    QCOMPARE(f.handle({{"method", "admin.add"},
+                       {"username", "second"},
+                       {"password", "pass-123456"},
+                       {"email", ""},
+                       {"access_token", firstToken.toStdString()}})["code"]
+                 .get<int>(),
              0);
     QVERIFY(!addPackDirect(QStringLiteral("blog.hpk.gz"), firstToken).isEmpty());
     f.store->writeText(QStringLiteral("access_token"), tokenOf(user));
@@ -407,8 +416,11 @@ private slots:
     sinceLoaded.start();
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
     QVERIFY2(sinceLoaded.elapsed() >= 950, qPrintable(QString::number(sinceLoaded.elapsed())));
-    const auto sectionTop = [page] { return page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y(); };
-    QTRY_VERIFY2_WITH_TIMEOUT(bar->value() == bar->maximum() || sectionTop() <= 0, qPrintable(QString::number(sectionTop())), 3000);
+    const auto sectionTop = [page] {
+      return page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(bar->value() == bar->maximum() || sectionTop() <= 0,
+                              qPrintable(QString::number(sectionTop())), 3000);
   }
 
   void updateCheck_data()

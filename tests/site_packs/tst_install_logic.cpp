@@ -91,20 +91,20 @@ private slots:
     QTest::addColumn<int>("failedRow");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("stored"); // the rows' domains afterwards
-    QTest::newRow("separators and blanks")
-        << QStringList{" A.com ， www.A.com；m.a.com, b.com; \r\n"} << -1 << QString()
-        << QStringList{"a.com;www.a.com;m.a.com;b.com"};
+    QTest::newRow("separators and blanks") << QStringList{" A.com ， www.A.com；m.a.com, b.com; \r\n"} << -1
+                                           << QString() << QStringList{"a.com;www.a.com;m.a.com;b.com"};
     QTest::newRow("separator at the end") << QStringList{"a.com;"} << -1 << QString() << QStringList{"a.com"};
     QTest::newRow("only spaces") << QStringList{"a.com", "   "} << 1 << "请输入网站域名" << QStringList{"a.com", "   "};
     QTest::newRow("only separators") << QStringList{";,；"} << 0 << "请输入网站域名" << QStringList{";,；"};
-    QTest::newRow("bad part")
-        << QStringList{"a.com", "b.com;c"} << 1 << "网站2：域名 c 格式不正确" << QStringList{"a.com", "b.com;c"};
+    QTest::newRow("bad part") << QStringList{"a.com", "b.com;c"} << 1 << "网站2：域名 c 格式不正确"
+                              << QStringList{"a.com", "b.com;c"};
     QTest::newRow("wildcard main domain")
-        << QStringList{"*.a.com;a.com"} << 0 << "网站1：主域名不能为泛解析，请将*.a.com域名置后" << QStringList{"*.a.com;a.com"};
-    QTest::newRow("wildcard after the main domain") << QStringList{"a.com,*.a.com"} << -1 << QString()
-                                                    << QStringList{"a.com;*.a.com"};
-    QTest::newRow("same text twice")
-        << QStringList{"a.com", "A.COM"} << 1 << "域名「a.com」重复输入。" << QStringList{"a.com", "A.COM"};
+        << QStringList{"*.a.com;a.com"} << 0 << "网站1：主域名不能为泛解析，请将*.a.com域名置后"
+        << QStringList{"*.a.com;a.com"};
+    QTest::newRow("wildcard after the main domain")
+        << QStringList{"a.com,*.a.com"} << -1 << QString() << QStringList{"a.com;*.a.com"};
+    QTest::newRow("same text twice") << QStringList{"a.com", "A.COM"} << 1 << "域名「a.com」重复输入。"
+                                     << QStringList{"a.com", "A.COM"};
     QTest::newRow("one shared domain among several")
         << QStringList{"a.com;www.a.com", "b.com;WWW.A.com"} << 1 << "域名「www.a.com」重复输入。"
         << QStringList{"a.com;www.a.com", "b.com;WWW.A.com"};
@@ -146,8 +146,12 @@ private slots:
     QCOMPARE(text, QStringLiteral("a.com;www.a.com｜首页-副标题｜企业站\nB.com｜网站标题｜\n"));
     const Json parsed = parseBulkSiteText(cleanBulkText(text), groups, server);
     QCOMPARE(parsed.size(), size_t(2));
-    QCOMPARE(parsed[0].dump(), Json({{"domain", "a.com;www.a.com"}, {"title", "首页-副标题"}, {"gid", 2}, {"host_id", 7},
-                                     {"host_name", "10.0.0.7"}}).dump());
+    QCOMPARE(parsed[0].dump(), Json({{"domain", "a.com;www.a.com"},
+                                     {"title", "首页-副标题"},
+                                     {"gid", 2},
+                                     {"host_id", 7},
+                                     {"host_name", "10.0.0.7"}})
+                                   .dump());
     QCOMPARE(jsonText(parsed[1]["domain"]), QStringLiteral("b.com"));
     QCOMPARE(jsonText(parsed[1]["title"]), QString());
     QCOMPARE(jsonInt(parsed[1]["gid"]), 1);
@@ -188,12 +192,13 @@ private slots:
   void bulkRowsDrawTheirPacks()
   {
     int draws = 0;
-    const Json rows = parseBulkSiteText(QStringLiteral("a.com\nb.com"), groups, server, [&draws]() -> std::optional<Json> {
-      ++draws;
-      if (draws == 1)
-        return Json{{"id", 5}};
-      return std::nullopt; // nothing left to draw from
-    });
+    const Json rows =
+        parseBulkSiteText(QStringLiteral("a.com\nb.com"), groups, server, [&draws]() -> std::optional<Json> {
+          ++draws;
+          if (draws == 1)
+            return Json{{"id", 5}};
+          return std::nullopt; // nothing left to draw from
+        });
     QCOMPARE(draws, 2);
     QCOMPARE(jsonInt(rows[0]["app_pack"]["id"]), 5);
     QCOMPARE(jsonInt(rows[1]["app_pack"]["id"]), 0);
@@ -202,8 +207,10 @@ private slots:
   void cacheKey()
   {
     const Json pack{{"name", "企业站"}, {"md5", "abc"}, {"image", "http://h/a.png"}};
-    const QByteArray text = QStringLiteral("{\"name\":\"企业站\",\"md5\":\"abc\",\"image\":\"http://h/a.png\"}").toUtf8();
-    QCOMPARE(packCacheKey(pack), QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(8)));
+    const QByteArray text =
+        QStringLiteral("{\"name\":\"企业站\",\"md5\":\"abc\",\"image\":\"http://h/a.png\"}").toUtf8();
+    QCOMPARE(packCacheKey(pack),
+             QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(8)));
     const Json reordered{{"md5", "abc"}, {"name", "企业站"}, {"image", "http://h/a.png"}};
     QVERIFY(packCacheKey(reordered) != packCacheKey(pack));
   }
@@ -217,20 +224,25 @@ private slots:
     const Json servers = Json::array({Json{{"id", 3}}, Json{{"id", 1}}, Json{{"id", 2}}});
     InstallChoices choices;
     choices.selectedServerIds = {1, 9, 3}; // 9 no longer exists
-    choices.siteLists = Json{{"1", rowsOf({"one.com"})}, {"2", rowsOf({"two.com"})}, {"3", rowsOf({"three.com"})},
+    choices.siteLists = Json{{"1", rowsOf({"one.com"})},
+                             {"2", rowsOf({"two.com"})},
+                             {"3", rowsOf({"three.com"})},
                              {"9", rowsOf({"nine.com"})}};
     rememberInstallChoices(store, key, choices);
 
-    const InstallChoices same = restoreInstallChoices(store, packCacheKey(Json{{"name", "A"}, {"version", "1"}}), servers);
+    const InstallChoices same =
+        restoreInstallChoices(store, packCacheKey(Json{{"name", "A"}, {"version", "1"}}), servers);
     QCOMPARE(same.selectedServerIds, (QList<qint64>{3, 1})); // in the order of the servers
     QCOMPARE(QString::fromStdString(same.siteLists.dump()),
              QString::fromStdString(Json{{"3", rowsOf({"three.com"})}, {"1", rowsOf({"one.com"})}}.dump()));
 
-    const InstallChoices other = restoreInstallChoices(store, packCacheKey(Json{{"name", "A"}, {"version", "2"}}), servers);
+    const InstallChoices other =
+        restoreInstallChoices(store, packCacheKey(Json{{"name", "A"}, {"version", "2"}}), servers);
     QVERIFY(other.selectedServerIds.isEmpty());
     QVERIFY(other.siteLists.empty());
 
-    store->writeText(key + QStringLiteral("_web_list"), QStringLiteral("{\"3\": \"broken\", \"1\": [1, {\"domain\": \"x.com\"}]}"));
+    store->writeText(key + QStringLiteral("_web_list"),
+                     QStringLiteral("{\"3\": \"broken\", \"1\": [1, {\"domain\": \"x.com\"}]}"));
     const InstallChoices shaped = restoreInstallChoices(store, key, servers);
     QCOMPARE(shaped.siteLists["3"].dump(), std::string("[]"));
     QCOMPARE(shaped.siteLists["1"].dump(), std::string("[{\"domain\":\"x.com\"}]"));
@@ -255,9 +267,12 @@ private slots:
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     const QString tooSimple = QStringLiteral("密码过于简单，请加入大小写、特殊字符。");
-    QTest::newRow("7 characters") << "aB3$xyz" << "密码长度过短，请设置成 8 位以上";
-    QTest::newRow("chinese, long") << "Abcdef12#中文密码很长" << "密码不能包含中文";
-    QTest::newRow("no special character") << "Abcdef123" << QStringLiteral("密码必须包含特殊字符：\n-_!@#$%^&*(),.?\":{}|<> 中任何一个");
+    QTest::newRow("7 characters") << "aB3$xyz"
+                                  << "密码长度过短，请设置成 8 位以上";
+    QTest::newRow("chinese, long") << "Abcdef12#中文密码很长"
+                                   << "密码不能包含中文";
+    QTest::newRow("no special character")
+        << "Abcdef123" << QStringLiteral("密码必须包含特殊字符：\n-_!@#$%^&*(),.?\":{}|<> 中任何一个");
     QTest::newRow("8, special, lower case only") << "abcdefg!" << tooSimple;
     QTest::newRow("8, special, lower case, digit") << "abcdef1!" << QString();
     QTest::newRow("12 lower case and a special one") << "abcdefghijk." << QString();
@@ -285,25 +300,29 @@ private slots:
     auto secrets = makeMemorySecretStore();
     SettingsStore *store = freshStore(QStringLiteral("account.json"), secrets);
     QVERIFY(store);
-    rememberInstallAdminAccount(store, Json{{"a_user", "admin"}, {"a_pwd", "S3cret!pass"}, {"a_email", "a@b.c"}, {"a_cache", true}});
+    rememberInstallAdminAccount(
+        store, Json{{"a_user", "admin"}, {"a_pwd", "S3cret!pass"}, {"a_email", "a@b.c"}, {"a_cache", true}});
     QFile file(store->filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("S3cret"));
     QCOMPARE(jsonText(loadInstallAdminAccount(store)["a_pwd"]), QStringLiteral("S3cret!pass"));
 
     // 保留账号 cleared: nothing of the password is kept.
-    rememberInstallAdminAccount(store, Json{{"a_user", "admin"}, {"a_pwd", "S3cret!pass"}, {"a_email", "a@b.c"}, {"a_cache", false}});
+    rememberInstallAdminAccount(
+        store, Json{{"a_user", "admin"}, {"a_pwd", "S3cret!pass"}, {"a_email", "a@b.c"}, {"a_cache", false}});
     QVERIFY(!store->readSecret(QString::fromLatin1(installAdminSecretName)));
     const Json forgotten = loadInstallAdminAccount(store);
     QCOMPARE(jsonText(forgotten["a_pwd"]), QString());
     QCOMPARE(jsonBool(forgotten["a_cache"], true), false);
 
     // A password an earlier build left in the clear is read, then moved.
-    store->writeText(QString::fromLatin1(installAdminKey),
-                     QStringLiteral("{\"a_user\":\"old\",\"a_pwd\":\"Plain#123\",\"a_email\":\"o@b.c\",\"a_cache\":true}"));
+    store->writeText(
+        QString::fromLatin1(installAdminKey),
+        QStringLiteral("{\"a_user\":\"old\",\"a_pwd\":\"Plain#123\",\"a_email\":\"o@b.c\",\"a_cache\":true}"));
     QCOMPARE(jsonText(loadInstallAdminAccount(store)["a_pwd"]), QStringLiteral("Plain#123"));
     QVERIFY(!store->readText(QString::fromLatin1(installAdminKey))->contains(QStringLiteral("Plain")));
-    QCOMPARE(store->readSecret(QString::fromLatin1(installAdminSecretName)).value_or(QString()), QStringLiteral("Plain#123"));
+    QCOMPARE(store->readSecret(QString::fromLatin1(installAdminSecretName)).value_or(QString()),
+             QStringLiteral("Plain#123"));
   }
 
   void httpsCoding_data()
@@ -321,7 +340,8 @@ private slots:
   {
     QFETCH(qint64, choice);
     QFETCH(QList<bool>, ticked);
-    const HttpsSource options[] = {HttpsSource::Cloudflare, HttpsSource::ZeroSsl, HttpsSource::LetsEncrypt, HttpsSource::Auto};
+    const HttpsSource options[] = {HttpsSource::Cloudflare, HttpsSource::ZeroSsl, HttpsSource::LetsEncrypt,
+                                   HttpsSource::Auto};
     for (int i = 0; i < 4; ++i)
       QCOMPARE(isHttpsOptionTicked(choice, options[i]), ticked[i]);
   }

@@ -1,7 +1,3 @@
-#include "install_fixture.h"
-#include "support/task_outcome.h"
-#include "support/wire_order.h"
-
 #include "core/base/app_state.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
@@ -12,9 +8,10 @@
 #include "core/dialogs/list_picker_dialog.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/placeholder_page.h"
+#include "install_fixture.h"
+#include "servers/cloudflare_picker.h"
 #include "site_packs/ai_site_build_page.h"
 #include "site_packs/bulk_site_input_dialog.h"
-#include "servers/cloudflare_picker.h"
 #include "site_packs/https_choice.h"
 #include "site_packs/install_admin_alert.h"
 #include "site_packs/install_confirm_dialog.h"
@@ -24,20 +21,22 @@
 #include "site_packs/install_sites_dialog.h"
 #include "site_packs/site_pack_install_page.h"
 #include "site_packs/site_pack_requests.h"
+#include "support/task_outcome.h"
+#include "support/wire_order.h"
 
 #include <QListWidget>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 
 using namespace tarvik;
 using standin::Json;
 
 namespace {
 
-
 Json row(const Json &server, const char *domain, const char *title = "")
 {
-  return Json{{"domain", domain}, {"title", title}, {"gid", 1}, {"host_id", server["id"]}, {"host_name", server["name"]}};
+  return Json{
+      {"domain", domain}, {"title", title}, {"gid", 1}, {"host_id", server["id"]}, {"host_name", server["name"]}};
 }
 
 } // namespace
@@ -126,7 +125,7 @@ private slots:
     keyOrderRowMethodPlaced("ad.search", {"method", "position"});
     keyOrderRowMethodPlaced("cdn.account.get", {"method", "id"});
     keyOrderRowMethodPlaced("web.add", {"method", "gid", "host_id", "domain", "app_base", "app_pack", "title", "image",
-                                            "a_user", "a_pwd", "a_email", "ssl", "ssl_auto"});
+                                        "a_user", "a_pwd", "a_email", "ssl", "ssl_auto"});
   }
   void wrapperKeyOrder()
   {
@@ -137,7 +136,10 @@ private slots:
         {"app.group.get", [] { return getSitePackGroup(1); }},
         {"app.group.save", [] { return saveSitePackGroup(QStringLiteral("组"), {QStringLiteral("m1")}, 0); }},
         {"app.group.delete", [] { return deleteSitePackGroup(1); }},
-        {"app.group.pack.search", [] { return searchSitePacksByGroups({1, 2}); }},
+        {"app.group.pack.search",
+         [] {
+           return searchSitePacksByGroups({1, 2});
+         }},
         {"app.pack.path.get", [] { return getSitePackPath(QStringLiteral("m1"), false, true); }},
         {"ad.search", [] { return searchAds(); }},
         {"cdn.account.get", [] { return getCdnAccount(3); }},
@@ -245,11 +247,34 @@ private slots:
     QTest::addColumn<QString>("storedUser");
     QTest::addColumn<QString>("storedPassword");
     QTest::addColumn<QString>("storedEmail");
-    QTest::newRow("blank account") << "   " << "Strong#Pass1" << "a@b.cn" << "请输入管理员账号" << "" << "" << "";
-    QTest::newRow("blank address") << "siteadmin" << "Strong#Pass1" << " \t " << "请输入管理员邮箱" << "" << "" << "";
-    QTest::newRow("blank password") << "siteadmin" << "" << "a@b.cn" << "请输入管理员密码" << "" << "" << "";
-    QTest::newRow("blanks around") << " siteadmin " << "  Strong#Pass1  " << " a@b.cn " << ""
-                                   << "siteadmin" << "  Strong#Pass1  " << "a@b.cn";
+    QTest::newRow("blank account") << "   "
+                                   << "Strong#Pass1"
+                                   << "a@b.cn"
+                                   << "请输入管理员账号"
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("blank address") << "siteadmin"
+                                   << "Strong#Pass1"
+                                   << " \t "
+                                   << "请输入管理员邮箱"
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("blank password") << "siteadmin"
+                                    << ""
+                                    << "a@b.cn"
+                                    << "请输入管理员密码"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("blanks around") << " siteadmin "
+                                   << "  Strong#Pass1  "
+                                   << " a@b.cn "
+                                   << ""
+                                   << "siteadmin"
+                                   << "  Strong#Pass1  "
+                                   << "a@b.cn";
   }
   void adminAccountFields()
   {
@@ -283,16 +308,27 @@ private slots:
   // One website fails: the others are created once, and a second press sends only the failed row.
   void partialFailure()
   {
-    f.handle({{"method", "web.add"}, {"gid", 1}, {"host_id", m_serverB["id"]}, {"domain", "taken.com;taken.net"},
-              {"app_base", "WordPress"}, {"app_pack", "/p.hpk.gz"}, {"title", ""}, {"image", ""}, {"a_user", "u"},
-              {"a_pwd", "p"}, {"a_email", "e"}, {"ssl", false}, {"ssl_auto", 0}});
+    f.handle({{"method", "web.add"},
+              {"gid", 1},
+              {"host_id", m_serverB["id"]},
+              {"domain", "taken.com;taken.net"},
+              {"app_base", "WordPress"},
+              {"app_pack", "/p.hpk.gz"},
+              {"title", ""},
+              {"image", ""},
+              {"a_user", "u"},
+              {"a_pwd", "p"},
+              {"a_email", "e"},
+              {"ssl", false},
+              {"ssl_auto", 0}});
     const QString a = QString::number(m_serverA["id"].get<qint64>());
     const QString b = QString::number(m_serverB["id"].get<qint64>());
     rememberRows(m_pack, {m_serverA["id"].get<qint64>(), m_serverB["id"].get<qint64>()},
                  Json{{a.toStdString(), {row(m_serverA, "one.com"), row(m_serverA, "two.com")}},
                       {b.toStdString(), {row(m_serverB, "taken.com"), row(m_serverB, "taken.net")}}});
-    rememberInstallAdminAccount(f.store.get(), Json{{"a_user", "siteadmin"}, {"a_pwd", "Strong#Pass1"},
-                                                    {"a_email", "ops@example.com"}, {"a_cache", true}});
+    rememberInstallAdminAccount(
+        f.store.get(),
+        Json{{"a_user", "siteadmin"}, {"a_pwd", "Strong#Pass1"}, {"a_email", "ops@example.com"}, {"a_cache", true}});
     QList<Json> added;
     f.record(QStringLiteral("web.add"), &added);
     SitePackInstallPage *page = openInstall(m_pack);
@@ -305,7 +341,8 @@ private slots:
     QVERIFY(testing::settled());
     QCOMPARE(added.size(), 4);
     // Both failures in one toast, one per line.
-    QCOMPARE(overlayText(), QStringLiteral("域名「taken.com」已存在，请不要重复绑定。\n域名「taken.net」已存在，请不要重复绑定。"));
+    QCOMPARE(overlayText(),
+             QStringLiteral("域名「taken.com」已存在，请不要重复绑定。\n域名「taken.net」已存在，请不要重复绑定。"));
     QCOMPARE(added[0]["a_pwd"].get<std::string>(), std::string("Strong#Pass1"));
     // What was created has left the rows, the ticks and the remembered choices.
     QCOMPARE(page->selectedServerIds(), (QList<qint64>{m_serverB["id"].get<qint64>()}));
@@ -330,7 +367,8 @@ private slots:
   {
     const qint64 a = m_serverA["id"].get<qint64>();
     const qint64 b = m_serverB["id"].get<qint64>();
-    rememberRows(m_pack, {999, a}, Json{{std::to_string(a), {row(m_serverA, "one.com")}}, {"999", {row(m_serverA, "x.com")}}});
+    rememberRows(m_pack, {999, a},
+                 Json{{std::to_string(a), {row(m_serverA, "one.com")}}, {"999", {row(m_serverA, "x.com")}}});
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     QCOMPARE(page->selectedServerIds(), (QList<qint64>{a}));
@@ -377,7 +415,8 @@ private slots:
     const Json ai{{"name", "AI智能建站"}, {"is_basic", true}, {"version", "25.10.15"}, {"desc", "d"}, {"image", ""}};
     const qint64 a = m_serverA["id"].get<qint64>();
     const qint64 b = m_serverB["id"].get<qint64>();
-    rememberRows(ai, {a}, Json{{std::to_string(b), {row(m_serverB, "b.com")}}, {std::to_string(a), {row(m_serverA, "a.com")}}});
+    rememberRows(ai, {a},
+                 Json{{std::to_string(b), {row(m_serverB, "b.com")}}, {std::to_string(a), {row(m_serverA, "a.com")}}});
     // The unticked server's rows are dropped on restore; lay them out again without ticking.
     QList<Json> pathLookups;
     f.record(QStringLiteral("app.pack.path.get"), &pathLookups);
@@ -408,7 +447,8 @@ private slots:
     hideLoading();
     page->installButton()->click();
     QCOMPARE(overlayText(), QStringLiteral("请选择服务器"));
-    rememberRows(broken, {m_serverA["id"].get<qint64>()}, Json{{std::to_string(m_serverA["id"].get<qint64>()), {row(m_serverA, "a.com")}}});
+    rememberRows(broken, {m_serverA["id"].get<qint64>()},
+                 Json{{std::to_string(m_serverA["id"].get<qint64>()), {row(m_serverA, "a.com")}}});
     page = openInstall(broken);
     hideLoading();
     page->installButton()->click();
@@ -418,9 +458,19 @@ private slots:
 
   void domainChecksOfTheDialog()
   {
-    f.handle({{"method", "web.add"}, {"gid", 1}, {"host_id", m_serverA["id"]}, {"domain", "used.com"}, {"app_base", "WordPress"},
-              {"app_pack", "/p.hpk.gz"}, {"title", ""}, {"image", ""}, {"a_user", "u"}, {"a_pwd", "p"}, {"a_email", "e"},
-              {"ssl", false}, {"ssl_auto", 0}});
+    f.handle({{"method", "web.add"},
+              {"gid", 1},
+              {"host_id", m_serverA["id"]},
+              {"domain", "used.com"},
+              {"app_base", "WordPress"},
+              {"app_pack", "/p.hpk.gz"},
+              {"title", ""},
+              {"image", ""},
+              {"a_user", "u"},
+              {"a_pwd", "p"},
+              {"a_email", "e"},
+              {"ssl", false},
+              {"ssl_auto", 0}});
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     page->editServerSites(m_serverA);
@@ -440,7 +490,8 @@ private slots:
     };
     const QList<Case> cases = {
         {QStringLiteral("bad"), QStringLiteral("ok.com"), QStringLiteral("网站1：域名 bad 格式不正确")},
-        {QStringLiteral("ok.com"), QStringLiteral("USED.com"), QStringLiteral("网站2 域名「used.com」已存在，请不要重复绑定。")},
+        {QStringLiteral("ok.com"), QStringLiteral("USED.com"),
+         QStringLiteral("网站2 域名「used.com」已存在，请不要重复绑定。")},
     };
     for (const Case &c : cases) {
       testing::type(sites->rowViews()[0]->domainField(), c.first);
@@ -471,8 +522,8 @@ private slots:
     const Json alpha = f.addLocalPack(QStringLiteral("alpha"));
     const Json beta = f.addLocalPack(QStringLiteral("beta"));
     const qint64 group = f.addGroup("组", Json{alpha["md5"], beta["md5"]});
-    const Json random{{"md5", ""}, {"name", "随机站包"}, {"base", "Rand"}, {"version", "25.07.09"}, {"desc", "d"},
-                      {"image", ""}, {"total", 2}, {"gids", {group}}};
+    const Json random{{"md5", ""},   {"name", "随机站包"}, {"base", "Rand"}, {"version", "25.07.09"},
+                      {"desc", "d"}, {"image", ""},        {"total", 2},     {"gids", {group}}};
     QList<Json> pathLookups;
     f.record(QStringLiteral("app.pack.path.get"), &pathLookups);
     QList<Json> added;

@@ -63,7 +63,8 @@ private slots:
         << QStringList{"/home/u/site.hpk.gz", "/home/u/b.txt"} << QStringLiteral("每次最多只能导入一个站包");
     QTest::newRow("upper case") << QStringList{"/home/u/site.HPK.GZ"} << QStringLiteral("站包格式错误");
     QTest::newRow("further extension") << QStringList{"/home/u/site.hpk.gz.bak"} << QStringLiteral("站包格式错误");
-    QTest::newRow("suffix only on the folder") << QStringList{"/home/u/a.hpk.gz/site.zip"} << QStringLiteral("站包格式错误");
+    QTest::newRow("suffix only on the folder")
+        << QStringList{"/home/u/a.hpk.gz/site.zip"} << QStringLiteral("站包格式错误");
   }
   void droppedFiles()
   {
@@ -87,7 +88,10 @@ private slots:
   {
     static const QHash<QString, WireSender> senders{
         {"app.basic.search", [] { return searchBasicSitePacks(); }},
-        {"app.agent.search", [] { return searchOnlineSitePacks(2, true, {4, 7}); }},
+        {"app.agent.search",
+         [] {
+           return searchOnlineSitePacks(2, true, {4, 7});
+         }},
         {"app.agent.cate.search", [] { return searchOnlineSitePackCategories(); }},
         {"app.pack.search", [] { return searchLocalSitePacks(); }},
         {"app.pack.add", [] { return addLocalSitePack(QStringLiteral("/tmp/a.hpk.gz")); }},
@@ -99,11 +103,11 @@ private slots:
   void onlinePacksRequest()
   {
     const Json first = onlineSitePacksRequest(1, true, {});
-    QCOMPARE(first.dump(), std::string(R"({"method":"app.agent.search","page":1,"page_size":50,"re_index":true,"cid_list":[]})"));
+    QCOMPARE(first.dump(),
+             std::string(R"({"method":"app.agent.search","page":1,"page_size":50,"re_index":true,"cid_list":[]})"));
     const Json filtered = onlineSitePacksRequest(3, false, {4, 7});
     QCOMPARE(filtered.dump(), std::string(R"({"method":"app.agent.search","page":3,"page_size":50,"cid_list":[4,7]})"));
   }
-
 };
 
 QTEST_MAIN(SitePackLogicTest)

@@ -26,16 +26,31 @@ class StandinInstallTest : public QObject {
 
   qint64 addServer(const char *name)
   {
-    const Json answer = call({{"method", "host.add"}, {"name", name}, {"port", 22}, {"user", "root"},
-                              {"password", "pw"}, {"alias", ""}, {"panel_name", "installed"}});
+    const Json answer = call({{"method", "host.add"},
+                              {"name", name},
+                              {"port", 22},
+                              {"user", "root"},
+                              {"password", "pw"},
+                              {"alias", ""},
+                              {"panel_name", "installed"}});
     return answer.contains("host") ? answer["host"]["id"].get<qint64>() : 0;
   }
 
   Json webAdd(qint64 hostId, const char *domain, Json changes = Json::object())
   {
-    Json request{{"method", "web.add"}, {"gid", 1}, {"host_id", hostId}, {"domain", domain}, {"app_base", "WordPress"},
-                 {"app_pack", "/p/a.hpk.gz"}, {"title", "站点"}, {"image", ""}, {"a_user", "admin"},
-                 {"a_pwd", "Pass#1234"}, {"a_email", "a@b.c"}, {"ssl", false}, {"ssl_auto", 0}};
+    Json request{{"method", "web.add"},
+                 {"gid", 1},
+                 {"host_id", hostId},
+                 {"domain", domain},
+                 {"app_base", "WordPress"},
+                 {"app_pack", "/p/a.hpk.gz"},
+                 {"title", "站点"},
+                 {"image", ""},
+                 {"a_user", "admin"},
+                 {"a_pwd", "Pass#1234"},
+                 {"a_email", "a@b.c"},
+                 {"ssl", false},
+                 {"ssl_auto", 0}};
     request.update(changes);
     return call(request);
   }
@@ -49,7 +64,8 @@ private slots:
     const QString a = addPack(QStringLiteral("alpha"));
     const QString b = addPack(QStringLiteral("beta"));
     QVERIFY(!a.isEmpty() && !b.isEmpty());
-    Json saved = call({{"method", "app.group.save"}, {"name", "组一"}, {"md5s", {b.toStdString(), a.toStdString()}}, {"id", 0}});
+    Json saved =
+        call({{"method", "app.group.save"}, {"name", "组一"}, {"md5s", {b.toStdString(), a.toStdString()}}, {"id", 0}});
     QCOMPARE(code(saved), 0);
     const qint64 id = saved["group"]["id"].get<qint64>();
     QCOMPARE(saved["group"]["total"].get<int>(), 2);
@@ -101,8 +117,12 @@ private slots:
     const QString a = addPack(QStringLiteral("alpha"));
     const QString b = addPack(QStringLiteral("beta"));
     addPack(QStringLiteral("gamma"));
-    const qint64 one = call({{"method", "app.group.save"}, {"name", "一"}, {"md5s", {a.toStdString(), b.toStdString()}}, {"id", 0}})["group"]["id"];
-    const qint64 two = call({{"method", "app.group.save"}, {"name", "二"}, {"md5s", {b.toStdString()}}, {"id", 0}})["group"]["id"];
+    const qint64 one = call({{"method", "app.group.save"},
+                             {"name", "一"},
+                             {"md5s", {a.toStdString(), b.toStdString()}},
+                             {"id", 0}})["group"]["id"];
+    const qint64 two =
+        call({{"method", "app.group.save"}, {"name", "二"}, {"md5s", {b.toStdString()}}, {"id", 0}})["group"]["id"];
     QCOMPARE(call({{"method", "app.group.pack.search"}, {"g_ids", {one, two}}})["app_pack_list"].size(), size_t(2));
     QCOMPARE(call({{"method", "app.group.pack.search"}, {"g_ids", {two}}})["app_pack_list"].size(), size_t(1));
     QCOMPARE(call({{"method", "app.group.pack.search"}, {"g_ids", {0}}})["app_pack_list"].size(), size_t(3));
@@ -112,11 +132,13 @@ private slots:
   void packPaths()
   {
     const QString local = addPack(QStringLiteral("alpha"));
-    const Json own = call({{"method", "app.pack.path.get"}, {"md5", local.toStdString()}, {"is_basic", false}, {"is_agent", false}});
+    const Json own =
+        call({{"method", "app.pack.path.get"}, {"md5", local.toStdString()}, {"is_basic", false}, {"is_agent", false}});
     QCOMPARE(code(own), 0);
     QVERIFY(QString::fromStdString(own["pack_path"].get<std::string>()).endsWith(QStringLiteral("alpha.hpk.gz")));
     const std::string online = call({{"method", "app.agent.search"}})["app_list"][0]["md5"];
-    const Json fetched = call({{"method", "app.pack.path.get"}, {"md5", online}, {"is_basic", false}, {"is_agent", true}});
+    const Json fetched =
+        call({{"method", "app.pack.path.get"}, {"md5", online}, {"is_basic", false}, {"is_agent", true}});
     QCOMPARE(code(fetched), 0);
     QVERIFY(QString::fromStdString(fetched["pack_path"].get<std::string>()).contains(QString::fromStdString(online)));
     QCOMPARE(code(call({{"method", "app.pack.path.get"}, {"md5", "nothing"}})), int(standin::NotFoundCode));
@@ -147,7 +169,8 @@ private slots:
     QCOMPARE(web["status"].get<int>(), 0);
 
     // The domain is bound on that server now, on another server it is free.
-    QCOMPARE(call({{"method", "web.get"}, {"web_id", 0}, {"host_id", host}, {"domain", "www.shop.com"}})["domain"].get<std::string>(),
+    QCOMPARE(call({{"method", "web.get"}, {"web_id", 0}, {"host_id", host}, {"domain", "www.shop.com"}})["domain"]
+                 .get<std::string>(),
              std::string("www.shop.com"));
     const qint64 other = addServer("10.0.0.2");
     QCOMPARE(code(webAdd(other, "shop.com")), 0);
@@ -187,11 +210,22 @@ private slots:
   void aiBuiltWebsitesNameTheirGeneratedSite()
   {
     const qint64 host = addServer("10.0.0.4");
-    const qint64 accountId = f.setUpAiAccount("DeepSeek", "web", {{"API_KEY", "sk-test-0123456789"}, {"MODEL", "deepseek-chat"}}, "主");
+    const qint64 accountId =
+        f.setUpAiAccount("DeepSeek", "web", {{"API_KEY", "sk-test-0123456789"}, {"MODEL", "deepseek-chat"}}, "主");
     QVERIFY(accountId > 0);
-    const Json built = call({{"method", "web.ai.build"}, {"gid", 1}, {"host_id", host}, {"domain", "ai.com"}, {"title", "AI站"},
-                             {"lang", "英文"}, {"style", ""}, {"color", ""}, {"layout", ""}, {"script", ""},
-                             {"script_link", ""}, {"account_id", accountId}, {"rebuild", false}});
+    const Json built = call({{"method", "web.ai.build"},
+                             {"gid", 1},
+                             {"host_id", host},
+                             {"domain", "ai.com"},
+                             {"title", "AI站"},
+                             {"lang", "英文"},
+                             {"style", ""},
+                             {"color", ""},
+                             {"layout", ""},
+                             {"script", ""},
+                             {"script_link", ""},
+                             {"account_id", accountId},
+                             {"rebuild", false}});
     QCOMPARE(code(built), 0);
     const Json noAdmin{{"app_base", "AiBuild"}, {"a_user", ""}, {"a_pwd", ""}, {"a_email", ""}};
     for (const char *unknown : {"", "999999"}) {

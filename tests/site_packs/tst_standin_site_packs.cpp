@@ -25,15 +25,33 @@ private slots:
     QTest::addColumn<QString>("path");     // sent instead of the file's path when not empty
     QTest::addColumn<int>("code");
 
-    QTest::newRow("gzip pack") << "shop.hpk.gz" << "gzip" << "" << 0;
-    QTest::newRow("not gzip inside") << "fake.hpk.gz" << "text" << "" << int(standin::BadRequestCode);
-    QTest::newRow("upper-case suffix") << "shop.HPK.GZ" << "gzip" << "" << int(standin::BadRequestCode);
-    QTest::newRow("further extension") << "shop.hpk.gz.bak" << "gzip" << "" << int(standin::BadRequestCode);
-    QTest::newRow("only the suffix") << ".hpk.gz" << "gzip" << "" << int(standin::BadRequestCode);
-    QTest::newRow("a folder") << "dir.hpk.gz" << "folder" << "" << int(standin::BadRequestCode);
-    QTest::newRow("missing file") << "" << "" << "/nonexistent/x.hpk.gz" << int(standin::NotFoundCode);
-    QTest::newRow("relative path") << "" << "" << "x.hpk.gz" << int(standin::NotFoundCode);
-    QTest::newRow("empty path") << "" << "" << " " << int(standin::BadRequestCode);
+    QTest::newRow("gzip pack") << "shop.hpk.gz"
+                               << "gzip"
+                               << "" << 0;
+    QTest::newRow("not gzip inside") << "fake.hpk.gz"
+                                     << "text"
+                                     << "" << int(standin::BadRequestCode);
+    QTest::newRow("upper-case suffix") << "shop.HPK.GZ"
+                                       << "gzip"
+                                       << "" << int(standin::BadRequestCode);
+    QTest::newRow("further extension") << "shop.hpk.gz.bak"
+                                       << "gzip"
+                                       << "" << int(standin::BadRequestCode);
+    QTest::newRow("only the suffix") << ".hpk.gz"
+                                     << "gzip"
+                                     << "" << int(standin::BadRequestCode);
+    QTest::newRow("a folder") << "dir.hpk.gz"
+                              << "folder"
+                              << "" << int(standin::BadRequestCode);
+    QTest::newRow("missing file") << ""
+                                  << ""
+                                  << "/nonexistent/x.hpk.gz" << int(standin::NotFoundCode);
+    QTest::newRow("relative path") << ""
+                                   << ""
+                                   << "x.hpk.gz" << int(standin::NotFoundCode);
+    QTest::newRow("empty path") << ""
+                                << ""
+                                << " " << int(standin::BadRequestCode);
   }
   void addPack()
   {
@@ -95,8 +113,8 @@ private slots:
     QTest::newRow("one category") << Json{{"cid_list", "2"}} << 0 << 2 << 2 << QList<int>{2};
     QTest::newRow("two categories") << Json{{"cid_list", {"1", "4"}}} << 0 << 4 << 4 << QList<int>{1, 4};
     QTest::newRow("page 0") << Json{{"page", "0"}} << int(standin::BadRequestCode) << 0 << 0 << QList<int>{};
-    QTest::newRow("category not a number") << Json{{"cid_list", {"1", "x"}}} << int(standin::BadRequestCode) << 0
-                                           << 0 << QList<int>{};
+    QTest::newRow("category not a number")
+        << Json{{"cid_list", {"1", "x"}}} << int(standin::BadRequestCode) << 0 << 0 << QList<int>{};
   }
   void onlinePaging()
   {

@@ -5,15 +5,15 @@
 #include "standin_backend/standin.h"
 #include "support/quiet_time.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,13 +28,13 @@ using standin::Json;
 
 // QCOMPARE cannot take JSON values (its overloads trip over them); compare them here instead.
 // Each side is evaluated once: it may be a request.
-#define JSON_COMPARE(actual, expected)                                                              \
-  do {                                                                                              \
-    const Json jsonActual_(actual);                                                                 \
-    const Json jsonExpected_(expected);                                                             \
-    QVERIFY2(jsonActual_ == jsonExpected_,                                                          \
-             qPrintable(QStringLiteral("%1 != %2").arg(QString::fromStdString(jsonActual_.dump()),  \
-                                                      QString::fromStdString(jsonExpected_.dump())))); \
+#define JSON_COMPARE(actual, expected)                                                                                 \
+  do {                                                                                                                 \
+    const Json jsonActual_(actual);                                                                                    \
+    const Json jsonExpected_(expected);                                                                                \
+    QVERIFY2(jsonActual_ == jsonExpected_, qPrintable(QStringLiteral("%1 != %2")                                       \
+                                                          .arg(QString::fromStdString(jsonActual_.dump()),             \
+                                                               QString::fromStdString(jsonExpected_.dump()))));        \
   } while (false)
 
 inline const QByteArray kFormType = "multipart/form-data; boundary=XyZ";
@@ -110,7 +110,8 @@ inline void startInitialised(std::unique_ptr<Backend> &backend)
 }
 
 // Starts posting `fields` (name, value) and optional file parts as multipart form data.
-inline QNetworkReply *startPost(QNetworkAccessManager &manager, quint16 port, const QList<QPair<QString, QString>> &fields,
+inline QNetworkReply *startPost(QNetworkAccessManager &manager, quint16 port,
+                                const QList<QPair<QString, QString>> &fields,
                                 const QList<QPair<QString, QByteArray>> &files = {})
 {
   auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -190,7 +191,8 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeout
   QByteArray answer;
   QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });
   socket.write(bytes);
-  (void)QTest::qWaitFor([&] { return wholeAnswer(answer) || socket.state() != QAbstractSocket::ConnectedState; }, timeoutMs);
+  (void)QTest::qWaitFor([&] { return wholeAnswer(answer) || socket.state() != QAbstractSocket::ConnectedState; },
+                        timeoutMs);
   return answer + socket.readAll();
 }
 

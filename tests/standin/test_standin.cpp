@@ -58,31 +58,38 @@ void StandinTest::parseMultipart_data()
   QTest::addColumn<QStringList>("expected");
 
   QTest::newRow("repeated names and brackets")
-    << kFormType << formBody({{"method", {}, "web.search"}, {"ids", {}, "3"}, {"ids", {}, "5"}, {"sites[0][domain]", {}, "a.com"}})
-    << true << QStringList{"method=web.search", "ids=3", "ids=5", "sites[0][domain]=a.com"};
+      << kFormType
+      << formBody({{"method", {}, "web.search"}, {"ids", {}, "3"}, {"ids", {}, "5"}, {"sites[0][domain]", {}, "a.com"}})
+      << true << QStringList{"method=web.search", "ids=3", "ids=5", "sites[0][domain]=a.com"};
   QTest::newRow("quoted boundary and extra parameters")
-    << QByteArray("Multipart/Form-Data; charset=utf-8; boundary=\"XyZ\"") << formBody({{"a", {}, "1"}}) << true
-    << QStringList{"a=1"};
+      << QByteArray("Multipart/Form-Data; charset=utf-8; boundary=\"XyZ\"") << formBody({{"a", {}, "1"}}) << true
+      << QStringList{"a=1"};
   QTest::newRow("UTF-8 names and values, empty value")
-    << kFormType << formBody({{"名称", {}, "测试网站"}, {"empty", {}, ""}}) << true << QStringList{"名称=测试网站", "empty="};
+      << kFormType << formBody({{"名称", {}, "测试网站"}, {"empty", {}, ""}}) << true
+      << QStringList{"名称=测试网站", "empty="};
   QTest::newRow("file part keeps line breaks and dashes")
-    << kFormType << formBody({{"file", "站点.hpk.gz", "line1\r\n--XyY\r\n--\r\n"}}) << true
-    << QStringList{"file=@站点.hpk.gz:line1\r\n--XyY\r\n--\r\n"};
+      << kFormType << formBody({{"file", "站点.hpk.gz", "line1\r\n--XyY\r\n--\r\n"}}) << true
+      << QStringList{"file=@站点.hpk.gz:line1\r\n--XyY\r\n--\r\n"};
   QTest::newRow("preamble and epilogue ignored")
-    << kFormType << QByteArray("ignored\r\n") + formBody({{"a", {}, "1"}}) + "epilogue" << true << QStringList{"a=1"};
+      << kFormType << QByteArray("ignored\r\n") + formBody({{"a", {}, "1"}}) + "epilogue" << true << QStringList{"a=1"};
   QTest::newRow("no parts") << kFormType << QByteArray("--XyZ--\r\n") << true << QStringList{};
 
   QTest::newRow("not multipart") << QByteArray("application/json") << QByteArray("{}") << false << QStringList{};
-  QTest::newRow("no boundary") << QByteArray("multipart/form-data") << formBody({{"a", {}, "1"}}) << false << QStringList{};
-  QTest::newRow("other boundary") << kFormType << formBody({{"a", {}, "1"}}).replace("XyZ", "Other") << false << QStringList{};
-  QTest::newRow("no closing delimiter")
-    << kFormType << QByteArray("--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nvalue") << false << QStringList{};
-  QTest::newRow("part without name")
-    << kFormType << QByteArray("--XyZ\r\nContent-Disposition: form-data\r\n\r\nv\r\n--XyZ--") << false << QStringList{};
+  QTest::newRow("no boundary") << QByteArray("multipart/form-data") << formBody({{"a", {}, "1"}}) << false
+                               << QStringList{};
+  QTest::newRow("other boundary") << kFormType << formBody({{"a", {}, "1"}}).replace("XyZ", "Other") << false
+                                  << QStringList{};
+  QTest::newRow("no closing delimiter") << kFormType
+                                        << QByteArray(
+                                               "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nvalue")
+                                        << false << QStringList{};
+  QTest::newRow("part without name") << kFormType
+                                     << QByteArray("--XyZ\r\nContent-Disposition: form-data\r\n\r\nv\r\n--XyZ--")
+                                     << false << QStringList{};
   QTest::newRow("part without disposition")
-    << kFormType << QByteArray("--XyZ\r\nContent-Type: text/plain\r\n\r\nv\r\n--XyZ--") << false << QStringList{};
-  QTest::newRow("headers never end")
-    << kFormType << QByteArray("--XyZ\r\nContent-Disposition: form-data; name=\"a\"") << false << QStringList{};
+      << kFormType << QByteArray("--XyZ\r\nContent-Type: text/plain\r\n\r\nv\r\n--XyZ--") << false << QStringList{};
+  QTest::newRow("headers never end") << kFormType << QByteArray("--XyZ\r\nContent-Disposition: form-data; name=\"a\"")
+                                     << false << QStringList{};
   QTest::newRow("empty body") << kFormType << QByteArray() << false << QStringList{};
 }
 
@@ -108,7 +115,8 @@ void StandinTest::parseLargeBody()
   auto *rng = QRandomGenerator::global();
   for (qsizetype i = 0; i < blob.size(); i += 4)
     *reinterpret_cast<quint32 *>(blob.data() + i) = rng->generate();
-  const QByteArray body = formBody({{"method", {}, "app.pack.upload"}, {"file", "pack.hpk.gz", blob}, {"after", {}, "x"}});
+  const QByteArray body =
+      formBody({{"method", {}, "app.pack.upload"}, {"file", "pack.hpk.gz", blob}, {"after", {}, "x"}});
 
   QElapsedTimer timer;
   timer.start();
@@ -127,23 +135,25 @@ void StandinTest::foldParts_data()
   QTest::addColumn<QByteArray>("body");
   QTest::addColumn<QString>("expected");
 
-  QTest::newRow("scalars keep order")
-    << formBody({{"method", {}, "web.search"}, {"page", {}, "1"}, {"gid", {}, ""}})
-    << "{\"method\":\"web.search\",\"page\":\"1\",\"gid\":\"\"}";
+  QTest::newRow("scalars keep order") << formBody({{"method", {}, "web.search"}, {"page", {}, "1"}, {"gid", {}, ""}})
+                                      << "{\"method\":\"web.search\",\"page\":\"1\",\"gid\":\"\"}";
   QTest::newRow("repeated names become lists")
-    << formBody({{"ids", {}, "3"}, {"ids", {}, "5"}, {"ids", {}, "8"}}) << "{\"ids\":[\"3\",\"5\",\"8\"]}";
-  QTest::newRow("bracket paths become maps")
-    << formBody({{"api[API_KEY]", {}, "k"}, {"sites[0][domain]", {}, "a.com"}, {"sites[0][title]", {}, "站"},
-                 {"sites[1][domain]", {}, "b.com"}})
-    << "{\"api\":{\"API_KEY\":\"k\"},\"sites\":{\"0\":{\"domain\":\"a.com\",\"title\":\"站\"},\"1\":{\"domain\":\"b.com\"}}}";
+      << formBody({{"ids", {}, "3"}, {"ids", {}, "5"}, {"ids", {}, "8"}}) << "{\"ids\":[\"3\",\"5\",\"8\"]}";
+  QTest::newRow("bracket paths become maps") << formBody({{"api[API_KEY]", {}, "k"},
+                                                          {"sites[0][domain]", {}, "a.com"},
+                                                          {"sites[0][title]", {}, "站"},
+                                                          {"sites[1][domain]", {}, "b.com"}})
+                                             << "{\"api\":{\"API_KEY\":\"k\"},\"sites\":{\"0\":{\"domain\":\"a.com\","
+                                                "\"title\":\"站\"},\"1\":{\"domain\":\"b.com\"}}}";
   QTest::newRow("repeated bracket path and empty brackets")
-    << formBody({{"a[tags]", {}, "x"}, {"a[tags]", {}, "y"}, {"list[]", {}, "1"}, {"list[]", {}, "2"}})
-    << "{\"a\":{\"tags\":[\"x\",\"y\"]},\"list\":[\"1\",\"2\"]}";
+      << formBody({{"a[tags]", {}, "x"}, {"a[tags]", {}, "y"}, {"list[]", {}, "1"}, {"list[]", {}, "2"}})
+      << "{\"a\":{\"tags\":[\"x\",\"y\"]},\"list\":[\"1\",\"2\"]}";
   QTest::newRow("malformed brackets stay a plain name")
-    << formBody({{"a[b", {}, "1"}, {"[x]", {}, "2"}, {"c]d[", {}, "3"}}) << "{\"a[b\":\"1\",\"[x]\":\"2\",\"c]d[\":\"3\"}";
-  QTest::newRow("file part")
-    << formBody({{"file", "a.txt", "hello"}})
-    << "{\"file\":{\"file_name\":\"a.txt\",\"size\":5,\"content_type\":\"application/octet-stream\",\"data_base64\":\"aGVsbG8=\"}}";
+      << formBody({{"a[b", {}, "1"}, {"[x]", {}, "2"}, {"c]d[", {}, "3"}})
+      << "{\"a[b\":\"1\",\"[x]\":\"2\",\"c]d[\":\"3\"}";
+  QTest::newRow("file part") << formBody({{"file", "a.txt", "hello"}})
+                             << "{\"file\":{\"file_name\":\"a.txt\",\"size\":5,\"content_type\":\"application/"
+                                "octet-stream\",\"data_base64\":\"aGVsbG8=\"}}";
 }
 
 void StandinTest::foldParts()
@@ -190,16 +200,21 @@ void StandinTest::refusals_data()
   QTest::addColumn<int>("code");
   QTest::addColumn<QString>("msgPart");
 
-  QTest::newRow("unknown method") << "{\"method\":\"no.such\"}" << int(standin::UnknownMethodCode) << "未知的接口: no.such";
+  QTest::newRow("unknown method") << "{\"method\":\"no.such\"}" << int(standin::UnknownMethodCode)
+                                  << "未知的接口: no.such";
   QTest::newRow("no method") << "{\"page\":\"1\"}" << int(standin::BadRequestCode) << "method";
-  QTest::newRow("missing key") << "{\"method\":\"script.history.delete\"}" << int(standin::BadRequestCode) << "缺少参数: id";
-  QTest::newRow("mistyped integer") << "{\"method\":\"script.history.delete\",\"id\":\"x1\"}" << int(standin::BadRequestCode) << "id";
-  QTest::newRow("mistyped list") << "{\"method\":\"web.search\",\"limit\":\"20\",\"ids\":[\"1\",\"a\"]}" << int(standin::BadRequestCode) << "ids";
-  QTest::newRow("nested value where text is due") << "{\"method\":\"script.history.search\",\"name\":{\"a\":\"b\"}}"
-                                                  << int(standin::BadRequestCode) << "name";
+  QTest::newRow("missing key") << "{\"method\":\"script.history.delete\"}" << int(standin::BadRequestCode)
+                               << "缺少参数: id";
+  QTest::newRow("mistyped integer") << "{\"method\":\"script.history.delete\",\"id\":\"x1\"}"
+                                    << int(standin::BadRequestCode) << "id";
+  QTest::newRow("mistyped list") << "{\"method\":\"web.search\",\"limit\":\"20\",\"ids\":[\"1\",\"a\"]}"
+                                 << int(standin::BadRequestCode) << "ids";
+  QTest::newRow("nested value where text is due")
+      << "{\"method\":\"script.history.search\",\"name\":{\"a\":\"b\"}}" << int(standin::BadRequestCode) << "name";
   QTest::newRow("unknown account") << "{\"method\":\"ai.title.make\",\"api_id\":\"999\",\"ask\":\"茶叶\"}"
                                    << int(standin::NotFoundCode) << "AI账号不存在";
-  QTest::newRow("missing record") << "{\"method\":\"web.get\",\"web_id\":\"42\"}" << int(standin::NotFoundCode) << "网站不存在";
+  QTest::newRow("missing record") << "{\"method\":\"web.get\",\"web_id\":\"42\"}" << int(standin::NotFoundCode)
+                                  << "网站不存在";
 }
 
 void StandinTest::refusals()
@@ -220,14 +235,18 @@ void StandinTest::failingHandlerAndGuard()
 {
   auto backend = startedBackend();
   QVERIFY(backend);
-  backend->registry().add(QStringLiteral("test.throw"), [](standin::Call &) -> Json { throw std::runtime_error("boom"); });
+  backend->registry().add(QStringLiteral("test.throw"),
+                          [](standin::Call &) -> Json { throw std::runtime_error("boom"); });
   backend->registry().add(QStringLiteral("test.open"), [](standin::Call &) { return standin::ok(); });
-  backend->registry().add(QStringLiteral("test.json"), [](standin::Call &call) { return Json::parse(call.text("x").toStdString()); });
-  backend->registry().setGuard([](standin::Call &call) -> std::optional<Json> {
-    if (call.text("access_token") == u"good")
-      return std::nullopt;
-    return standin::fail(-2, QStringLiteral("请先登录"));
-  }, {QStringLiteral("test.open")});
+  backend->registry().add(QStringLiteral("test.json"),
+                          [](standin::Call &call) { return Json::parse(call.text("x").toStdString()); });
+  backend->registry().setGuard(
+      [](standin::Call &call) -> std::optional<Json> {
+        if (call.text("access_token") == u"good")
+          return std::nullopt;
+        return standin::fail(-2, QStringLiteral("请先登录"));
+      },
+      {QStringLiteral("test.open")});
 
   const Json thrown = initialised(*backend, {{"method", "test.throw"}, {"access_token", "good"}});
   QCOMPARE(thrown["code"].get<int>(), int(standin::InternalErrorCode));
@@ -236,9 +255,9 @@ void StandinTest::failingHandlerAndGuard()
   QCOMPARE(backend->handle({{"method", "test.json"}, {"x", "{"}, {"access_token", "good"}})["code"].get<int>(),
            int(standin::InternalErrorCode));
 
-  JSON_COMPARE(backend->handle({{"method", "test.throw"}})["code"], -2);       // guarded
-  JSON_COMPARE(backend->handle({{"method", "test.open"}})["code"], 0);         // open method
-  JSON_COMPARE(backend->handle({{"method", "api.pid.get"}})["code"], 0);       // process methods stay open
+  JSON_COMPARE(backend->handle({{"method", "test.throw"}})["code"], -2); // guarded
+  JSON_COMPARE(backend->handle({{"method", "test.open"}})["code"], 0);   // open method
+  JSON_COMPARE(backend->handle({{"method", "api.pid.get"}})["code"], 0); // process methods stay open
 }
 
 void StandinTest::sharedKey()
@@ -262,10 +281,14 @@ void StandinTest::encryption_data()
   QTest::addColumn<QString>("knownCipher"); // made with the openssl command line tool
   QTest::addColumn<QString>("knownPlain");
 
-  QTest::newRow("32-character key") << "Rq7vT2mXc9LpW4zH8nBf3KdY6sGj1aUe" << "{\"id\":1,\"name\":\"管理员\",\"uni_key\":\"a_b_c\"}"
-                                    << "BcxuJUDuOX3mfyfyXO9j3Mla0Ebu29TVKAirwx3pQgk=" << "{\"id\":1,\"name\":\"管理员\"}";
-  QTest::newRow("16-character key") << "abcdefghijklmnop" << "密码 p@ss"
-                                    << "muusWp+Ap5DWj3JxsmpCZg==" << "会话密钥";
+  QTest::newRow("32-character key") << "Rq7vT2mXc9LpW4zH8nBf3KdY6sGj1aUe"
+                                    << "{\"id\":1,\"name\":\"管理员\",\"uni_key\":\"a_b_c\"}"
+                                    << "BcxuJUDuOX3mfyfyXO9j3Mla0Ebu29TVKAirwx3pQgk="
+                                    << "{\"id\":1,\"name\":\"管理员\"}";
+  QTest::newRow("16-character key") << "abcdefghijklmnop"
+                                    << "密码 p@ss"
+                                    << "muusWp+Ap5DWj3JxsmpCZg=="
+                                    << "会话密钥";
 }
 
 void StandinTest::encryption()
@@ -296,10 +319,15 @@ void StandinTest::websiteSearch()
   initialised(*backend, {{"method", "api.pid.get"}});
   const Json noRequest = Json::object();
   standin::Call call{*backend, noRequest, backend->database()};
-  standin::addWebsite(call, {{"domain", "a.com;www.a.com"}, {"title", "茶叶商城"}, {"gid", 2}, {"host_id", 7}, {"host_name", "1.2.3.4"}});
-  standin::addWebsite(call, {{"domain", Json::array({"B.com"})}, {"title", "博客"}, {"gid", 3}, {"host_id", 7}, {"msg", "正在安装"}});
-  standin::addWebsite(call, {{"domain", "a.com"}, {"title", "另一台"}, {"host_id", 8}, {"tip", "证书将到期"}, {"status", 0}});
-  QVERIFY_THROWS_EXCEPTION(standin::Rejection, standin::addWebsite(call, {{"domain", "x.com;WWW.A.COM"}, {"host_id", 7}}));
+  standin::addWebsite(
+      call,
+      {{"domain", "a.com;www.a.com"}, {"title", "茶叶商城"}, {"gid", 2}, {"host_id", 7}, {"host_name", "1.2.3.4"}});
+  standin::addWebsite(
+      call, {{"domain", Json::array({"B.com"})}, {"title", "博客"}, {"gid", 3}, {"host_id", 7}, {"msg", "正在安装"}});
+  standin::addWebsite(call,
+                      {{"domain", "a.com"}, {"title", "另一台"}, {"host_id", 8}, {"tip", "证书将到期"}, {"status", 0}});
+  QVERIFY_THROWS_EXCEPTION(standin::Rejection,
+                           standin::addWebsite(call, {{"domain", "x.com;WWW.A.COM"}, {"host_id", 7}}));
 
   auto ids = [&](Json request) {
     request["method"] = "web.search";
@@ -323,7 +351,10 @@ void StandinTest::websiteSearch()
   QCOMPARE(ids({{"limit", "20"}, {"order_by", "web.up_time desc; DROP TABLE websites"}}), QStringLiteral("3:3,2,1"));
 
   const Json web = backend->handle({{"method", "web.get"}, {"web_id", "1"}})["web"];
-  QVERIFY2(QString::fromStdString(web.dump()).startsWith(QStringLiteral("{\"id\":1,\"domain\":[\"a.com\",\"www.a.com\"],\"title\":\"茶叶商城\",\"gid\":2,")), web.dump().c_str());
+  QVERIFY2(QString::fromStdString(web.dump())
+               .startsWith(
+                   QStringLiteral("{\"id\":1,\"domain\":[\"a.com\",\"www.a.com\"],\"title\":\"茶叶商城\",\"gid\":2,")),
+           web.dump().c_str());
   JSON_COMPARE(web["ssl"], false);
   auto bound = [&](const char *host, const char *domain) {
     const Json a = backend->handle({{"method", "web.get"}, {"web_id", "0"}, {"host_id", host}, {"domain", domain}});
@@ -348,11 +379,20 @@ void StandinTest::websiteTasks()
   standin::Call call{*backend, noRequest, backend->database()};
   const qint64 a = standin::addWebsite(call, {{"domain", "a.com"}, {"host_id", 1}, {"status", 0}});
   const qint64 b = standin::addWebsite(call, {{"domain", "b.com"}, {"host_id", 1}});
-  auto site = [&](qint64 id) { return backend->handle({{"method", "web.get"}, {"web_id", std::to_string(id)}})["web"]; };
+  auto site = [&](qint64 id) {
+    return backend->handle({{"method", "web.get"}, {"web_id", std::to_string(id)}})["web"];
+  };
 
-  standin::startWebsiteTask(call, a, {QStringLiteral("install"), {QStringLiteral("正在下载"), QStringLiteral("正在解压")},
-                                      3000, QStringLiteral("安装完成"), 1, std::nullopt, false});
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt, std::nullopt, false});
+  standin::startWebsiteTask(call, a,
+                            {QStringLiteral("install"),
+                             {QStringLiteral("正在下载"), QStringLiteral("正在解压")},
+                             3000,
+                             QStringLiteral("安装完成"),
+                             1,
+                             std::nullopt,
+                             false});
+  standin::startWebsiteTask(
+      call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt, std::nullopt, false});
   JSON_COMPARE(site(a)["msg"], "正在下载");
   QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 10000);
   QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 10000);
@@ -363,8 +403,10 @@ void StandinTest::websiteTasks()
   JSON_COMPARE(site(b)["msg"], "");
   JSON_COMPARE(site(b)["tip"], "");
 
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第一次")}, 60000, {}, std::nullopt, std::nullopt, false});
-  standin::startWebsiteTask(call, b, {QStringLiteral("ssl"), {QStringLiteral("第二次")}, 60000, {}, std::nullopt, std::nullopt, false});
+  standin::startWebsiteTask(
+      call, b, {QStringLiteral("ssl"), {QStringLiteral("第一次")}, 60000, {}, std::nullopt, std::nullopt, false});
+  standin::startWebsiteTask(
+      call, b, {QStringLiteral("ssl"), {QStringLiteral("第二次")}, 60000, {}, std::nullopt, std::nullopt, false});
   JSON_COMPARE(site(b)["msg"], "第二次");
   const Json tasks = backend->handle({{"method", "web.search"}, {"tap", "task"}, {"limit", "20"}});
   JSON_COMPARE(tasks["total"], 1);
@@ -390,8 +432,10 @@ void StandinTest::coreMethods()
   QCOMPARE(cates[1]["uni_key"].get<std::string>().substr(0, 6), cates[0]["uni_key"].get<std::string>());
   JSON_COMPARE(cates[1]["path"], Json::array({"产品中心"}));
 
-  const Json titles = backend->handle({{"method", "ai.title.make"}, {"api_id", std::to_string(web[0]["id"].get<int>())},
-                                       {"ask", Json::array({"为一家茶叶公司建站", "请根据上面的提示使用简体中文生成3个网站的标题"})}});
+  const Json titles =
+      backend->handle({{"method", "ai.title.make"},
+                       {"api_id", std::to_string(web[0]["id"].get<int>())},
+                       {"ask", Json::array({"为一家茶叶公司建站", "请根据上面的提示使用简体中文生成3个网站的标题"})}});
   JSON_COMPARE(titles["code"], 0);
   QCOMPARE(titles["title_list"].size(), size_t(3));
   QVERIFY(QString::fromStdString(titles["title_list"][0].get<std::string>()).contains(QStringLiteral("茶叶")));
@@ -403,16 +447,23 @@ void StandinTest::coreMethods()
     if (a["name"] == "DeepSeek")
       gpt = a;
   const std::string gptId = std::to_string(gpt["id"].get<qint64>());
-  JSON_COMPARE(backend->handle({{"method", "api.account.save"}, {"id", gptId}, {"name", "DeepSeek"}, {"type", "text"},
-                                {"api", R"({"API_KEY":"sk-test","MODEL":"deepseek-chat"})"}})["code"], 0);
-  const Json keywords = backend->handle({{"method", "article.keywords.take"}, {"api_id", gptId},
-                                         {"content", "茶叶的种类很多。绿茶是茶叶中最常见的一种，茶叶产地遍布南方。"}})["keywords"];
+  JSON_COMPARE(backend->handle({{"method", "api.account.save"},
+                                {"id", gptId},
+                                {"name", "DeepSeek"},
+                                {"type", "text"},
+                                {"api", R"({"API_KEY":"sk-test","MODEL":"deepseek-chat"})"}})["code"],
+               0);
+  const Json keywords =
+      backend->handle({{"method", "article.keywords.take"},
+                       {"api_id", gptId},
+                       {"content", "茶叶的种类很多。绿茶是茶叶中最常见的一种，茶叶产地遍布南方。"}})["keywords"];
   QVERIFY(!keywords.empty());
   JSON_COMPARE(keywords[0], "茶叶");
 
   // history: newest first, the same script again only moves up, deletion by id
   for (const char *script : {"{\"script_title\":\"一\"}", "{\"script_title\":\"二\"}", "{\"script_title\":\"一\"}"})
-    JSON_COMPARE(backend->handle({{"method", "script.history.add"}, {"name", "ai_web_setup5"}, {"script", script}})["code"], 0);
+    JSON_COMPARE(
+        backend->handle({{"method", "script.history.add"}, {"name", "ai_web_setup5"}, {"script", script}})["code"], 0);
   const Json list = backend->handle({{"method", "script.history.search"}, {"name", "ai_web_setup5"}})["script_list"];
   QCOMPARE(list.size(), size_t(2));
   JSON_COMPARE(list[0]["content"], "{\"script_title\":\"一\"}");
@@ -423,7 +474,8 @@ void StandinTest::coreMethods()
   QVERIFY(backend->handle({{"method", "script.history.delete"}, {"id", id}})["code"] != 0);
 
   JSON_COMPARE(backend->handle({{"method", "ai.check"}, {"prompt", "做一个茶叶网站"}})["code"], 0);
-  JSON_COMPARE(backend->handle({{"method", "lan.search"}, {"g_name", ""}})["lan_list"][0], Json({{"id", 1}, {"name", "英语"}}));
+  JSON_COMPARE(backend->handle({{"method", "lan.search"}, {"g_name", ""}})["lan_list"][0],
+               Json({{"id", 1}, {"name", "英语"}}));
 }
 
 void StandinTest::httpRoundTrip()
@@ -435,7 +487,8 @@ void StandinTest::httpRoundTrip()
   QVERIFY(port != 0);
 
   QByteArray type;
-  QCOMPARE(postForm(port, {{"method", "web.group.search"}}), QByteArray("{\"code\":17,\"msg\":\"接口未初始化，请重新连接\"}"));
+  QCOMPARE(postForm(port, {{"method", "web.group.search"}}),
+           QByteArray("{\"code\":17,\"msg\":\"接口未初始化，请重新连接\"}"));
   const QByteArray init = postForm(port, {{"method", "api.init"}, {"agent_id", "1000"}}, {}, &type);
   QCOMPARE(type, QByteArray("application/json"));
   QVERIFY(init.startsWith("{\"code\":0,"));
@@ -447,9 +500,11 @@ void StandinTest::httpRoundTrip()
                         {"site", call.req.value("sites", Json())}});
   });
   QByteArray blob(2 * 1024 * 1024, 'z');
-  const Json echo = Json::parse(postForm(port, {{"method", "test.echo"}, {"keywords", "茶叶"}, {"keywords", "绿茶"},
-                                                {"sites[0][domain]", "a.com"}},
-                                         {{"file", blob}}).toStdString());
+  const Json echo = Json::parse(
+      postForm(port,
+               {{"method", "test.echo"}, {"keywords", "茶叶"}, {"keywords", "绿茶"}, {"sites[0][domain]", "a.com"}},
+               {{"file", blob}})
+          .toStdString());
   JSON_COMPARE(echo["keywords"], "茶叶|绿茶");
   JSON_COMPARE(echo["size"], blob.size());
   QCOMPARE(echo["site"].dump(), "{\"0\":{\"domain\":\"a.com\"}}");
@@ -469,7 +524,8 @@ void StandinTest::httpRoundTrip()
 
   // statics over GET; unknown paths are 404
   auto get = [&](const QString &path, QByteArray *body) {
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
+    QNetworkReply *reply =
+        manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
     done.wait(5000);
     *body = reply->readAll();
@@ -508,7 +564,10 @@ void StandinTest::statusStream()
   JSON_COMPARE(first["system"]["name"], "1.2.3.4");
 
   socket.sendTextMessage(QStringLiteral("服务器.example"));
-  QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty() && Json::parse(messages.last().at(0).toString().toStdString())["system"]["name"] == "服务器.example", 2500);
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty() &&
+                               Json::parse(messages.last().at(0).toString().toStdString())["system"]["name"] ==
+                                   "服务器.example",
+                           2500);
   // and it keeps streaming once a second
   const qsizetype seen = messages.size();
   QTRY_VERIFY_WITH_TIMEOUT(messages.size() > seen, 2500);
@@ -519,7 +578,8 @@ void StandinTest::norvaneProcess()
 {
   QProcess norvane;
   norvane.setProgram(QStringLiteral(TARVIK_NORVANE_PATH));
-  norvane.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral(":memory:")});
+  norvane.setArguments(
+      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral(":memory:")});
   norvane.start();
   QVERIFY(norvane.waitForStarted(5000));
   QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 5000);
@@ -538,7 +598,7 @@ void StandinTest::norvaneProcess()
   QVERIFY(holder);
   QProcess second;
   second.start(QStringLiteral(TARVIK_NORVANE_PATH), {QStringLiteral("--port"), QString::number(holder->port()),
-                                                      QStringLiteral("--db"), QStringLiteral(":memory:")});
+                                                     QStringLiteral("--db"), QStringLiteral(":memory:")});
   QVERIFY(second.waitForFinished(5000));
   QVERIFY(second.exitCode() != 0);
   QVERIFY(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("无法")));

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                         QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 QString pathOf(const Json &answer, const char *key)
 {
@@ -110,7 +110,8 @@ private slots:
 
     // The pictures the memory store let go of are served from disk, as pictures only.
     for (const QString &path : {served.first(), served.last()}) {
-      const QByteArray answer = rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      const QByteArray answer =
+          rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
       QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
       const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
       QVERIFY2(headers.contains("\r\ncontent-type: image/png"), headers.constData());
@@ -150,9 +151,10 @@ private slots:
     out.close();
 
     const Json album = m_backend->handle({{"method", "image.album.save"}, {"name", "相册"}});
-    const Json uploaded = m_backend->handle({{"method", "image.upload"},
-                                             {"album_id", std::to_string(album["album"].value("id", qint64(0)))},
-                                             {"file", {{"file_name", file.toStdString()}, {"data_base64", picture.toBase64().toStdString()}}}});
+    const Json uploaded = m_backend->handle(
+        {{"method", "image.upload"},
+         {"album_id", std::to_string(album["album"].value("id", qint64(0)))},
+         {"file", {{"file_name", file.toStdString()}, {"data_base64", picture.toBase64().toStdString()}}}});
     const Json ad = m_backend->handle({{"method", "image.url.get"}, {"image_path", file.toStdString()}});
     QCOMPARE(uploaded.value("code", -1) == 0, kept);
     QCOMPARE(ad.value("code", -1) == 0, kept && kind != "bmp");
@@ -162,10 +164,12 @@ private slots:
       return;
     }
     const QString path = QString::fromStdString(uploaded["image"].value("path", std::string()));
-    const QByteArray answer = rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const QByteArray answer =
+        rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
     const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
-    QVERIFY2(headers.contains("\r\ncontent-type: image/" + (kind == "jpg" ? QByteArray("jpeg") : kind)), headers.constData());
+    QVERIFY2(headers.contains("\r\ncontent-type: image/" + (kind == "jpg" ? QByteArray("jpeg") : kind)),
+             headers.constData());
     QVERIFY2(headers.contains("\r\nx-content-type-options: nosniff"), headers.constData());
   }
 
@@ -204,7 +208,8 @@ private slots:
   void negativeIdsRefused_data()
   {
     QTest::addColumn<QString>("request");
-    QTest::newRow("code.web.save id") << R"({"method":"code.web.save","id":"-5","base":"自定义","setup":"{}","script":"x"})";
+    QTest::newRow("code.web.save id")
+        << R"({"method":"code.web.save","id":"-5","base":"自定义","setup":"{}","script":"x"})";
     QTest::newRow("web.get web_id") << R"({"method":"web.get","web_id":"-1"})";
     QTest::newRow("web.search ids") << R"({"method":"web.search","ids":["3","-3"]})";
     QTest::newRow("web.search gid") << R"({"method":"web.search","gid":"-2"})";

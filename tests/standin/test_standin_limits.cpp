@@ -90,7 +90,8 @@ void StandinLimitsTest::nestingOverHttp()
   auto backend = startedBackend();
   QVERIFY(backend);
   initialised(*backend, {{"method", "api.pid.get"}});
-  const Json answer = postJson(backend->port(), {{"method", "script.history.add"}, {"name", "ai_web_setup5"},
+  const Json answer = postJson(backend->port(), {{"method", "script.history.add"},
+                                                 {"name", "ai_web_setup5"},
                                                  {nestedName(QStringLiteral("script"), depth), "x"}});
   QCOMPARE(answer.value("code", 0), int(standin::BadRequestCode));
   QVERIFY2(msgOf(answer).contains(msgPart), qPrintable(msgOf(answer)));
@@ -176,7 +177,8 @@ void StandinLimitsTest::paging_data()
   const QString packs = QStringLiteral("app.agent.search");
   QTest::newRow("sites: first page") << sites << Json{{"page", "1"}, {"limit", "2"}} << 0 << 2;
   QTest::newRow("sites: largest page") << sites << Json{{"page", "9223372036854775807"}, {"limit", "20"}} << 0 << 0;
-  QTest::newRow("sites: largest page, largest limit") << sites << Json{{"page", "9223372036854775807"}, {"limit", "1000"}} << 0 << 0;
+  QTest::newRow("sites: largest page, largest limit")
+      << sites << Json{{"page", "9223372036854775807"}, {"limit", "1000"}} << 0 << 0;
   QTest::newRow("sites: page 2^64") << sites << Json{{"page", "18446744073709551616"}, {"limit", "20"}} << 400 << 0;
   QTest::newRow("sites: page 1e300") << sites << Json{{"page", "1e300"}, {"limit", "20"}} << 400 << 0;
   QTest::newRow("sites: limit too large") << sites << Json{{"page", "1"}, {"limit", "1001"}} << 400 << 0;
@@ -244,16 +246,17 @@ void StandinLimitsTest::bodyLimits_data()
   QTest::addColumn<QByteArray>("status");
   const QByteArray form = "Content-Type: multipart/form-data; boundary=XyZ\r\n";
   QTest::newRow("declared body past 64 MB")
-    << rawPost(form + "Content-Length: " + QByteArray::number(standin::maxBodyBytes + 1) + "\r\n", "--XyZ\r\n")
-    << QByteArray("413");
-  QTest::newRow("a length of 30 digits")
-    << rawPost(form + "Content-Length: 999999999999999999999999999999\r\n") << QByteArray("413");
+      << rawPost(form + "Content-Length: " + QByteArray::number(standin::maxBodyBytes + 1) + "\r\n", "--XyZ\r\n")
+      << QByteArray("413");
+  QTest::newRow("a length of 30 digits") << rawPost(form + "Content-Length: 999999999999999999999999999999\r\n")
+                                         << QByteArray("413");
   QTest::newRow("header section past 64 KB")
-    << rawPost("X-Filler: " + QByteArray(standin::maxHeaderBytes, 'a') + "\r\n") << QByteArray("431");
-  QTest::newRow("chunked body") << rawPost(form + "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n") << QByteArray("411");
+      << rawPost("X-Filler: " + QByteArray(standin::maxHeaderBytes, 'a') + "\r\n") << QByteArray("431");
+  QTest::newRow("chunked body") << rawPost(form + "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n")
+                                << QByteArray("411");
   QTest::newRow("length not a number") << rawPost(form + "Content-Length: 12x\r\n") << QByteArray("400");
-  QTest::newRow("two different lengths")
-    << rawPost(form + "Content-Length: 5\r\nContent-Length: 6\r\n") << QByteArray("400");
+  QTest::newRow("two different lengths") << rawPost(form + "Content-Length: 5\r\nContent-Length: 6\r\n")
+                                         << QByteArray("400");
 }
 
 // Past the limits the answer is an HTTP error with a JSON failure in Chinese, given before the
@@ -280,9 +283,11 @@ void StandinLimitsTest::refusedRequestLeavesServerWorking()
   for (int i = 0; i < 3; ++i)
     rawExchange(backend->port(), rawPost("Content-Length: 99999999999\r\n"), 1000);
   const QByteArray body = formBody({{"method", {}, "api.pid.get"}});
-  const QByteArray answer = rawExchange(backend->port(),
-                                        rawPost("Content-Type: multipart/form-data; boundary=XyZ\r\nConnection: close\r\n"
-                                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n", body));
+  const QByteArray answer =
+      rawExchange(backend->port(), rawPost("Content-Type: multipart/form-data; boundary=XyZ\r\nConnection: close\r\n"
+                                           "Content-Length: " +
+                                               QByteArray::number(body.size()) + "\r\n",
+                                           body));
   QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
   JSON_COMPARE(rawBody(answer)["code"], 0);
 }
@@ -310,7 +315,9 @@ void StandinLimitsTest::statusBurstGetsOneStatusPerTick()
 {
   auto backend = startedBackend();
   QVERIFY(backend);
-  backend->registry().setStatusProvider([](Backend &, const QString &name) { return Json{{"name", name.toStdString()}}; });
+  backend->registry().setStatusProvider([](Backend &, const QString &name) {
+    return Json{{"name", name.toStdString()}};
+  });
   QWebSocket socket;
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
   QVERIFY(openStatusStream(socket, backend->port()));
@@ -395,15 +402,15 @@ void StandinLimitsTest::longLists()
   const Json noMatch = backend->handle({{"method", "web.search"}, {"limit", "20"}, {"keywords", words}});
   JSON_COMPARE(noMatch["code"], 0);
   JSON_COMPARE(noMatch["total"], 0);
-  const Json everyWord = backend->handle({{"method", "web.search"}, {"limit", "20"},
-                                          {"keywords", Json::array({"tea", ".com", "tea", "站"})}});
+  const Json everyWord = backend->handle(
+      {{"method", "web.search"}, {"limit", "20"}, {"keywords", Json::array({"tea", ".com", "tea", "站"})}});
   JSON_COMPARE(everyWord["total"], 1);
 
   Json unchecked = Json::array();
   for (int i = 10; i < 50000; ++i)
     unchecked.push_back(std::to_string(i));
-  const Json deleted = backend->handle({{"method", "host.delete"}, {"check_all", "false"}, {"check_ids", ids},
-                                        {"uncheck_ids", unchecked}});
+  const Json deleted = backend->handle(
+      {{"method", "host.delete"}, {"check_all", "false"}, {"check_ids", ids}, {"uncheck_ids", unchecked}});
   JSON_COMPARE(deleted["code"], 0);
   JSON_COMPARE(deleted["count"], 100000 - 49990);
 }

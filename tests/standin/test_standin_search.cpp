@@ -24,15 +24,17 @@ private slots:
       const char *domain, *title;
       int status, upTime, createdAt;
     } sites[] = {
-      {"tea.com;www.tea.com", "绿野茶园", 1, 50, 10},
-      {"Shop.EXAMPLE.com", "ÉCOLE 茶园商城", 1, 40, 40},
-      {"blog.cn", "100%_真", 0, 50, 30},
-      {"ab.net", "cd 博客", 1, 10, 20},
-      {"xn--abc.org", "Über", 1, 60, 50},
+        {"tea.com;www.tea.com", "绿野茶园", 1, 50, 10},
+        {"Shop.EXAMPLE.com", "ÉCOLE 茶园商城", 1, 40, 40},
+        {"blog.cn", "100%_真", 0, 50, 30},
+        {"ab.net", "cd 博客", 1, 10, 20},
+        {"xn--abc.org", "Über", 1, 60, 50},
     };
     for (const auto &site : sites) {
-      const qint64 id = standin::addWebsite(call, {{"domain", site.domain}, {"title", site.title}, {"host_id", 1}, {"status", site.status}});
-      call.query(QStringLiteral("UPDATE websites SET up_time = ?, created_at = ? WHERE id = ?"), {site.upTime, site.createdAt, id});
+      const qint64 id = standin::addWebsite(
+          call, {{"domain", site.domain}, {"title", site.title}, {"host_id", 1}, {"status", site.status}});
+      call.query(QStringLiteral("UPDATE websites SET up_time = ?, created_at = ? WHERE id = ?"),
+                 {site.upTime, site.createdAt, id});
     }
   }
   void cleanupTestCase() { m_backend.reset(); }
@@ -99,7 +101,8 @@ private slots:
     call.query(QStringLiteral("UPDATE websites SET title = '新标题二' WHERE id = 4"));
     QCOMPARE(idsOf(m_backend->handle(byWord)), QStringLiteral("2:%1,4").arg(added));
     call.query(QStringLiteral("UPDATE websites SET status = 0 WHERE id = 4"));
-    QCOMPARE(idsOf(m_backend->handle(Json{{"method", "web.search"}, {"tap", "installed"}, {"keywords", Json::array({"新标题"})}})),
+    QCOMPARE(idsOf(m_backend->handle(
+                 Json{{"method", "web.search"}, {"tap", "installed"}, {"keywords", Json::array({"新标题"})}})),
              QStringLiteral("1:%1").arg(added));
     standin::deleteWebsites(call, {added});
     QCOMPARE(idsOf(m_backend->handle(byWord)), QStringLiteral("1:4"));
@@ -121,8 +124,9 @@ private slots:
     auto insert = [&](int count) {
       call.transaction([&] {
         for (int i = 0; i < count; ++i)
-          call.query(QStringLiteral("INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, "
-                                    "tip, up_time, created_at) VALUES (?, ?, 1, 1, '', '', 0, ?, '', '', ?, ?)"),
+          call.query(QStringLiteral(
+                         "INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, "
+                         "tip, up_time, created_at) VALUES (?, ?, 1, 1, '', '', 0, ?, '', '', ?, ?)"),
                      {pick() + QStringLiteral("%1.com").arg(random.bounded(1000)), pick() + pick(), random.bounded(2),
                       random.bounded(20), random.bounded(20)});
       });
@@ -133,26 +137,28 @@ private slots:
         const char *word, *order, *tap, *sql;
         int page, limit;
       } searches[] = {
-        {"茶园", "web.up_time desc", "", "ORDER BY up_time DESC, id DESC", 1, 1000},
-        {"ab", "web.id asc", "installed", "ORDER BY id", 2, 7},
-        {"", "web.created_at desc", "", "ORDER BY created_at DESC, id DESC", 3, 50},
-        {"x", "web.up_time asc", "", "ORDER BY up_time, id", 1, 20},
+          {"茶园", "web.up_time desc", "", "ORDER BY up_time DESC, id DESC", 1, 1000},
+          {"ab", "web.id asc", "installed", "ORDER BY id", 2, 7},
+          {"", "web.created_at desc", "", "ORDER BY created_at DESC, id DESC", 3, 50},
+          {"x", "web.up_time asc", "", "ORDER BY up_time, id", 1, 20},
       };
       for (const auto &s : searches) {
         QString where = QStringLiteral(" WHERE 1");
         QVariantList values;
         if (*s.word) {
           where += QStringLiteral(" AND (domain LIKE ? OR title LIKE ?)");
-          values << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word)) << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word));
+          values << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word))
+                 << QStringLiteral("%%1%").arg(QString::fromUtf8(s.word));
         }
         if (*s.tap)
           where += QStringLiteral(" AND status > 0");
-        QSqlQuery q = call.query(QStringLiteral("SELECT id FROM websites") + where + u' ' + QLatin1String(s.sql), values);
+        QSqlQuery q =
+            call.query(QStringLiteral("SELECT id FROM websites") + where + u' ' + QLatin1String(s.sql), values);
         QStringList all;
         while (q.next())
           all << q.value(0).toString();
         const QString expected =
-          QStringLiteral("%1:%2").arg(all.size()).arg(all.mid((s.page - 1) * s.limit, s.limit).join(u','));
+            QStringLiteral("%1:%2").arg(all.size()).arg(all.mid((s.page - 1) * s.limit, s.limit).join(u','));
         Json request{{"method", "web.search"}, {"page", s.page}, {"limit", s.limit}, {"order_by", s.order}};
         if (*s.word)
           request["keywords"] = Json::array({s.word});
@@ -160,8 +166,9 @@ private slots:
           request["tap"] = s.tap;
         const QString listed = idsOf(backend->handle(request));
         if (listed != expected)
-          QFAIL(qPrintable(QStringLiteral("after %1, %2 %3: %4, the table gives %5")
-                             .arg(QLatin1String(step), QString::fromUtf8(s.word), QLatin1String(s.order), listed, expected)));
+          QFAIL(qPrintable(
+              QStringLiteral("after %1, %2 %3: %4, the table gives %5")
+                  .arg(QLatin1String(step), QString::fromUtf8(s.word), QLatin1String(s.order), listed, expected)));
       }
     };
     auto someId = [&] {
@@ -176,7 +183,8 @@ private slots:
       sameAsTable("one insert");
       call.query(QStringLiteral("UPDATE websites SET title = ? WHERE id = ?"), {pick() + pick(), someId()});
       sameAsTable("a new title");
-      call.query(QStringLiteral("UPDATE websites SET domain = ? WHERE id = ?"), {pick() + QStringLiteral(".net"), someId()});
+      call.query(QStringLiteral("UPDATE websites SET domain = ? WHERE id = ?"),
+                 {pick() + QStringLiteral(".net"), someId()});
       sameAsTable("a new domain");
       call.query(QStringLiteral("UPDATE websites SET up_time = ?, created_at = ? WHERE id = ?"),
                  {random.bounded(20), random.bounded(20), someId()});
@@ -197,7 +205,8 @@ private slots:
     const qint64 rewritten = someId();
     call.transaction([&] {
       for (int i = 0; i < 300; ++i)
-        call.query(QStringLiteral("UPDATE websites SET title = ? WHERE id = ?"), {QString(5000, u'z') + QString::number(i), rewritten});
+        call.query(QStringLiteral("UPDATE websites SET title = ? WHERE id = ?"),
+                   {QString(5000, u'z') + QString::number(i), rewritten});
     });
     call.query(QStringLiteral("UPDATE websites SET title = title || '茶园' WHERE id = ?"), {rewritten});
     sameAsTable("many new titles of one website");
@@ -218,15 +227,22 @@ private slots:
     const Json none = Json::object();
     standin::Call call{*backend, none, backend->database()};
     const auto add = [&](const QString &name, const QString &alias, const QString &password) {
-      call.query(QStringLiteral("INSERT INTO host (name, alias, password, os, config, add_time) VALUES (?, ?, ?, 'Debian', ?, 7)"),
+      call.query(QStringLiteral(
+                     "INSERT INTO host (name, alias, password, os, config, add_time) VALUES (?, ?, ?, 'Debian', ?, 7)"),
                  {name, alias, backend->seal(password),
                   QStringLiteral(R"({"fail2Ban":{"status":true,"cc_port":"80"},"x":[1,2]})")});
     };
     add(QStringLiteral("10.2.0.1"), QStringLiteral("机房一"), QStringLiteral("pw-one"));
     add(QStringLiteral("Node.Example"), QStringLiteral("100%_真"), QString());
     add(QStringLiteral("10.2.0.3"), QStringLiteral("Über 机房"), QStringLiteral("pw three"));
-    const QStringList keywords{QString(), QStringLiteral("机房"), QStringLiteral("node.EXAMPLE"), QStringLiteral("%_"),
-                               QStringLiteral("0_"), QStringLiteral("üb"), QStringLiteral("Üb"), QStringLiteral("10.2"),
+    const QStringList keywords{QString(),
+                               QStringLiteral("机房"),
+                               QStringLiteral("node.EXAMPLE"),
+                               QStringLiteral("%_"),
+                               QStringLiteral("0_"),
+                               QStringLiteral("üb"),
+                               QStringLiteral("Üb"),
+                               QStringLiteral("10.2"),
                                QStringLiteral("  10.2.0.3 ")};
     const auto sameAsTable = [&](const char *step) {
       for (const QString &keyword : keywords) {
@@ -246,11 +262,14 @@ private slots:
     sameAsTable("an insert");
     call.query(QStringLiteral("UPDATE host SET alias = 'Node 机房' WHERE id = ?"), {someId()});
     sameAsTable("a new alias");
-    call.query(QStringLiteral("UPDATE host SET password = ? WHERE id = ?"), {backend->seal(QStringLiteral("新密码")), someId()});
+    call.query(QStringLiteral("UPDATE host SET password = ? WHERE id = ?"),
+               {backend->seal(QStringLiteral("新密码")), someId()});
     sameAsTable("a new password");
-    call.query(QStringLiteral("UPDATE host SET install_done = ? WHERE id = ?"), {QDateTime::currentSecsSinceEpoch() + 3600, someId()});
+    call.query(QStringLiteral("UPDATE host SET install_done = ? WHERE id = ?"),
+               {QDateTime::currentSecsSinceEpoch() + 3600, someId()});
     sameAsTable("an installation started");
-    call.query(QStringLiteral("UPDATE host SET config = '{}', port = 2222, bt_username = 'admin' WHERE id = ?"), {someId()});
+    call.query(QStringLiteral("UPDATE host SET config = '{}', port = 2222, bt_username = 'admin' WHERE id = ?"),
+               {someId()});
     sameAsTable("new settings");
     backend->setSessionKey(QStringLiteral("k2k2k2k2k2k2k2k2k2k2k2k2k2k2k2k2"));
     sameAsTable("a new session key");
@@ -276,7 +295,8 @@ private slots:
     // More changes than are worth reading one by one.
     call.transaction([&] {
       for (int i = 0; i < 700; ++i)
-        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '机房批量')"), {QStringLiteral("10.4.%1").arg(i)});
+        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '机房批量')"),
+                   {QStringLiteral("10.4.%1").arg(i)});
     });
     sameAsTable("700 new servers");
     call.query(QStringLiteral("DELETE FROM host WHERE alias = '机房批量' AND id % 2 = 0"));
@@ -285,7 +305,8 @@ private slots:
     // More servers than the copy keeps are read for every search.
     call.transaction([&] {
       for (int i = 0; i < 10001; ++i)
-        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '批量')"), {QStringLiteral("10.3.%1").arg(i)});
+        call.query(QStringLiteral("INSERT INTO host (name, alias) VALUES (?, '批量')"),
+                   {QStringLiteral("10.3.%1").arg(i)});
     });
     QCOMPARE(serverListMismatch(*backend, call, QString()), QString());
     call.query(QStringLiteral("UPDATE host SET alias = '新机房' WHERE id = ?"), {someId()});
@@ -302,12 +323,15 @@ private:
     if (answer.value("code", -1) != 0)
       return QStringLiteral("code %1").arg(answer.value("code", -1));
     QString pattern = keyword.trimmed();
-    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     pattern = u'%' + pattern + u'%';
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, name, alias, port, user, password, ssh_id, panel_name, bt_username, "
-                                            "install_done, cpu, mem, os, config, add_time FROM host "
-                                            "WHERE name LIKE ? ESCAPE '\\' OR alias LIKE ? ESCAPE '\\' ORDER BY id DESC"),
-                             {pattern, pattern});
+    QSqlQuery q =
+        call.query(QStringLiteral("SELECT id, name, alias, port, user, password, ssh_id, panel_name, bt_username, "
+                                  "install_done, cpu, mem, os, config, add_time FROM host "
+                                  "WHERE name LIKE ? ESCAPE '\\' OR alias LIKE ? ESCAPE '\\' ORDER BY id DESC"),
+                   {pattern, pattern});
     const Json &list = answer["host_list"];
     const QString key = backend.sessionKey();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -319,23 +343,35 @@ private:
       if (!config.contains("fail2Ban"))
         config["fail2Ban"] = standin::defaultFail2ban();
       const QString stored = backend.unseal(q.value(5).toString()).value_or(QStringLiteral("?"));
-      const Json expected{{"id", q.value(0).toLongLong()}, {"name", q.value(1).toString().toStdString()},
-                          {"alias", q.value(2).toString().toStdString()}, {"port", q.value(3).toLongLong()},
-                          {"user", q.value(4).toString().toStdString()}, {"password", stored.toStdString()},
-                          {"ssh_id", q.value(6).toLongLong()}, {"panel_name", q.value(7).toString().toStdString()},
+      const Json expected{{"id", q.value(0).toLongLong()},
+                          {"name", q.value(1).toString().toStdString()},
+                          {"alias", q.value(2).toString().toStdString()},
+                          {"port", q.value(3).toLongLong()},
+                          {"user", q.value(4).toString().toStdString()},
+                          {"password", stored.toStdString()},
+                          {"ssh_id", q.value(6).toLongLong()},
+                          {"panel_name", q.value(7).toString().toStdString()},
                           {"bt_username", q.value(8).toString().toStdString()},
-                          {"bt_status", now < q.value(9).toLongLong() ? 0 : 1}, {"cpu", q.value(10).toLongLong()},
-                          {"mem", q.value(11).toLongLong()}, {"os", q.value(12).toString().toStdString()},
-                          {"config", config}, {"add_time", q.value(14).toLongLong()}};
+                          {"bt_status", now < q.value(9).toLongLong() ? 0 : 1},
+                          {"cpu", q.value(10).toLongLong()},
+                          {"mem", q.value(11).toLongLong()},
+                          {"os", q.value(12).toString().toStdString()},
+                          {"config", config},
+                          {"add_time", q.value(14).toLongLong()}};
       Json listed = list[at];
       const QString cipher = QString::fromStdString(listed.value("password", std::string("?")));
-      listed["password"] = cipher.isEmpty() ? std::string() : Backend::decryptFromClient(cipher, key).value_or(QStringLiteral("!")).toStdString();
+      listed["password"] = cipher.isEmpty()
+                               ? std::string()
+                               : Backend::decryptFromClient(cipher, key).value_or(QStringLiteral("!")).toStdString();
       if (listed != expected)
         return QStringLiteral("listed %1, the table gives %2")
-          .arg(QString::fromStdString(listed.dump()), QString::fromStdString(expected.dump()));
+            .arg(QString::fromStdString(listed.dump()), QString::fromStdString(expected.dump()));
     }
     if (at != list.size() || answer.value("total", qint64(-1)) != qint64(at))
-      return QStringLiteral("%1 servers listed (total %2), the table has %3").arg(list.size()).arg(answer.value("total", qint64(-1))).arg(at);
+      return QStringLiteral("%1 servers listed (total %2), the table has %3")
+          .arg(list.size())
+          .arg(answer.value("total", qint64(-1)))
+          .arg(at);
     return {};
   }
 

@@ -9,10 +9,10 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
-#include <QWaitCondition>
-#include <atomic>
 #include <QThread>
+#include <QWaitCondition>
 #include <QWebSocket>
+#include <atomic>
 
 namespace {
 
@@ -97,8 +97,7 @@ void StandinServingTest::requestsRunSideBySide()
     ++arrived;
     bothHere.wakeAll();
     const QDeadlineTimer deadline(5000);
-    while (arrived < 2 && bothHere.wait(&lock, deadline)) {
-    }
+    while (arrived < 2 && bothHere.wait(&lock, deadline)) {}
     return arrived >= 2 ? standin::ok() : standin::fail(1, QStringLiteral("没有并行"));
   };
   backend->registry().add(QStringLiteral("test.meet"), meet);
@@ -137,7 +136,9 @@ void StandinServingTest::statusStreamKeepsPaceUnderLoad()
 {
   auto backend = startedBackend();
   QVERIFY(backend);
-  backend->registry().setStatusProvider([](Backend &, const QString &name) { return Json{{"name", name.toStdString()}}; });
+  backend->registry().setStatusProvider([](Backend &, const QString &name) {
+    return Json{{"name", name.toStdString()}};
+  });
   backend->registry().add(QStringLiteral("test.slow"), sleeper(3000));
   initialised(*backend, {{"method", "api.pid.get"}});
   QWebSocket socket;
@@ -179,7 +180,8 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
     socket.connectToHost(QHostAddress::LocalHost, backend->port());
     QVERIFY(connected.wait(3000));
     socket.write("POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                 "Content-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QTRY_COMPARE_WITH_TIMEOUT(running.available(), 1, 3000);
     running.acquire();
     socket.abort();
@@ -200,15 +202,16 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
   const QByteArray body = formBody({{"method", {}, "api.pid.get"}});
   const QByteArray head = "POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n";
   const QList<QByteArray> sends{
-    // a whole request that asks to close, then more bytes
-    head + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + "GET / HTTP/1.1\r\n",
-    // half a body
-    head + "Content-Length: " + QByteArray::number(body.size() + 500) + "\r\n\r\n" + body,
-    // a body past the limit, refused while it is still coming
-    head + "Content-Length: 999999999999\r\n\r\n" + QByteArray(64 * 1024, 'x'),
-    // two requests at once
-    head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + head + "Content-Length: " +
-      QByteArray::number(body.size()) + "\r\n\r\n" + body,
+      // a whole request that asks to close, then more bytes
+      head + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body +
+          "GET / HTTP/1.1\r\n",
+      // half a body
+      head + "Content-Length: " + QByteArray::number(body.size() + 500) + "\r\n\r\n" + body,
+      // a body past the limit, refused while it is still coming
+      head + "Content-Length: 999999999999\r\n\r\n" + QByteArray(64 * 1024, 'x'),
+      // two requests at once
+      head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + head +
+          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
   };
   for (int round = 0; round < 5; ++round) {
     for (const QByteArray &bytes : sends) {
@@ -238,7 +241,8 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     for (int i = 0; i < 3; ++i) {
-      QNetworkReply *reply = startPost(manager, backend->port(), {{QStringLiteral("method"), QStringLiteral("api.pid.get")}});
+      QNetworkReply *reply =
+          startPost(manager, backend->port(), {{QStringLiteral("method"), QStringLiteral("api.pid.get")}});
       QTRY_VERIFY(reply->isFinished());
       reply->deleteLater();
     }
@@ -261,7 +265,8 @@ void StandinServingTest::loginDelayGrowsPerFailure()
   auto login = [&](const char *user, const char *password, qint64 *elapsed) {
     QElapsedTimer clock;
     clock.start();
-    const Json answer = backend->handle({{"method", "admin.login"}, {"username", user}, {"password", password}, {"version", "26.07.05"}});
+    const Json answer = backend->handle(
+        {{"method", "admin.login"}, {"username", user}, {"password", password}, {"version", "26.07.05"}});
     *elapsed = clock.elapsed();
     return answer.value("code", -99);
   };
@@ -305,7 +310,8 @@ void StandinServingTest::deferredLoginHoldsNoWorker()
   Http http(backend->port());
   QList<QNetworkReply *> logins;
   for (int i = 0; i < 4; ++i)
-    logins.append(http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
+    logins.append(
+        http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
   QTRY_COMPARE_WITH_TIMEOUT(arrived->load(), 4, 5000);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
   QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 2500);
@@ -334,8 +340,10 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   QVERIFY(twice.value("code", 0) != 0 && !twice.contains("host_list"));
   QVERIFY(testing::staysTrueFor(400, [&exits] { return exits.isEmpty(); }));
 
-  const Json login = backend->handle({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}});
-  const auto data = Backend::decryptFromClient(QString::fromStdString(login["data"].get<std::string>()), backend->sharedKey());
+  const Json login = backend->handle(
+      {{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}});
+  const auto data =
+      Backend::decryptFromClient(QString::fromStdString(login["data"].get<std::string>()), backend->sharedKey());
   QVERIFY(data);
   const QString token = QString::fromStdString(Json::parse(data->toStdString()).value("access_token", ""));
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", token}})["code"], 0);
@@ -363,7 +371,10 @@ void StandinServingTest::picturesAreMadeOnFirstRequestOnce()
   std::vector<std::unique_ptr<QThread>> askers;
   for (int i = 0; i < 4; ++i) {
     askers.emplace_back(QThread::create([&backend, &got, i] {
-      got[i] = backend->registry().staticFile(QStringLiteral("/static/test/slow.png")).value_or(QPair<QByteArray, QByteArray>()).first;
+      got[i] = backend->registry()
+                   .staticFile(QStringLiteral("/static/test/slow.png"))
+                   .value_or(QPair<QByteArray, QByteArray>())
+                   .first;
     }));
     askers.back()->start();
   }
@@ -374,7 +385,8 @@ void StandinServingTest::picturesAreMadeOnFirstRequestOnce()
     QCOMPARE(bytes, got.first());
 
   Http http(backend->port());
-  QNetworkReply *reply = http.manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/static/test/slow.png").arg(backend->port()))));
+  QNetworkReply *reply = http.manager.get(
+      QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/static/test/slow.png").arg(backend->port()))));
   QTRY_VERIFY_WITH_TIMEOUT(finished(reply), 5000);
   QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("image/png"));
   const QByteArray served = reply->readAll();

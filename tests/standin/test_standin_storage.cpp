@@ -37,12 +37,15 @@ QString stored(Backend &backend, const QString &sql)
 // Signs in `root` and returns the access token and session key.
 QPair<QString, QString> signIn(Backend &backend, const char *password)
 {
-  const Json login = backend.handle({{"method", "admin.login"}, {"username", "root"}, {"password", password}, {"version", version}});
+  const Json login =
+      backend.handle({{"method", "admin.login"}, {"username", "root"}, {"password", password}, {"version", version}});
   const auto data = Backend::decryptFromClient(QString::fromStdString(login.value("data", "")), kSharedKey);
   if (!data)
     return {};
   const Json opened = Json::parse(data->toStdString());
-  const QString uniKey = Backend::decryptFromClient(QString::fromStdString(opened["uni_key"].get<std::string>()), kSharedKey).value_or(QString());
+  const QString uniKey =
+      Backend::decryptFromClient(QString::fromStdString(opened["uni_key"].get<std::string>()), kSharedKey)
+          .value_or(QString());
   return {QString::fromStdString(opened["access_token"].get<std::string>()), uniKey.section(u'_', 1, 1)};
 }
 
@@ -50,7 +53,8 @@ QPair<QString, QString> signIn(Backend &backend, const char *password)
 QString freshPrivateKey(Backend &backend, const QString &token, const QString &sessionKey)
 {
   const Json made = backend.handle({{"method", "rsa.make"}, {"access_token", token.toStdString()}});
-  return Backend::decryptFromClient(QString::fromStdString(made.value("private_key", "")), sessionKey).value_or(QString());
+  return Backend::decryptFromClient(QString::fromStdString(made.value("private_key", "")), sessionKey)
+      .value_or(QString());
 }
 
 // How many migrations the areas register; a test's own come after them.
@@ -96,10 +100,16 @@ void StandinStorageTest::dataFolderIsPrivate()
 {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("new/data"));
-  auto backend = startedBackend([&](standin::Options &o) { o.databasePath = folder + QStringLiteral("/standin.sqlite"); });
+  auto backend =
+      startedBackend([&](standin::Options &o) { o.databasePath = folder + QStringLiteral("/standin.sqlite"); });
   QVERIFY(backend);
-  JSON_COMPARE(initialised(*backend, {{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
-                                      {"password", "pw"}, {"panel_name", "installed"}})["code"], 0);
+  JSON_COMPARE(initialised(*backend, {{"method", "host.add"},
+                                      {"name", "1.2.3.4"},
+                                      {"port", "22"},
+                                      {"user", "root"},
+                                      {"password", "pw"},
+                                      {"panel_name", "installed"}})["code"],
+               0);
   QCOMPARE(backend->dataFolder(), folder);
   QCOMPARE(permissionsOf(folder), ownerOnlyFolder);
   for (const char *file : {"standin.sqlite", "standin.sqlite-wal", "standin.key"})
@@ -113,7 +123,8 @@ void StandinStorageTest::ownFolderIsTightened()
   qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
   const QString folder = home.filePath(QStringLiteral("tarvik-standin"));
   QVERIFY(QDir().mkpath(folder));
-  QFile::setPermissions(folder, ownerOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+  QFile::setPermissions(folder, ownerOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::ExeOther);
   QFile old(QDir(folder).filePath(QStringLiteral("standin.sqlite")));
   QVERIFY(old.open(QIODevice::WriteOnly));
   old.close();
@@ -137,23 +148,39 @@ void StandinStorageTest::secretsAreSealedWithOwnKey()
   const auto [token, sessionKey] = signIn(*backend, "admin-pw");
   QVERIFY(!token.isEmpty());
   const std::string t = token.toStdString();
-  QCOMPARE(backend->handle({{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
-                            {"password", "host-pw"}, {"panel_name", "installed"}, {"access_token", t}}).value("code", -1), 0);
+  QCOMPARE(backend
+               ->handle({{"method", "host.add"},
+                         {"name", "1.2.3.4"},
+                         {"port", "22"},
+                         {"user", "root"},
+                         {"password", "host-pw"},
+                         {"panel_name", "installed"},
+                         {"access_token", t}})
+               .value("code", -1),
+           0);
   const QString privateKey = freshPrivateKey(*backend, token, sessionKey);
   QVERIFY(privateKey.contains(QStringLiteral("PRIVATE KEY")));
-  QCOMPARE(backend->handle({{"method", "ssh.add"}, {"name", "k"}, {"private_key", privateKey.toStdString()}, {"access_token", t}})
-             .value("code", -1), 0);
-  QCOMPARE(backend->handle({{"method", "cdn.account.save"}, {"api", R"({"account":"a@b.cn","key":"cdn-key"})"},
-                            {"access_token", t}}).value("code", -1), 0);
+  QCOMPARE(
+      backend
+          ->handle(
+              {{"method", "ssh.add"}, {"name", "k"}, {"private_key", privateKey.toStdString()}, {"access_token", t}})
+          .value("code", -1),
+      0);
+  QCOMPARE(
+      backend
+          ->handle(
+              {{"method", "cdn.account.save"}, {"api", R"({"account":"a@b.cn","key":"cdn-key"})"}, {"access_token", t}})
+          .value("code", -1),
+      0);
 
   const QByteArray key = ownKey(backend->dataFolder());
   QCOMPARE(key.size(), 32);
   const QList<QPair<QString, QString>> secrets = {
-    {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("admin-pw")},
-    {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE admin_id = 1"), sessionKey},
-    {QStringLiteral("SELECT password FROM host"), QStringLiteral("host-pw")},
-    {QStringLiteral("SELECT private_key FROM ssh"), privateKey.trimmed() + u'\n'},
-    {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("cdn-key")},
+      {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("admin-pw")},
+      {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE admin_id = 1"), sessionKey},
+      {QStringLiteral("SELECT password FROM host"), QStringLiteral("host-pw")},
+      {QStringLiteral("SELECT private_key FROM ssh"), privateKey.trimmed() + u'\n'},
+      {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("cdn-key")},
   };
   for (const auto &[sql, plain] : secrets) {
     const QString value = stored(*backend, sql);
@@ -193,26 +220,33 @@ void StandinStorageTest::legacySecretsAreResealed()
     QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 0")));
     QVERIFY(q.exec(QStringLiteral("UPDATE admin SET password_enc = '%1'").arg(legacy(QStringLiteral("old-admin-pw")))));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO host (name, password, panel_password) VALUES ('1.2.3.4', '%1', '%2')")
-                     .arg(legacy(QStringLiteral("old-host-pw")), legacy(QStringLiteral("old-panel-pw")))));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO cdn_account (base, account, api_key, create_time) VALUES ('Cloudflare', 'a@b.cn', '%1', '')")
-                     .arg(standin::sealWith(sealKey, QStringLiteral("old-cdn-key")))));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES ('k', '%1', 'ssh-rsa A', '')")
-                     .arg(standin::sealWith(sealKey, QStringLiteral("old private key")))));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO admin_token VALUES ('h', 1, '%1', 9999999999)").arg(legacy(oldSession))));
+                       .arg(legacy(QStringLiteral("old-host-pw")), legacy(QStringLiteral("old-panel-pw")))));
+    QVERIFY(q.exec(
+        QStringLiteral(
+            "INSERT INTO cdn_account (base, account, api_key, create_time) VALUES ('Cloudflare', 'a@b.cn', '%1', '')")
+            .arg(standin::sealWith(sealKey, QStringLiteral("old-cdn-key")))));
+    QVERIFY(
+        q.exec(QStringLiteral(
+                   "INSERT INTO ssh (name, private_key, public_key, create_time) VALUES ('k', '%1', 'ssh-rsa A', '')")
+                   .arg(standin::sealWith(sealKey, QStringLiteral("old private key")))));
+    QVERIFY(
+        q.exec(QStringLiteral("INSERT INTO admin_token VALUES ('h', 1, '%1', 9999999999)").arg(legacy(oldSession))));
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE admin_login_failure (username TEXT, at INTEGER)")));
   }
   auto backend = startedBackend(setPath);
   QVERIFY(backend);
   QCOMPARE(stored(*backend, QStringLiteral("PRAGMA user_version")).toInt(), areaMigrationCount());
-  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(), 0);
+  QCOMPARE(
+      stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(),
+      0);
   const QByteArray key = ownKey(backend->dataFolder());
   const QList<QPair<QString, QString>> secrets = {
-    {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("old-admin-pw")},
-    {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE token_hash = 'h'"), oldSession},
-    {QStringLiteral("SELECT password FROM host"), QStringLiteral("old-host-pw")},
-    {QStringLiteral("SELECT panel_password FROM host"), QStringLiteral("old-panel-pw")},
-    {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("old-cdn-key")},
-    {QStringLiteral("SELECT private_key FROM ssh"), QStringLiteral("old private key")},
+      {QStringLiteral("SELECT password_enc FROM admin"), QStringLiteral("old-admin-pw")},
+      {QStringLiteral("SELECT session_key_enc FROM admin_token WHERE token_hash = 'h'"), oldSession},
+      {QStringLiteral("SELECT password FROM host"), QStringLiteral("old-host-pw")},
+      {QStringLiteral("SELECT panel_password FROM host"), QStringLiteral("old-panel-pw")},
+      {QStringLiteral("SELECT api_key FROM cdn_account"), QStringLiteral("old-cdn-key")},
+      {QStringLiteral("SELECT private_key FROM ssh"), QStringLiteral("old private key")},
   };
   for (const auto &[sql, plain] : secrets)
     QCOMPARE(standin::unsealWith(key, stored(*backend, sql)), std::optional<QString>(plain));
@@ -230,7 +264,8 @@ void StandinStorageTest::unreadableKeyFileStopsStart()
   key.write("not a key");
   key.close();
   QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no key")));
-  QVERIFY(!startedBackend([&](standin::Options &o) { o.databasePath = dir.filePath(QStringLiteral("standin.sqlite")); }));
+  QVERIFY(
+      !startedBackend([&](standin::Options &o) { o.databasePath = dir.filePath(QStringLiteral("standin.sqlite")); }));
   QFile again(key.fileName());
   QVERIFY(again.open(QIODevice::ReadOnly));
   QCOMPARE(again.readAll(), QByteArray("not a key"));
@@ -273,10 +308,13 @@ void StandinStorageTest::schemaVersionAndMigrations()
     auto backend = start(false);
     QVERIFY(backend->start() != 0);
     QCOMPARE(runs, 1);
-    QVERIFY(QSqlQuery(backend->database()).exec(QStringLiteral("INSERT INTO test_notes (note, tag) VALUES ('a', 'b')")));
+    QVERIFY(
+        QSqlQuery(backend->database()).exec(QStringLiteral("INSERT INTO test_notes (note, tag) VALUES ('a', 'b')")));
   }
   auto failing = start(true);
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库迁移第 %1 号（test_failing）失败：迁移失败").arg(first + 2)));
+  QTest::ignoreMessage(
+      QtWarningMsg,
+      QRegularExpression(QStringLiteral("数据库迁移第 %1 号（test_failing）失败：迁移失败").arg(first + 2)));
   QCOMPARE(failing->start(), quint16(0));
   QCOMPARE(stored(*failing, QStringLiteral("PRAGMA user_version")).toInt(), first + 1);
   QCOMPARE(stored(*failing, QStringLiteral("SELECT count(*) FROM test_notes")).toInt(), 1);
@@ -294,7 +332,8 @@ void StandinStorageTest::misplacedMigrationStopsStart()
   {
     auto gap = backendAt(path);
     gap->registry().addMigration(first + 1, QStringLiteral("test_after_gap"), counted);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("数据库迁移的编号不连续：缺少第 %1 号").arg(first)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("数据库迁移的编号不连续：缺少第 %1 号").arg(first)));
     QCOMPARE(gap->start(), quint16(0));
     QCOMPARE(runs, 0);
   }
@@ -311,8 +350,10 @@ void StandinStorageTest::misplacedMigrationStopsStart()
     slipped->registry().addMigration(first, QStringLiteral("test_new"), counted);
     slipped->registry().addMigration(first + 1, QStringLiteral("test_a"), counted);
     slipped->registry().addMigration(first + 2, QStringLiteral("test_b"), counted);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-      QStringLiteral("数据库迁移第 %1 号（test_new）从未执行，而数据库已在第 %2 号").arg(first).arg(first + 1)));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("数据库迁移第 %1 号（test_new）从未执行，而数据库已在第 %2 号").arg(first).arg(first + 1)));
     QCOMPARE(slipped->start(), quint16(0));
     QCOMPARE(runs, 2);
   }
@@ -352,8 +393,13 @@ void StandinStorageTest::earlierNumberedDatabaseStarts()
   {
     auto backend = backendAt(path);
     QVERIFY(backend->start() != 0);
-    JSON_COMPARE(initialised(*backend, {{"method", "host.add"}, {"name", "1.2.3.4"}, {"port", "22"}, {"user", "root"},
-                                        {"password", "pw"}, {"panel_name", "installed"}})["code"], 0);
+    JSON_COMPARE(initialised(*backend, {{"method", "host.add"},
+                                        {"name", "1.2.3.4"},
+                                        {"port", "22"},
+                                        {"user", "root"},
+                                        {"password", "pw"},
+                                        {"panel_name", "installed"}})["code"],
+                 0);
     initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "kept-pw"}});
     QSqlQuery q(backend->database());
     QVERIFY(q.exec(QStringLiteral("DROP TABLE standin_migration")));
@@ -366,8 +412,9 @@ void StandinStorageTest::earlierNumberedDatabaseStarts()
   QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM standin_migration")).toInt(), areaMigrationCount());
   QCOMPARE(stored(*backend, QStringLiteral("SELECT name FROM standin_migration WHERE number = %1").arg(applied)),
            backend->registry().migrations().at(applied).name);
-  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(),
-           failureTableKept ? 1 : 0);
+  QCOMPARE(
+      stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(),
+      failureTableKept ? 1 : 0);
   QCOMPARE(stored(*backend, QStringLiteral("SELECT name FROM host")), QStringLiteral("1.2.3.4"));
   initialised(*backend, {{"method", "api.pid.get"}});
   QVERIFY(!signIn(*backend, "kept-pw").first.isEmpty());
@@ -377,11 +424,15 @@ void StandinStorageTest::registryRefusesTakenNames()
 {
   standin::Registry registry;
   registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); });
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); }));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                           registry.add(QStringLiteral("a.b"), [](standin::Call &) { return standin::ok(); }));
   registry.addMigration(7, QStringLiteral("seven"), QStringLiteral("SELECT 1"));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(7, QStringLiteral("other"), QStringLiteral("SELECT 2")));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(8, QStringLiteral("seven"), QStringLiteral("SELECT 2")));
-  QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.addMigration(0, QStringLiteral("zero"), QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                           registry.addMigration(7, QStringLiteral("other"), QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                           registry.addMigration(8, QStringLiteral("seven"), QStringLiteral("SELECT 2")));
+  QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                           registry.addMigration(0, QStringLiteral("zero"), QStringLiteral("SELECT 2")));
   // The areas themselves claim each name once.
   standin::Registry all;
   standin::registerAllMethods(all);
@@ -400,8 +451,14 @@ void StandinStorageTest::deletingServerDeletesItsWebsites()
   auto backend = startedBackend();
   QVERIFY(backend);
   for (const char *name : {"1.1.1.1", "2.2.2.2"})
-    QCOMPARE(initialised(*backend, {{"method", "host.add"}, {"name", name}, {"port", "22"}, {"user", "root"},
-                                    {"password", "pw"}, {"panel_name", "installed"}}).value("code", -1), 0);
+    QCOMPARE(initialised(*backend, {{"method", "host.add"},
+                                    {"name", name},
+                                    {"port", "22"},
+                                    {"user", "root"},
+                                    {"password", "pw"},
+                                    {"panel_name", "installed"}})
+                 .value("code", -1),
+             0);
   const Json none = Json::object();
   standin::Call call{*backend, none, backend->database()};
   standin::addWebsite(call, {{"domain", "a.com;www.a.com"}, {"host_id", 1}});
@@ -442,11 +499,15 @@ void StandinStorageTest::forgottenPasswordRoad()
   backend->handle({{"method", "admin.add"}, {"username", "root"}, {"password", "pw"}, {"email", "root@example.com"}});
   JSON_COMPARE(backend->handle({{"method", "admin.get"}})["admin"]["username"], "root");
   JSON_COMPARE(backend->handle({{"method", "captcha.forget.send"}, {"username", "root"}})["code"], 0);
-  const QString mail = stored(*backend, QStringLiteral("SELECT body FROM mail_outbox WHERE to_address = 'root@example.com'"));
+  const QString mail =
+      stored(*backend, QStringLiteral("SELECT body FROM mail_outbox WHERE to_address = 'root@example.com'"));
   const QString code = QRegularExpression(QStringLiteral("\\d{6}")).match(mail).captured(0);
   QCOMPARE(code.size(), 6);
-  JSON_COMPARE(backend->handle({{"method", "admin.forget"}, {"username", "root"}, {"password", "new-pw"},
-                                {"code", code.toStdString()}})["code"], 0);
+  JSON_COMPARE(backend->handle({{"method", "admin.forget"},
+                                {"username", "root"},
+                                {"password", "new-pw"},
+                                {"code", code.toStdString()}})["code"],
+               0);
   QVERIFY(!signIn(*backend, "new-pw").first.isEmpty());
 }
 
@@ -454,8 +515,9 @@ void StandinStorageTest::norvaneOpenUserApiOption()
 {
   QTemporaryDir dir;
   QProcess norvane;
-  norvane.start(QStringLiteral(TARVIK_NORVANE_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                                      dir.filePath(QStringLiteral("standin.sqlite")), QStringLiteral("--open-user-api")});
+  norvane.start(QStringLiteral(TARVIK_NORVANE_PATH),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                 dir.filePath(QStringLiteral("standin.sqlite")), QStringLiteral("--open-user-api")});
   QVERIFY(norvane.waitForStarted(5000));
   QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 5000);
   const quint16 port = QString::fromUtf8(norvane.readLine()).trimmed().section(u':', -1).toUShort();

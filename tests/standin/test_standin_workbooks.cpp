@@ -3,12 +3,13 @@
 // inflated, with the process's memory peak staying low.
 
 #include "standin/standin_test_support.h"
-#include "support/peak_memory.h"
-#include "support/workbook_fixtures.h"
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
+#include "support/peak_memory.h"
+#include "support/workbook_fixtures.h"
 
 #include <QDir>
+
 #include <zlib.h>
 
 using namespace testing;
@@ -75,7 +76,8 @@ private:
     const Json uploaded = m_backend->handle({{"method", "file.upload"}, {"is_cache", "true"}, {"file", part}});
     if (uploaded.value("code", -1) != 0)
       return uploaded;
-    return m_backend->handle({{"method", "article.import.excel"}, {"file", uploaded["file"]}, {"mark", Json{"0", "2"}}});
+    return m_backend->handle(
+        {{"method", "article.import.excel"}, {"file", uploaded["file"]}, {"mark", Json{"0", "2"}}});
   }
 
   QTemporaryDir m_dir;
@@ -90,9 +92,9 @@ void StandinWorkbooksTest::writerFlavours_data()
   for (bool absolute : {false, true})
     for (bool inlineStrings : {false, true})
       for (bool formula : {false, true})
-        QTest::addRow("%s targets, %s strings%s", absolute ? "absolute" : "relative", inlineStrings ? "inline" : "shared",
-                      formula ? ", formula" : "")
-          << absolute << inlineStrings << formula;
+        QTest::addRow("%s targets, %s strings%s", absolute ? "absolute" : "relative",
+                      inlineStrings ? "inline" : "shared", formula ? ", formula" : "")
+            << absolute << inlineStrings << formula;
 }
 
 void StandinWorkbooksTest::writerFlavours()
@@ -173,7 +175,8 @@ void StandinWorkbooksTest::hostileWorkbooks_data()
   QTest::addColumn<QString>("refusal"); // a piece of the refusal's message; empty: read
 
   // The article import reads only the rows it takes: it neither counts nor refuses rows past them.
-  const auto add = [this](const char *name, const QByteArray &archive, const char *refusal, const char *articleRefusal = nullptr) {
+  const auto add = [this](const char *name, const QByteArray &archive, const char *refusal,
+                          const char *articleRefusal = nullptr) {
     const QString file = write(QString::fromLatin1(name).replace(u' ', u'_') + QStringLiteral(".xlsx"), archive);
     QTest::addRow("%s, sql", name) << file << QString::fromUtf8(refusal);
     QTest::addRow("%s, article", name) << file << QString::fromUtf8(articleRefusal ? articleRefusal : refusal);
@@ -213,14 +216,20 @@ void StandinWorkbooksTest::rowAndColumnBounds_data()
   QTest::addColumn<bool>("read");
   QTest::addColumn<QString>("first"); // the first cell read
   const QByteArray cell = inlineCell("x");
-  QTest::newRow("last row numbered, then unnumbered") << "<row r=\"2147483647\"/><row/><row/>" + QByteArray() << false << QString();
+  QTest::newRow("last row numbered, then unnumbered")
+      << "<row r=\"2147483647\"/><row/><row/>" + QByteArray() << false << QString();
   QTest::newRow("row number past int") << QByteArray("<row r=\"99999999999\">" + cell + "</row>") << false << QString();
   QTest::newRow("row past the last") << QByteArray("<row r=\"1048577\">" + cell + "</row>") << false << QString();
   QTest::newRow("row zero") << QByteArray("<row r=\"0\">" + cell + "</row>") << false << QString();
-  QTest::newRow("column past the last") << QByteArray("<row><c r=\"XFE1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
-  QTest::newRow("column letters past int") << QByteArray("<row><c r=\"ZZZZZZZZZZZZZZZ1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
-  QTest::newRow("last row and column") << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << true << QString();
-  QTest::newRow("unnumbered rows") << QByteArray("<row>" + cell + "</row><row>" + cell + "</row>") << true << QStringLiteral("x");
+  QTest::newRow("column past the last") << QByteArray("<row><c r=\"XFE1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")
+                                        << false << QString();
+  QTest::newRow("column letters past int")
+      << QByteArray("<row><c r=\"ZZZZZZZZZZZZZZZ1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
+  QTest::newRow("last row and column")
+      << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << true
+      << QString();
+  QTest::newRow("unnumbered rows") << QByteArray("<row>" + cell + "</row><row>" + cell + "</row>") << true
+                                   << QStringLiteral("x");
 }
 
 void StandinWorkbooksTest::rowAndColumnBounds()
@@ -241,7 +250,8 @@ void StandinWorkbooksTest::rowAndColumnBounds()
 // nothing toward the text bound, and blank strings past the limit are not counted as rows left out.
 void StandinWorkbooksTest::sharedStringsAsUsed()
 {
-  QByteArray strings = kStringsHead + "<si><t>a.com</t></si><si><t>" + QByteArray(3000, 'y') + "</t></si><si><t> </t></si>";
+  QByteArray strings =
+      kStringsHead + "<si><t>a.com</t></si><si><t>" + QByteArray(3000, 'y') + "</t></si><si><t> </t></si>";
   strings += "<si><r><t>select</t></r><r><t xml:space=\"preserve\"> 1;</t></r><rPh><t>ヨミ</t></rPh></si></sst>";
   const QByteArray sheet = kSheetHead +
                            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>3</v></c></row>"
@@ -254,7 +264,8 @@ void StandinWorkbooksTest::sharedStringsAsUsed()
   standin::ExcelReadNotes notes;
   const auto rows = standin::readExcelSheet(archive, 2, 2, &notes, {.maxTextChars = 100});
   QVERIFY(rows);
-  QCOMPARE(*rows, (QList<QStringList>{{QStringLiteral("a.com"), QStringLiteral("select 1;")}, {QStringLiteral("a.com"), QStringLiteral("select 1;")}}));
+  QCOMPARE(*rows, (QList<QStringList>{{QStringLiteral("a.com"), QStringLiteral("select 1;")},
+                                      {QStringLiteral("a.com"), QStringLiteral("select 1;")}}));
   QCOMPARE(notes.rowsLeftOut, 2);
   // Counted once per use: three uses of a 3000-character string pass a bound of 8000.
   QVERIFY(!standin::readExcelSheet(archive, 2, 10, &notes, {.maxTextChars = 8000}));

@@ -40,8 +40,8 @@ qint64 totalChanges(Backend &backend)
 
 qint64 addSite(Backend &backend, const QString &domain)
 {
-  const Json site{{"domain", domain.toStdString()}, {"title", "站点"}, {"host_id", 1}, {"host_name", "10.0.0.1"},
-                  {"app_base", "WordPress"}, {"status", 1}};
+  const Json site{{"domain", domain.toStdString()}, {"title", "站点"},         {"host_id", 1},
+                  {"host_name", "10.0.0.1"},        {"app_base", "WordPress"}, {"status", 1}};
   const Json none = Json::object();
   standin::Call call{backend, none, backend.database()};
   return standin::addWebsite(call, site);
@@ -77,7 +77,8 @@ private:
       const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
       reply->deleteLater();
       if (!answer.is_object() || answer.value("code", -1) != 0)
-        m_failures.append(method + QStringLiteral(": ") + (answer.is_object() ? msgOf(answer) : QStringLiteral("no answer")));
+        m_failures.append(method + QStringLiteral(": ") +
+                          (answer.is_object() ? msgOf(answer) : QStringLiteral("no answer")));
       else if (m_check)
         m_check(answer);
       send();
@@ -140,13 +141,14 @@ private slots:
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("succeeds");
     QTest::newRow("code.web.delete") << R"({"method":"code.web.delete","id":"1"})" << true;
-    QTest::newRow("code.web.save") << R"({"method":"code.web.save","id":"1","base":"自定义","setup":"{}","script":"<b>新</b>"})"
-                                   << true;
+    QTest::newRow("code.web.save")
+        << R"({"method":"code.web.save","id":"1","base":"自定义","setup":"{}","script":"<b>新</b>"})" << true;
     QTest::newRow("code.link.delete") << R"({"method":"code.link.delete","link_gid":"250601093000"})" << true;
-    QTest::newRow("code.link.delete links") << R"({"method":"code.link.delete","link_gid":"250601093000","link_ids":[]})"
-                                            << true;
+    QTest::newRow("code.link.delete links")
+        << R"({"method":"code.link.delete","link_gid":"250601093000","link_ids":[]})" << true;
     QTest::newRow("code.web.insert") << R"({"method":"code.web.insert","code_id":"1","check_ids":[]})" << false;
-    QTest::newRow("code.link.insert") << R"({"method":"code.link.insert","link_gid":"250601093000","check_ids":[]})" << false;
+    QTest::newRow("code.link.insert") << R"({"method":"code.link.insert","link_gid":"250601093000","check_ids":[]})"
+                                      << false;
     QTest::newRow("web.tip.clear") << R"({"method":"web.tip.clear","check_ids":[]})" << false;
     QTest::newRow("web.task.stop") << R"({"method":"web.task.stop","check_ids":[]})" << true;
     QTest::newRow("web.delete") << R"({"method":"web.delete","check_ids":[]})" << false;
@@ -164,8 +166,11 @@ private slots:
     QFETCH(bool, succeeds);
     for (int i = 0; i < 5; ++i)
       addSite(*m_backend, QStringLiteral("site%1.com").arg(i));
-    exec(*m_backend, QStringLiteral("INSERT INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')"));
-    exec(*m_backend, QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (250601093000, '茶', 'https://tea.example/')"));
+    exec(*m_backend,
+         QStringLiteral(
+             "INSERT INTO code_web (id, base, name, setup, script) VALUES (1, '自定义', '代码-1', '{}', 'x')"));
+    exec(*m_backend,
+         QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (250601093000, '茶', 'https://tea.example/')"));
     exec(*m_backend, QStringLiteral("INSERT INTO articles (title, content) VALUES ('标题', '正文')"));
     const qint64 websites = countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites"));
     const qint64 articles = countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles"));
@@ -190,18 +195,20 @@ private slots:
     for (int i = 0; i < 6; ++i)
       sites << addSite(*m_backend, QStringLiteral("carrier%1.com").arg(i));
     exec(*m_backend, QStringLiteral("UPDATE websites SET app_base = '' WHERE id = %1").arg(sites[1]));
-    const Json saved = m_backend->handle({{"method", "code.web.save"}, {"id", "0"}, {"base", "自定义"}, {"setup", "{}"},
-                                          {"script", "<i>x</i>"}});
+    const Json saved = m_backend->handle(
+        {{"method", "code.web.save"}, {"id", "0"}, {"base", "自定义"}, {"setup", "{}"}, {"script", "<i>x</i>"}});
     QVERIFY2(saved.value("code", -1) == 0, qPrintable(msgOf(saved)));
     const qint64 codeId = saved["item"]["id"].get<qint64>();
-    const Json inserted = m_backend->handle({{"method", "code.web.insert"}, {"code_id", codeId},
-                                             {"check_ids", {sites[0], sites[1], sites[2]}}});
+    const Json inserted = m_backend->handle(
+        {{"method", "code.web.insert"}, {"code_id", codeId}, {"check_ids", {sites[0], sites[1], sites[2]}}});
     QVERIFY2(inserted.value("code", -1) == 0, qPrintable(msgOf(inserted)));
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM code_web_relation")), 3);
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks")), 3);
     // The website without a known program ends its task with a tip saying so; the others end clean.
-    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE final_tip <> '' AND web_id = %1").arg(sites[1])),
-             1);
+    QCOMPARE(
+        countOf(*m_backend,
+                QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE final_tip <> '' AND web_id = %1").arg(sites[1])),
+        1);
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE final_tip <> ''")), 1);
 
     exec(*m_backend, QStringLiteral("DELETE FROM web_tasks"));
@@ -211,7 +218,9 @@ private slots:
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks")), 3);
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM websites WHERE msg = '正在移除广告代码'")), 3);
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM web_tasks WHERE web_id IN (%1, %2, %3)")
-                                   .arg(sites[3]).arg(sites[4]).arg(sites[5])),
+                                     .arg(sites[3])
+                                     .arg(sites[4])
+                                     .arg(sites[5])),
              0);
   }
 
@@ -221,11 +230,16 @@ private slots:
   {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("key");
-    QTest::newRow("web.search") << "web.search" << "keywords";
-    QTest::newRow("code.web.search") << "code.web.search" << "keywords";
-    QTest::newRow("code.link.search") << "code.link.search" << "keywords";
-    QTest::newRow("image.search") << "image.search" << "keywords";
-    QTest::newRow("code.web.relation") << "code.web.relation" << "keywords";
+    QTest::newRow("web.search") << "web.search"
+                                << "keywords";
+    QTest::newRow("code.web.search") << "code.web.search"
+                                     << "keywords";
+    QTest::newRow("code.link.search") << "code.link.search"
+                                      << "keywords";
+    QTest::newRow("image.search") << "image.search"
+                                  << "keywords";
+    QTest::newRow("code.web.relation") << "code.web.relation"
+                                       << "keywords";
   }
   void longSearchWordRefused()
   {
@@ -265,19 +279,24 @@ private slots:
     const quint16 port = m_backend->port();
     QList<qint64> hosts;
     for (int i = 0; i < 4; ++i) {
-      const Json added = m_backend->handle({{"method", "host.add"}, {"name", QStringLiteral("10.9.0.%1").arg(i + 1).toStdString()},
-                                            {"port", "22"}, {"user", "root"}, {"password", "pw"}, {"alias", "起始"},
+      const Json added = m_backend->handle({{"method", "host.add"},
+                                            {"name", QStringLiteral("10.9.0.%1").arg(i + 1).toStdString()},
+                                            {"port", "22"},
+                                            {"user", "root"},
+                                            {"password", "pw"},
+                                            {"alias", "起始"},
                                             {"panel_name", "installed"}});
       QVERIFY2(added.value("code", -1) == 0, qPrintable(msgOf(added)));
       hosts << added["host"]["id"].get<qint64>();
     }
     for (int i = 0; i < 200; ++i)
       exec(*m_backend, QStringLiteral("INSERT INTO articles (title, content, status) VALUES ('文章%1', '<p>%2</p>', 1)")
-                         .arg(i)
-                         .arg(QString(400, u'文')));
+                           .arg(i)
+                           .arg(QString(400, u'文')));
     const qint64 groupId = 900;
     exec(*m_backend, QStringLiteral("INSERT INTO code_groups (id, name) VALUES (%1, '推广')").arg(groupId));
-    exec(*m_backend, QStringLiteral("INSERT INTO code_snippets (gid, content) VALUES (%1, '<b>广告</b>')").arg(groupId));
+    exec(*m_backend,
+         QStringLiteral("INSERT INTO code_snippets (gid, content) VALUES (%1, '<b>广告</b>')").arg(groupId));
     QTemporaryDir txtFolder;
     for (int i = 0; i < 20; ++i) {
       QFile file(txtFolder.filePath(QStringLiteral("文%1.txt").arg(i)));
@@ -297,10 +316,14 @@ private slots:
           return {};
         // A new name each time (which probes the server again) and an alias that goes with it.
         const QString name = QStringLiteral("10.%1.%2.%3").arg(w + 10).arg(round / 200).arg(round % 200 + 1);
-        return {{{QStringLiteral("method"), QStringLiteral("host.update")}, {QStringLiteral("id"), QString::number(id)},
-                 {QStringLiteral("name"), name}, {QStringLiteral("port"), QStringLiteral("22")},
-                 {QStringLiteral("user"), QStringLiteral("root")}, {QStringLiteral("password"), QStringLiteral("pw")},
-                 {QStringLiteral("alias"), QStringLiteral("别名-") + name}, {QStringLiteral("ssh_id"), QStringLiteral("0")}}};
+        return {{{QStringLiteral("method"), QStringLiteral("host.update")},
+                 {QStringLiteral("id"), QString::number(id)},
+                 {QStringLiteral("name"), name},
+                 {QStringLiteral("port"), QStringLiteral("22")},
+                 {QStringLiteral("user"), QStringLiteral("root")},
+                 {QStringLiteral("password"), QStringLiteral("pw")},
+                 {QStringLiteral("alias"), QStringLiteral("别名-") + name},
+                 {QStringLiteral("ssh_id"), QStringLiteral("0")}}};
       }));
     }
     const auto writing = [&] {
@@ -314,8 +337,8 @@ private slots:
         const QString alias = QString::fromStdString(host.value("alias", std::string()));
         if (alias != u"起始" && alias != QStringLiteral("别名-") + name)
           torn << name + u'/' + alias;
-        const QString facts = QString::fromStdString(Json{host.value("cpu", Json()), host.value("mem", Json()),
-                                                          host.value("os", Json())}.dump());
+        const QString facts = QString::fromStdString(
+            Json{host.value("cpu", Json()), host.value("mem", Json()), host.value("os", Json())}.dump());
         if (const auto seen = probed.constFind(name); seen != probed.cend() && *seen != facts)
           torn << name + u'/' + facts;
         probed.insert(name, facts);
@@ -323,18 +346,26 @@ private slots:
     };
     std::vector<std::unique_ptr<LoopClient>> readers;
     for (int r = 0; r < 4; ++r)
-      readers.push_back(std::make_unique<LoopClient>(port, [&](int) -> Request {
-        if (!writing())
-          return {};
-        return {{{QStringLiteral("method"), QStringLiteral("host.search")}, {QStringLiteral("keyword"), QString()}}};
-      }, checkHosts));
+      readers.push_back(std::make_unique<LoopClient>(
+          port,
+          [&](int) -> Request {
+            if (!writing())
+              return {};
+            return {
+                {{QStringLiteral("method"), QStringLiteral("host.search")}, {QStringLiteral("keyword"), QString()}}};
+          },
+          checkHosts));
     const QList<Request> slowCalls{
-      {{{QStringLiteral("method"), QStringLiteral("article.code.insert.all")}, {QStringLiteral("check_all"), QStringLiteral("true")},
-        {QStringLiteral("gid_list"), QString::number(groupId)}, {QStringLiteral("every"), QStringLiteral("100")},
-        {QStringLiteral("max"), QStringLiteral("1")}}},
-      {{{QStringLiteral("method"), QStringLiteral("article.export.excel")}, {QStringLiteral("check_all"), QStringLiteral("true")}}},
-      {{{QStringLiteral("method"), QStringLiteral("article.import.txt")}, {QStringLiteral("txt_list"), txtFolder.path()}}},
-      {{{QStringLiteral("method"), QStringLiteral("product.import.csv")}}, {{QStringLiteral("file"), csv}}},
+        {{{QStringLiteral("method"), QStringLiteral("article.code.insert.all")},
+          {QStringLiteral("check_all"), QStringLiteral("true")},
+          {QStringLiteral("gid_list"), QString::number(groupId)},
+          {QStringLiteral("every"), QStringLiteral("100")},
+          {QStringLiteral("max"), QStringLiteral("1")}}},
+        {{{QStringLiteral("method"), QStringLiteral("article.export.excel")},
+          {QStringLiteral("check_all"), QStringLiteral("true")}}},
+        {{{QStringLiteral("method"), QStringLiteral("article.import.txt")},
+          {QStringLiteral("txt_list"), txtFolder.path()}}},
+        {{{QStringLiteral("method"), QStringLiteral("product.import.csv")}}, {{QStringLiteral("file"), csv}}},
     };
     readers.push_back(std::make_unique<LoopClient>(port, [&](int round) -> Request {
       if (!writing() && round >= slowCalls.size())
@@ -346,8 +377,8 @@ private slots:
       client->start();
     for (auto &client : readers)
       client->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!writing() && std::all_of(readers.cbegin(), readers.cend(), [](const auto &c) { return c->done(); }),
-                             240000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !writing() && std::all_of(readers.cbegin(), readers.cend(), [](const auto &c) { return c->done(); }), 240000);
 
     QStringList failures;
     int reads = 0;
@@ -357,13 +388,17 @@ private slots:
       failures += client->failures();
       reads += client->sent();
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.mid(0, 5).join(QStringLiteral("; ")))));
+    QVERIFY2(
+        failures.isEmpty(),
+        qPrintable(
+            QStringLiteral("%1 failed: %2").arg(failures.size()).arg(failures.mid(0, 5).join(QStringLiteral("; ")))));
     QVERIFY2(torn.isEmpty(), qPrintable(torn.mid(0, 5).join(QStringLiteral("; "))));
     QVERIFY(reads > 4);
     // Every server holds the last name its writer gave it, with the alias of that name.
     for (int w = 0; w < 4; ++w) {
       const Json host = m_backend->handle({{"method", "host.get"}, {"host_id", hosts[w]}})["host"];
-      const QString last = QStringLiteral("10.%1.%2.%3").arg(w + 10).arg((kUpdates - 1) / 200).arg((kUpdates - 1) % 200 + 1);
+      const QString last =
+          QStringLiteral("10.%1.%2.%3").arg(w + 10).arg((kUpdates - 1) / 200).arg((kUpdates - 1) % 200 + 1);
       QCOMPARE(QString::fromStdString(host.value("name", std::string())), last);
       QCOMPARE(QString::fromStdString(host.value("alias", std::string())), QStringLiteral("别名-") + last);
     }

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <functional>
 #include <optional>
 #include <utility>
@@ -159,8 +158,8 @@ private:
 
   static void reply(QTcpSocket *socket, const QByteArray &body)
   {
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
   }
 
   QTcpServer m_server;

@@ -23,8 +23,7 @@ public:
       QMutexLocker lock(&state->mutex);
       ++state->calls;
       // Bounded, so that a failed test never keeps the worker.
-      while (!state->open && state->released.wait(&state->mutex, 10000)) {
-      }
+      while (!state->open && state->released.wait(&state->mutex, 10000)) {}
       return result;
     });
   }

@@ -1,11 +1,11 @@
 #include "support/page_support.h"
-#include "support/quiet_time.h"
 
 #include "core/controls/number_input_field.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
+#include "support/quiet_time.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -29,7 +29,7 @@ constexpr int kWaitMs = 5000;
 // first load has gone (its data is in, or its failure is on screen). nullptr when the top page is
 // not a T by then.
 QWidget *openRoute(const QString &route, std::optional<tarvik::Json> arguments = std::nullopt);
-template<typename T>
+template <typename T>
 T *openPage(const QString &route, std::optional<tarvik::Json> arguments = std::nullopt)
 {
   return qobject_cast<T *>(openRoute(route, std::move(arguments)));
@@ -37,7 +37,7 @@ T *openPage(const QString &route, std::optional<tarvik::Json> arguments = std::n
 
 // The top dialog or alert once it is a T (waits up to kWaitMs); nullptr otherwise.
 QWidget *waitForTopLayer(const char *className);
-template<typename T>
+template <typename T>
 T *waitForDialog()
 {
   return qobject_cast<T *>(waitForTopLayer(T::staticMetaObject.className()));
@@ -45,7 +45,7 @@ T *waitForDialog()
 
 // The navigator's current page once it is a T and no request runs any more (waits up to kWaitMs);
 // the last page seen otherwise (nullptr when it is not a T).
-template<typename T>
+template <typename T>
 T *current()
 {
   T *page = nullptr;
@@ -60,11 +60,12 @@ T *current()
 
 // The top dialog or alert once it is a T, by its exact type (waits up to kWaitMs); nullptr
 // otherwise.
-template<typename T>
+template <typename T>
 T *topDialog()
 {
   T *dialog = nullptr;
-  (void)QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; }, kWaitMs);
+  (void)QTest::qWaitFor([&dialog] { return (dialog = qobject_cast<T *>(tarvik::topDialogLayer())) != nullptr; },
+                        kWaitMs);
   return dialog;
 }
 
@@ -106,10 +107,7 @@ void saveShot(const QString &name);
 struct PageFixture : StandinClient {
   using StandinClient::StandinClient;
 
-  void start()
-  {
-    StandinClient::startSignedIn();
-  }
+  void start() { StandinClient::startSignedIn(); }
 
   void stop()
   {

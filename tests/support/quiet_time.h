@@ -15,7 +15,7 @@ namespace testing {
 
 // True when `holds` was true at every turn of the event loop for `ms` milliseconds; false from the
 // first turn it is not.
-template<typename Condition>
+template <typename Condition>
 [[nodiscard]] bool staysTrueFor(int ms, Condition holds)
 {
   const QDeadlineTimer deadline(ms);

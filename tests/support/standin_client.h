@@ -132,10 +132,16 @@ struct StandinClient {
   }
 
   // Saves the account `id` (0: a new one) with the settings `api` and `alias`; the answer.
-  standin::Json saveAiAccount(qint64 id, const char *name, const char *type, const standin::Json &api, const char *alias = "")
+  standin::Json saveAiAccount(qint64 id, const char *name, const char *type, const standin::Json &api,
+                              const char *alias = "")
   {
-    return call({{"method", "api.account.save"}, {"id", std::to_string(id)}, {"name", name}, {"type", type},
-                 {"alias", alias}, {"sort", ""}, {"api", api.dump()}});
+    return call({{"method", "api.account.save"},
+                 {"id", std::to_string(id)},
+                 {"name", name},
+                 {"type", type},
+                 {"alias", alias},
+                 {"sort", ""},
+                 {"api", api.dump()}});
   }
 
   // The listed account of provider `name` and `type` saved with `api` (a key makes it ready to
@@ -165,8 +171,10 @@ struct StandinClient {
   // A token of `username`, logged in directly with the backend; empty when refused.
   QString loginDirect(const QString &username, const QString &password)
   {
-    const auto answer = handle({{"method", "admin.login"}, {"username", username.toStdString()},
-                                {"password", password.toStdString()}, {"version", "26.07.05"}});
+    const auto answer = handle({{"method", "admin.login"},
+                                {"username", username.toStdString()},
+                                {"password", password.toStdString()},
+                                {"version", "26.07.05"}});
     if (answer.value("code", -99) != 0)
       return {};
     return QString::fromStdString(openData(answer).value("access_token", ""));
@@ -177,8 +185,10 @@ struct StandinClient {
   qint64 addAdminDirect(const QString &username, const QString &password, const QString &email = {},
                         const QString &token = {})
   {
-    standin::Json request{{"method", "admin.add"}, {"username", username.toStdString()},
-                          {"password", password.toStdString()}, {"email", email.toStdString()}};
+    standin::Json request{{"method", "admin.add"},
+                          {"username", username.toStdString()},
+                          {"password", password.toStdString()},
+                          {"email", email.toStdString()}};
     if (!token.isEmpty())
       request["access_token"] = token.toStdString();
     const auto answer = call(request);
@@ -191,8 +201,10 @@ struct StandinClient {
   // the administrator current; `call` uses the token from now on.
   void signIn(const QString &username, const QString &password)
   {
-    const auto answer = handle({{"method", "admin.login"}, {"username", username.toStdString()},
-                                {"password", password.toStdString()}, {"version", "26.07.05"}});
+    const auto answer = handle({{"method", "admin.login"},
+                                {"username", username.toStdString()},
+                                {"password", password.toStdString()},
+                                {"version", "26.07.05"}});
     const auto data = openData(answer);
     QVERIFY2(data.is_object(), "admin.login refused");
     QVERIFY(tarvik::Session::instance()->start(data));
@@ -219,7 +231,8 @@ struct StandinClient {
       if (QThread::currentThread() == owner->thread())
         log->append(call.req);
       else
-        QMetaObject::invokeMethod(owner, [log, request = call.req] { log->append(request); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [log, request = call.req] { log->append(request); }, Qt::QueuedConnection);
       return original(call);
     });
   }

@@ -7,14 +7,14 @@
 #include <memory>
 #include <utility>
 
-template<typename T>
+template <typename T>
 struct Outcome {
   bool done = false;
   T value{};
 };
 
 // Runs `task` to its end on its own; `out` is filled and marked done when it returns.
-template<typename T>
+template <typename T>
 QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
 {
   out->value = co_await std::move(task);
@@ -23,7 +23,7 @@ QCoro::Task<void> keep(QCoro::Task<T> task, Outcome<T> *out)
 
 // The same for a test that may return while the task still runs: the outcome lives as long as
 // the task.
-template<typename T>
+template <typename T>
 QCoro::Task<void> keep(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 {
   out->value = co_await std::move(task);

@@ -65,7 +65,8 @@ Json wireForm(const QList<ReadPart> &parts)
 {
   Json form = Json::object();
   for (const ReadPart &part : parts)
-    place(form, namePath(part.name), 0, (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName).toStdString());
+    place(form, namePath(part.name), 0,
+          (part.fileName.isEmpty() ? QString::fromUtf8(part.data) : part.fileName).toStdString());
   return form;
 }
 
@@ -159,8 +160,10 @@ void checkKeyOrder(const QHash<QString, WireSender> &senders)
   QVERIFY2(expected.is_object(), "a row's values are one JSON object");
   const Json form = wireForm(*parts);
   for (auto it = expected.begin(); it != expected.end(); ++it) {
-    const QString sent = form.contains(it.key()) ? QString::fromStdString(form.at(it.key()).dump()) : QStringLiteral("(not sent)");
+    const QString sent =
+        form.contains(it.key()) ? QString::fromStdString(form.at(it.key()).dump()) : QStringLiteral("(not sent)");
     const QString wanted = QString::fromStdString(it.value().dump());
-    QVERIFY2(sent == wanted, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QString::fromStdString(it.key()), sent, wanted)));
+    QVERIFY2(sent == wanted,
+             qPrintable(QStringLiteral("%1: %2, expected %3").arg(QString::fromStdString(it.key()), sent, wanted)));
   }
 }

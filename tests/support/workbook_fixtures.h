@@ -8,10 +8,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <zlib.h>
-
 #include <functional>
 #include <optional>
+
+#include <zlib.h>
 
 namespace testing {
 
@@ -23,9 +23,9 @@ inline void putLe(QByteArray &out, quint32 value, int width)
 
 struct ZipPart {
   QString name;
-  QByteArray stored;     // the bytes as they lie in the archive
+  QByteArray stored; // the bytes as they lie in the archive
   quint32 crc = 0;
-  quint32 size = 0;      // the inflated size the headers declare
+  quint32 size = 0; // the inflated size the headers declare
   bool deflated = false;
 };
 
@@ -46,8 +46,9 @@ inline QByteArray rawDeflate(const QByteArray &data)
 
 inline ZipPart deflatedPart(const QString &name, const QByteArray &data)
 {
-  return {name, rawDeflate(data), quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
-          quint32(data.size()), true};
+  return {name, rawDeflate(data),
+          quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))), quint32(data.size()),
+          true};
 }
 
 inline QByteArray zipArchive(const QList<ZipPart> &parts)
@@ -58,25 +59,25 @@ inline QByteArray zipArchive(const QList<ZipPart> &parts)
     const QByteArray name = p.name.toUtf8();
     const quint32 offset = quint32(out.size());
     auto common = [&](QByteArray &to) {
-      putLe(to, 20, 2);                   // version needed
-      putLe(to, 0x0800, 2);               // UTF-8 names
+      putLe(to, 20, 2);     // version needed
+      putLe(to, 0x0800, 2); // UTF-8 names
       putLe(to, p.deflated ? 8 : 0, 2);
-      putLe(to, 0, 4);                    // time and date
+      putLe(to, 0, 4); // time and date
       putLe(to, p.crc, 4);
       putLe(to, quint32(p.stored.size()), 4);
       putLe(to, p.size, 4);
       putLe(to, quint32(name.size()), 2);
-      putLe(to, 0, 2);                    // extra
+      putLe(to, 0, 2); // extra
     };
     putLe(out, 0x04034b50, 4);
     common(out);
     out += name + p.stored;
     putLe(directory, 0x02014b50, 4);
-    putLe(directory, 20, 2);              // made by
+    putLe(directory, 20, 2); // made by
     common(directory);
-    putLe(directory, 0, 2);               // comment
-    putLe(directory, 0, 4);               // disk, internal attributes
-    putLe(directory, 0, 4);               // external attributes
+    putLe(directory, 0, 2); // comment
+    putLe(directory, 0, 4); // disk, internal attributes
+    putLe(directory, 0, 4); // external attributes
     putLe(directory, offset, 4);
     directory += name;
   }
@@ -108,20 +109,26 @@ inline QList<ZipPart> workbookParts(const QList<QStringList> &rows, const Flavou
 {
   const QByteArray sheetTarget = f.absoluteTargets ? "/xl/worksheets/sheet1.xml" : "worksheets/sheet1.xml";
   const QByteArray stringsTarget = f.absoluteTargets ? "/xl/sharedStrings.xml" : "sharedStrings.xml";
-  const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"" +
-                          QByteArray(f.absoluteTargets ? "/xl/workbook.xml" : "xl/workbook.xml") + "\"/></Relationships>";
+  const QByteArray rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"" +
+      QByteArray(f.absoluteTargets ? "/xl/workbook.xml" : "xl/workbook.xml") + "\"/></Relationships>";
   const QByteArray book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                           "<sheets><sheet name=\"SQL\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
-  QByteArray bookRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"" +
-                        sheetTarget + "\"/>";
-  QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  QByteArray bookRels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId7\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"" +
+      sheetTarget + "\"/>";
+  QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
   int shared = 0;
   for (int r = 0; r < rows.size(); ++r) {
     sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
@@ -145,10 +152,12 @@ inline QList<ZipPart> workbookParts(const QList<QStringList> &rows, const Flavou
   sheet += "</sheetData></worksheet>";
   strings += "</sst>";
   if (!f.inlineStrings)
-    bookRels += "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"" +
+    bookRels += "<Relationship Id=\"rId9\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"" +
                 stringsTarget + "\"/>";
   bookRels += "</Relationships>";
-  QList<ZipPart> parts{deflatedPart(QStringLiteral("_rels/.rels"), rels), deflatedPart(QStringLiteral("xl/workbook.xml"), book),
+  QList<ZipPart> parts{deflatedPart(QStringLiteral("_rels/.rels"), rels),
+                       deflatedPart(QStringLiteral("xl/workbook.xml"), book),
                        deflatedPart(QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels),
                        deflatedPart(QStringLiteral("xl/worksheets/sheet1.xml"), sheet)};
   if (!f.inlineStrings)
@@ -179,8 +188,8 @@ inline QByteArray deflateStep(z_stream &s, const QByteArray &in, int flush)
 
 // A deflated part of `head`, then `count` times `unit(i)`, then `tail`, made a piece at a time so
 // that a part of a hundred megabytes never lies whole in the test's memory.
-inline ZipPart streamedPart(const QString &name, const QByteArray &head, qint64 count, const std::function<QByteArray(qint64)> &unit,
-                     const QByteArray &tail)
+inline ZipPart streamedPart(const QString &name, const QByteArray &head, qint64 count,
+                            const std::function<QByteArray(qint64)> &unit, const QByteArray &tail)
 {
   ZipPart part{name, {}, 0, 0, true};
   z_stream s{};
@@ -208,11 +217,13 @@ inline ZipPart streamedPart(const QString &name, const QByteArray &head, qint64 
   return part;
 }
 
-inline const QByteArray kSheetHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-                              "spreadsheetml/2006/main\"><sheetData>";
+inline const QByteArray kSheetHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+    "spreadsheetml/2006/main\"><sheetData>";
 inline const QByteArray kSheetTail = "</sheetData></worksheet>";
-inline const QByteArray kStringsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                                "spreadsheetml/2006/main\">";
+inline const QByteArray kStringsHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+    "spreadsheetml/2006/main\">";
 
 // A workbook of the given sheet and shared string table (none: an empty one).
 inline QByteArray workbookOf(const ZipPart &sheet, const std::optional<ZipPart> &strings = std::nullopt)
@@ -232,7 +243,6 @@ inline QByteArray inlineCell(const QByteArray &text)
   return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
 
-
 // Hostile workbooks, each within every zip bound (under 20 MB, 100 MB inflated, a ratio under 500).
 
 // Every row points at one string of a million characters (about 19 KB).
@@ -240,40 +250,47 @@ inline QByteArray sharedStringInEveryRow(int rows)
 {
   const auto row = [](qint64 i) {
     const QByteArray n = QByteArray::number(i + 1);
-    return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\" t=\"s\"><v>0</v></c></row>";
+    return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n +
+           "\" t=\"s\"><v>0</v></c></row>";
   };
-  const ZipPart strings = streamedPart({}, kStringsHead + "<si><t>", 1000000, [](qint64) { return QByteArray("x"); }, "</t></si></sst>");
+  const ZipPart strings = streamedPart(
+      {}, kStringsHead + "<si><t>", 1000000, [](qint64) { return QByteArray("x"); }, "</t></si></sst>");
   return workbookOf(streamedPart({}, kSheetHead, rows, row, kSheetTail), strings);
 }
 
 // 5.4 million one-character shared strings (92 MB inflated).
 inline QByteArray manySharedStrings()
 {
-  return workbookOf(
-    streamedPart({}, kSheetHead, 3, [](qint64 i) { return "<row><c t=\"s\"><v>" + QByteArray::number(i) + "</v></c></row>"; }, kSheetTail),
-    streamedPart({}, kStringsHead, 5400000, [](qint64) { return QByteArray("<si><t>a</t></si>"); }, "</sst>"));
+  return workbookOf(streamedPart(
+                        {}, kSheetHead, 3,
+                        [](qint64 i) { return "<row><c t=\"s\"><v>" + QByteArray::number(i) + "</v></c></row>"; },
+                        kSheetTail),
+                    streamedPart(
+                        {}, kStringsHead, 5400000, [](qint64) { return QByteArray("<si><t>a</t></si>"); }, "</sst>"));
 }
 
 // One cell of 80 million characters that do not repeat, so that the file stays near 17 MB.
 inline QByteArray oneLongCell()
 {
-  return workbookOf(streamedPart({}, kSheetHead + "<row>" + inlineCell("title") + "<c t=\"inlineStr\"><is><t>", 80 * 1000,
-                                 [seed = quint32(1)](qint64) mutable {
-                                   QByteArray text(1000, Qt::Uninitialized);
-                                   for (char &c : text) {
-                                     seed = seed * 1103515245u + 12345u;
-                                     c = "abc"[(seed >> 16) % 3];
-                                   }
-                                   return text;
-                                 },
-                                 "</t></is></c></row>" + kSheetTail));
+  return workbookOf(streamedPart(
+      {}, kSheetHead + "<row>" + inlineCell("title") + "<c t=\"inlineStr\"><is><t>", 80 * 1000,
+      [seed = quint32(1)](qint64) mutable {
+        QByteArray text(1000, Qt::Uninitialized);
+        for (char &c : text) {
+          seed = seed * 1103515245u + 12345u;
+          c = "abc"[(seed >> 16) % 3];
+        }
+        return text;
+      },
+      "</t></is></c></row>" + kSheetTail));
 }
 
 // 2.6 million rows numbered from 30,000.
 inline QByteArray farRows()
 {
   return workbookOf(streamedPart(
-    {}, kSheetHead, 2600000, [](qint64 i) { return "<row r=\"" + QByteArray::number(30000 + i) + "\"><c><v>1</v></c></row>"; }, kSheetTail));
+      {}, kSheetHead, 2600000,
+      [](qint64 i) { return "<row r=\"" + QByteArray::number(30000 + i) + "\"><c><v>1</v></c></row>"; }, kSheetTail));
 }
 
 // 1.9 million rows of shared statements, about 93 MB inflated from some 310 kB (a ratio near 300,
@@ -285,8 +302,10 @@ inline QByteArray manyRows()
     const QByteArray statement = i % 64 == 0 ? QByteArray::number(((seed >> 16) & 1) + 1) : QByteArray("1");
     return "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>" + statement + "</v></c></row>";
   };
-  return workbookOf(streamedPart({}, kSheetHead, 1900000, row, kSheetTail),
-                    deflatedPart({}, kStringsHead + "<si><t>a.com</t></si><si><t>update t set a=1;</t></si><si><t>select 2;</t></si></sst>"));
+  return workbookOf(
+      streamedPart({}, kSheetHead, 1900000, row, kSheetTail),
+      deflatedPart({}, kStringsHead +
+                           "<si><t>a.com</t></si><si><t>update t set a=1;</t></si><si><t>select 2;</t></si></sst>"));
 }
 
 } // namespace testing

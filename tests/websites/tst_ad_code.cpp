@@ -2,10 +2,6 @@
 // pages against the stand-in (an item created, saved twice as one item, put into websites, taken
 // off one, deleted; the list following what the detail page hands back).
 
-#include "support/page_support.h"
-#include "support/picture_file.h"
-#include "websites_page_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
@@ -15,11 +11,14 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
+#include "support/page_support.h"
+#include "support/picture_file.h"
 #include "websites/ad_code_detail_page.h"
 #include "websites/ad_script.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_list_page.h"
 #include "websites/register.h"
+#include "websites_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -34,7 +33,9 @@ namespace {
 
 Json setupOf(const QString &text, const QString &image, const QString &link)
 {
-  return Json{{"text", {toStd(text), "右"}}, {"image", {toStd(image), "https://i.cn/r.png"}}, {"link", {toStd(link), "https://r.cn/"}},
+  return Json{{"text", {toStd(text), "右"}},
+              {"image", {toStd(image), "https://i.cn/r.png"}},
+              {"link", {toStd(link), "https://r.cn/"}},
               {"file", ""}};
 }
 
@@ -60,35 +61,67 @@ private slots:
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("contains");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("left sidebar") << "左侧栏广告" << "夏季" << "https://i.cn/a.png" << "https://a.cn/"
-                                  << QStringList{"left-ad-7", "bottom:20px;left:20px", "img.title = '夏季'", "img.src = 'https://i.cn/a.png'",
+    QTest::newRow("left sidebar") << "左侧栏广告"
+                                  << "夏季"
+                                  << "https://i.cn/a.png"
+                                  << "https://a.cn/"
+                                  << QStringList{"left-ad-7", "bottom:20px;left:20px", "img.title = '夏季'",
+                                                 "img.src = 'https://i.cn/a.png'",
                                                  "window.open('https://a.cn/', '_blank')"}
                                   << QStringList{"__"};
-    QTest::newRow("right sidebar") << "右侧栏广告" << "" << "https://i.cn/a.png" << "https://a.cn/"
-                                   << QStringList{"right-ad-7", "right:20px"} << QStringList{"left-ad-"};
-    QTest::newRow("quotes and backslash") << "左侧栏广告" << "it's \"x\" \\" << "https://i.cn/a.png" << "https://a.cn/"
-                                          << QStringList{"'it\\'s \\\"x\\\" \\\\'"} << QStringList{"it's"};
-    QTest::newRow("closing the script") << "左侧栏广告" << "</script><script>alert(1)</script>" << "" << ""
-                                        << QStringList{"\\x3C/script>\\x3Cscript>alert(1)\\x3C/script>"}
+    QTest::newRow("right sidebar") << "右侧栏广告"
+                                   << ""
+                                   << "https://i.cn/a.png"
+                                   << "https://a.cn/" << QStringList{"right-ad-7", "right:20px"}
+                                   << QStringList{"left-ad-"};
+    QTest::newRow("quotes and backslash")
+        << "左侧栏广告"
+        << "it's \"x\" \\"
+        << "https://i.cn/a.png"
+        << "https://a.cn/" << QStringList{"'it\\'s \\\"x\\\" \\\\'"} << QStringList{"it's"};
+    QTest::newRow("closing the script") << "左侧栏广告"
+                                        << "</script><script>alert(1)</script>"
+                                        << ""
+                                        << "" << QStringList{"\\x3C/script>\\x3Cscript>alert(1)\\x3C/script>"}
                                         << QStringList{"</script><script>alert", "<\\/script>"};
-    QTest::newRow("opening a comment") << "左侧栏广告" << "<!--<script>" << "" << ""
-                                       << QStringList{"img.title = '\\x3C!--\\x3Cscript>'"} << QStringList{"<!--"};
-    QTest::newRow("address with a blank and a bar") << "左侧栏广告" << "t" << "https://i.cn/a b.png" << "https://a.cn/a|b"
-                                                    << QStringList{"img.src = 'https://i.cn/a%20b.png'",
-                                                                   "window.open('https://a.cn/a%7Cb', '_blank')"}
-                                                    << QStringList{"a b.png", "a|b"};
-    QTest::newRow("line breaks") << "左侧栏广告" << QStringLiteral("a\nb\rc") + QChar(0x2028) + QStringLiteral("d") << "" << ""
-                                 << QStringList{"a\\nb\\rc\\u2028d"} << QStringList{};
-    QTest::newRow("placeholders in values") << "左侧栏广告" << "__link__" << "https://i.cn/__text__.png" << "https://a.cn/"
-                                            << QStringList{"img.title = '__link__'", "img.src = 'https://i.cn/__text__.png'"}
-                                            << QStringList{"img.title = 'https://a.cn/'"};
-    QTest::newRow("script link") << "左侧栏广告" << "t" << "https://i.cn/a.png" << "javascript:alert(1)"
-                                 << QStringList{"window.open('', '_blank')"} << QStringList{"javascript:"};
-    QTest::newRow("couplet") << "对联广告" << "左" << "https://i.cn/l.png" << "https://l.cn/"
-                             << QStringList{"createAd('left', 'left-ad-7', 'https://l.cn/', 'https://i.cn/l.png', '左')",
-                                            "createAd('right', 'right-ad-7', 'https://r.cn/', 'https://i.cn/r.png', '右')"}
-                             << QStringList{"__"};
-    QTest::newRow("custom") << "自定义" << "t" << "https://i.cn/a.png" << "https://a.cn/" << QStringList{} << QStringList{"<script>"};
+    QTest::newRow("opening a comment") << "左侧栏广告"
+                                       << "<!--<script>"
+                                       << ""
+                                       << "" << QStringList{"img.title = '\\x3C!--\\x3Cscript>'"}
+                                       << QStringList{"<!--"};
+    QTest::newRow("address with a blank and a bar")
+        << "左侧栏广告"
+        << "t"
+        << "https://i.cn/a b.png"
+        << "https://a.cn/a|b"
+        << QStringList{"img.src = 'https://i.cn/a%20b.png'", "window.open('https://a.cn/a%7Cb', '_blank')"}
+        << QStringList{"a b.png", "a|b"};
+    QTest::newRow("line breaks") << "左侧栏广告" << QStringLiteral("a\nb\rc") + QChar(0x2028) + QStringLiteral("d")
+                                 << ""
+                                 << "" << QStringList{"a\\nb\\rc\\u2028d"} << QStringList{};
+    QTest::newRow("placeholders in values")
+        << "左侧栏广告"
+        << "__link__"
+        << "https://i.cn/__text__.png"
+        << "https://a.cn/" << QStringList{"img.title = '__link__'", "img.src = 'https://i.cn/__text__.png'"}
+        << QStringList{"img.title = 'https://a.cn/'"};
+    QTest::newRow("script link") << "左侧栏广告"
+                                 << "t"
+                                 << "https://i.cn/a.png"
+                                 << "javascript:alert(1)" << QStringList{"window.open('', '_blank')"}
+                                 << QStringList{"javascript:"};
+    QTest::newRow("couplet")
+        << "对联广告"
+        << "左"
+        << "https://i.cn/l.png"
+        << "https://l.cn/"
+        << QStringList{"createAd('left', 'left-ad-7', 'https://l.cn/', 'https://i.cn/l.png', '左')",
+                       "createAd('right', 'right-ad-7', 'https://r.cn/', 'https://i.cn/r.png', '右')"}
+        << QStringList{"__"};
+    QTest::newRow("custom") << "自定义"
+                            << "t"
+                            << "https://i.cn/a.png"
+                            << "https://a.cn/" << QStringList{} << QStringList{"<script>"};
   }
   void scripts()
   {
@@ -207,7 +240,8 @@ private slots:
     // Back to a fresh list, which lists the new item.
     Navigator::instance()->pop(page);
     CodeListPage *const before = list;
-    QTRY_VERIFY(Navigator::instance()->currentPage() != before && qobject_cast<CodeListPage *>(Navigator::instance()->currentPage()));
+    QTRY_VERIFY(Navigator::instance()->currentPage() != before &&
+                qobject_cast<CodeListPage *>(Navigator::instance()->currentPage()));
     list = current<CodeListPage>();
     QVERIFY(list);
     QTRY_VERIFY(list->entries()->indexOf(Json(id)) >= 0);
@@ -232,7 +266,8 @@ private slots:
     QVERIFY(page);
     pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->save());
-    QTRY_VERIFY(Navigator::instance()->currentPage() && Navigator::instance()->currentPage()->inherits("tarvik::SiteListPage"));
+    QTRY_VERIFY(Navigator::instance()->currentPage() &&
+                Navigator::instance()->currentPage()->inherits("tarvik::SiteListPage"));
     QVERIFY(!jsonText(jsonAt(f.site(b), "msg")).isEmpty());
 
     // Deleting from the list's detail page removes the entry.
@@ -277,13 +312,24 @@ private slots:
     QTest::addColumn<QString>("edit");      // typed into the code before the last switch
     QTest::addColumn<QString>("answer");    // pressed when asked
     QTest::addColumn<QString>("code");
-    QTest::newRow("ad to file") << QStringList{"替换文件"} << "" << "" << "";
-    QTest::newRow("ad to custom") << QStringList{"自定义"} << "" << "" << "";
-    QTest::newRow("ad to none") << QStringList{"-"} << "" << "" << "";
-    QTest::newRow("edited ad to file, dropped") << QStringList{"替换文件"} << "<script>x</script>" << "清空" << "";
-    QTest::newRow("edited ad to file, kept") << QStringList{"替换文件"} << "<script>x</script>" << "保留修改"
+    QTest::newRow("ad to file") << QStringList{"替换文件"} << ""
+                                << ""
+                                << "";
+    QTest::newRow("ad to custom") << QStringList{"自定义"} << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("ad to none") << QStringList{"-"} << ""
+                                << ""
+                                << "";
+    QTest::newRow("edited ad to file, dropped") << QStringList{"替换文件"} << "<script>x</script>"
+                                                << "清空"
+                                                << "";
+    QTest::newRow("edited ad to file, kept") << QStringList{"替换文件"} << "<script>x</script>"
+                                             << "保留修改"
                                              << "<script>x</script>";
-    QTest::newRow("typed custom to file") << QStringList{"自定义", "替换文件"} << "<?php echo 1;" << "" << "<?php echo 1;";
+    QTest::newRow("typed custom to file") << QStringList{"自定义", "替换文件"} << "<?php echo 1;"
+                                          << ""
+                                          << "<?php echo 1;";
   }
   void typeSwitchDropsGeneratedCode()
   {

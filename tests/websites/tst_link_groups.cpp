@@ -2,9 +2,6 @@
 // saved with one failing row, rows removed and deleted at the next save, the group taken off a
 // website and deleted, an empty search listing everything again).
 
-#include "support/page_support.h"
-#include "websites_page_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
@@ -15,11 +12,13 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
+#include "support/page_support.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_list_page.h"
 #include "websites/link_group_detail_page.h"
 #include "websites/link_group_logic.h"
 #include "websites/register.h"
+#include "websites_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -46,7 +45,8 @@ private slots:
     QTest::newRow("plain") << "茶|https://a.cn/" << QStringList{"茶 => https://a.cn/"} << false;
     QTest::newRow("Windows line ends") << "a|x\r\nb|y\rc|z" << QStringList{"a => x", "b => y", "c => z"} << false;
     QTest::newRow("full-width bar") << "茶｜https://a.cn/" << QStringList{"茶 => https://a.cn/"} << false;
-    QTest::newRow("split at the first bar only") << "a|https://x.cn/?q=1|2" << QStringList{"a => https://x.cn/?q=1|2"} << false;
+    QTest::newRow("split at the first bar only")
+        << "a|https://x.cn/?q=1|2" << QStringList{"a => https://x.cn/?q=1|2"} << false;
     QTest::newRow("nothing after the bar") << "a|" << QStringList{"a => "} << false;
     QTest::newRow("only line breaks") << "\n\r\n\n" << QStringList{} << false;
     QTest::newRow("a line without a bar") << "a|x\nno bar" << QStringList{} << true;
@@ -122,7 +122,8 @@ private slots:
 
     // Back to a fresh list, which lists the new group.
     Navigator::instance()->pop(page);
-    QTRY_VERIFY(Navigator::instance()->currentPage() != before && qobject_cast<CodeListPage *>(Navigator::instance()->currentPage()));
+    QTRY_VERIFY(Navigator::instance()->currentPage() != before &&
+                qobject_cast<CodeListPage *>(Navigator::instance()->currentPage()));
     auto *list = current<CodeListPage>();
     QVERIFY(list);
     QTRY_VERIFY(list->entries()->indexOf(Json(gid)) >= 0);
@@ -132,8 +133,11 @@ private slots:
   {
     const qint64 site = f.addSite(QStringLiteral("a.com"));
     const qint64 other = f.addSite(QStringLiteral("b.com"));
-    f.sql(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (77, 'a', 'https://a/'), (77, 'b', 'https://b/')"));
-    f.sql(QStringLiteral("INSERT INTO code_link_relation (link_gid, web_id) VALUES (77, %1), (77, %2)").arg(site).arg(other));
+    f.sql(QStringLiteral(
+        "INSERT INTO code_link (gid, txt, href) VALUES (77, 'a', 'https://a/'), (77, 'b', 'https://b/')"));
+    f.sql(QStringLiteral("INSERT INTO code_link_relation (link_gid, web_id) VALUES (77, %1), (77, %2)")
+              .arg(site)
+              .arg(other));
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/link"));
     auto *list = current<CodeListPage>();
     QVERIFY(list);
@@ -176,7 +180,8 @@ private slots:
 
   void emptySearchListsEverything()
   {
-    f.sql(QStringLiteral("INSERT INTO code_link (gid, txt, href) VALUES (11, 'tea', 'https://a/'), (12, 'shop', 'https://b/')"));
+    f.sql(QStringLiteral(
+        "INSERT INTO code_link (gid, txt, href) VALUES (11, 'tea', 'https://a/'), (12, 'shop', 'https://b/')"));
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/code/link"));
     auto *list = current<CodeListPage>();
     QVERIFY(list);

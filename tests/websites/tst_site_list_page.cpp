@@ -2,31 +2,30 @@
 // layers and controls, the selection with the bulk group change, the deletion alerts, the HTTPS
 // row flow with a new Cloudflare account, and stopping one website's task.
 
-#include "site_targets.h"
-#include "support/page_support.h"
-#include "support/quiet_time.h"
-#include "support/wire_order.h"
-#include "websites_page_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
+#include "core/controls/text_label.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/list_picker_dialog.h"
 #include "core/shell/navigator.h"
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
-#include "core/controls/text_label.h"
 #include "servers/cloudflare_picker.h"
+#include "site_targets.h"
+#include "support/page_support.h"
+#include "support/quiet_time.h"
+#include "support/wire_order.h"
 #include "websites/https_choice_dialog.h"
 #include "websites/register.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
 #include "websites/site_row.h"
 #include "websites/website_requests.h"
+#include "websites_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -71,10 +70,12 @@ class SiteListPageTest : public QObject {
   SiteListPage *reopenedPage(SiteListPage *before)
   {
     SiteListPage *page = nullptr;
-    (void)QTest::qWaitFor([&] {
-      page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
-      return page && page != before && page->state()->sites()->hasLoaded() && busyCount() == 0;
-    }, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+          page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
+          return page && page != before && page->state()->sites()->hasLoaded() && busyCount() == 0;
+        },
+        5000);
     return page;
   }
 
@@ -120,7 +121,10 @@ private slots:
         {"web.tip.clear, row", [] { return clearSiteTips(SiteTarget::row(3)); }},
         {"web.update", [] { return setSitesGroup(bulkTarget(), 2); }},
         {"web.update, row", [] { return setSitesGroup(SiteTarget::row(3), 2); }},
-        {"code.web.insert", [] { return insertAdCodeIntoSites(bulkTarget(), 5, Json{{"every", 3}}); }},
+        {"code.web.insert",
+         [] {
+           return insertAdCodeIntoSites(bulkTarget(), 5, Json{{"every", 3}});
+         }},
         {"code.link.insert", [] { return insertLinkGroupIntoSites(bulkTarget(), 7); }},
         {"web.task.stop", [] { return stopSiteTasks(bulkTarget().filters, std::nullopt); }},
         {"web.task.stop, row", [] { return stopSiteTasks(SiteTarget::row(3).filters, QList<qint64>{3}); }},
@@ -175,7 +179,8 @@ private slots:
     bar->setValue(bar->maximum());
     QTRY_COMPARE(page->state()->sites()->size(), 60);
     // Scrolled to the end twice while page 3 loaded: it is asked for once.
-    QVERIFY(testing::staysTrueFor(100, [&log] { return countOf(log, "page", 2) == 1 && countOf(log, "page", 3) == 1; }));
+    QVERIFY(
+        testing::staysTrueFor(100, [&log] { return countOf(log, "page", 2) == 1 && countOf(log, "page", 3) == 1; }));
     QCOMPARE(page->countText(), QStringLiteral("共发现 60/100 个网站"));
     testing::saveShot(QStringLiteral("site-list.png"));
   }
@@ -194,8 +199,9 @@ private slots:
     SiteRow *row = page->rowFor(plain);
     QVERIFY(row);
     QVERIFY(row->showsActionBar() && !row->showsMessageLayer() && !row->showsTaskLayer());
-    for (SiteRow::Action shown : {SiteRow::Action::Home, SiteRow::Action::Ssl, SiteRow::Action::Panel, SiteRow::Action::AdminAccount,
-                                  SiteRow::Action::SitePack, SiteRow::Action::Edit, SiteRow::Action::Detail})
+    for (SiteRow::Action shown :
+         {SiteRow::Action::Home, SiteRow::Action::Ssl, SiteRow::Action::Panel, SiteRow::Action::AdminAccount,
+          SiteRow::Action::SitePack, SiteRow::Action::Edit, SiteRow::Action::Detail})
       QVERIFY(row->isControlShown(shown));
     QVERIFY(!row->isControlShown(SiteRow::Action::StopTask));
     // 后台 only where the website's program has a back-office address.
@@ -267,9 +273,10 @@ private slots:
     QCOMPARE(log.first()["check_all"], Json("true"));
     QCOMPARE(log.first()["uncheck_ids"].size(), size_t(2));
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites WHERE gid = 3")), qint64(23));
-    QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites WHERE gid = 3 AND (id = %1 OR id = %2 OR domain LIKE 'beta%')")
-                        .arg(first)
-                        .arg(second)),
+    QCOMPARE(f.sqlInt(QStringLiteral(
+                          "SELECT COUNT(*) FROM websites WHERE gid = 3 AND (id = %1 OR id = %2 OR domain LIKE 'beta%')")
+                          .arg(first)
+                          .arg(second)),
              qint64(0));
   }
 
@@ -285,13 +292,48 @@ private slots:
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("tab");
-    QTest::newRow("广告代码") << 0 << "code.web.insert" << "乙" << "" << "code_id" << "42" << "task";
-    QTest::newRow("内链外链, group 222") << 1 << "code.link.insert" << "222" << "" << "link_gid" << "222" << "task";
-    QTest::newRow("内链外链, group 111") << 1 << "code.link.insert" << "111" << "" << "link_gid" << "111" << "task";
-    QTest::newRow("内链外链, group 333") << 1 << "code.link.insert" << "333" << "" << "link_gid" << "333" << "task";
-    QTest::newRow("分组") << 2 << "web.update" << "博客站" << "" << "value" << "3" << "installed";
-    QTest::newRow("清除消息") << 3 << "web.tip.clear" << "" << "清除" << "check_all" << "true" << "tip";
-    QTest::newRow("SSL证书") << 4 << "web.ssl.apply" << "" << "使用ZeroSSL" << "ssl_auto" << "-2" << "task";
+    QTest::newRow("广告代码") << 0 << "code.web.insert"
+                              << "乙"
+                              << ""
+                              << "code_id"
+                              << "42"
+                              << "task";
+    QTest::newRow("内链外链, group 222") << 1 << "code.link.insert"
+                                         << "222"
+                                         << ""
+                                         << "link_gid"
+                                         << "222"
+                                         << "task";
+    QTest::newRow("内链外链, group 111") << 1 << "code.link.insert"
+                                         << "111"
+                                         << ""
+                                         << "link_gid"
+                                         << "111"
+                                         << "task";
+    QTest::newRow("内链外链, group 333") << 1 << "code.link.insert"
+                                         << "333"
+                                         << ""
+                                         << "link_gid"
+                                         << "333"
+                                         << "task";
+    QTest::newRow("分组") << 2 << "web.update"
+                          << "博客站"
+                          << ""
+                          << "value"
+                          << "3"
+                          << "installed";
+    QTest::newRow("清除消息") << 3 << "web.tip.clear"
+                              << ""
+                              << "清除"
+                              << "check_all"
+                              << "true"
+                              << "tip";
+    QTest::newRow("SSL证书") << 4 << "web.ssl.apply"
+                             << ""
+                             << "使用ZeroSSL"
+                             << "ssl_auto"
+                             << "-2"
+                             << "task";
   }
   void bulkPickSendsTappedItem()
   {
@@ -314,11 +356,21 @@ private slots:
     QList<standin::Json> log;
     f.record(method, &log);
     switch (flow) {
-    case 0: page->insertAdCodeIntoSelection(); break;
-    case 1: page->insertLinkGroupIntoSelection(); break;
-    case 2: page->groupSelection(); break;
-    case 3: page->clearTipsOfSelection(); break;
-    default: page->applySslToSelection(); break;
+    case 0:
+      page->insertAdCodeIntoSelection();
+      break;
+    case 1:
+      page->insertLinkGroupIntoSelection();
+      break;
+    case 2:
+      page->groupSelection();
+      break;
+    case 3:
+      page->clearTipsOfSelection();
+      break;
+    default:
+      page->applySslToSelection();
+      break;
     }
     if (!item.isEmpty()) {
       ListPickerDialog *picker = nullptr;
@@ -347,7 +399,8 @@ private slots:
     QTest::addColumn<bool>("delDb");
     QTest::newRow("local only") << QStringList{"仅删除本地"} << "网站(仅本地)" << false << false;
     QTest::newRow("server, database kept") << QStringList{"同时删除服务器", "保留数据库"} << "网站" << true << false;
-    QTest::newRow("server and database") << QStringList{"同时删除服务器", "删除数据库"} << "网站及该网站数据库" << true << true;
+    QTest::newRow("server and database") << QStringList{"同时删除服务器", "删除数据库"} << "网站及该网站数据库" << true
+                                         << true;
   }
   void deletionRoad()
   {
@@ -373,7 +426,9 @@ private slots:
     QVERIFY(typed);
     QVERIFY(log.isEmpty());
     auto *question = typed->findChild<TextLabel *>(QStringLiteral("deleteQuestion"));
-    QVERIFY(question && question->text().remove(QChar(0x200B)).contains(QStringLiteral("永久删除 ") + typedSubject + QStringLiteral("，")));
+    QVERIFY(question && question->text()
+                            .remove(QChar(0x200B))
+                            .contains(QStringLiteral("永久删除 ") + typedSubject + QStringLiteral("，")));
     auto *field = typed->findChild<TextInputField *>();
     QVERIFY(field);
     field->setText(QStringLiteral("确认删除"));

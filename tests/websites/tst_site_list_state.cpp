@@ -129,7 +129,8 @@ private slots:
     const SiteSearch &followed = fake->asked[1];
     QCOMPARE(followed.ids, (QList<qint64>{25, 32}));
     QCOMPARE(followed.limit, qint64(100));
-    QVERIFY(followed.tap.isEmpty() && !followed.gid && !followed.hostId && followed.searchText.isEmpty() && !followed.orderBy);
+    QVERIFY(followed.tap.isEmpty() && !followed.gid && !followed.hostId && followed.searchText.isEmpty() &&
+            !followed.orderBy);
   }
 
   void nothingFollowedSendsOneRequest()
@@ -228,11 +229,11 @@ private slots:
     QVERIFY(QCoro::waitFor(state.reload()));
     fake->sites.prepend(Json{{"id", 50}, {"msg", ""}, {"tip", ""}});
     fake->delays = {200, 10};
-    QCoro::Task<void> tick = state.refresh();          // installed tab, answers late
+    QCoro::Task<void> tick = state.refresh(); // installed tab, answers late
     QCoro::Task<bool> tab = state.showTab(QStringLiteral("tip"));
     QVERIFY(QCoro::waitFor(std::move(tab)));
     fake->asked.clear();
-    QCoro::waitFor(state.refresh());                    // allowed again: page 1 is in
+    QCoro::waitFor(state.refresh()); // allowed again: page 1 is in
     QCOMPARE(fake->asked.size(), 1);
     QCoro::waitFor(std::move(tick));
     QCOMPARE(rowIds(state, 10), QList<qint64>{2});

@@ -54,16 +54,27 @@ private slots:
     QTest::addColumn<QString>("uncheckIds");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("allTicked");
-    QTest::newRow("ticks") << 5 << QList<int>{} << "+3 +1 -3 +4" << "" << false << "1,4" << "" << 2 << false;
-    QTest::newRow("all minus two") << 30 << QList<int>{} << "all -2 -5" << "" << true << "" << "2,5" << 28 << false;
-    QTest::newRow("all, untick, tick again") << 30 << QList<int>{} << "all -2 -5 +2" << "" << true << "" << "5" << 29 << false;
-    QTest::newRow("all then none") << 30 << QList<int>{} << "+1 all none" << "" << false << "" << "" << 0 << false;
-    QTest::newRow("empty list refuses") << 0 << QList<int>{} << "all" << "暂无网站，不支持全选。" << false << "" << "" << 0
-                                        << false;
-    QTest::newRow("running task refuses, ticks stay") << 8 << QList<int>{7} << "+2 +3 all" << "任务执行中 不支持全选" << false
-                                                      << "2,3" << "" << 2 << false;
-    QTest::newRow("running task: unticking all is allowed") << 8 << QList<int>{7} << "+2 none" << "" << false << "" << ""
-                                                            << 0 << false;
+    QTest::newRow("ticks") << 5 << QList<int>{} << "+3 +1 -3 +4"
+                           << "" << false << "1,4"
+                           << "" << 2 << false;
+    QTest::newRow("all minus two") << 30 << QList<int>{} << "all -2 -5"
+                                   << "" << true << ""
+                                   << "2,5" << 28 << false;
+    QTest::newRow("all, untick, tick again") << 30 << QList<int>{} << "all -2 -5 +2"
+                                             << "" << true << ""
+                                             << "5" << 29 << false;
+    QTest::newRow("all then none") << 30 << QList<int>{} << "+1 all none"
+                                   << "" << false << ""
+                                   << "" << 0 << false;
+    QTest::newRow("empty list refuses") << 0 << QList<int>{} << "all"
+                                        << "暂无网站，不支持全选。" << false << ""
+                                        << "" << 0 << false;
+    QTest::newRow("running task refuses, ticks stay") << 8 << QList<int>{7} << "+2 +3 all"
+                                                      << "任务执行中 不支持全选" << false << "2,3"
+                                                      << "" << 2 << false;
+    QTest::newRow("running task: unticking all is allowed") << 8 << QList<int>{7} << "+2 none"
+                                                            << "" << false << ""
+                                                            << "" << 0 << false;
   }
   void selection()
   {
@@ -107,10 +118,18 @@ private slots:
     QTest::addColumn<QString>("tap");
     QTest::addColumn<QString>("gid");    // "-" for none
     QTest::addColumn<QString>("hostId"); // "-" for none
-    QTest::newRow("rail") << Json{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}} << "installed" << "0" << "-";
-    QTest::newRow("server card") << Json{{"host_id", 4}, {"title", "10.0.0.4"}} << "installed" << "-" << "4";
-    QTest::newRow("reopened on the task tab") << Json{{"tap", "task"}, {"gid", 3}} << "task" << "3" << "-";
-    QTest::newRow("another tab value is kept") << Json{{"tap", "odd"}, {"gid", nullptr}} << "odd" << "-" << "-";
+    QTest::newRow("rail") << Json{{"gid", 0}, {"title", "全部网站"}, {"hide_back_button", true}} << "installed"
+                          << "0"
+                          << "-";
+    QTest::newRow("server card") << Json{{"host_id", 4}, {"title", "10.0.0.4"}} << "installed"
+                                 << "-"
+                                 << "4";
+    QTest::newRow("reopened on the task tab") << Json{{"tap", "task"}, {"gid", 3}} << "task"
+                                              << "3"
+                                              << "-";
+    QTest::newRow("another tab value is kept") << Json{{"tap", "odd"}, {"gid", nullptr}} << "odd"
+                                               << "-"
+                                               << "-";
   }
   void filtersFromTheRouteMap()
   {
@@ -154,11 +173,16 @@ private slots:
     QTest::addColumn<bool>("ssl");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("login");
-    QTest::newRow("WordPress") << "WordPress" << false << "http://a.com" << "http://a.com/wp-admin";
-    QTest::newRow("ZBlog, https") << "ZBlog" << true << "https://a.com" << "https://a.com/zb_system/login.php";
-    QTest::newRow("EYouCms") << "EYouCms" << false << "http://a.com" << "http://a.com/login.php";
-    QTest::newRow("other case: no login") << "wordpress" << true << "https://a.com" << "";
-    QTest::newRow("unknown type") << "Typecho" << false << "http://a.com" << "";
+    QTest::newRow("WordPress") << "WordPress" << false << "http://a.com"
+                               << "http://a.com/wp-admin";
+    QTest::newRow("ZBlog, https") << "ZBlog" << true << "https://a.com"
+                                  << "https://a.com/zb_system/login.php";
+    QTest::newRow("EYouCms") << "EYouCms" << false << "http://a.com"
+                             << "http://a.com/login.php";
+    QTest::newRow("other case: no login") << "wordpress" << true << "https://a.com"
+                                          << "";
+    QTest::newRow("unknown type") << "Typecho" << false << "http://a.com"
+                                  << "";
   }
   void siteUrls()
   {
@@ -184,22 +208,24 @@ private slots:
     const QString autoRenew = QStringLiteral("自动续签，如果zerossl申请失败则申请let's");
     const QString autoApply = QStringLiteral("自动申请，如果zerossl申请失败则申请let's");
     const QString last = QStringLiteral("（上次使用）");
-    QTest::newRow("on, Cloudflare account 7") << true << qint64(7) << "续签SSL"
-                                             << QStringList{autoRenew, "继续使用Cloudflare" + last, "继续使用ZeroSSL",
-                                                            "继续使用Let's Encrypt", "关闭SSL"}
-                                             << 1;
+    QTest::newRow("on, Cloudflare account 7")
+        << true << qint64(7) << "续签SSL"
+        << QStringList{autoRenew, "继续使用Cloudflare" + last, "继续使用ZeroSSL", "继续使用Let's Encrypt", "关闭SSL"}
+        << 1;
     QTest::newRow("off, ZeroSSL") << false << qint64(-2) << "申请SSL证书"
-                                  << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL" + last, "使用Let's Encrypt"} << 2;
+                                  << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL" + last, "使用Let's Encrypt"}
+                                  << 2;
     QTest::newRow("on, automatic") << true << qint64(-1) << "续签SSL"
                                    << QStringList{autoRenew + last, "继续使用Cloudflare", "继续使用ZeroSSL",
                                                   "继续使用Let's Encrypt", "关闭SSL"}
                                    << 0;
     QTest::newRow("off, Let's Encrypt") << false << qint64(-3) << "申请SSL证书"
-                                        << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL", "使用Let's Encrypt" + last}
+                                        << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL",
+                                                       "使用Let's Encrypt" + last}
                                         << 3;
-    QTest::newRow("bulk: nothing marked, no close") << false << qint64(0) << "申请SSL证书"
-                                                    << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL", "使用Let's Encrypt"}
-                                                    << -1;
+    QTest::newRow("bulk: nothing marked, no close")
+        << false << qint64(0) << "申请SSL证书"
+        << QStringList{autoApply, "使用Cloudflare", "使用ZeroSSL", "使用Let's Encrypt"} << -1;
   }
   void httpsOptions()
   {

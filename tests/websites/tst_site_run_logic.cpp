@@ -21,23 +21,24 @@ private slots:
     const QString two = QStringLiteral("a;\n\nb;");
     QTest::newRow("one script, empty line inside: one request") << two << true << QStringList{two};
     QTest::newRow("one script, blanks only") << QStringLiteral(" \n\n") << true << QStringList{};
-    QTest::newRow("per website, two blocks") << QStringLiteral("a.com\nx;\n\nb.com\ny;") << false
-                                              << QStringList{"a.com\nx;", "b.com\ny;"};
-    QTest::newRow("three line breaks, no leading break") << QStringLiteral("a.com\nx;\n\n\nb.com\ny;") << false
-                                                           << QStringList{"a.com\nx;", "b.com\ny;"};
-    QTest::newRow("trailing breaks give no empty block") << QStringLiteral("a.com\nx;\n\n") << false << QStringList{"a.com\nx;"};
-    QTest::newRow("a line of spaces separates") << QStringLiteral("a.com\nx;\n  \nb.com\ny;") << false
-                                                 << QStringList{"a.com\nx;", "b.com\ny;"};
+    QTest::newRow("per website, two blocks")
+        << QStringLiteral("a.com\nx;\n\nb.com\ny;") << false << QStringList{"a.com\nx;", "b.com\ny;"};
+    QTest::newRow("three line breaks, no leading break")
+        << QStringLiteral("a.com\nx;\n\n\nb.com\ny;") << false << QStringList{"a.com\nx;", "b.com\ny;"};
+    QTest::newRow("trailing breaks give no empty block")
+        << QStringLiteral("a.com\nx;\n\n") << false << QStringList{"a.com\nx;"};
+    QTest::newRow("a line of spaces separates")
+        << QStringLiteral("a.com\nx;\n  \nb.com\ny;") << false << QStringList{"a.com\nx;", "b.com\ny;"};
     QTest::newRow("Windows line ends") << QStringLiteral("a.com\r\nx;\r\n\r\nb.com\r\ny;") << false
-                                        << QStringList{"a.com\nx;", "b.com\ny;"};
+                                       << QStringList{"a.com\nx;", "b.com\ny;"};
     QTest::newRow("three blocks") << QStringLiteral("a.cn\n1\n\nb.cn\n2\n\nc.cn\n3") << false
                                   << QStringList{"a.cn\n1", "b.cn\n2", "c.cn\n3"};
     QTest::newRow("per website, blanks only") << QStringLiteral(" \n\t\n\n") << false << QStringList{};
-    QTest::newRow("empty line inside a statement") << QStringLiteral("a.com\ninsert into t values ('x\n\ny');\n\nb.com\ny;")
-                                                   << false
-                                                   << QStringList{"a.com\ninsert into t values ('x\n\ny');", "b.com\ny;"};
-    QTest::newRow("blank lines before a statement stay") << QStringLiteral("a.com\nx;\n\n\ny;") << false
-                                                         << QStringList{"a.com\nx;\n\n\ny;"};
+    QTest::newRow("empty line inside a statement")
+        << QStringLiteral("a.com\ninsert into t values ('x\n\ny');\n\nb.com\ny;") << false
+        << QStringList{"a.com\ninsert into t values ('x\n\ny');", "b.com\ny;"};
+    QTest::newRow("blank lines before a statement stay")
+        << QStringLiteral("a.com\nx;\n\n\ny;") << false << QStringList{"a.com\nx;\n\n\ny;"};
   }
   void sqlBlocks()
   {
@@ -69,14 +70,22 @@ private slots:
   {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error"); // empty: passes
-    QTest::newRow("five fields") << "a.com||t||s||k||d" << "";
-    QTest::newRow("five empty fields") << "||||||||" << "";
-    QTest::newRow("empty lines anywhere") << "\na.com||t||s||k||d\n\n" << "";
-    QTest::newRow("four fields") << "a.com||t||s||k" << "第1行:a.com||t||s||k设置出错请检查后重试！";
-    QTest::newRow("six fields") << "a.com||t||s||k||d||e" << "第1行:a.com||t||s||k||d||e设置出错请检查后重试！";
-    QTest::newRow("spaces only") << "a.com||t||s||k||d\n   " << "第2行:   设置出错请检查后重试！";
-    QTest::newRow("numbered with empty lines") << "\n\na.com||t||s||k||d\nbad" << "第4行:bad设置出错请检查后重试！";
-    QTest::newRow("Windows line ends") << "a.com||t||s||k||d\r\nb.com||t||s||k||d" << "";
+    QTest::newRow("five fields") << "a.com||t||s||k||d"
+                                 << "";
+    QTest::newRow("five empty fields") << "||||||||"
+                                       << "";
+    QTest::newRow("empty lines anywhere") << "\na.com||t||s||k||d\n\n"
+                                          << "";
+    QTest::newRow("four fields") << "a.com||t||s||k"
+                                 << "第1行:a.com||t||s||k设置出错请检查后重试！";
+    QTest::newRow("six fields") << "a.com||t||s||k||d||e"
+                                << "第1行:a.com||t||s||k||d||e设置出错请检查后重试！";
+    QTest::newRow("spaces only") << "a.com||t||s||k||d\n   "
+                                 << "第2行:   设置出错请检查后重试！";
+    QTest::newRow("numbered with empty lines") << "\n\na.com||t||s||k||d\nbad"
+                                               << "第4行:bad设置出错请检查后重试！";
+    QTest::newRow("Windows line ends") << "a.com||t||s||k||d\r\nb.com||t||s||k||d"
+                                       << "";
   }
   void tdkChecks()
   {
@@ -140,10 +149,12 @@ private slots:
     QCOMPARE(int(seen.size()), asked);
     QCOMPARE(outcome.failure.has_value(), failAt >= 0);
     if (failAt == 1) {
-      QCOMPARE(sqlRunFailureText(outcome), QStringLiteral("SQL语法错误\n共3段脚本，前1段已执行，第2段执行失败，后续未执行。"));
+      QCOMPARE(sqlRunFailureText(outcome),
+               QStringLiteral("SQL语法错误\n共3段脚本，前1段已执行，第2段执行失败，后续未执行。"));
       const QList<QStringList> batches{QStringList(100, QStringLiteral("x")), QStringList(100, QStringLiteral("x")),
                                        QStringList(50, QStringLiteral("x"))};
-      QCOMPARE(tdkRunFailureText(outcome, batches), QStringLiteral("SQL语法错误\n共250行，前100行已设置，其余未提交。"));
+      QCOMPARE(tdkRunFailureText(outcome, batches),
+               QStringLiteral("SQL语法错误\n共250行，前100行已设置，其余未提交。"));
     }
   }
 };

@@ -1,9 +1,6 @@
 // The SQL and TDK runner pages against the stand-in: an SQL run on three selected websites in
 // both modes, a run stopped by a failing block, the Excel drop, and a TDK run of 250 lines.
 
-#include "support/page_support.h"
-#include "websites_page_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
 #include "core/controls/labeled_checkbox.h"
@@ -14,11 +11,13 @@
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "standin_backend/excel_sheet.h"
+#include "support/page_support.h"
 #include "websites/register.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
 #include "websites/site_run_sql_page.h"
 #include "websites/site_run_tdk_page.h"
+#include "websites_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -35,12 +34,13 @@ class SiteRunPagesTest : public QObject {
   // The hand-over map of the website list: three ticked websites, the list's own map under `arg`.
   Json handOver() const
   {
-    return Json{{"tap", "installed"}, {"gid", nullptr}, {"host_id", nullptr}, {"keyword", ""}, {"check_all", false},
-                {"check_ids", {m_ids[0], m_ids[1], m_ids[2]}}, {"uncheck_ids", Json::array()},
-                {"arg", {{"title", "全部网站"}, {"tap", "installed"}}}};
+    return Json{{"tap", "installed"},           {"gid", nullptr},
+                {"host_id", nullptr},           {"keyword", ""},
+                {"check_all", false},           {"check_ids", {m_ids[0], m_ids[1], m_ids[2]}},
+                {"uncheck_ids", Json::array()}, {"arg", {{"title", "全部网站"}, {"tap", "installed"}}}};
   }
 
-  template<typename Page>
+  template <typename Page>
   Page *openPage(const QString &route)
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"), Json{{"title", "全部网站"}});
@@ -58,14 +58,19 @@ class SiteRunPagesTest : public QObject {
     qobject_cast<QPlainTextEdit *>(field->editor())->insertPlainText(text);
   }
 
-  qint64 runs(const char *kind) { return f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM web_runs WHERE kind = '%1'").arg(QLatin1String(kind))); }
+  qint64 runs(const char *kind)
+  {
+    return f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM web_runs WHERE kind = '%1'").arg(QLatin1String(kind)));
+  }
 
   bool backOnTaskTab()
   {
-    return QTest::qWaitFor([] {
-      auto *list = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
-      return list && Navigator::instance()->depth() == 1;
-    }, 5000);
+    return QTest::qWaitFor(
+        [] {
+          auto *list = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
+          return list && Navigator::instance()->depth() == 1;
+        },
+        5000);
   }
 
 private slots:
@@ -102,7 +107,8 @@ private slots:
       QTRY_COMPARE(page->editor()->text(), QStringLiteral("a.com\n\nb.com\n\nc.com\n"));
       QCOMPARE(page->headerText()->text(), QStringLiteral("已选3个网站，分别执行脚本"));
       page->editor()->setText(QString());
-      type(page->editor(), QStringLiteral("a.com\nupdate t set a=1;\n\n\nb.com\nupdate t set b=2;\n\nc.com\ndelete from t;\n"));
+      type(page->editor(),
+           QStringLiteral("a.com\nupdate t set a=1;\n\n\nb.com\nupdate t set b=2;\n\nc.com\ndelete from t;\n"));
     } else {
       type(page->editor(), QStringLiteral("update t set a=1;\n\nupdate t set b=2;"));
       // Ticking and unticking the mode keeps what was typed.
@@ -133,7 +139,8 @@ private slots:
     page->setAllSame(false);
     QTRY_COMPARE(busyCount(), 0);
     page->editor()->setText(QString());
-    const QString script = QStringLiteral("a.com\nupdate t set a=1;\n\nd.com\nupdate t set a=1;\n\nc.com\nupdate t set a=1;");
+    const QString script =
+        QStringLiteral("a.com\nupdate t set a=1;\n\nd.com\nupdate t set a=1;\n\nc.com\nupdate t set a=1;");
     type(page->editor(), script);
     pressWhenAsked(QStringLiteral("确定"));
     QCoro::waitFor(page->startRun());
@@ -201,8 +208,10 @@ private slots:
     auto *page = openPage<SiteRunTdkPage>(QStringLiteral("/site/web_run_tdk"));
     QVERIFY(page);
     QCOMPARE(page->lineCount(), 3);
-    QCOMPARE(page->editor()->text(), QStringLiteral("a.com||标题 a.com||||||\nb.com||标题 b.com||||||\nc.com||标题 c.com||||||"));
-    QStringList lines{QStringLiteral("a.com||甲||副||词||述"), QString(), QStringLiteral("b.com||乙||||||"), QStringLiteral("c.com||丙||||||")};
+    QCOMPARE(page->editor()->text(),
+             QStringLiteral("a.com||标题 a.com||||||\nb.com||标题 b.com||||||\nc.com||标题 c.com||||||"));
+    QStringList lines{QStringLiteral("a.com||甲||副||词||述"), QString(), QStringLiteral("b.com||乙||||||"),
+                      QStringLiteral("c.com||丙||||||")};
     for (int i = 0; i < 247; ++i)
       lines << QStringLiteral("t%1.com||标题%1||||||").arg(i);
     page->editor()->setText(QString());

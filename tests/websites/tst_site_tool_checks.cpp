@@ -2,10 +2,9 @@
 // the edit dialog, the back-office account, the export form and cover, the detail page's path bar
 // and folder paths, and the paging and counting of importing every website of a panel.
 
+#include "core/base/api_client.h"
 #include "websites/site_import_run.h"
 #include "websites/site_tool_checks.h"
-
-#include "core/base/api_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -32,7 +31,8 @@ Json panelPage(qint64 from, qint64 count)
 {
   Json list = Json::array();
   for (qint64 i = 0; i < count; ++i)
-    list.push_back(Json{{"id", from + i}, {"name", toStd(QStringLiteral("s%1.com").arg(from + i))}, {"path", "/www/wwwroot/x"}});
+    list.push_back(
+        Json{{"id", from + i}, {"name", toStd(QStringLiteral("s%1.com").arg(from + i))}, {"path", "/www/wwwroot/x"}});
   return okAnswer({{"web_list", list}});
 }
 
@@ -51,28 +51,72 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("error");
-    QTest::newRow("one") << "a.com" << "a.com" << "";
-    QTest::newRow("full-width separators, spaces, breaks") << " a.com；b.com， c.com,\nd.com \r\n" << "a.com;b.com;c.com;d.com" << "";
-    QTest::newRow("repeated and trailing separators") << ";;a.com;;b.com;" << "a.com;b.com" << "";
-    QTest::newRow("only separators") << " ;；,， " << "" << "请输入网站域名";
-    QTest::newRow("empty") << "" << "" << "请输入网站域名";
-    QTest::newRow("spaces only") << "   " << "" << "请输入网站域名";
-    QTest::newRow("wildcard first") << "*.a.com;a.com" << "" << "主域名不能为泛解析，请将*.a.com域名置后";
-    QTest::newRow("wildcard later") << "a.com;*.a.com" << "a.com;*.a.com" << "";
-    QTest::newRow("wildcard not first label") << "a.*.com" << "" << "域名 a.*.com 格式不正确";
-    QTest::newRow("label begins with -") << "-a.com" << "" << "域名 -a.com 格式不正确";
-    QTest::newRow("label ends with -") << "a.com;b-.com" << "" << "域名 b-.com 格式不正确";
-    QTest::newRow("- and _ inside labels") << "my-site.a_b.com" << "my-site.a_b.com" << "";
-    QTest::newRow("Chinese in a lower label") << "例子.a.中国" << "" << "域名 例子.a.中国 格式不正确";
-    QTest::newRow("Chinese TLD after Latin labels") << "shop.中国" << "shop.中国" << "";
-    QTest::newRow("Chinese TLD of six") << "a.中文中文中文" << "a.中文中文中文" << "";
-    QTest::newRow("TLD of seven") << "a.abcdefg" << "" << "域名 a.abcdefg 格式不正确";
-    QTest::newRow("TLD of one") << "a.c" << "" << "域名 a.c 格式不正确";
-    QTest::newRow("upper case") << "WWW.Example.COM" << "WWW.Example.COM" << "";
-    QTest::newRow("no dot") << "localhost" << "" << "域名 localhost 格式不正确";
-    QTest::newRow("label of 64") << QString(64, u'a') + ".com" << "" << "域名 " + QString(64, u'a') + ".com 格式不正确";
-    QTest::newRow("digits in TLD") << "a.c0m" << "" << "域名 a.c0m 格式不正确";
-    QTest::newRow("full-width digits are not digits") << "ａ１.com" << "" << "域名 ａ１.com 格式不正确";
+    QTest::newRow("one") << "a.com"
+                         << "a.com"
+                         << "";
+    QTest::newRow("full-width separators, spaces, breaks") << " a.com；b.com， c.com,\nd.com \r\n"
+                                                           << "a.com;b.com;c.com;d.com"
+                                                           << "";
+    QTest::newRow("repeated and trailing separators") << ";;a.com;;b.com;"
+                                                      << "a.com;b.com"
+                                                      << "";
+    QTest::newRow("only separators") << " ;；,， "
+                                     << ""
+                                     << "请输入网站域名";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "请输入网站域名";
+    QTest::newRow("spaces only") << "   "
+                                 << ""
+                                 << "请输入网站域名";
+    QTest::newRow("wildcard first") << "*.a.com;a.com"
+                                    << ""
+                                    << "主域名不能为泛解析，请将*.a.com域名置后";
+    QTest::newRow("wildcard later") << "a.com;*.a.com"
+                                    << "a.com;*.a.com"
+                                    << "";
+    QTest::newRow("wildcard not first label") << "a.*.com"
+                                              << ""
+                                              << "域名 a.*.com 格式不正确";
+    QTest::newRow("label begins with -") << "-a.com"
+                                         << ""
+                                         << "域名 -a.com 格式不正确";
+    QTest::newRow("label ends with -") << "a.com;b-.com"
+                                       << ""
+                                       << "域名 b-.com 格式不正确";
+    QTest::newRow("- and _ inside labels") << "my-site.a_b.com"
+                                           << "my-site.a_b.com"
+                                           << "";
+    QTest::newRow("Chinese in a lower label") << "例子.a.中国"
+                                              << ""
+                                              << "域名 例子.a.中国 格式不正确";
+    QTest::newRow("Chinese TLD after Latin labels") << "shop.中国"
+                                                    << "shop.中国"
+                                                    << "";
+    QTest::newRow("Chinese TLD of six") << "a.中文中文中文"
+                                        << "a.中文中文中文"
+                                        << "";
+    QTest::newRow("TLD of seven") << "a.abcdefg"
+                                  << ""
+                                  << "域名 a.abcdefg 格式不正确";
+    QTest::newRow("TLD of one") << "a.c"
+                                << ""
+                                << "域名 a.c 格式不正确";
+    QTest::newRow("upper case") << "WWW.Example.COM"
+                                << "WWW.Example.COM"
+                                << "";
+    QTest::newRow("no dot") << "localhost"
+                            << ""
+                            << "域名 localhost 格式不正确";
+    QTest::newRow("label of 64") << QString(64, u'a') + ".com"
+                                 << ""
+                                 << "域名 " + QString(64, u'a') + ".com 格式不正确";
+    QTest::newRow("digits in TLD") << "a.c0m"
+                                   << ""
+                                   << "域名 a.c0m 格式不正确";
+    QTest::newRow("full-width digits are not digits") << "ａ１.com"
+                                                      << ""
+                                                      << "域名 ａ１.com 格式不正确";
   }
   void domains()
   {
@@ -97,9 +141,18 @@ private slots:
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("userError");
     QTest::addColumn<QString>("passwordError");
-    QTest::newRow("empty") << "" << "" << "请输入账号" << "请输入密码";
-    QTest::newRow("too short") << "ab" << "1234567" << "账号长度不能小于3位" << "密码长度不能小于8位";
-    QTest::newRow("shortest accepted") << "abc" << "12345678" << "" << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "请输入账号"
+                           << "请输入密码";
+    QTest::newRow("too short") << "ab"
+                               << "1234567"
+                               << "账号长度不能小于3位"
+                               << "密码长度不能小于8位";
+    QTest::newRow("shortest accepted") << "abc"
+                                       << "12345678"
+                                       << ""
+                                       << "";
   }
   void adminAccount()
   {
@@ -216,14 +269,30 @@ private slots:
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path"); // empty: refused
-    QTest::newRow("plain") << "/r" << "a" << "/r/a";
-    QTest::newRow("current ends with /") << "/r/" << "a" << "/r/a";
-    QTest::newRow("dots in a name") << "/r" << "..a" << "/r/..a";
-    QTest::newRow("dot") << "/r" << "." << "";
-    QTest::newRow("dot-dot") << "/r" << ".." << "";
-    QTest::newRow("slash") << "/r" << "a/../../etc" << "";
-    QTest::newRow("backslash") << "/r" << "a\\b" << "";
-    QTest::newRow("empty") << "/r" << "" << "";
+    QTest::newRow("plain") << "/r"
+                           << "a"
+                           << "/r/a";
+    QTest::newRow("current ends with /") << "/r/"
+                                         << "a"
+                                         << "/r/a";
+    QTest::newRow("dots in a name") << "/r"
+                                    << "..a"
+                                    << "/r/..a";
+    QTest::newRow("dot") << "/r"
+                         << "."
+                         << "";
+    QTest::newRow("dot-dot") << "/r"
+                             << ".."
+                             << "";
+    QTest::newRow("slash") << "/r"
+                           << "a/../../etc"
+                           << "";
+    QTest::newRow("backslash") << "/r"
+                               << "a\\b"
+                               << "";
+    QTest::newRow("empty") << "/r"
+                           << ""
+                           << "";
   }
   void childFolders()
   {

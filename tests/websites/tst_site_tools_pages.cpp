@@ -3,12 +3,6 @@
 // home page lists, importing a panel's websites (one failing), browsing its files two folders deep,
 // and managing the groups.
 
-#include "support/page_support.h"
-#include "support/picture_file.h"
-#include "support/quiet_time.h"
-#include "support/wire_order.h"
-#include "websites_page_fixture.h"
-
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
@@ -25,6 +19,10 @@
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
 #include "site_packs/site_pack_requests.h"
+#include "support/page_support.h"
+#include "support/picture_file.h"
+#include "support/quiet_time.h"
+#include "support/wire_order.h"
 #include "websites/register.h"
 #include "websites/site_admin_account_dialog.h"
 #include "websites/site_detail_page.h"
@@ -36,6 +34,7 @@
 #include "websites/site_pack_export_dialog.h"
 #include "websites/site_row.h"
 #include "websites/site_tool_requests.h"
+#include "websites_page_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -105,7 +104,8 @@ private slots:
     keyOrderRowMethodPlaced("web.admin.reset", {"method", "web_id", "a_user", "a_pwd"});
     keyOrderRowMethodPlaced("host.web.search", {"method", "host_id", "page", "keyword"});
     keyOrderRowMethodPlaced("web.import", {"method", "host_id", "bt_sid", "bt_web_name", "path"});
-    keyOrderRowMethodPlaced("web.export", {"web_id", "name", "version", "desc", "image_path", "dep_name", "dep_site", "method"});
+    keyOrderRowMethodPlaced("web.export",
+                            {"web_id", "name", "version", "desc", "image_path", "dep_name", "dep_site", "method"});
     keyOrderRowMethodPlaced("image.base64.get", {"method", "image_path"});
     keyOrderRowMethodPlaced("host.file.search", {"method", "host_id", "path", "refresh"});
     keyOrderRowMethodPlaced("web.group.add", {"method", "name"});
@@ -119,9 +119,13 @@ private slots:
         {"web.edit", [] { return editSite(1, QStringLiteral("t"), QStringLiteral("a.com"), 2); }},
         {"web.admin.reset", [] { return resetSiteAdmin(1, QStringLiteral("admin"), QStringLiteral("secret12")); }},
         {"host.web.search", [host] { return searchServerSites(host, 1, {}); }},
-        {"web.import", [host] { return importSite(host, 1, QStringLiteral("a.com"), QStringLiteral("/www/wwwroot/a.com")); }},
+        {"web.import",
+         [host] { return importSite(host, 1, QStringLiteral("a.com"), QStringLiteral("/www/wwwroot/a.com")); }},
         // The form map may come in any order: the wrapper puts the keys in theirs.
-        {"web.export", [] { return exportSite(Json{{"dep_site", ""}, {"name", "n"}, {"web_id", 1}}); }},
+        {"web.export",
+         [] {
+           return exportSite(Json{{"dep_site", ""}, {"name", "n"}, {"web_id", 1}});
+         }},
         {"image.base64.get", [] { return getImageBase64(QStringLiteral("/nothing.png")); }},
         {"host.file.search", [host] { return searchServerFiles(host, QStringLiteral("/www"), true); }},
         {"web.group.add", [] { return saveSiteGroup(QStringLiteral("g")); }},
@@ -229,7 +233,8 @@ private slots:
 
   void undecryptablePasswordIsNotShown()
   {
-    const Json site{{"id", 1}, {"title", "t"}, {"domain", {"a.com"}}, {"a_user", "admin"}, {"a_pwd", "bm90LWEtY2lwaGVyLXRleHQ="}};
+    const Json site{
+        {"id", 1}, {"title", "t"}, {"domain", {"a.com"}}, {"a_user", "admin"}, {"a_pwd", "bm90LWEtY2lwaGVyLXRleHQ="}};
     QCOMPARE(siteAdminPassword(site), std::nullopt);
     auto outcome = std::make_shared<SiteAdminAccountDialog::Outcome>();
     SiteAdminAccountDialog dialog(site, outcome);
@@ -246,7 +251,9 @@ private slots:
     page->runRowAction(id, SiteRow::Action::SitePack);
     auto *dialog = topDialog<SitePackExportDialog>();
     QVERIFY(dialog);
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{4}$")).match(dialog->field("version")->text()).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{4}$"))
+                .match(dialog->field("version")->text())
+                .hasMatch());
     dialog->field("name")->setText(QStringLiteral("阿尔法站包"));
     dialog->field("dep_name")->setText(QStringLiteral("开发者甲"));
     dialog->field("dep_site")->setText(QStringLiteral("ftp://dev.example"));
@@ -266,7 +273,8 @@ private slots:
     // A refused website is not remembered; the developer's name is.
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QCOMPARE(overlayText(), QStringLiteral("请输入正确的网站地址"));
-    QCOMPARE(GlobalState::settingsStore->readText(QStringLiteral("web_export_dep_name")).value_or(QString()), QStringLiteral("开发者甲"));
+    QCOMPARE(GlobalState::settingsStore->readText(QStringLiteral("web_export_dep_name")).value_or(QString()),
+             QStringLiteral("开发者甲"));
     QVERIFY(!GlobalState::settingsStore->readText(QStringLiteral("web_export_dep_site")));
     hideLoading();
     dialog->field("dep_site")->setText(QStringLiteral("https://dev.example"));
@@ -298,9 +306,10 @@ private slots:
   {
     addSite(QStringLiteral("p7.com"));
     for (int i = 1; i <= 130; ++i)
-      f.sql(QStringLiteral("INSERT INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, 'p%2.com', '/www/wwwroot/p%2.com')")
-              .arg(m_host)
-              .arg(i));
+      f.sql(QStringLiteral("INSERT INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, 'p%2.com', "
+                           "'/www/wwwroot/p%2.com')")
+                .arg(m_host)
+                .arg(i));
     f.sql(QStringLiteral("INSERT INTO panel_hosts (host_id) VALUES (%1)").arg(m_host));
     SiteListPage *page = openList();
     QVERIFY(page);
@@ -366,9 +375,10 @@ private slots:
   void importAllStopsWhenTheDialogCloses()
   {
     for (int i = 1; i <= 30; ++i)
-      f.sql(QStringLiteral("INSERT INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, 'q%2.com', '/www/wwwroot/q%2.com')")
-              .arg(m_host)
-              .arg(i));
+      f.sql(QStringLiteral("INSERT INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, 'q%2.com', "
+                           "'/www/wwwroot/q%2.com')")
+                .arg(m_host)
+                .arg(i));
     f.sql(QStringLiteral("INSERT INTO panel_hosts (host_id) VALUES (%1)").arg(m_host));
     int imports = 0;
     const standin::Handler original = *f.backend->registry().find(QStringLiteral("web.import"));
@@ -495,8 +505,10 @@ private slots:
   {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("same as the domain") << "a.com" << "a.com";
-    QTest::newRow("own title") << "茶园" << "a.com - 茶园";
+    QTest::newRow("same as the domain") << "a.com"
+                                        << "a.com";
+    QTest::newRow("own title") << "茶园"
+                               << "a.com - 茶园";
   }
   void detailTitle()
   {

@@ -75,7 +75,8 @@ private slots:
     QFETCH(QString, domain);
     QFETCH(int, code);
     QFETCH(QString, stored);
-    const Json answer = call("web.edit", {{"web_id", m_site}, {"title", " 新标题 "}, {"domain", domain.toStdString()}, {"gid", 1}});
+    const Json answer =
+        call("web.edit", {{"web_id", m_site}, {"title", " 新标题 "}, {"domain", domain.toStdString()}, {"gid", 1}});
     QCOMPARE(codeOf(answer), code);
     const Json web = f.site(m_site);
     QStringList domains;
@@ -92,7 +93,8 @@ private slots:
 
   void editRefusesUnknownGroup()
   {
-    QCOMPARE(codeOf(call("web.edit", {{"web_id", m_site}, {"title", "t"}, {"domain", "alpha.com"}, {"gid", 999}})), 410);
+    QCOMPARE(codeOf(call("web.edit", {{"web_id", m_site}, {"title", "t"}, {"domain", "alpha.com"}, {"gid", 999}})),
+             410);
     QCOMPARE(codeOf(call("web.edit", {{"web_id", m_site}, {"title", "t"}, {"domain", "alpha.com"}})), 400);
   }
 
@@ -113,9 +115,10 @@ private slots:
   void panelSitesComeInPagesOfHundred()
   {
     for (int i = 1; i <= 130; ++i)
-      f.sql(QStringLiteral("INSERT OR REPLACE INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, 'p%2.com', '/www/wwwroot/p%2.com')")
-              .arg(m_host)
-              .arg(i));
+      f.sql(QStringLiteral("INSERT OR REPLACE INTO panel_sites (host_id, bt_sid, name, path) VALUES (%1, %2, "
+                           "'p%2.com', '/www/wwwroot/p%2.com')")
+                .arg(m_host)
+                .arg(i));
     f.sql(QStringLiteral("INSERT OR IGNORE INTO panel_hosts (host_id) VALUES (%1)").arg(m_host));
     const Json first = call("host.web.search", {{"host_id", m_host}, {"page", 1}, {"keyword", ""}});
     const Json second = call("host.web.search", {{"host_id", m_host}, {"page", 2}, {"keyword", ""}});
@@ -123,8 +126,9 @@ private slots:
     QCOMPARE(second["web_list"].size(), 30u);
     QCOMPARE(first["web_list"][0]["path"].get<std::string>(), "/www/wwwroot/p1.com");
     const Json found = call("host.web.search", {{"host_id", m_host}, {"page", 1}, {"keyword", "p12"}});
-    QCOMPARE(namesOf(found["web_list"]), (QStringList{"p12.com", "p120.com", "p121.com", "p122.com", "p123.com", "p124.com",
-                                                      "p125.com", "p126.com", "p127.com", "p128.com", "p129.com"}));
+    QCOMPARE(namesOf(found["web_list"]),
+             (QStringList{"p12.com", "p120.com", "p121.com", "p122.com", "p123.com", "p124.com", "p125.com", "p126.com",
+                          "p127.com", "p128.com", "p129.com"}));
   }
 
   void importTakesOnlyWhatThePanelLists()
@@ -135,7 +139,7 @@ private slots:
     Json request{{"host_id", m_host}, {"bt_sid", first["id"]}, {"bt_web_name", first["name"]}, {"path", first["path"]}};
     QCOMPARE(codeOf(call("web.import", request)), 0);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM websites WHERE domain = '%1'")
-                        .arg(QString::fromStdString(first["name"].get<std::string>()))),
+                          .arg(QString::fromStdString(first["name"].get<std::string>()))),
              1);
     // Already bound on that server.
     QCOMPARE(codeOf(call("web.import", request)), 400);
@@ -165,19 +169,22 @@ private slots:
   {
     QFETCH(QString, path);
     QFETCH(int, code);
-    QCOMPARE(codeOf(call("host.file.search", {{"host_id", m_host}, {"path", path.toStdString()}, {"refresh", false}})), code);
+    QCOMPARE(codeOf(call("host.file.search", {{"host_id", m_host}, {"path", path.toStdString()}, {"refresh", false}})),
+             code);
   }
 
   void fileTreeWalksTwoFoldersDeep()
   {
-    const Json root = call("host.file.search", {{"host_id", m_host}, {"path", "/www/wwwroot/alpha.com"}, {"refresh", true}});
+    const Json root =
+        call("host.file.search", {{"host_id", m_host}, {"path", "/www/wwwroot/alpha.com"}, {"refresh", true}});
     QCOMPARE(codeOf(root), 0);
     QString folder;
     for (const Json &entry : root["file_list"])
       if (entry["is_dir"].get<bool>() && folder.isEmpty())
         folder = QString::fromStdString(entry["name"].get<std::string>());
     QVERIFY(!folder.isEmpty());
-    const Json one = call("host.file.search", {{"host_id", m_host}, {"path", ("/www/wwwroot/alpha.com/" + folder).toStdString()}});
+    const Json one =
+        call("host.file.search", {{"host_id", m_host}, {"path", ("/www/wwwroot/alpha.com/" + folder).toStdString()}});
     QCOMPARE(codeOf(one), 0);
     QVERIFY(!one["file_list"].empty());
     for (const Json &entry : one["file_list"])
@@ -191,7 +198,8 @@ private slots:
     QCOMPARE(codeOf(answer), 0);
     QCOMPARE(answer["width"].get<int>(), 640);
     QCOMPARE(answer["height"].get<int>(), 480);
-    QVERIFY(!QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(answer["base64"].get<std::string>()))).isNull());
+    QVERIFY(!QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(answer["base64"].get<std::string>())))
+                 .isNull());
     const QString text = f.dir.filePath(QStringLiteral("not-a-picture.png"));
     QFile file(text);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -204,8 +212,12 @@ private slots:
   void exportWritesAPackTheLocalPacksList()
   {
     const QString cover = picture(400, 300);
-    const Json answer = call("web.export", {{"web_id", m_site}, {"name", "Alpha 站包"}, {"version", "26.01.02.0304"},
-                                            {"desc", "简介"}, {"image_path", cover.toStdString()}, {"dep_name", "dev"},
+    const Json answer = call("web.export", {{"web_id", m_site},
+                                            {"name", "Alpha 站包"},
+                                            {"version", "26.01.02.0304"},
+                                            {"desc", "简介"},
+                                            {"image_path", cover.toStdString()},
+                                            {"dep_name", "dev"},
                                             {"dep_site", "https://dev.example"}});
     QCOMPARE(codeOf(answer), 0);
     const Json packs = call("app.pack.search", Json::object());
@@ -215,8 +227,8 @@ private slots:
       if (pack.value("name", std::string()) == "Alpha 站包")
         found = pack;
     QVERIFY(found.is_object());
-    QFile file(f.backend->dataFolder() + QStringLiteral("/packs/") + QString::fromStdString(found.value("md5", std::string())) +
-               QStringLiteral(".hpk.gz"));
+    QFile file(f.backend->dataFolder() + QStringLiteral("/packs/") +
+               QString::fromStdString(found.value("md5", std::string())) + QStringLiteral(".hpk.gz"));
     QVERIFY(file.fileName().endsWith(QStringLiteral(".hpk.gz")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray gz = file.readAll();
@@ -229,18 +241,25 @@ private slots:
   {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("version without dot") << "version" << "100";
-    QTest::newRow("version empty part") << "version" << "1..0";
-    QTest::newRow("site scheme only") << "dep_site" << "http://";
-    QTest::newRow("site other scheme") << "dep_site" << "ftp://a.com";
-    QTest::newRow("cover of a wrong ratio") << "image_path" << "WRONG";
-    QTest::newRow("empty name") << "name" << "";
+    QTest::newRow("version without dot") << "version"
+                                         << "100";
+    QTest::newRow("version empty part") << "version"
+                                        << "1..0";
+    QTest::newRow("site scheme only") << "dep_site"
+                                      << "http://";
+    QTest::newRow("site other scheme") << "dep_site"
+                                       << "ftp://a.com";
+    QTest::newRow("cover of a wrong ratio") << "image_path"
+                                            << "WRONG";
+    QTest::newRow("empty name") << "name"
+                                << "";
   }
   void exportRefusesBadFields()
   {
     QFETCH(QString, field);
     QFETCH(QString, value);
-    Json request{{"web_id", m_site}, {"name", "n"}, {"version", ""}, {"desc", ""}, {"image_path", ""}, {"dep_name", ""}, {"dep_site", ""}};
+    Json request{{"web_id", m_site}, {"name", "n"},    {"version", ""}, {"desc", ""},
+                 {"image_path", ""}, {"dep_name", ""}, {"dep_site", ""}};
     request[field.toStdString()] = value == u"WRONG" ? picture(400, 301).toStdString() : value.toStdString();
     QCOMPARE(codeOf(call("web.export", request)), 400);
     QVERIFY(f.site(m_site)["msg"].get<std::string>().empty());
@@ -280,11 +299,14 @@ private slots:
     QVERIFY(q.exec(QStringLiteral("SELECT id FROM host ORDER BY id LIMIT 1")) && q.next());
     const qint64 host = q.value(0).toLongLong();
     const auto page = [&](int number) {
-      return backend.handle({{"method", "host.web.search"}, {"host_id", host}, {"page", number}, {"keyword", ""}})["web_list"].size();
+      return backend
+          .handle({{"method", "host.web.search"}, {"host_id", host}, {"page", number}, {"keyword", ""}})["web_list"]
+          .size();
     };
     QCOMPARE(page(1), 100u);
     QVERIFY(page(2) > 0 && page(2) < 100);
-    QVERIFY(q.exec(QStringLiteral("SELECT a_user, a_pwd FROM websites WHERE app_base = 'WordPress' LIMIT 1")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT a_user, a_pwd FROM websites WHERE app_base = 'WordPress' LIMIT 1")) &&
+            q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
     QCOMPARE(backend.unseal(q.value(1).toString()).value_or(QString()).size(), 12);
   }

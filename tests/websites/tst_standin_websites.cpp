@@ -65,8 +65,8 @@ private slots:
     QTest::newRow("tip tab") << Json{{"tap", "tip"}} << QList<int>{10};
     QTest::newRow("group") << Json{{"gid", 3}} << QList<int>{3, 4, 5};
     QTest::newRow("server") << Json{{"host_id", 2}} << QList<int>{6, 7, 8, 9};
-    QTest::newRow("empty group and server are no filter") << Json{{"gid", ""}, {"host_id", ""}, {"tap", ""}}
-                                                          << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("empty group and server are no filter")
+        << Json{{"gid", ""}, {"host_id", ""}, {"tap", ""}} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QTest::newRow("word in domains") << Json{{"keywords", {"alpha"}}} << QList<int>{0, 1, 2, 3, 4, 5};
     QTest::newRow("two words, both needed") << Json{{"keywords", {"alpha", "-3."}}} << QList<int>{2};
     QTest::newRow("case does not matter") << Json{{"keywords", {"BETA-2"}}} << QList<int>{7};
@@ -110,12 +110,12 @@ private slots:
   {
     QTest::addColumn<Json>("selection");
     QTest::addColumn<QList<int>>("changed");
-    QTest::newRow("all of a word minus two") << Json{{"check_all", "true"}, {"keywords", {"alpha"}}, {"uncheck_ids", {1, 3}}}
-                                             << QList<int>{1, 3, 4, 5};
-    QTest::newRow("all of a server on the installed tab") << Json{{"check_all", true}, {"tap", "installed"}, {"host_id", 2}}
-                                                           << QList<int>{6, 7, 8, 9};
-    QTest::newRow("ticked ids, filters aside") << Json{{"check_all", false}, {"check_ids", {11}}, {"host_id", 2}}
-                                               << QList<int>{10};
+    QTest::newRow("all of a word minus two")
+        << Json{{"check_all", "true"}, {"keywords", {"alpha"}}, {"uncheck_ids", {1, 3}}} << QList<int>{1, 3, 4, 5};
+    QTest::newRow("all of a server on the installed tab")
+        << Json{{"check_all", true}, {"tap", "installed"}, {"host_id", 2}} << QList<int>{6, 7, 8, 9};
+    QTest::newRow("ticked ids, filters aside")
+        << Json{{"check_all", false}, {"check_ids", {11}}, {"host_id", 2}} << QList<int>{10};
   }
   void selectionNamesWhatTheFiltersList()
   {
@@ -145,16 +145,19 @@ private slots:
     QTest::newRow("check_all not a flag") << Json{{"method", "web.tip.clear"}, {"check_all", "yes"}} << 400;
     QTest::newRow("ids not numbers") << Json{{"method", "web.tip.clear"}, {"check_ids", {"a"}}} << 400;
     QTest::newRow("selection matches nothing") << Json{{"method", "web.tip.clear"}, {"check_ids", {99999}}} << 410;
-    QTest::newRow("other column") << Json{{"method", "web.update"}, {"check_ids", {1}}, {"column", "title"}, {"value", 1}} << 400;
-    QTest::newRow("unknown group") << Json{{"method", "web.update"}, {"check_ids", {1}}, {"column", "gid"}, {"value", 99}} << 410;
-    QTest::newRow("no certificate choice") << Json{{"method", "web.ssl.apply"}, {"check_ids", {1}}, {"ssl_auto", 0}} << 400;
-    QTest::newRow("unknown Cloudflare account") << Json{{"method", "web.ssl.apply"}, {"check_ids", {1}}, {"ssl_auto", 42}}
-                                                << 410;
-    QTest::newRow("database without the website") << Json{{"method", "web.delete"}, {"check_ids", {1}}, {"del_web", false},
-                                                         {"del_db", true}}
-                                                  << 400;
+    QTest::newRow("other column")
+        << Json{{"method", "web.update"}, {"check_ids", {1}}, {"column", "title"}, {"value", 1}} << 400;
+    QTest::newRow("unknown group")
+        << Json{{"method", "web.update"}, {"check_ids", {1}}, {"column", "gid"}, {"value", 99}} << 410;
+    QTest::newRow("no certificate choice")
+        << Json{{"method", "web.ssl.apply"}, {"check_ids", {1}}, {"ssl_auto", 0}} << 400;
+    QTest::newRow("unknown Cloudflare account")
+        << Json{{"method", "web.ssl.apply"}, {"check_ids", {1}}, {"ssl_auto", 42}} << 410;
+    QTest::newRow("database without the website")
+        << Json{{"method", "web.delete"}, {"check_ids", {1}}, {"del_web", false}, {"del_db", true}} << 400;
     QTest::newRow("unknown ad code") << Json{{"method", "code.web.insert"}, {"check_ids", {1}}, {"code_id", 5}} << 410;
-    QTest::newRow("unknown link group") << Json{{"method", "code.link.insert"}, {"check_ids", {1}}, {"link_gid", 5}} << 410;
+    QTest::newRow("unknown link group") << Json{{"method", "code.link.insert"}, {"check_ids", {1}}, {"link_gid", 5}}
+                                        << 410;
     QTest::newRow("ssl of an unknown website") << Json{{"method", "web.ssl.get"}, {"web_id", 99999}} << 410;
   }
   void refusals()
@@ -208,7 +211,8 @@ private slots:
     QFETCH(bool, delDb);
     QFETCH(bool, goneAtOnce);
     const qint64 id = m_ids[6];
-    QCOMPARE(codeOf(f.handle({{"method", "web.delete"}, {"check_ids", {id}}, {"del_web", delWeb}, {"del_db", delDb}})), 0);
+    QCOMPARE(codeOf(f.handle({{"method", "web.delete"}, {"check_ids", {id}}, {"del_web", delWeb}, {"del_db", delDb}})),
+             0);
     QCOMPARE(f.site(id).is_null(), goneAtOnce);
     if (!goneAtOnce) {
       QCOMPARE(idsOf(search({{"tap", "task"}})), QList<qint64>{id});
@@ -248,9 +252,13 @@ private slots:
     QCOMPARE(f.handle({{"method", "code.link.search"}, {"gid", 250601120000}})["link_list"].size(), size_t(2));
 
     const qint64 unknownProgram = f.addSite(QStringLiteral("plain.com"), {{"app_base", ""}});
-    QCOMPARE(codeOf(f.handle({{"method", "code.web.insert"}, {"check_ids", {m_ids[0], unknownProgram}}, {"code_id", 5}})), 0);
-    QCOMPARE(codeOf(f.handle({{"method", "code.link.insert"}, {"check_all", true}, {"keywords", {"beta"}},
-                              {"link_gid", 250601120000}})), 0);
+    QCOMPARE(
+        codeOf(f.handle({{"method", "code.web.insert"}, {"check_ids", {m_ids[0], unknownProgram}}, {"code_id", 5}})),
+        0);
+    QCOMPARE(
+        codeOf(f.handle(
+            {{"method", "code.link.insert"}, {"check_all", true}, {"keywords", {"beta"}}, {"link_gid", 250601120000}})),
+        0);
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM code_web_relation")), qint64(2));
     QCOMPARE(f.sqlInt(QStringLiteral("SELECT COUNT(*) FROM code_link_relation")), qint64(4));
     f.passTime(10000);
@@ -271,14 +279,16 @@ private slots:
   {
     QTemporaryDir folder;
     for (bool samples : {true, false}) {
-      standin::Options options{.port = 0, .databasePath = folder.filePath(QStringLiteral("standin_%1.sqlite").arg(samples))};
+      standin::Options options{.port = 0,
+                               .databasePath = folder.filePath(QStringLiteral("standin_%1.sqlite").arg(samples))};
       options.sampleData = samples;
       for (int run = 0; run < 2; ++run) { // a second start adds nothing
         standin::Backend backend(options);
         QVERIFY(backend.start() != 0);
         QSqlQuery q(backend.database());
-        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM host), (SELECT COUNT(*) FROM websites),"
-                                      " (SELECT COUNT(*) FROM code_web), (SELECT COUNT(DISTINCT gid) FROM code_link)")));
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM host), (SELECT COUNT(*) FROM websites),"
+                                  " (SELECT COUNT(*) FROM code_web), (SELECT COUNT(DISTINCT gid) FROM code_link)")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), samples ? 2 : 0);
         QCOMPARE(q.value(1).toInt(), samples ? 6 : 0);

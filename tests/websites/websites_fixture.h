@@ -18,8 +18,12 @@ struct WebsitesFixture : StandinClient {
   // A website as the install road adds it; `fields` override the defaults.
   qint64 addSite(const QString &domain, standin::Json fields = standin::Json::object())
   {
-    standin::Json site{{"domain", domain.toStdString()}, {"title", ("标题 " + domain).toStdString()},
-                       {"host_id", 1}, {"host_name", "10.0.0.1"}, {"app_base", "WordPress"}, {"status", 1}};
+    standin::Json site{{"domain", domain.toStdString()},
+                       {"title", ("标题 " + domain).toStdString()},
+                       {"host_id", 1},
+                       {"host_name", "10.0.0.1"},
+                       {"app_base", "WordPress"},
+                       {"status", 1}};
     for (auto it = fields.begin(); it != fields.end(); ++it)
       site[it.key()] = it.value();
     const standin::Json none = standin::Json::object();
@@ -50,18 +54,24 @@ struct WebsitesFixture : StandinClient {
   }
 
   // Moves every running task `ms` milliseconds into its past, as if that time had gone by.
-  void passTime(qint64 ms)
-  {
-    sql(QStringLiteral("UPDATE web_tasks SET started_ms = started_ms - %1").arg(ms));
-  }
+  void passTime(qint64 ms) { sql(QStringLiteral("UPDATE web_tasks SET started_ms = started_ms - %1").arg(ms)); }
 
   qint64 addServer(const QString &name)
   {
-    const standin::Json answer = handle({{"method", "host.add"}, {"name", name.toStdString()}, {"port", "22"},
-                                         {"user", "root"}, {"password", "pw"}, {"ssh_id", 0}, {"alias", ""},
-                                         {"panel_name", "installed"}, {"bt_username", ""}});
+    const standin::Json answer = handle({{"method", "host.add"},
+                                         {"name", name.toStdString()},
+                                         {"port", "22"},
+                                         {"user", "root"},
+                                         {"password", "pw"},
+                                         {"ssh_id", 0},
+                                         {"alias", ""},
+                                         {"panel_name", "installed"},
+                                         {"bt_username", ""}});
     return answer.value("host", standin::Json::object()).value("id", 0);
   }
 
-  standin::Json site(qint64 id) { return handle({{"method", "web.get"}, {"web_id", id}}).value("web", standin::Json()); }
+  standin::Json site(qint64 id)
+  {
+    return handle({{"method", "web.get"}, {"web_id", id}}).value("web", standin::Json());
+  }
 };
