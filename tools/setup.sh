@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-PACKAGES=(cmake ninja-build clang-16 lld-16 libclang-rt-16-dev pkg-config qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
+PACKAGES=(cmake ninja-build clang-16 lld-16 libclang-rt-16-dev clang-format-16 pkg-config qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
   qtkeychain-qt6-dev libqt6sql6-sqlite libssl-dev qcoro-qt6-dev nlohmann-json3-dev
   libxlsxwriter-dev zlib1g-dev libfontconfig-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-qpa-plugins
