@@ -182,38 +182,40 @@ struct CopyState {
   ListCopy copy;
 };
 
-QString rowSql(const ListCopySpec &spec)
+QString rowSql(const ListCopyShape &shape)
 {
-  QStringList columns = {QStringLiteral("id"), spec.text};
-  for (const QString &value : spec.values)
+  QStringList columns = {QStringLiteral("id"), shape.text};
+  for (const QString &value : shape.values)
     columns << (value.isEmpty() ? QStringLiteral("0") : u'(' + value + u')');
-  columns << (spec.idList.isEmpty() ? QStringLiteral("''") : spec.idList);
-  return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + spec.table;
+  columns << (shape.idList.isEmpty() ? QStringLiteral("''") : shape.idList);
+  return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + shape.table;
 }
 
 // The first and the last change the log holds; two lookups, since min and max together would read
 // the whole log.
-std::pair<qint64, qint64> logSpan(const Call &call, const ListCopySpec &spec)
+std::pair<qint64, qint64> logSpan(const Call &call, const ListCopyShape &shape)
 {
-  QSqlQuery q = call.query(QStringLiteral("SELECT (SELECT min(seq) FROM %1), (SELECT max(seq) FROM %1)").arg(spec.log));
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT (SELECT min(seq) FROM %1), (SELECT max(seq) FROM %1)").arg(shape.log));
   return q.next() ? std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()} : std::pair<qint64, qint64>{0, 0};
 }
 
 // Reads the changes after the copy's version up to `last` (a change made meanwhile comes again with
 // its own later entry: reading a row twice does no harm). A copy the log no longer reaches back to,
 // or one full of deleted rows, is read whole.
-void bringUpToDate(const Call &call, const ListCopySpec &spec, CopyData &copy, qint64 first, qint64 last)
+void bringUpToDate(const Call &call, const ListCopyShape &shape, CopyData &copy, qint64 first, qint64 last)
 {
   if (copy.version < 0 || first > copy.version + 1 || copy.wantsRereading()) {
-    QSqlQuery all = call.query(rowSql(spec) + QStringLiteral(" ORDER BY id"));
+    QSqlQuery all = call.query(rowSql(shape) + QStringLiteral(" ORDER BY id"));
     copy.readAll(all);
   } else {
-    const QString changed = QStringLiteral("SELECT DISTINCT row_id FROM %1 WHERE seq > ? AND seq <= ?").arg(spec.log);
+    const QString changed = QStringLiteral("SELECT DISTINCT row_id FROM %1 WHERE seq > ? AND seq <= ?").arg(shape.log);
     QSet<qint64> ids;
     QSqlQuery q = call.query(changed, {copy.version, last});
     while (q.next())
       ids.insert(q.value(0).toLongLong());
-    QSqlQuery rows = call.query(rowSql(spec) + QStringLiteral(" WHERE id IN (") + changed + u')', {copy.version, last});
+    QSqlQuery rows =
+        call.query(rowSql(shape) + QStringLiteral(" WHERE id IN (") + changed + u')', {copy.version, last});
     copy.readChanged(ids, rows);
   }
   copy.version = last;
@@ -239,33 +241,33 @@ Json rowsInOrder(const Call &call, const QString &select, const QString &idColum
   return list;
 }
 
-void addChangeLog(Call &call, const ListCopySpec &spec)
+void addChangeLog(Call &call, const ListCopyShape &shape)
 {
   call.query(
       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, row_id INTEGER NOT NULL)")
-          .arg(spec.log));
+          .arg(shape.log));
   // Each change adds an entry and lets the oldest beyond the window go.
   const QString forget =
-      QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(spec.log).arg(kLogWindow);
-  const QString add = QStringLiteral(" INSERT INTO %1 (row_id) VALUES (%2.id);").arg(spec.log);
+      QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(shape.log).arg(kLogWindow);
+  const QString add = QStringLiteral(" INSERT INTO %1 (row_id) VALUES (%2.id);").arg(shape.log);
   call.query(
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN").arg(spec.log, spec.table) +
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN").arg(shape.log, shape.table) +
       add.arg(QStringLiteral("NEW")) + forget + QStringLiteral(" END"));
   call.query(
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN").arg(spec.log, spec.table) +
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN").arg(shape.log, shape.table) +
       add.arg(QStringLiteral("OLD")) + forget + QStringLiteral(" END"));
   call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_update AFTER UPDATE OF id, %2 ON %3 BEGIN")
-                 .arg(spec.log, spec.watched, spec.table) +
+                 .arg(shape.log, shape.watched, shape.table) +
              add.arg(QStringLiteral("NEW")) +
-             QStringLiteral(" INSERT INTO %1 (row_id) SELECT OLD.id WHERE OLD.id <> NEW.id;").arg(spec.log) + forget +
+             QStringLiteral(" INSERT INTO %1 (row_id) SELECT OLD.id WHERE OLD.id <> NEW.id;").arg(shape.log) + forget +
              QStringLiteral(" END"));
 }
 
-bool readCopy(const Call &call, const ListCopySpec &spec, const std::function<void(const ListCopy &)> &read)
+bool readCopy(const Call &call, const ListCopyShape &shape, const std::function<void(const ListCopy &)> &read)
 {
   auto state = std::static_pointer_cast<CopyState>(
-      call.backend.areaState(spec.name, [] { return std::make_shared<CopyState>(); }));
-  const auto [first, last] = logSpan(call, spec);
+      call.backend.areaState(shape.name, [] { return std::make_shared<CopyState>(); }));
+  const auto [first, last] = logSpan(call, shape);
   {
     QReadLocker reading(&state->lock);
     if (const CopyData &copy = state->copy.data(); copy.version >= 0 && copy.version >= last) {
@@ -278,7 +280,7 @@ bool readCopy(const Call &call, const ListCopySpec &spec, const std::function<vo
     return false;
   QWriteLocker writing(&state->lock);
   if (CopyData &copy = state->copy.data(); copy.version < 0 || copy.version < last)
-    bringUpToDate(call, spec, copy, first, last);
+    bringUpToDate(call, shape, copy, first, last);
   read(state->copy);
   return true;
 }

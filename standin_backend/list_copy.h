@@ -20,7 +20,7 @@
 // nothing and the caller runs its SQL instead.
 namespace standin {
 
-struct ListCopySpec {
+struct ListCopyShape {
   QString name;  // the backend's area state that holds the copy, e.g. "articles.list"
   QString table; // e.g. "articles"
   QString log;   // the log of changed ids, e.g. "article_change_log"
@@ -104,11 +104,11 @@ Json rowsInOrder(const Call &call, const QString &select, const QString &idColum
                  const std::function<Json(const QSqlQuery &)> &record);
 
 // The migration step of a table's copy: the log and its triggers.
-void addChangeLog(Call &call, const ListCopySpec &spec);
+void addChangeLog(Call &call, const ListCopyShape &shape);
 
 // Runs `read` on the table's copy, brought up to date first, while no change of the copy can
 // happen. False (and `read` is not run) inside a transaction that changed the table since the copy
 // was last brought up to date: the caller then asks SQL.
-bool readCopy(const Call &call, const ListCopySpec &spec, const std::function<void(const ListCopy &)> &read);
+bool readCopy(const Call &call, const ListCopyShape &shape, const std::function<void(const ListCopy &)> &read);
 
 } // namespace standin

@@ -520,9 +520,9 @@ Json articleSave(Call &call)
 
 // The list's copy: status, running work and keyword library as its values, the categories as its
 // list, the title as its text.
-const ListCopySpec &articleCopy()
+const ListCopyShape &articleCopy()
 {
-  static const ListCopySpec spec{
+  static const ListCopyShape shape{
       .name = QStringLiteral("articles.list"),
       .table = QStringLiteral("articles"),
       .log = QStringLiteral("article_change_log"),
@@ -531,7 +531,7 @@ const ListCopySpec &articleCopy()
       .idList = QStringLiteral("cate_ids"),
       .watched = QStringLiteral("title, status, msg, keyword_id, cate_ids"),
   };
-  return spec;
+  return shape;
 }
 
 // The ids of a category and of every category below it; none when there is no such category.

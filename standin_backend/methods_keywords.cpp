@@ -367,9 +367,9 @@ Json groupDelete(Call &call)
 // ---- keywords --------------------------------------------------------------------------------
 
 // The list's copy: the library as its value, the name as its text.
-const ListCopySpec &keywordCopy()
+const ListCopyShape &keywordCopy()
 {
-  static const ListCopySpec spec{
+  static const ListCopyShape shape{
       .name = QStringLiteral("keywords.list"),
       .table = QStringLiteral("keywords"),
       .log = QStringLiteral("keyword_change_log"),
@@ -378,7 +378,7 @@ const ListCopySpec &keywordCopy()
       .idList = QString(),
       .watched = QStringLiteral("gid, name"),
   };
-  return spec;
+  return shape;
 }
 
 // The keywords of library `gid` (of every library for 0) whose name holds every word (as LIKE
