@@ -354,10 +354,6 @@ void tapOverlay()
 {
   slot().tap();
 }
-void pressOverlayCancel()
-{
-  slot().pressCancel();
-}
 
 void keepAboveOverlay(QWidget *controls)
 {
@@ -404,14 +400,6 @@ bool settleAnswer(const Json &answer)
   }
   hideLoading();
   return true;
-}
-
-std::optional<Json> answerList(const Json &answer, const char *key)
-{
-  if (!settleAnswer(answer))
-    return std::nullopt;
-  const Json &list = jsonAt(answer, key);
-  return list.is_array() ? list : Json::array();
 }
 
 } // namespace tarvik

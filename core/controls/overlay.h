@@ -27,9 +27,6 @@ bool isOverlayShown(); // spinner or toast showing (also while fading)
 // True after a successful answer, with the overlay dismissed; false after showing the failure's
 // message, which stays until tapped.
 bool settleAnswer(const Json &answer);
-// The list under `key` of a successful answer, with the overlay dismissed; nothing after a
-// failure, whose message then stays on screen until tapped.
-std::optional<Json> answerList(const Json &answer, const char *key);
 
 // The overlay's look, set once at start-up: spinner size, box radius, dark mask.
 void configureLoadingOverlay();
@@ -51,9 +48,8 @@ bool isOverlayDarkened();  // the mask is drawn (not within a spinner's clear ti
 QString overlayText();     // status or toast text; empty when none
 QWidget *overlayWidget();  // the mask widget (nullptr before a window exists)
 bool isCancelOffered();    // the spinner shows 取消
-// Tests: a tap on the mask, and a press of 取消, as the user would give them.
+// Tests: a tap on the mask, as the user would give it.
 void tapOverlay();
-void pressOverlayCancel();
 // Keeps the mask above layers opened after it (dialog layers call it).
 void raiseOverlay();
 // The window's own controls (minimise, maximise, close) that stay uncovered and usable whatever the
