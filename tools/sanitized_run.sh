@@ -30,7 +30,9 @@ cmake -S "$root" -B "$folder" -G Ninja \
 ninja -C "$folder" -j "$jobs"
 
 # halt_on_error makes every UBSan finding fatal, so that a report cannot pass unseen in a log.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_container_overflow=1"
+# A small quarantine: ASan keeps freed blocks there before reuse, and its default 256 MB would count
+# in the tests' peak-memory bounds as if the program held it.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_container_overflow=1:quarantine_size_mb=16"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 
