@@ -153,7 +153,7 @@ int main(int argc, char *argv[])
       continue;
     }
     const Json request = widest(method);
-    Figure figure{method};
+    Figure figure{method, 0, 0, {}};
     // Three calls, the median counted: the first may fill a cache that later calls read.
     std::vector<double> times;
     for (int round = 0; round < 3; ++round) {

@@ -29,6 +29,7 @@ namespace {
 using Fields = QList<QPair<QByteArray, QByteArray>>;
 
 struct Request {
+  Request(Fields fields, QByteArray file = {}) : fields(std::move(fields)), file(std::move(file)) {}
   Fields fields;
   QByteArray file; // sent as the file part "file" when not empty
 };
