@@ -55,17 +55,17 @@ QCoro::Task<void> endOldBackend(const BackendLaunchOptions &options, const QStri
 
 bool startLibrary(const QString &path)
 {
-  // Never unloaded: the backend runs on threads of its own inside this process.
-  auto *library = new QLibrary(path);
-  if (!library->load()) {
-    qCWarning(lcLaunch) << "Backend library not loaded:" << library->errorString();
-    delete library;
+  // Never unloaded: the backend runs on threads of its own inside this process. A loaded library
+  // stays loaded when its QLibrary goes, unless unload() was called.
+  QLibrary library(path);
+  if (!library.load()) {
+    qCWarning(lcLaunch) << "Backend library not loaded:" << library.errorString();
     return false;
   }
   using StartFunction = void (*)();
-  const auto start = reinterpret_cast<StartFunction>(library->resolve("start"));
+  const auto start = reinterpret_cast<StartFunction>(library.resolve("start"));
   if (!start) {
-    qCWarning(lcLaunch) << "Backend library has no entry point:" << library->errorString();
+    qCWarning(lcLaunch) << "Backend library has no entry point:" << library.errorString();
     return false;
   }
   start();

@@ -1,5 +1,6 @@
 #include "core/shell/main_window.h"
 
+#include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
 #include "core/controls/completion.h"
@@ -119,9 +120,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // coroutine body, so every closure is made here.
 namespace {
 
+QCoro::Task<Json> boundedExitRequest()
+{
+  // The window stops waiting after kExitWaitMs (giveUpAfter); the request ends by then too, so
+  // that nothing of it outlives the window.
+  PollRequestScope bounded{std::chrono::milliseconds(kExitWaitMs)};
+  return exitBackend();
+}
+
 QCoro::Task<void> sendExit(std::shared_ptr<Completion<bool>> answered)
 {
-  co_await exitBackend();
+  co_await boundedExitRequest();
   answered->finish(true);
 }
 

@@ -19,6 +19,7 @@
 #include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -528,5 +529,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AccountPagesTest)
+TARVIK_TEST_MAIN(AccountPagesTest)
 #include "tst_account_pages.moc"

@@ -4,6 +4,7 @@
 #include "accounts_fixture.h"
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -235,5 +236,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(AccountRequestsTest)
+TARVIK_TEST_GUILESS_MAIN(AccountRequestsTest)
 #include "tst_account_requests.moc"

@@ -11,6 +11,7 @@
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -324,5 +325,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(StartupCheckTest)
+TARVIK_TEST_MAIN(StartupCheckTest)
 #include "tst_startup_check.moc"

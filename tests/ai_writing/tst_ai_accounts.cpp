@@ -26,6 +26,7 @@
 #include "core/shell/route_table.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QAbstractButton>
@@ -731,5 +732,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AiAccountsTest)
+TARVIK_TEST_MAIN(AiAccountsTest)
 #include "tst_ai_accounts.moc"

@@ -21,6 +21,7 @@
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "standin_backend/article_selection.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -523,5 +524,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AiWriteDialogsTest)
+TARVIK_TEST_MAIN(AiWriteDialogsTest)
 #include "tst_ai_write_dialogs.moc"

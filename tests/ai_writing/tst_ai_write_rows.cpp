@@ -6,6 +6,7 @@
 #include "ai_writing/keyword_text.h"
 #include "ai_writing/write_rows.h"
 #include "ai_writing/writing_settings_panel.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -202,5 +203,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AiWriteRowsTest)
+TARVIK_TEST_MAIN(AiWriteRowsTest)
 #include "tst_ai_write_rows.moc"

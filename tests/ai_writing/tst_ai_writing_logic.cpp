@@ -10,6 +10,7 @@
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
 #include "core/controls/text_input_field.h"
+#include "support/test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -394,5 +395,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AiWritingLogicTest)
+TARVIK_TEST_MAIN(AiWritingLogicTest)
 #include "tst_ai_writing_logic.moc"

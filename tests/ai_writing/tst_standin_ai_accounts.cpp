@@ -2,6 +2,7 @@
 // keeps the keys, and how it brings the accounts of earlier versions up to date.
 
 #include "ai_writing_fixture.h"
+#include "support/test_main.h"
 
 #include <QSqlQuery>
 
@@ -255,5 +256,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinAiAccountsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinAiAccountsTest)
 #include "tst_standin_ai_accounts.moc"

@@ -23,6 +23,7 @@
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QInputMethodEvent>
@@ -752,5 +753,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ArticleEditorTest)
+TARVIK_TEST_MAIN(ArticleEditorTest)
 #include "tst_article_editor.moc"

@@ -18,6 +18,7 @@
 #include "standin_backend/article_selection.h"
 #include "support/peak_memory.h"
 #include "support/test_files.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -687,5 +688,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ArticleListTest)
+TARVIK_TEST_MAIN(ArticleListTest)
 #include "tst_article_list.moc"

@@ -8,6 +8,7 @@
 #include "core/base/record_list.h"
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QFile>
@@ -414,5 +415,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ArticleListLogicTest)
+TARVIK_TEST_MAIN(ArticleListLogicTest)
 #include "tst_article_list_logic.moc"

@@ -8,6 +8,7 @@
 #include "core/base/app_state.h"
 #include "core/base/secret_store.h"
 #include "core/base/settings_store.h"
+#include "support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,5 +325,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ArticleLogicTest)
+TARVIK_TEST_MAIN(ArticleLogicTest)
 #include "tst_article_logic.moc"

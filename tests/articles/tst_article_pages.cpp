@@ -25,6 +25,7 @@
 #include "core/shell/page_frame.h"
 #include "core/shell/route_table.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -414,5 +415,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ArticlePagesTest)
+TARVIK_TEST_MAIN(ArticlePagesTest)
 #include "tst_article_pages.moc"

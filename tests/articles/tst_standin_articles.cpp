@@ -2,6 +2,7 @@
 
 #include "articles_fixture.h"
 #include "standin_backend/article_selection.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -511,5 +512,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(StandinArticlesTest)
+TARVIK_TEST_MAIN(StandinArticlesTest)
 #include "tst_standin_articles.moc"

@@ -1,5 +1,6 @@
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
+#include "support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -173,5 +174,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(CryptoTest)
+TARVIK_TEST_GUILESS_MAIN(CryptoTest)
 #include "tst_crypto.moc"

@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/json_reader.h"
 #include "support/json_oracle.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 #include <cmath>
@@ -369,5 +370,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(JsonTest)
+TARVIK_TEST_GUILESS_MAIN(JsonTest)
 #include "tst_json.moc"

@@ -1,6 +1,7 @@
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
 #include "core/base/platform.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -223,5 +224,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(LauncherTest)
+TARVIK_TEST_GUILESS_MAIN(LauncherTest)
 #include "tst_launcher.moc"

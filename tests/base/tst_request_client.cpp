@@ -9,6 +9,7 @@
 #include "standin_backend/standin.h"
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -664,5 +665,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(RequestClientTest)
+TARVIK_TEST_GUILESS_MAIN(RequestClientTest)
 #include "tst_request_client.moc"

@@ -6,6 +6,7 @@
 #include "core/base/session.h"
 #include "core/base/settings_store.h"
 #include "standin_backend/standin.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,5 +113,5 @@ private:
   std::unique_ptr<SettingsStore> m_store;
 };
 
-QTEST_GUILESS_MAIN(SessionTest)
+TARVIK_TEST_GUILESS_MAIN(SessionTest)
 #include "tst_session.moc"

@@ -2,6 +2,7 @@
 #include "core/base/settings_store.h"
 #include "support/quiet_time.h"
 #include "support/test_files.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -235,5 +236,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(SettingsTest)
+TARVIK_TEST_GUILESS_MAIN(SettingsTest)
 #include "tst_settings.moc"

@@ -2,6 +2,7 @@
 // plain text, and closing it ends the application.
 
 #include "app/settings_error_window.h"
+#include "support/test_main.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -39,5 +40,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SettingsErrorWindowTest)
+TARVIK_TEST_MAIN(SettingsErrorWindowTest)
 #include "tst_settings_error_window.moc"

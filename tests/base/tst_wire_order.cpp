@@ -4,6 +4,7 @@
 #include "core/base/account_requests.h"
 #include "core/base/backend_launcher.h"
 #include "core/base/shared_requests.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QHash>
@@ -108,5 +109,5 @@ private slots:
   void keyOrder() { checkKeyOrder(senders()); }
 };
 
-QTEST_GUILESS_MAIN(WireOrderTest)
+TARVIK_TEST_GUILESS_MAIN(WireOrderTest)
 #include "tst_wire_order.moc"

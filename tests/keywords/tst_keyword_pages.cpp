@@ -24,6 +24,7 @@
 #include "media/register.h"
 #include "standin_backend/clock.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QAbstractButton>
@@ -454,5 +455,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(KeywordPagesTest)
+TARVIK_TEST_MAIN(KeywordPagesTest)
 #include "tst_keyword_pages.moc"

@@ -2,6 +2,7 @@
 
 #include "standin_backend/clock.h"
 #include "support/standin_client.h"
+#include "support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -378,5 +379,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinKeywordsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinKeywordsTest)
 #include "tst_standin_keywords.moc"

@@ -1,6 +1,7 @@
 #include "core/base/record_list.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/selectable_card.h"
+#include "support/test_main.h"
 
 #include <QImage>
 #include <QLabel>
@@ -443,5 +444,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(CardGridTest)
+TARVIK_TEST_MAIN(CardGridTest)
 #include "tst_card_grid.moc"

@@ -3,6 +3,7 @@
 #include "core/shell/card_list_page.h"
 #include "core/shell/main_window.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -192,5 +193,5 @@ private:
   std::unique_ptr<CardListPage> m_page;
 };
 
-QTEST_MAIN(CardListPageTest)
+TARVIK_TEST_MAIN(CardListPageTest)
 #include "tst_card_list_page.moc"

@@ -1,4 +1,5 @@
 #include "core/base/filtered_record_list.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -130,5 +131,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(FilteredRecordListTest)
+TARVIK_TEST_MAIN(FilteredRecordListTest)
 #include "tst_filtered_record_list.moc"

@@ -6,6 +6,7 @@
 #include "core/shell/page_refresher.h"
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -243,5 +244,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(PageRefresherTest)
+TARVIK_TEST_MAIN(PageRefresherTest)
 #include "tst_page_refresher.moc"

@@ -2,6 +2,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
 #include "core/shell/paged_list.h"
+#include "support/test_main.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -386,5 +387,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(PagedListTest)
+TARVIK_TEST_MAIN(PagedListTest)
 #include "tst_paged_list.moc"

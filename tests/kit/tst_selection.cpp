@@ -1,4 +1,5 @@
 #include "core/base/selection_model.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -246,5 +247,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(SelectionTest)
+TARVIK_TEST_GUILESS_MAIN(SelectionTest)
 #include "tst_selection.moc"

@@ -2,6 +2,7 @@
 // blanks are part of it and which is judged as typed.
 
 #include "core/controls/form_binding.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -53,5 +54,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TextChecksTest)
+TARVIK_TEST_MAIN(TextChecksTest)
 #include "tst_text_checks.moc"

@@ -11,6 +11,7 @@
 #include "products/register.h"
 #include "servers/register.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 #include "websites/register.h"
 
 #include <QPushButton>
@@ -101,5 +102,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SelectAllTest)
+TARVIK_TEST_MAIN(SelectAllTest)
 #include "tst_select_all.moc"

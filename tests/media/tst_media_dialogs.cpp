@@ -33,6 +33,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -532,5 +533,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(MediaDialogsTest)
+TARVIK_TEST_MAIN(MediaDialogsTest)
 #include "tst_media_dialogs.moc"

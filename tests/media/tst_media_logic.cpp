@@ -6,6 +6,7 @@
 #include "media/media_files.h"
 #include "media/media_requests.h"
 #include "media/publish_setting.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QTest>
@@ -334,5 +335,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(MediaLogicTest)
+TARVIK_TEST_MAIN(MediaLogicTest)
 #include "tst_media_logic.moc"

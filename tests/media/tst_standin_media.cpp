@@ -3,6 +3,7 @@
 
 #include "standin_backend/publish_tasks.h"
 #include "support/standin_client.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -274,5 +275,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinMediaTest)
+TARVIK_TEST_GUILESS_MAIN(StandinMediaTest)
 #include "tst_standin_media.moc"

@@ -8,6 +8,7 @@
 #include "media/library_requests.h"
 #include "media/media_files.h"
 #include "support/picture_file.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QCoro/QCoroTask>
@@ -422,5 +423,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(MediaLibraryLogicTest)
+TARVIK_TEST_MAIN(MediaLibraryLogicTest)
 #include "tst_media_library_logic.moc"

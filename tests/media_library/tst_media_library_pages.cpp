@@ -22,6 +22,7 @@
 #include "support/page_support.h"
 #include "support/picture_file.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -409,5 +410,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(MediaLibraryPagesTest)
+TARVIK_TEST_MAIN(MediaLibraryPagesTest)
 #include "tst_media_library_pages.moc"

@@ -2,6 +2,7 @@
 // uploaded pictures it serves.
 
 #include "support/standin_client.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -242,5 +243,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinMediaLibraryTest)
+TARVIK_TEST_GUILESS_MAIN(StandinMediaLibraryTest)
 #include "tst_standin_media_library.moc"

@@ -1,6 +1,7 @@
 #include "core/controls/icons.h"
 #include "products/product_logic.h"
 #include "products/product_requests.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QCoro/QCoroTask>
@@ -300,5 +301,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(ProductLogicTest)
+TARVIK_TEST_GUILESS_MAIN(ProductLogicTest)
 #include "tst_product_logic.moc"

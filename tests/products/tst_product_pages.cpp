@@ -22,6 +22,7 @@
 #include "products/register.h"
 #include "products_fixture.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -537,5 +538,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ProductPagesTest)
+TARVIK_TEST_MAIN(ProductPagesTest)
 #include "tst_product_pages.moc"

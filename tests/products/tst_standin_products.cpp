@@ -1,6 +1,7 @@
 #include "products_fixture.h"
 #include "standin_backend/product_csv.h"
 #include "support/peak_memory.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -498,5 +499,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinProductsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinProductsTest)
 #include "tst_standin_products.moc"

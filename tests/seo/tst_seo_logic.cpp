@@ -1,5 +1,6 @@
 #include "core/base/selection_model.h"
 #include "servers/seo_logic.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -190,5 +191,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(SeoLogicTest)
+TARVIK_TEST_GUILESS_MAIN(SeoLogicTest)
 #include "tst_seo_logic.moc"

@@ -14,6 +14,7 @@
 #include "servers/seo_task_card.h"
 #include "servers/site_selection_dialog.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QMutex>
@@ -348,5 +349,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SeoPagesTest)
+TARVIK_TEST_MAIN(SeoPagesTest)
 #include "tst_seo_pages.moc"

@@ -27,6 +27,7 @@
 #include "servers/server_edit_dialog.h"
 #include "servers_list/servers_fixture.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -682,5 +683,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ServerDialogsTest)
+TARVIK_TEST_MAIN(ServerDialogsTest)
 #include "tst_server_dialogs.moc"

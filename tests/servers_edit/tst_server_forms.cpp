@@ -12,6 +12,7 @@
 #include "servers/server_form_checks.h"
 #include "servers/server_requests.h"
 #include "servers_list/servers_fixture.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QFile>
@@ -437,5 +438,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ServerFormsTest)
+TARVIK_TEST_MAIN(ServerFormsTest)
 #include "tst_server_forms.moc"

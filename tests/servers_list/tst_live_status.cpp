@@ -4,6 +4,7 @@
 #include "servers/usage_gauge.h"
 #include "servers_fixture.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -400,5 +401,5 @@ void LiveStatusTest::endsConnectionWhenCardGoes()
   QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 2000);
 }
 
-QTEST_MAIN(LiveStatusTest)
+TARVIK_TEST_MAIN(LiveStatusTest)
 #include "tst_live_status.moc"

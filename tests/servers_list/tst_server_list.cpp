@@ -19,6 +19,7 @@
 #include "servers/usage_gauge.h"
 #include "servers_fixture.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -590,5 +591,5 @@ void ServerListTest::bruteForceOutcomeDecidesTheRecord()
   }
 }
 
-QTEST_MAIN(ServerListTest)
+TARVIK_TEST_MAIN(ServerListTest)
 #include "tst_server_list.moc"

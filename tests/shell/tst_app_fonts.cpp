@@ -2,6 +2,7 @@
 // is never mapped, and bold text still looks bold.
 
 #include "core/shell/main_window.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -81,5 +82,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AppFontsTest)
+TARVIK_TEST_MAIN(AppFontsTest)
 #include "tst_app_fonts.moc"

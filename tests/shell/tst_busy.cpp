@@ -9,6 +9,7 @@
 #include "core/shell/main_window.h"
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -216,5 +217,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(BusyTest)
+TARVIK_TEST_MAIN(BusyTest)
 #include "tst_busy.moc"

@@ -24,6 +24,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -233,5 +234,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(DialogRoadTest)
+TARVIK_TEST_MAIN(DialogRoadTest)
 #include "tst_dialog_road.moc"

@@ -9,6 +9,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -389,5 +390,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(DialogTest)
+TARVIK_TEST_MAIN(DialogTest)
 #include "tst_dialogs.moc"

@@ -6,6 +6,7 @@
 #include "core/shell/route_table.h"
 #include "route_fixture.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -106,5 +107,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ExitTest)
+TARVIK_TEST_MAIN(ExitTest)
 #include "tst_exit.moc"

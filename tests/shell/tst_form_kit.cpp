@@ -16,6 +16,7 @@
 #include "core/shell/main_window.h"
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -631,5 +632,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(FormKitTest)
+TARVIK_TEST_MAIN(FormKitTest)
 #include "tst_form_kit.moc"

@@ -11,6 +11,7 @@
 #include "core/controls/theme.h"
 #include "core/shell/main_window.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -516,5 +517,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(FormTest)
+TARVIK_TEST_MAIN(FormTest)
 #include "tst_forms.moc"

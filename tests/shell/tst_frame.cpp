@@ -14,6 +14,7 @@
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 #include "route_fixture.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -463,5 +464,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(FrameTest)
+TARVIK_TEST_MAIN(FrameTest)
 #include "tst_frame.moc"

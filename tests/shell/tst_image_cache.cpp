@@ -8,6 +8,7 @@
 #include "core/controls/site_picture.h"
 #include "core/shell/logo_badge.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -285,5 +286,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(ImageCacheTest)
+TARVIK_TEST_MAIN(ImageCacheTest)
 #include "tst_image_cache.moc"

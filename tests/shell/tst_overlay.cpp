@@ -5,6 +5,7 @@
 #include "core/shell/window_caption_bar.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -289,5 +290,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(OverlayTest)
+TARVIK_TEST_MAIN(OverlayTest)
 #include "tst_overlay.moc"

@@ -7,6 +7,7 @@
 #include "core/shell/side_menu.h"
 #include "route_fixture.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QPixmapCache>
@@ -416,5 +417,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(RouteTest)
+TARVIK_TEST_MAIN(RouteTest)
 #include "tst_routes.moc"

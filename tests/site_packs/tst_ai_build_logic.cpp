@@ -2,6 +2,7 @@
 #include "core/base/record_list.h"
 #include "site_packs/ai_build_queue.h"
 #include "site_packs/ai_build_setup.h"
+#include "support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -333,5 +334,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(AiBuildLogicTest)
+TARVIK_TEST_GUILESS_MAIN(AiBuildLogicTest)
 #include "tst_ai_build_logic.moc"

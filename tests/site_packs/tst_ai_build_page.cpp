@@ -18,6 +18,7 @@
 #include "site_packs/site_pack_requests.h"
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QMutex>
@@ -410,5 +411,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AiBuildPageTest)
+TARVIK_TEST_MAIN(AiBuildPageTest)
 #include "tst_ai_build_page.moc"

@@ -9,6 +9,7 @@
 #include "site_packs/site_pack_group_page.h"
 #include "site_packs/site_pack_install_page.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 using namespace tarvik;
 using standin::Json;
@@ -295,5 +296,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(CatalogueGroupsTest)
+TARVIK_TEST_MAIN(CatalogueGroupsTest)
 #include "tst_catalogue_groups.moc"

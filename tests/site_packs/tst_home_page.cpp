@@ -17,6 +17,7 @@
 #include "site_packs_fixture.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -567,5 +568,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(HomePageTest)
+TARVIK_TEST_MAIN(HomePageTest)
 #include "tst_home_page.moc"

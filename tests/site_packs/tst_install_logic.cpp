@@ -4,6 +4,7 @@
 #include "site_packs/install_admin_alert.h"
 #include "site_packs/install_settings.h"
 #include "site_packs/install_site_rows.h"
+#include "support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -369,5 +370,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(InstallLogicTest)
+TARVIK_TEST_GUILESS_MAIN(InstallLogicTest)
 #include "tst_install_logic.moc"

@@ -22,6 +22,7 @@
 #include "site_packs/site_pack_install_page.h"
 #include "site_packs/site_pack_requests.h"
 #include "support/task_outcome.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QListWidget>
@@ -666,5 +667,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(InstallPageTest)
+TARVIK_TEST_MAIN(InstallPageTest)
 #include "tst_install_page.moc"

@@ -1,6 +1,7 @@
 #include "site_packs/home_page.h"
 #include "site_packs/site_pack_requests.h"
 #include "site_packs/version_check.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 
 #include <QHash>
@@ -110,5 +111,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SitePackLogicTest)
+TARVIK_TEST_MAIN(SitePackLogicTest)
 #include "tst_site_pack_logic.moc"

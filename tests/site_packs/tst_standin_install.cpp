@@ -1,5 +1,6 @@
 #include "site_packs_fixture.h"
 #include "standin_backend/clock.h"
+#include "support/test_main.h"
 
 #include <QThread>
 
@@ -239,5 +240,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinInstallTest)
+TARVIK_TEST_GUILESS_MAIN(StandinInstallTest)
 #include "tst_standin_install.moc"

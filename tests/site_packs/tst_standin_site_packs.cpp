@@ -1,4 +1,5 @@
 #include "site_packs_fixture.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QImage>
@@ -160,5 +161,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinSitePacksTest)
+TARVIK_TEST_GUILESS_MAIN(StandinSitePacksTest)
 #include "tst_standin_site_packs.moc"

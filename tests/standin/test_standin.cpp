@@ -1,4 +1,5 @@
 #include "standin/standin_test_support.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -604,5 +605,5 @@ void StandinTest::norvaneProcess()
   QVERIFY(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("无法")));
 }
 
-QTEST_GUILESS_MAIN(StandinTest)
+TARVIK_TEST_GUILESS_MAIN(StandinTest)
 #include "test_standin.moc"

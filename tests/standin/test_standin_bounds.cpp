@@ -3,6 +3,7 @@
 // measured by bench/standin_quick_methods_bench, over every quick method the registry holds.
 
 #include "standin/standin_test_support.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,5 +235,5 @@ private:
   std::unique_ptr<Backend> m_backend;
 };
 
-QTEST_GUILESS_MAIN(StandinBoundsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinBoundsTest)
 #include "test_standin_bounds.moc"

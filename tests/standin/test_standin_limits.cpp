@@ -2,6 +2,7 @@
 // a wrapped number or a database error.
 
 #include "standin/standin_test_support.h"
+#include "support/test_main.h"
 
 #include <QWebSocket>
 
@@ -415,5 +416,5 @@ void StandinLimitsTest::longLists()
   JSON_COMPARE(deleted["count"], 100000 - 49990);
 }
 
-QTEST_GUILESS_MAIN(StandinLimitsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinLimitsTest)
 #include "test_standin_limits.moc"

@@ -5,6 +5,7 @@
 
 #include "standin/standin_test_support.h"
 #include "standin_backend/host_list.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -386,5 +387,5 @@ private:
   std::unique_ptr<Backend> m_backend;
 };
 
-QTEST_GUILESS_MAIN(StandinSearchTest)
+TARVIK_TEST_GUILESS_MAIN(StandinSearchTest)
 #include "test_standin_search.moc"

@@ -4,6 +4,7 @@
 
 #include "standin/standin_test_support.h"
 #include "standin_backend/site_pack_pictures.h"
+#include "support/test_main.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -396,5 +397,5 @@ void StandinServingTest::picturesAreMadeOnFirstRequestOnce()
   reply->deleteLater();
 }
 
-QTEST_GUILESS_MAIN(StandinServingTest)
+TARVIK_TEST_GUILESS_MAIN(StandinServingTest)
 #include "test_standin_serving.moc"

@@ -2,6 +2,7 @@
 // earlier versions re-sealed), a schema version with migrations, and the registry's rules.
 
 #include "standin/standin_test_support.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -527,5 +528,5 @@ void StandinStorageTest::norvaneOpenUserApiOption()
   QVERIFY(norvane.waitForFinished(5000));
 }
 
-QTEST_GUILESS_MAIN(StandinStorageTest)
+TARVIK_TEST_GUILESS_MAIN(StandinStorageTest)
 #include "test_standin_storage.moc"

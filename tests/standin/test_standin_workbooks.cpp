@@ -6,6 +6,7 @@
 #include "standin_backend/excel_sheet.h"
 #include "standin_backend/zip_reader.h"
 #include "support/peak_memory.h"
+#include "support/test_main.h"
 #include "support/workbook_fixtures.h"
 
 #include <QDir>
@@ -279,5 +280,5 @@ void StandinWorkbooksTest::sharedStringsAsUsed()
   QCOMPARE(notes.refusal, standin::ExcelRefusal::TooManyStrings);
 }
 
-QTEST_GUILESS_MAIN(StandinWorkbooksTest)
+TARVIK_TEST_GUILESS_MAIN(StandinWorkbooksTest)
 #include "test_standin_workbooks.moc"

@@ -3,6 +3,7 @@
 // word past its bound is refused in Chinese rather than failing in the database.
 
 #include "standin/standin_test_support.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QHash>
@@ -408,5 +409,5 @@ private:
   std::unique_ptr<Backend> m_backend;
 };
 
-QTEST_GUILESS_MAIN(StandinWritesTest)
+TARVIK_TEST_GUILESS_MAIN(StandinWritesTest)
 #include "test_standin_writes.moc"

@@ -13,6 +13,7 @@
 #include "core/shell/route_table.h"
 #include "support/page_support.h"
 #include "support/picture_file.h"
+#include "support/test_main.h"
 #include "websites/ad_code_detail_page.h"
 #include "websites/ad_script.h"
 #include "websites/carrier_sites_panel.h"
@@ -379,5 +380,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(AdCodeTest)
+TARVIK_TEST_MAIN(AdCodeTest)
 #include "tst_ad_code.moc"

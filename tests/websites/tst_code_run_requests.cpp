@@ -4,6 +4,7 @@
 
 #include "core/base/api_client.h"
 #include "site_targets.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 #include "websites/code_requests.h"
 #include "websites/site_run_requests.h"
@@ -117,5 +118,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(CodeRunRequestsTest)
+TARVIK_TEST_MAIN(CodeRunRequestsTest)
 #include "tst_code_run_requests.moc"

@@ -13,6 +13,7 @@
 #include "core/shell/paged_list.h"
 #include "core/shell/route_table.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_list_page.h"
 #include "websites/link_group_detail_page.h"
@@ -195,5 +196,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(LinkGroupsTest)
+TARVIK_TEST_MAIN(LinkGroupsTest)
 #include "tst_link_groups.moc"

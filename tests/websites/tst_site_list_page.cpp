@@ -18,6 +18,7 @@
 #include "site_targets.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 #include "websites/https_choice_dialog.h"
 #include "websites/register.h"
@@ -602,5 +603,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SiteListPageTest)
+TARVIK_TEST_MAIN(SiteListPageTest)
 #include "tst_site_list_page.moc"

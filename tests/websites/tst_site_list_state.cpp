@@ -4,6 +4,7 @@
 
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
+#include "support/test_main.h"
 #include "websites/site_list_state.h"
 
 #include <QCoro/QCoroTask>
@@ -299,5 +300,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SiteListStateTest)
+TARVIK_TEST_MAIN(SiteListStateTest)
 #include "tst_site_list_state.moc"

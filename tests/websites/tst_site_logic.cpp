@@ -3,6 +3,7 @@
 
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
+#include "support/test_main.h"
 #include "websites/https_choice.h"
 #include "websites/site_deletion.h"
 #include "websites/site_list_state.h"
@@ -294,5 +295,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SiteLogicTest)
+TARVIK_TEST_MAIN(SiteLogicTest)
 #include "tst_site_logic.moc"

@@ -2,6 +2,7 @@
 // and batches, and a run that stops at its first failure and says how far it got.
 
 #include "core/base/json.h"
+#include "support/test_main.h"
 #include "websites/site_run_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -159,5 +160,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(SiteRunLogicTest)
+TARVIK_TEST_GUILESS_MAIN(SiteRunLogicTest)
 #include "tst_site_run_logic.moc"

@@ -12,6 +12,7 @@
 #include "core/shell/route_table.h"
 #include "standin_backend/excel_sheet.h"
 #include "support/page_support.h"
+#include "support/test_main.h"
 #include "websites/register.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
@@ -237,5 +238,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SiteRunPagesTest)
+TARVIK_TEST_MAIN(SiteRunPagesTest)
 #include "tst_site_run_pages.moc"

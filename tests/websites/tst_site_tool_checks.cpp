@@ -3,6 +3,7 @@
 // and folder paths, and the paging and counting of importing every website of a panel.
 
 #include "core/base/api_client.h"
+#include "support/test_main.h"
 #include "websites/site_import_run.h"
 #include "websites/site_tool_checks.h"
 
@@ -360,5 +361,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(SiteToolChecksTest)
+TARVIK_TEST_GUILESS_MAIN(SiteToolChecksTest)
 #include "tst_site_tool_checks.moc"

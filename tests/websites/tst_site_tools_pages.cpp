@@ -22,6 +22,7 @@
 #include "support/page_support.h"
 #include "support/picture_file.h"
 #include "support/quiet_time.h"
+#include "support/test_main.h"
 #include "support/wire_order.h"
 #include "websites/register.h"
 #include "websites/site_admin_account_dialog.h"
@@ -156,9 +157,12 @@ private slots:
     QCOMPARE(dialog->titleField()->text(), QStringLiteral("  新标题 "));
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     QTRY_VERIFY(!topDialogLayer());
-    const Json row = page->state()->sites()->recordFor(Json(id));
-    QCOMPARE(jsonText(jsonAt(row, "msg")), QStringLiteral("即将替换整站域名"));
-    QCOMPARE(jsonText(jsonAt(row, "host_name")), QStringLiteral("10.0.0.1"));
+    // The row is read again after the dialog has gone.
+    const auto rowText = [&](const char *key) {
+      return jsonText(jsonAt(page->state()->sites()->recordFor(Json(id)), key));
+    };
+    QTRY_COMPARE(rowText("msg"), QStringLiteral("即将替换整站域名"));
+    QCOMPARE(rowText("host_name"), QStringLiteral("10.0.0.1"));
     const Json stored = f.site(id);
     QCOMPARE(stored["domain"], Json({"alpha.com", "www.alpha.com"}));
     QCOMPARE(stored["title"].get<std::string>(), "新标题");
@@ -569,5 +573,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(SiteToolsPagesTest)
+TARVIK_TEST_MAIN(SiteToolsPagesTest)
 #include "tst_site_tools_pages.moc"

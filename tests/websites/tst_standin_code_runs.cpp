@@ -2,6 +2,7 @@
 // Excel template read back into a script, and items and groups put into websites and taken off.
 
 #include "standin_backend/excel_sheet.h"
+#include "support/test_main.h"
 #include "websites_fixture.h"
 
 #include <QFile>
@@ -313,5 +314,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinCodeRunsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinCodeRunsTest)
 #include "tst_standin_code_runs.moc"

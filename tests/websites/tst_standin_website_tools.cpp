@@ -5,6 +5,7 @@
 #include "standin_backend/pack_archive.h"
 #include "standin_backend/site_file_tree.h"
 #include "support/picture_file.h"
+#include "support/test_main.h"
 #include "websites_fixture.h"
 
 #include <QFile>
@@ -348,5 +349,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinWebsiteToolsTest)
+TARVIK_TEST_GUILESS_MAIN(StandinWebsiteToolsTest)
 #include "tst_standin_website_tools.moc"

@@ -2,6 +2,7 @@
 // on exactly what the same filters list, the tasks the operations start and how they end, the
 // checks of what is sent, and the sample data of a new database.
 
+#include "support/test_main.h"
 #include "websites_fixture.h"
 
 #include <QSqlQuery>
@@ -301,5 +302,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(StandinWebsitesTest)
+TARVIK_TEST_GUILESS_MAIN(StandinWebsitesTest)
 #include "tst_standin_websites.moc"
