@@ -26,6 +26,7 @@ public:
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedConnections; });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
           m_buffer[socket] += socket->readAll();
           const QByteArray &seen = m_buffer[socket];
@@ -45,6 +46,7 @@ public:
   }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
   int exitRequests = 0;
+  int closedConnections = 0;
 
 private:
   bool m_answers;
@@ -104,6 +106,8 @@ private slots:
     QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(backend.exitRequests, 1);
     QTRY_VERIFY(!isOverlayShown());
+    // The request was given up with the wait: nothing of it outlives the window.
+    QTRY_COMPARE(backend.closedConnections, 1);
   }
 };
 
