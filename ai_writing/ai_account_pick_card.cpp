@@ -18,10 +18,10 @@ namespace tarvik {
 namespace {
 
 constexpr int kIconSize = 14;
-const QColor kVeilColor = QColor(0, 0, 0, 200);
+const QColor kPickVeilColor = QColor(0, 0, 0, 200);
 const QColor kBoxColor = QColor::fromRgba(0xFF616161);
 
-QString apiText(const Json &account, const char *key)
+QString pickApiText(const Json &account, const char *key)
 {
   return jsonText(jsonAt(jsonAt(account, "api"), key));
 }
@@ -71,19 +71,19 @@ AiAccountPickCard::AiAccountPickCard(const Json &account, bool ticked, Actions a
   top->addWidget(m_edit);
   column->addLayout(top);
 
-  m_key = bodyText(QStringLiteral("API_KEY: ") + maskSecret(apiText(account, "API_KEY")),
+  m_key = bodyText(QStringLiteral("API_KEY: ") + maskSecret(pickApiText(account, "API_KEY")),
                    {.color = {}, .maxLines = 1, .onTap = {}});
   column->addWidget(m_key);
   column->addWidget(
-      bodyText(QStringLiteral("MODEL: ") + apiText(account, "MODEL"), {.color = {}, .maxLines = 1, .onTap = {}}));
+      bodyText(QStringLiteral("MODEL: ") + pickApiText(account, "MODEL"), {.color = {}, .maxLines = 1, .onTap = {}}));
   column->addStretch(1);
   m_card = new SelectableCard(inner, 0.5, false, {}, this);
 
-  if (apiText(account, "API_KEY").isEmpty()) {
+  if (pickApiText(account, "API_KEY").isEmpty()) {
     m_veil = new TapArea(this);
     m_veil->setObjectName(QStringLiteral("accountVeil"));
     m_veil->setTransparentHighlight(true);
-    m_veil->setBackground(kVeilColor, 4);
+    m_veil->setBackground(kPickVeilColor, 4);
     auto *veilLayout = new QVBoxLayout(m_veil);
     veilLayout->addWidget(plainText(QStringLiteral("点击设置") + name, Qt::white, 14), 0, Qt::AlignCenter);
     connect(m_veil, &TapArea::clicked, this, [this, edit = actions.edit] {

@@ -26,8 +26,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kBodyWidth = 500;
-constexpr int kLabelWidth = 60;
+constexpr int kOptionsBodyWidth = 500;
+constexpr int kOptionsLabelWidth = 60;
 const QString kRewriteMode = QStringLiteral("智能改写");
 const QString kAssistMode = QStringLiteral("智能辅写");
 const QString kKeywordMode = QStringLiteral("关键词写文章");
@@ -56,7 +56,7 @@ Json startSettings(const QString &script)
   return readAiWritingSettingsOrDefault();
 }
 
-Json storedPublishSetting()
+Json storedOptionsPublishSetting()
 {
   SettingsStore *store = GlobalState::settingsStore;
   const Json stored = store ? store->readJson(articlePublishSetupKey, Json::object()) : Json::object();
@@ -78,16 +78,16 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
                     {"rewrite", Json::array({"title", "keywords", "description", "content"})},
                     {"cate_keys", Json::array()},
                     {"cate_list", Json::array()}}),
-      m_publish(storedPublishSetting())
+      m_publish(storedOptionsPublishSetting())
 {
   auto *body = new QWidget;
-  body->setFixedWidth(kBodyWidth);
+  body->setFixedWidth(kOptionsBodyWidth);
   auto *column = columnOf(body, 10);
 
   WritingSettingsPanel::Look look;
-  look.labelWidth = kLabelWidth;
+  look.labelWidth = kOptionsLabelWidth;
   m_panel = new WritingSettingsPanel(this, look, m_args.apiId <= 0);
-  column->addWidget(labeledRow(QStringLiteral("模型"), m_panel->accountSelect(), kLabelWidth));
+  column->addWidget(labeledRow(QStringLiteral("模型"), m_panel->accountSelect(), kOptionsLabelWidth));
   m_panel->accountSelect()->setHint(QStringLiteral("请选择模型"));
   column->addWidget(m_panel);
 
@@ -103,11 +103,11 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
       m_rewriteBoxes << box;
     }
     row->addStretch(1);
-    column->addWidget(labeledRow(QStringLiteral("改写项"), parts, kLabelWidth));
+    column->addWidget(labeledRow(QStringLiteral("改写项"), parts, kOptionsLabelWidth));
   }
   if (showsCategories()) {
     m_categoryChips = new CategoryChips;
-    column->addWidget(labeledRow(QStringLiteral("分类"), m_categoryChips, kLabelWidth));
+    column->addWidget(labeledRow(QStringLiteral("分类"), m_categoryChips, kOptionsLabelWidth));
   }
   if (m_mode == kKeywordMode) {
     m_publishBox = publishChoiceBox([this] { choosePublishing(); });
@@ -115,7 +115,7 @@ AiWritingOptionsDialog::AiWritingOptionsDialog(QString title, AiWritingOptionsAr
     auto *row = rowOf(holder, 0);
     row->addWidget(m_publishBox);
     row->addStretch(1);
-    column->addWidget(labeledRow(QStringLiteral("发布"), holder, kLabelWidth));
+    column->addWidget(labeledRow(QStringLiteral("发布"), holder, kOptionsLabelWidth));
     setPublishChoiceOn(m_publishBox, isPublishSettingOn(m_publish));
   }
   column->addLayout(footer({.onSubmit = [this] { submitOptions(); }, .cancel = false}));

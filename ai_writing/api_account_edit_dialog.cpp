@@ -21,7 +21,7 @@ namespace tarvik {
 namespace {
 
 constexpr int kContentWidth = 460;
-constexpr int kLabelWidth = 110;
+constexpr int kAccountLabelWidth = 110;
 const QString kAliasHint = QStringLiteral("设置个别名便于区分，可为空");
 const QString kKeyHint = QStringLiteral("请输入申请到的API_KEY");
 
@@ -182,7 +182,7 @@ TextInputField *ApiAccountEditDialog::addField(const QString &label, const QStri
   if (secret)
     addRevealAction(field, false, {});
   m_fields.insert(label, field);
-  m_rows->addWidget(labeledRow(label, field, kLabelWidth));
+  m_rows->addWidget(labeledRow(label, field, kAccountLabelWidth));
   return field;
 }
 
@@ -193,7 +193,7 @@ void ApiAccountEditDialog::addPlainAddressWarning(TextInputField *address)
   TextLabel *warning =
       smallText(QStringLiteral("注意：http://不加密，密钥会以明文传输，仅限本机或局域网内自部署的模型使用"),
                 {.color = Colors::redAccent, .maxLines = 0, .onTap = {}});
-  m_plainAddressWarning = labeledRow(QString(), warning, kLabelWidth);
+  m_plainAddressWarning = labeledRow(QString(), warning, kAccountLabelWidth);
   m_plainAddressWarning->setObjectName(QStringLiteral("plainAddressWarning"));
   QPointer<QWidget> row = m_plainAddressWarning;
   const auto follow = [row](const QString &text) {
@@ -217,7 +217,7 @@ void ApiAccountEditDialog::addModelSelect()
   m_modelSelect = new DropdownSelect(QStringLiteral("请选择模型"), model, items);
   m_modelSelect->setObjectName(QStringLiteral("MODEL"));
   m_modelSelect->setOnChanged([this](const QString &id) { record()["api"]["MODEL"] = toStd(id); });
-  m_rows->addWidget(labeledRow(QStringLiteral("MODEL"), m_modelSelect, kLabelWidth));
+  m_rows->addWidget(labeledRow(QStringLiteral("MODEL"), m_modelSelect, kAccountLabelWidth));
 }
 
 void ApiAccountEditDialog::addButtons()

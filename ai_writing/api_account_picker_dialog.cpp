@@ -24,7 +24,7 @@ namespace {
 const CardGridView::Geometry kGeometry{
     .maxCardWidth = 370, .aspect = 2.7, .cardHeight = 0, .spacing = 2, .margins = {}};
 
-qint64 idOf(const Json &account)
+qint64 accountIdOf(const Json &account)
 {
   return jsonInt(jsonAt(account, "id"));
 }
@@ -85,7 +85,7 @@ QWidget *ApiAccountPickerDialog::buildCard(const Json &account, QWidget *parent)
   actions.edit = [this](const Json &picked) {
     editAccount(picked, jsonText(jsonAt(jsonAt(picked, "api"), "API_KEY")).isEmpty());
   };
-  return new AiAccountPickCard(account, m_pick.isTicked(idOf(account)), actions, parent);
+  return new AiAccountPickCard(account, m_pick.isTicked(accountIdOf(account)), actions, parent);
 }
 
 AiAccountPickCard *ApiAccountPickerDialog::cardFor(qint64 id) const
@@ -103,7 +103,7 @@ void ApiAccountPickerDialog::refresh()
   m_count->setText(QStringLiteral("已选中") + QString::number(m_pick.selectedAccounts().size()) + QStringLiteral("个"));
   m_grid->forEachCard([this](QWidget *card, const Json &account) {
     if (auto *pickCard = qobject_cast<AiAccountPickCard *>(card))
-      pickCard->setTicked(m_pick.isTicked(idOf(account)));
+      pickCard->setTicked(m_pick.isTicked(accountIdOf(account)));
   });
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<void> ApiAccountPickerDialog::editAccount(Json account, bool setUp)
   if (!self || !result)
     co_return;
   if (isDeletionResult(result)) {
-    m_pick.forget(idOf(account));
+    m_pick.forget(accountIdOf(account));
     m_source->remove(jsonAt(account, "id"));
     refresh();
     co_await loadPickerAccounts();
@@ -157,7 +157,7 @@ QCoro::Task<void> ApiAccountPickerDialog::editAccount(Json account, bool setUp)
     co_return;
   }
   // The editor worked on a copy: the card and the ticked record take what was saved.
-  if (result->is_object() && idOf(*result) == idOf(account)) {
+  if (result->is_object() && accountIdOf(*result) == accountIdOf(account)) {
     m_pick.replaceAccount(*result);
     m_source->replace(*result);
   }

@@ -13,7 +13,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kFormWidth = 340;
+constexpr int kLibraryFormWidth = 340;
 
 } // namespace
 
@@ -22,7 +22,7 @@ KeywordLibraryFormDialog::KeywordLibraryFormDialog(std::optional<Json> record, Q
                  record ? *record : Json{{"id", 0}, {"name", ""}}, parent),
       m_editing(record.has_value())
 {
-  QVBoxLayout *column = addFormColumn(kFormWidth, 16);
+  QVBoxLayout *column = addFormColumn(kLibraryFormWidth, 16);
   m_name = new TextInputField(QStringLiteral("关键词库名称"));
   m_name->setObjectName(QStringLiteral("libraryName"));
   form().bindText(m_name, "name", requiredText(QStringLiteral("请输入分组名称")),

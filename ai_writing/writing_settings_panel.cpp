@@ -45,7 +45,7 @@ constexpr uint kHistoryIcon = 0xE889;
 constexpr uint kInfoIcon = 0xE88E;
 const QString kPlaceholderName = QStringLiteral("请选择GPT模型");
 
-bool isUsable(const Json &account)
+bool isUsableChoice(const Json &account)
 {
   return jsonInt(jsonAt(account, "status")) == 1;
 }
@@ -243,7 +243,7 @@ void WritingSettingsPanel::applyAccounts(const Json &list, qint64 wantedId)
   for (Json account : list) {
     account["title"] = toStd(accountDisplayName(account));
     m_accounts.push_back(account);
-    if (wantedId > 0 && jsonInt(jsonAt(account, "id")) == wantedId && isUsable(account))
+    if (wantedId > 0 && jsonInt(jsonAt(account, "id")) == wantedId && isUsableChoice(account))
       m_selected = account;
   }
   showAccounts();
@@ -299,7 +299,7 @@ QCoro::Task<void> WritingSettingsPanel::chooseModel(QString id)
     co_return;
   }
   const qint64 accountId = jsonInt(jsonAt(account, "id"));
-  if (accountId > 0 && !isUsable(account)) {
+  if (accountId > 0 && !isUsableChoice(account)) {
     const std::optional<Json> edited = co_await showApiAccountEditDialog(account, false);
     if (!self)
       co_return;
@@ -315,7 +315,7 @@ QCoro::Task<void> WritingSettingsPanel::chooseModel(QString id)
     account = usable;
   }
   self->m_selected = account;
-  if (isUsable(account) && self->m_rememberChoice)
+  if (isUsableChoice(account) && self->m_rememberChoice)
     rememberAccountChoice(textAccountChoiceKey, account);
   self->showAccounts();
   if (accountId > 0)
@@ -419,7 +419,7 @@ Json applyEditedAccount(Json &accounts, qint64 id, const std::optional<Json> &ed
       return Json();
     *it = *edited;
     (*it)["title"] = toStd(accountDisplayName(*it));
-    return isUsable(*it) ? *it : Json();
+    return isUsableChoice(*it) ? *it : Json();
   }
   return Json();
 }

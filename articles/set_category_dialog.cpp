@@ -13,8 +13,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 520;
-constexpr int kContentHeight = 220;
+constexpr int kCategoryContentWidth = 520;
+constexpr int kCategoryContentHeight = 220;
 
 ConfirmAlertOptions emptyResetQuestion()
 {
@@ -32,7 +32,7 @@ SetArticleCategoryDialog::SetArticleCategoryDialog(QWidget *parent)
       m_form(Json{{"reset", true}, {"cate_keys", Json::array()}, {"cate_list", Json::array()}})
 {
   auto *content = new QWidget;
-  content->setFixedSize(kContentWidth, kContentHeight);
+  content->setFixedSize(kCategoryContentWidth, kCategoryContentHeight);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(15);

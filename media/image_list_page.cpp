@@ -31,7 +31,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr uint kDeleteIcon = 0xE872;
+constexpr uint kImageDeleteIcon = 0xE872;
 constexpr uint kLabelIcon = 0xE892;
 
 QStringList textsOf(const Json &list)
@@ -143,7 +143,7 @@ QWidget *ImageListPage::buildCard(const Json &image, QWidget *parent)
   auto *buttons = new QHBoxLayout;
   buttons->setSpacing(6);
   buttons->addStretch(1);
-  buttons->addWidget(cardButton(kDeleteIcon, QStringLiteral("删除图片"), QStringLiteral("deleteImage"),
+  buttons->addWidget(cardButton(kImageDeleteIcon, QStringLiteral("删除图片"), QStringLiteral("deleteImage"),
                                 [this, id] { deleteImageRow(id); }));
   buttons->addWidget(
       cardButton(kLabelIcon, QStringLiteral("标记关键词"), QStringLiteral("tagImage"), [this, id] { tagImage(id); }));

@@ -32,11 +32,11 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kContentWidth = 600;
-constexpr int kLabelWidth = 60;
-constexpr int kGridHeight = 270;
+constexpr int kImageContentWidth = 600;
+constexpr int kImageLabelWidth = 60;
+constexpr int kImageGridHeight = 270;
 constexpr double kPictureAspect = 1.6;
-const CardGridView::Geometry kTileGeometry{
+const CardGridView::Geometry kImageTileGeometry{
     .maxCardWidth = 200, .aspect = 1.5, .cardHeight = 0, .spacing = 10, .margins = QMargins(0, 0, 6, 0)};
 const QString kAligns[] = {QString(), QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
 const QString kAlignLabels[] = {QStringLiteral("默认"), QStringLiteral("左对齐"), QStringLiteral("居中"),
@@ -81,14 +81,15 @@ std::optional<Json> listOf(const Json &answer, const char *key)
 InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
     : FormDialog(QStringLiteral("图库配图"), storedInsertImageOptions(GlobalState::settingsStore), parent),
       m_sources(Json::array({localImageSource()})), m_chosen(localImageSource()),
-      m_characterRule(everyOf(record()) > 0), m_albums(new RecordList(this)), m_grid(new CardGridView(kTileGeometry)),
+      m_characterRule(everyOf(record()) > 0), m_albums(new RecordList(this)),
+      m_grid(new CardGridView(kImageTileGeometry)),
       m_source(new DropdownSelect(QStringLiteral("使用本地图库"), QStringLiteral("0"), m_sources)),
       m_every(new NumberInputField(QStringLiteral("100"), jsonText(record()["every"]))),
       m_h2(labelledBox(jsonBool(record()["replace"]), QStringLiteral("优先按h2段落"))),
       m_character(labelledBox(m_characterRule, QStringLiteral("如果没有则每 ")))
 {
   setObjectName(QStringLiteral("insertImageOptionsDialog"));
-  QVBoxLayout *column = addFormColumn(kContentWidth, 12);
+  QVBoxLayout *column = addFormColumn(kImageContentWidth, 12);
 
   m_source->setObjectName(QStringLiteral("imageSource"));
   m_source->setFixedWidth(270);
@@ -97,7 +98,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   QHBoxLayout *sourceLine = rowOf(sourceRow, 0);
   sourceLine->addWidget(m_source);
   sourceLine->addStretch(1);
-  column->addWidget(labeledRow(QStringLiteral("模型"), sourceRow, kLabelWidth));
+  column->addWidget(labeledRow(QStringLiteral("模型"), sourceRow, kImageLabelWidth));
 
   m_grid->setObjectName(QStringLiteral("albumGrid"));
   m_grid->setEmptyPlaceholder(QStringLiteral("暂无图片，请进入图库创建相册。"));
@@ -112,8 +113,8 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   });
   m_grid->setSource(m_albums);
   QScrollArea *area = cardScrollArea(m_grid);
-  area->setFixedHeight(kGridHeight);
-  column->addWidget(labeledRow(QStringLiteral("本地\n图库"), area, kLabelWidth));
+  area->setFixedHeight(kImageGridHeight);
+  column->addWidget(labeledRow(QStringLiteral("本地\n图库"), area, kImageLabelWidth));
 
   auto *aligns = new QWidget;
   QHBoxLayout *alignRow = rowOf(aligns, 14);
@@ -126,7 +127,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
     m_alignBoxes << box;
   }
   alignRow->addStretch(1);
-  column->addWidget(labeledRow(QStringLiteral("图片位置"), aligns, kLabelWidth));
+  column->addWidget(labeledRow(QStringLiteral("图片位置"), aligns, kImageLabelWidth));
 
   auto *rules = new QWidget;
   QHBoxLayout *ruleRow = rowOf(rules, 6);
@@ -147,7 +148,7 @@ InsertImageOptionsDialog::InsertImageOptionsDialog(QWidget *parent)
   ruleRow->addWidget(m_every);
   ruleRow->addWidget(rowText(QStringLiteral(" 个字符插入1张图")));
   ruleRow->addStretch(1);
-  column->addWidget(labeledRow(QStringLiteral("配图选项"), rules, kLabelWidth));
+  column->addWidget(labeledRow(QStringLiteral("配图选项"), rules, kImageLabelWidth));
 
   contentLayout()->addLayout(
       footer({.submitText = QStringLiteral("插入"), .onSubmit = [this] { insert(); }, .cancel = false}));

@@ -22,8 +22,8 @@
 namespace tarvik {
 
 namespace {
-constexpr int BodyWidth = 660;
-constexpr int BodyHeight = 430;
+constexpr int PublishBodyWidth = 660;
+constexpr int PublishBodyHeight = 430;
 constexpr int CardHeight = 130;
 
 QString firstDomain(const Json &site)
@@ -61,7 +61,7 @@ ProductPublishDialog::ProductPublishDialog(ProductTarget target, QWidget *parent
     : FormDialog(QStringLiteral("批量发布商品"), Json::object(), parent), m_target(std::move(target))
 {
   auto *body = new QWidget;
-  body->setFixedSize(BodyWidth, BodyHeight);
+  body->setFixedSize(PublishBodyWidth, PublishBodyHeight);
   auto *column = columnOf(body, 10);
 
   m_sites = new PagedList(this, PagedList::Options{.listKey = "web_list", .pageSize = 0}, [](qint64, qint64) {

@@ -33,7 +33,7 @@ bool isInstalling(const Json &record)
   return status == 0 || status == -1;
 }
 
-qint64 idOf(const Json &record)
+qint64 serverIdOf(const Json &record)
 {
   return jsonInt(jsonAt(record, "id"));
 }
@@ -104,7 +104,7 @@ void ServerListPage::buildBottomBar()
 
 QWidget *ServerListPage::makeCard(const Json &record, QWidget *parent)
 {
-  auto *card = new ServerCard(record, selection()->isTicked(idOf(record)), listScrollSwitch(grid()), parent);
+  auto *card = new ServerCard(record, selection()->isTicked(serverIdOf(record)), listScrollSwitch(grid()), parent);
   connect(card, &ServerCard::tickChanged, selection(), &SelectionModel::setTicked);
   connect(card, &ServerCard::openSitesRequested, this, &ServerListPage::openServerSites);
   connect(card, &ServerCard::panelRequested, this, [this](qint64 id) { openServerPanel(id); });
@@ -117,7 +117,7 @@ QWidget *ServerListPage::makeCard(const Json &record, QWidget *parent)
 void ServerListPage::showSelection()
 {
   grid()->forEachCard([this](QWidget *card, const Json &record) {
-    static_cast<ServerCard *>(card)->setTicked(selection()->isTicked(idOf(record)));
+    static_cast<ServerCard *>(card)->setTicked(selection()->isTicked(serverIdOf(record)));
   });
 }
 
@@ -182,8 +182,8 @@ QCoro::Task<void> ServerListPage::deleteSelected()
   const SelectionSnapshot chosen = selection()->snapshot();
   QList<qint64> ids;
   for (const Json &record : servers()->rows())
-    if (chosen.selects(idOf(record)))
-      ids.append(idOf(record));
+    if (chosen.selects(serverIdOf(record)))
+      ids.append(serverIdOf(record));
   co_await deleteServers(std::move(ids));
 }
 
@@ -228,7 +228,7 @@ QCoro::Task<void> ServerListPage::openServerPanel(qint64 id)
   const std::optional<Json> record = co_await passPanelGate(id);
   if (!self || !record)
     co_return;
-  co_await showBtPanelLoginDialog(this, idOf(*record));
+  co_await showBtPanelLoginDialog(this, serverIdOf(*record));
 }
 
 QCoro::Task<void> ServerListPage::openBruteForceProtection(qint64 id)

@@ -13,8 +13,8 @@ namespace tarvik {
 
 namespace {
 
-const QString selectHostSuffix = QStringLiteral("_select_host");
-const QString webListSuffix = QStringLiteral("_web_list");
+const QString aiSelectHostSuffix = QStringLiteral("_select_host");
+const QString aiWebListSuffix = QStringLiteral("_web_list");
 
 SiteAddition additionFor(const Json &row, qint64 sslAuto)
 {
@@ -34,8 +34,8 @@ void pruneInstallCache(SettingsStore *store, const QString &cacheKey, const QStr
 {
   if (!store)
     return;
-  const Json servers = store->readJson(cacheKey + selectHostSuffix, Json::array());
-  const Json lists = store->readJson(cacheKey + webListSuffix, Json::object());
+  const Json servers = store->readJson(cacheKey + aiSelectHostSuffix, Json::array());
+  const Json lists = store->readJson(cacheKey + aiWebListSuffix, Json::object());
   Json serverIds = servers.is_array() ? servers : Json::array();
   Json kept = Json::object();
   if (lists.is_object()) {
@@ -59,12 +59,12 @@ void pruneInstallCache(SettingsStore *store, const QString &cacheKey, const QStr
     }
   }
   if (kept.empty()) {
-    store->remove(cacheKey + selectHostSuffix);
-    store->remove(cacheKey + webListSuffix);
+    store->remove(cacheKey + aiSelectHostSuffix);
+    store->remove(cacheKey + aiWebListSuffix);
     return;
   }
-  store->writeJson(cacheKey + selectHostSuffix, serverIds);
-  store->writeJson(cacheKey + webListSuffix, kept);
+  store->writeJson(cacheKey + aiSelectHostSuffix, serverIds);
+  store->writeJson(cacheKey + aiWebListSuffix, kept);
 }
 
 QCoro::Task<Json> showAiInstallOptionsDialog(Json siteMap)

@@ -23,7 +23,7 @@ constexpr int kSummaryLength = 120;
 constexpr int kMaxWrittenChars = 20000;
 constexpr int kMaxInsertions = 200;
 
-const char *const mediaSchema[] = {
+const char *const publishSchema[] = {
     // Image albums and their pictures, and groups of code snippets: what the tools insert.
     "CREATE TABLE IF NOT EXISTS image_albums ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, thumbnail TEXT NOT NULL DEFAULT '',"
@@ -51,7 +51,7 @@ const struct {
 
 // ---- accounts --------------------------------------------------------------------------------
 
-Json requireAccount(const Call &call, const char *type)
+Json requireWritingAccount(const Call &call, const char *type)
 {
   const qint64 id = call.needInt("api_id");
   const Json account = id > 0 ? apiAccountRecord(call, id) : Json(nullptr);
@@ -86,7 +86,7 @@ QString cut(const QString &text, int length)
 // The first heading of the text, else its first sentence.
 Json titleTake(Call &call)
 {
-  requireAccount(call, "text");
+  requireWritingAccount(call, "text");
   const QString html = call.needText("content");
   const QString plain = requireText(call);
   static const QRegularExpression heading(QStringLiteral("<h[1-3][^>]*>(.*?)</h[1-3]>"),
@@ -104,7 +104,7 @@ Json titleTake(Call &call)
 
 Json descTake(Call &call)
 {
-  requireAccount(call, "text");
+  requireWritingAccount(call, "text");
   QString plain = requireText(call);
   plain.replace(u'\n', u' ');
   return ok({{"desc", cut(plain, kSummaryLength).toStdString()}});
@@ -155,7 +155,7 @@ Json termList(const QStringList &terms)
 
 Json keywordsTakeWithAi(Call &call)
 {
-  requireAccount(call, "text");
+  requireWritingAccount(call, "text");
   return ok({{"keywords", termList(frequentTerms(requireText(call), 5))}});
 }
 
@@ -205,7 +205,7 @@ QString writtenParagraph(const QString &title, const QStringList &keywords, int 
 
 Json articleWrite(Call &call)
 {
-  requireAccount(call, "text");
+  requireWritingAccount(call, "text");
   const QString title = call.needNonEmpty("title").trimmed();
   QStringList keywords;
   for (const QString &k : call.list("keywords"))
@@ -499,7 +499,7 @@ QByteArray drawLandscape(int hue)
 
 void registerArticleToolMethods(Registry &r)
 {
-  r.addSchema(mediaSchema);
+  r.addSchema(publishSchema);
   r.addMigration(10, QStringLiteral("article_tools_samples"), seedAlbumAndSnippets);
   for (const auto &picture : samplePictures)
     r.addStatic(

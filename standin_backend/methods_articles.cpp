@@ -21,7 +21,7 @@ namespace {
 constexpr int kKeyStep = 6;
 constexpr int kMaxCategoryDepth = 10;
 constexpr int kMaxCategoryName = 32;
-constexpr int kMaxTitle = 200;
+constexpr int kMaxArticleTitle = 200;
 constexpr qsizetype kMaxContent = 4 * 1024 * 1024;
 constexpr qsizetype kMaxDescription = 2000;
 constexpr int kMaxKeywords = 100;
@@ -59,7 +59,7 @@ QString fromStd(const Json &value)
 }
 
 // Keywords of a search: blank and repeated items are ignored.
-QStringList searchWords(const Call &call)
+QStringList articleSearchWords(const Call &call)
 {
   QStringList words;
   QSet<QString> seen;
@@ -148,7 +148,7 @@ Json articleCateSearch(Call &call)
 {
   const QList<Category> all = allCategories(call);
   const QHash<QString, QString> names = namesByKey(all);
-  const QStringList words = searchWords(call);
+  const QStringList words = articleSearchWords(call);
   QSet<QString> shown; // matching entries and their ancestors, so the tree stays whole
   for (const Category &c : all) {
     const bool matches = std::all_of(words.cbegin(), words.cend(),
@@ -455,8 +455,8 @@ Json articleSave(Call &call)
   const QString content = call.needText("content");
   if (title.isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入文章标题"));
-  if (title.size() > kMaxTitle)
-    reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxTitle));
+  if (title.size() > kMaxArticleTitle)
+    reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxArticleTitle));
   if (content.trimmed().isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入文章内容"));
   if (content.size() > kMaxContent)
@@ -560,7 +560,7 @@ QList<qint64> selectedArticleIds(const Call &call)
       filter.statuses = {status};
     filter.keywordId = std::max<qint64>(0, call.optInt("keyword_id").value_or(0));
     filter.cateId = std::max<qint64>(0, call.optInt("cate_id").value_or(0));
-    filter.words = searchWords(call);
+    filter.words = articleSearchWords(call);
     filter.excluded = call.intList("uncheck_ids");
   }
   QList<qint64> ids = findArticles(call, filter, 0, kMaxExported + 1).ids;

@@ -22,7 +22,7 @@ namespace {
 
 // ---- database helpers ----
 
-QString now()
+QString nowText()
 {
   return nowDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -198,7 +198,7 @@ Json addKeyPair(Call &call)
     reject(1, QStringLiteral("RSA公钥与私钥不匹配"));
   QSqlQuery q =
       call.query(QStringLiteral("INSERT INTO ssh (name, private_key, public_key, create_time) VALUES (?, ?, ?, ?)"),
-                 {name, call.backend.seal(privateKey.trimmed() + u'\n'), publicKey, now()});
+                 {name, call.backend.seal(privateKey.trimmed() + u'\n'), publicKey, nowText()});
   return ok({{"ssh", keyPairById(call, q.lastInsertId().toLongLong())}});
 }
 
@@ -297,7 +297,7 @@ Json saveCdnAccount(Call &call)
   }
   QSqlQuery q = call.query(
       QStringLiteral("INSERT INTO cdn_account (base, name, account, api_key, create_time) VALUES (?, ?, ?, ?, ?)"),
-      {base, name, account, call.backend.seal(key), now()});
+      {base, name, account, call.backend.seal(key), nowText()});
   return ok({{"account", cdnById(call, q.lastInsertId().toLongLong())}});
 }
 

@@ -36,11 +36,11 @@ const char *const keywordSchema[] = {
 constexpr qint64 kDefaultLibrary = 1;
 constexpr qint64 kWriteEveryMs = 3000;
 constexpr int kWritesPerRead = 20; // writes caught up by one read; the rest follow later
-constexpr int kMaxKeywordLength = 200;
+constexpr int kMaxLibraryKeywordLength = 200;
 constexpr int kMaxKeywordsPerAdd = 1000;
 constexpr int kMaxSelected = 100000;
 constexpr int kMaxWritePerRequest = 1000;
-constexpr size_t kMaxExtraBytes = 16 * 1024;
+constexpr size_t kMaxKeywordExtraBytes = 16 * 1024;
 constexpr size_t kMaxSettingBytes = 64 * 1024;
 
 // Keys of a library record that the stand-in keeps in columns, or that only travel with a request.
@@ -96,7 +96,7 @@ Json groupById(const Call &call, qint64 id)
   return groupRecord(q);
 }
 
-void requireGroup(const Call &call, qint64 id)
+void requireKeywordGroup(const Call &call, qint64 id)
 {
   if (!call.query(QStringLiteral("SELECT 1 FROM keyword_groups WHERE id = ?"), {id}).next())
     reject(NotFoundCode, QStringLiteral("关键词库不存在或已删除"));
@@ -134,7 +134,7 @@ QString extraText(const Call &call)
       extra[it.key()] = it.value();
   }
   const std::string text = extra.dump();
-  if (text.size() > kMaxExtraBytes)
+  if (text.size() > kMaxKeywordExtraBytes)
     reject(TooLargeCode, QStringLiteral("词库数据过大"));
   return QString::fromStdString(text);
 }
@@ -357,7 +357,7 @@ Json groupDelete(Call &call)
   if (id == kDefaultLibrary)
     reject(BadRequestCode, QStringLiteral("默认词库不能删除"));
   call.transaction([&] {
-    requireGroup(call, id);
+    requireKeywordGroup(call, id);
     call.query(QStringLiteral("DELETE FROM keywords WHERE gid = ?"), {id});
     call.query(QStringLiteral("DELETE FROM keyword_groups WHERE id = ?"), {id});
   });
@@ -474,13 +474,13 @@ Json keywordAdd(Call &call)
     reject(TooLargeCode, QStringLiteral("一次最多添加%1个关键词").arg(kMaxKeywordsPerAdd));
   qint64 added = 0;
   call.transaction([&] {
-    requireGroup(call, gid);
+    requireKeywordGroup(call, gid);
     for (const QString &raw : sent) {
       const QString name = raw.trimmed();
       if (name.isEmpty())
         continue;
-      if (name.size() > kMaxKeywordLength)
-        reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字符").arg(kMaxKeywordLength));
+      if (name.size() > kMaxLibraryKeywordLength)
+        reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字符").arg(kMaxLibraryKeywordLength));
       added += call.query(QStringLiteral("INSERT OR IGNORE INTO keywords (gid, name) VALUES (?, ?)"), {gid, name})
                    .numRowsAffected();
     }

@@ -19,11 +19,11 @@ namespace standin {
 namespace {
 
 constexpr qint64 kPageSize = 20;
-constexpr int kMaxNameLength = 50;
+constexpr int kMaxLibraryNameLength = 50;
 constexpr int kMaxSnippetBytes = 64 * 1024;
 constexpr int kMaxSnippetsPerAdd = 100;
-constexpr int kMaxKeywords = 50;
-constexpr int kMaxKeywordLength = 50;
+constexpr int kMaxPictureKeywords = 50;
+constexpr int kMaxPictureKeywordLength = 50;
 constexpr qint64 kMaxUploadBytes = 10 * 1024 * 1024;
 
 // Where uploaded pictures are served from; their names are the stand-in's own.
@@ -40,8 +40,8 @@ QString needName(const Call &call, const char *key, const QString &what)
   const QString name = call.text(key).trimmed();
   if (name.isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入") + what);
-  if (name.size() > kMaxNameLength)
-    reject(BadRequestCode, what + QStringLiteral("不能超过%1个字").arg(kMaxNameLength));
+  if (name.size() > kMaxLibraryNameLength)
+    reject(BadRequestCode, what + QStringLiteral("不能超过%1个字").arg(kMaxLibraryNameLength));
   return name;
 }
 
@@ -270,12 +270,12 @@ Json imageKeywordSet(Call &call)
     const QString trimmed = keyword.trimmed();
     if (trimmed.isEmpty() || keywords.contains(trimmed))
       continue;
-    if (trimmed.size() > kMaxKeywordLength)
-      reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字").arg(kMaxKeywordLength));
+    if (trimmed.size() > kMaxPictureKeywordLength)
+      reject(BadRequestCode, QStringLiteral("关键词不能超过%1个字").arg(kMaxPictureKeywordLength));
     keywords << trimmed;
   }
-  if (keywords.size() > kMaxKeywords)
-    reject(BadRequestCode, QStringLiteral("每张图片最多标记%1个关键词").arg(kMaxKeywords));
+  if (keywords.size() > kMaxPictureKeywords)
+    reject(BadRequestCode, QStringLiteral("每张图片最多标记%1个关键词").arg(kMaxPictureKeywords));
   requireRow(call, QStringLiteral("album_images"), id, QStringLiteral("图片不存在或已删除"));
   Json list = Json::array();
   for (const QString &keyword : keywords)
@@ -314,7 +314,7 @@ QString uploadDisplayName(const QString &sent)
   if (dot > 0)
     name.truncate(dot);
   name.remove(QRegularExpression(QStringLiteral("[\\x{0}-\\x{1f}\\x{7f}]")));
-  return name.left(kMaxNameLength);
+  return name.left(kMaxLibraryNameLength);
 }
 
 // The extension a sent file name ends with, lower case; "jpeg" counts as "jpg".

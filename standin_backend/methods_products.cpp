@@ -66,7 +66,7 @@ QString samplePicture(qint64 n)
 
 // ---- categories and tags -----------------------------------------------------------------------
 
-constexpr int kKeyStep = 6;
+constexpr int kProductKeyStep = 6;
 constexpr int kMaxCategoryLevels = 10;
 
 // The categories a product belongs to, with every category above them: a category's products are
@@ -77,7 +77,7 @@ QString ancestorsOf(const QString &category)
 {
   QStringList keys;
   for (int level = 1; level <= kMaxCategoryLevels; ++level)
-    keys << QStringLiteral("substr(%1.uni_key, 1, %2)").arg(category).arg(level * kKeyStep);
+    keys << QStringLiteral("substr(%1.uni_key, 1, %2)").arg(category).arg(level * kProductKeyStep);
   return QStringLiteral("a.uni_key IN (") + keys.join(QStringLiteral(", ")) + u')';
 }
 
@@ -305,7 +305,7 @@ Json productDelete(Call &call)
 Json cateSearch(Call &call)
 {
   const QString parentKey = call.text("parent_key").trimmed();
-  if (parentKey.size() % kKeyStep != 0 || parentKey.size() > kKeyStep * kMaxCategoryLevels)
+  if (parentKey.size() % kProductKeyStep != 0 || parentKey.size() > kProductKeyStep * kMaxCategoryLevels)
     reject(BadRequestCode, QStringLiteral("参数格式错误: parent_key"));
   Json list = Json::array();
   if (parentKey.isEmpty()) {
@@ -320,7 +320,7 @@ Json cateSearch(Call &call)
   // Names by key: the parent's ancestors and the parent, then each category as it comes (keys
   // order a category after its parent).
   QHash<QString, QString> names;
-  for (int n = kKeyStep; n <= parentKey.size(); n += kKeyStep) {
+  for (int n = kProductKeyStep; n <= parentKey.size(); n += kProductKeyStep) {
     QSqlQuery q = call.query(QStringLiteral("SELECT name FROM product_cates WHERE uni_key = ?"), {parentKey.left(n)});
     if (!q.next())
       return ok({{"cate_list", list}});
@@ -337,7 +337,7 @@ Json cateSearch(Call &call)
     const QString name = q.value(2).toString();
     names.insert(key, name);
     Json path = Json::array();
-    for (qsizetype n = kKeyStep; n < key.size(); n += kKeyStep)
+    for (qsizetype n = kProductKeyStep; n < key.size(); n += kProductKeyStep)
       path.push_back(names.value(key.left(n)).toStdString());
     list.push_back({{"id", q.value(0).toLongLong()},
                     {"uni_key", key.toStdString()},

@@ -23,9 +23,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# TARVIK_UNITY_BUILD=ON compiles each library's sources sixteen to a file: a fresh build takes about
+# a third of the CPU time, but a one-file change recompiles its fifteen neighbours, so CI uses it
+# and a working tree does not. File-local names must therefore differ across each library's files.
 # Line tables only: backtraces and sanitizer reports keep their file and line, at a fraction of
 # the compile and link time of full debug information.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DTARVIK_WARNINGS_AS_ERRORS=${TARVIK_WARNINGS_AS_ERRORS:-OFF} >/dev/null
+  -DTARVIK_WARNINGS_AS_ERRORS=${TARVIK_WARNINGS_AS_ERRORS:-OFF} \
+  -DCMAKE_UNITY_BUILD=${TARVIK_UNITY_BUILD:-OFF} -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null

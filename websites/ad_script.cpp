@@ -11,7 +11,7 @@ namespace {
 
 const QString kLeft = QStringLiteral("左侧栏广告");
 const QString kRight = QStringLiteral("右侧栏广告");
-const QString kCouplet = QStringLiteral("对联广告");
+const QString kScriptCouplet = QStringLiteral("对联广告");
 
 // A fixed image ad at a bottom corner, with a close control; `__side__` is "left" or "right".
 const char *const kSidebarTemplate = R"JS(<script>
@@ -93,7 +93,7 @@ QString linkValue(const Json &setup, const char *key, int index)
 
 bool isGeneratedAdType(const QString &base)
 {
-  return base == kLeft || base == kRight || base == kCouplet;
+  return base == kLeft || base == kRight || base == kScriptCouplet;
 }
 
 Json newAdCodeItem()
@@ -206,7 +206,7 @@ QString generateAdScript(const QString &base, const Json &setup, const std::func
         {QStringLiteral("__link__"), linkValue(setup, "link", 0)}};
     return fill(QString::fromUtf8(kSidebarTemplate), values);
   }
-  if (base == kCouplet) {
+  if (base == kScriptCouplet) {
     QHash<QString, QString> values;
     for (int i = 0; i < 2; ++i) {
       const QString n = QString::number(i);
@@ -251,7 +251,7 @@ std::optional<QString> adCodeSaveError(const Json &item)
   if (base.contains(QStringLiteral("侧栏广告")))
     if (auto error = adError(0, QString()))
       return error;
-  if (base.contains(kCouplet)) {
+  if (base.contains(kScriptCouplet)) {
     if (auto error = adError(0, QStringLiteral("左侧")))
       return error;
     if (auto error = adError(1, QStringLiteral("右侧")))
