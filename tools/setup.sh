@@ -24,7 +24,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # TARVIK_UNITY_BUILD=ON compiles each library's sources sixteen to a file: a fresh build takes about
-# a third of the CPU time, but a one-file change recompiles its fifteen neighbours, so CI uses it
+# half the CPU time, but a one-file change recompiles its fifteen neighbours, so CI uses it
 # and a working tree does not. File-local names must therefore differ across each library's files.
 # Line tables only: backtraces and sanitizer reports keep their file and line, at a fraction of
 # the compile and link time of full debug information.
