@@ -412,11 +412,12 @@ private slots:
         QCOMPARE(overlayText(), QStringLiteral("读取失败"));
       return;
     }
-    // The scroll waits one second after the loads (openHome returns as they end).
+    // The scroll waits one second after the loads. openHome returns as they end, give or take the
+    // turns of its wait: up to a tenth of a second in a slow (sanitized) build on a busy machine.
     QElapsedTimer sinceLoaded;
     sinceLoaded.start();
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
-    QVERIFY2(sinceLoaded.elapsed() >= 950, qPrintable(QString::number(sinceLoaded.elapsed())));
+    QVERIFY2(sinceLoaded.elapsed() >= 800, qPrintable(QString::number(sinceLoaded.elapsed())));
     const auto sectionTop = [page] {
       return page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
     };
