@@ -17,9 +17,10 @@ namespace tarvik {
 QCoro::Task<QString> sendApiRequest(Json request);
 
 // While one lives, requests that start on this thread are a quiet poll's (a page's periodic
-// refresh, which shows no overlay and so offers no 取消): each gives up after `timeout` with the
-// code-101 answer "网络连接失败01:Timeout : <method>", so that a backend that never answers one
-// does not hold the poll for good. Coroutines start at once, so the requests a tick starts before
+// refresh, which shows no overlay and so offers no 取消), or another request whose waiter stops
+// waiting after a while (the exit road): each gives up after `timeout` with the code-101 answer
+// "网络连接失败01:Timeout : <method>", so that a backend that never answers one does not hold the
+// poll for good. Coroutines start at once, so the requests a tick starts before
 // its first wait are covered; the scope ends with the statement that started them.
 class PollRequestScope {
 public:

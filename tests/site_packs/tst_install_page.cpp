@@ -49,6 +49,24 @@ class InstallPageTest : public QObject {
   Json m_serverB;
   Json m_pack;
 
+  // A website already on `server` holding `domain`, stored straight in the stand-in.
+  void addTakenSite(const Json &server, const char *domain)
+  {
+    f.handle({{"method", "web.add"},
+              {"gid", 1},
+              {"host_id", server["id"]},
+              {"domain", domain},
+              {"app_base", "WordPress"},
+              {"app_pack", "/p.hpk.gz"},
+              {"title", ""},
+              {"image", ""},
+              {"a_user", "u"},
+              {"a_pwd", "p"},
+              {"a_email", "e"},
+              {"ssl", false},
+              {"ssl_auto", 0}});
+  }
+
   SitePackInstallPage *openInstall(const Json &pack)
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/install"), pack);
@@ -309,19 +327,7 @@ private slots:
   // One website fails: the others are created once, and a second press sends only the failed row.
   void partialFailure()
   {
-    f.handle({{"method", "web.add"},
-              {"gid", 1},
-              {"host_id", m_serverB["id"]},
-              {"domain", "taken.com;taken.net"},
-              {"app_base", "WordPress"},
-              {"app_pack", "/p.hpk.gz"},
-              {"title", ""},
-              {"image", ""},
-              {"a_user", "u"},
-              {"a_pwd", "p"},
-              {"a_email", "e"},
-              {"ssl", false},
-              {"ssl_auto", 0}});
+    addTakenSite(m_serverB, "taken.com;taken.net");
     const QString a = QString::number(m_serverA["id"].get<qint64>());
     const QString b = QString::number(m_serverB["id"].get<qint64>());
     rememberRows(m_pack, {m_serverA["id"].get<qint64>(), m_serverB["id"].get<qint64>()},
@@ -459,19 +465,7 @@ private slots:
 
   void domainChecksOfTheDialog()
   {
-    f.handle({{"method", "web.add"},
-              {"gid", 1},
-              {"host_id", m_serverA["id"]},
-              {"domain", "used.com"},
-              {"app_base", "WordPress"},
-              {"app_pack", "/p.hpk.gz"},
-              {"title", ""},
-              {"image", ""},
-              {"a_user", "u"},
-              {"a_pwd", "p"},
-              {"a_email", "e"},
-              {"ssl", false},
-              {"ssl_auto", 0}});
+    addTakenSite(m_serverA, "used.com");
     SitePackInstallPage *page = openInstall(m_pack);
     QVERIFY(page);
     page->editServerSites(m_serverA);

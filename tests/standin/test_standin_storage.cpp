@@ -76,6 +76,18 @@ std::unique_ptr<Backend> backendAt(const QString &path)
   return std::make_unique<Backend>(options);
 }
 
+// Adds a server named `name` (the panel installed); the answer's code.
+int addServer(Backend &backend, const char *name = "1.2.3.4")
+{
+  return initialised(backend, {{"method", "host.add"},
+                               {"name", name},
+                               {"port", "22"},
+                               {"user", "root"},
+                               {"password", "pw"},
+                               {"panel_name", "installed"}})
+      .value("code", -1);
+}
+
 } // namespace
 
 class StandinStorageTest : public QObject {
@@ -104,13 +116,7 @@ void StandinStorageTest::dataFolderIsPrivate()
   auto backend =
       startedBackend([&](standin::Options &o) { o.databasePath = folder + QStringLiteral("/standin.sqlite"); });
   QVERIFY(backend);
-  JSON_COMPARE(initialised(*backend, {{"method", "host.add"},
-                                      {"name", "1.2.3.4"},
-                                      {"port", "22"},
-                                      {"user", "root"},
-                                      {"password", "pw"},
-                                      {"panel_name", "installed"}})["code"],
-               0);
+  QCOMPARE(addServer(*backend), 0);
   QCOMPARE(backend->dataFolder(), folder);
   QCOMPARE(permissionsOf(folder), ownerOnlyFolder);
   for (const char *file : {"standin.sqlite", "standin.sqlite-wal", "standin.key"})
@@ -394,13 +400,7 @@ void StandinStorageTest::earlierNumberedDatabaseStarts()
   {
     auto backend = backendAt(path);
     QVERIFY(backend->start() != 0);
-    JSON_COMPARE(initialised(*backend, {{"method", "host.add"},
-                                        {"name", "1.2.3.4"},
-                                        {"port", "22"},
-                                        {"user", "root"},
-                                        {"password", "pw"},
-                                        {"panel_name", "installed"}})["code"],
-                 0);
+    QCOMPARE(addServer(*backend), 0);
     initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "kept-pw"}});
     QSqlQuery q(backend->database());
     QVERIFY(q.exec(QStringLiteral("DROP TABLE standin_migration")));
@@ -452,14 +452,7 @@ void StandinStorageTest::deletingServerDeletesItsWebsites()
   auto backend = startedBackend();
   QVERIFY(backend);
   for (const char *name : {"1.1.1.1", "2.2.2.2"})
-    QCOMPARE(initialised(*backend, {{"method", "host.add"},
-                                    {"name", name},
-                                    {"port", "22"},
-                                    {"user", "root"},
-                                    {"password", "pw"},
-                                    {"panel_name", "installed"}})
-                 .value("code", -1),
-             0);
+    QCOMPARE(addServer(*backend, name), 0);
   const Json none = Json::object();
   standin::Call call{*backend, none, backend->database()};
   standin::addWebsite(call, {{"domain", "a.com;www.a.com"}, {"host_id", 1}});
