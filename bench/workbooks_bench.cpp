@@ -8,7 +8,7 @@
 // only the shapes whose names hold it: build/bench/workbooks_bench nested
 
 #include "bench/bench_rounds.h"
-#include "standin_backend/standin.h"
+#include "bench/standin_in_memory.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/workbook_fixtures.h"
 
@@ -64,13 +64,10 @@ qint64 inflatedSize(const QByteArray &archive)
 int main(int argc, char *argv[])
 {
   QCoreApplication app(argc, argv);
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  if (backend.start() == 0)
+  const std::unique_ptr<standin::Backend> started = bench::startedInMemory();
+  if (!started)
     return 1;
-  backend.handle({{"method", "api.init"}, {"agent_id", "1000"}});
+  standin::Backend &backend = *started;
   QTemporaryDir dir;
 
   using namespace testing;
