@@ -70,6 +70,7 @@ QStringList articleSearchWords(const Call &call)
       words.append(word);
     }
   }
+  Filter::checkWords(words);
   return words;
 }
 

@@ -120,7 +120,8 @@ public:
   // that long, and SQLite refuses far longer patterns as too complex.
   void likeAll(const QStringList &columns, const QStringList &words);
   static constexpr qsizetype maxWordLength = 1000;
-  // Refuses `words` past that bound, for searches that match words without a LIKE.
+  // Refuses `words` past that bound, counted in characters (code points). Every method that takes
+  // search `keywords` checks them with it, whichever way it then matches them.
   static void checkWords(const QStringList &words);
 
   bool isEmpty() const { return m_conditions.isEmpty(); }
