@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   qsizetype bytes = 0;
   for (const FormPart &part : parts) {
     check(part.name.size() <= maxPartNameBytes); // one UTF-16 unit at most per byte read
-    bytes += part.data.size();
+    bytes += qsizetype(part.data.size() + part.fileData.size());
   }
   check(bytes <= input.size());
 

@@ -43,6 +43,7 @@ private slots:
   void statusBurstGetsOneStatusPerTick();
   void halfHeaderIsClosed();
   void foldManyNames();
+  void invalidTextGrowthBounded();
   void accessCheckedBeforeFolding();
   void longLists();
 };
@@ -351,7 +352,7 @@ void StandinLimitsTest::foldManyNames()
   QList<FormPart> parts;
   constexpr int count = 100000;
   for (int i = 0; i < count; ++i)
-    parts.append(FormPart{QStringLiteral("k%1").arg(i), {}, {}, QByteArray::number(i)});
+    parts.append(FormPart{QStringLiteral("k%1").arg(i), {}, {}, std::to_string(i)});
   parts.append(FormPart{QStringLiteral("k7"), {}, {}, "again"});
   Json folded;
   QVERIFY(standin::foldParts(parts, folded));
@@ -360,6 +361,26 @@ void StandinLimitsTest::foldManyNames()
   QCOMPARE((--folded.end()).key(), std::string("k99999"));
   JSON_COMPARE(folded["k7"], Json::array({"7", "again"}));
   JSON_COMPARE(folded["k54321"], "54321");
+}
+
+// Each byte of invalid UTF-8 reads as U+FFFD, three bytes: texts may grow so by a megabyte in
+// all, then the request is refused rather than held three times over.
+void StandinLimitsTest::invalidTextGrowthBounded()
+{
+  const auto fold = [](qsizetype invalidBytes, QString *error) {
+    QList<FormPart> parts{FormPart{QStringLiteral("a"), {}, {}, std::string(size_t(invalidBytes) / 2, '\xFF')},
+                          FormPart{QStringLiteral("b"), {}, {}, "ok" + std::string(size_t(invalidBytes) / 2, '\xC0')}};
+    Json folded;
+    const bool done = standin::foldParts(std::move(parts), folded, error);
+    if (done)
+      return qint64(folded["a"].get_ref<const std::string &>().size() +
+                    folded["b"].get_ref<const std::string &>().size());
+    return qint64(-1);
+  };
+  QString error;
+  QCOMPARE(fold(400 * 1024, &error), qint64(3 * 400 * 1024 + 2));
+  QCOMPARE(fold(600 * 1024, &error), qint64(-1));
+  QVERIFY2(error.contains(QStringLiteral("UTF-8")) && isChinese(error), qPrintable(error));
 }
 
 // A request refused for its method or its token is never folded: a body that could not be
