@@ -69,7 +69,7 @@ public:
 
 private:
   enum class State { Start, Preamble, AfterDelimiter, Padding, LineEnd, Headers, Content, Done, Failed };
-  bool fail(const QString &error, bool tooLarge = false);
+  bool fail(const QString &error, bool forSize = false);
   // Consumes what it can of `data` (never empty) in the current state; returns how much it took.
   qsizetype step(QByteArrayView data);
   qsizetype stepStart(QByteArrayView data);

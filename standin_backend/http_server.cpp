@@ -100,6 +100,9 @@ BodyBudget::Share BodyBudget::grant(qint64 bytes)
 
 BodyBudget::Share BodyBudget::take(qint64 bytes)
 {
+  // Those whose client went while they waited wait no more; nothing would serve those behind
+  // them until a share is given back.
+  std::erase_if(m_waiters, [](const Waiter &waiter) { return !waiter.owner; });
   if (!m_waiters.empty())
     return nullptr;
   QMutexLocker lock(&m_account->mutex);

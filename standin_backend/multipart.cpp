@@ -105,7 +105,7 @@ QString textTooLong(const QString &name)
   return QStringLiteral("参数过长: %1（最多%2MB）").arg(name.left(64)).arg(maxTextPartBytes / (1024 * 1024));
 }
 
-QByteArray joined(const QByteArray &first, QByteArrayView second)
+QByteArray concatenation(const QByteArray &first, QByteArrayView second)
 {
   QByteArray both;
   both.reserve(first.size() + second.size());
@@ -141,12 +141,12 @@ MultipartReader::MultipartReader(const QByteArray &contentType, qint64 bodyBytes
   m_innerDelimiter = "\r\n" + m_delimiter;
 }
 
-bool MultipartReader::fail(const QString &error, bool tooLarge)
+bool MultipartReader::fail(const QString &error, bool forSize)
 {
   if (m_state != State::Failed) {
     m_state = State::Failed;
     m_error = error;
-    m_tooLarge = tooLarge;
+    m_tooLarge = forSize;
     m_hold.clear();
     m_line.clear();
     m_part = FormPart();
@@ -220,7 +220,7 @@ qsizetype MultipartReader::stepStart(QByteArrayView data)
     m_hold += data;
     return data.size();
   }
-  if (joined(m_hold, data.first(need)) == m_delimiter) {
+  if (concatenation(m_hold, data.first(need)) == m_delimiter) {
     m_hold.clear();
     m_state = State::AfterDelimiter;
     return need;
@@ -232,7 +232,7 @@ qsizetype MultipartReader::stepStart(QByteArrayView data)
 qsizetype MultipartReader::stepPreamble(QByteArrayView data)
 {
   const qsizetype held = m_hold.size();
-  const QByteArray work = joined(m_hold, data);
+  const QByteArray work = concatenation(m_hold, data);
   m_hold.clear();
   const qsizetype at = work.indexOf(m_innerDelimiter);
   if (at >= 0) {
@@ -371,7 +371,7 @@ qsizetype MultipartReader::stepContent(QByteArrayView data)
 {
   const qsizetype held = m_hold.size();
   const qsizetype skip = std::exchange(m_holdSkip, 0);
-  const QByteArray both = held > 0 ? joined(m_hold, data) : QByteArray();
+  const QByteArray both = held > 0 ? concatenation(m_hold, data) : QByteArray();
   const QByteArrayView work = held > 0 ? QByteArrayView(both) : data;
   m_hold.clear();
   const qsizetype end = work.indexOf(m_innerDelimiter);
