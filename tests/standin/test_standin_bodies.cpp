@@ -108,21 +108,7 @@ private slots:
 
 private:
   // A figure of the stand-in's /proc status, in kB.
-  qint64 statusKb(const char *field) const
-  {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_norvane.processId()));
-    if (!status.open(QIODevice::ReadOnly))
-      return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-      if (line.startsWith(field))
-        return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-  }
-  bool resetPeak() const
-  {
-    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(m_norvane.processId()));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-  }
+  qint64 statusKb(const char *field) const { return testing::statusKb(field, QString::number(m_norvane.processId())); }
 
   QTemporaryDir m_dir;
   QProcess m_norvane;
@@ -181,7 +167,7 @@ void StandinBodiesTest::largeBodies()
     JSON_COMPARE(postAtOnce(m_port, smallForm("image.album.save", {{"name", "相册"}}), 1).value(0)["code"], 0);
   }
   const qint64 baseKb = statusKb("VmRSS:");
-  QVERIFY(resetPeak());
+  QVERIFY(testing::resetPeakOf(QString::number(m_norvane.processId())));
 
   const QList<Json> answers = postAtOnce(m_port, body, count);
   const qint64 peakKb = statusKb("VmHWM:");
