@@ -99,6 +99,7 @@ QStringList searchWords(const Call &call)
   }
   if (words.size() > 20)
     reject(BadRequestCode, QStringLiteral("搜索关键词最多20个"));
+  Filter::checkWords(words);
   return words;
 }
 

@@ -70,6 +70,7 @@ QStringList articleSearchWords(const Call &call)
       words.append(word);
     }
   }
+  Filter::checkWords(words);
   return words;
 }
 
@@ -439,6 +440,8 @@ Json extraKeys(const Call &call)
       continue;
     if (!name.match(key).hasMatch() || int(extra.size()) >= kMaxExtraKeys)
       reject(BadRequestCode, QStringLiteral("文章字段过多或字段名无效: %1").arg(key.left(32)));
+    if (holdsFileBytes(it.value()))
+      reject(BadRequestCode, QStringLiteral("文章附加字段过大"));
     extra[it.key()] = it.value();
   }
   if (extra.dump().size() > kMaxExtraBytes)

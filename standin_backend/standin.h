@@ -120,7 +120,8 @@ public:
   // that long, and SQLite refuses far longer patterns as too complex.
   void likeAll(const QStringList &columns, const QStringList &words);
   static constexpr qsizetype maxWordLength = 1000;
-  // Refuses `words` past that bound, for searches that match words without a LIKE.
+  // Refuses `words` past that bound, counted in characters (code points). Every method that takes
+  // search `keywords` checks them with it, whichever way it then matches them.
   static void checkWords(const QStringList &words);
 
   bool isEmpty() const { return m_conditions.isEmpty(); }
@@ -171,10 +172,13 @@ struct Call {
   // A JSON text part decoded ("script", "api"); also accepts an already nested map or list. Texts
   // nesting deeper than 64 levels are refused.
   Json needJson(const char *key) const;
-  // The bytes of a file part (empty when the key is not a file part).
+  // Whether the key holds a file part.
+  bool hasFile(const char *key) const;
+  // A copy of the bytes of a file part (empty when the key is not a file part): check `fileSize`
+  // first.
   QByteArray fileBytes(const char *key) const;
-  // How many bytes that part decodes to, told from its text without decoding it (0 when the key
-  // is not a file part): a size check before the bytes are made.
+  // How many bytes that part holds, told without copying or decoding them (0 when the key is not
+  // a file part): a size check before the bytes are made.
   qint64 fileSize(const char *key) const;
 
   // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
