@@ -37,7 +37,6 @@ public:
   // Form dialogs close on a tap on the backdrop and on Escape; alerts do not. No dialog does
   // while one of its actions runs or the overlay shows the spinner.
   void setDismissible(bool dismissible) { m_dismissible = dismissible; }
-  bool isDismissible() const { return m_dismissible; }
   bool canDismissNow() const;
   // Whether the operator changed a field of the box since it opened. A tap on the backdrop does
   // not drop that work: it closes only a box left as it opened (取消, the close button and Escape

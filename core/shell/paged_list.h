@@ -54,8 +54,6 @@ public:
   QCoro::Task<bool> loadMore();
 
   bool isPaged() const { return m_options.pageSize > 0; }
-  qint64 pageSize() const { return m_options.pageSize; }
-  qint64 nextPage() const { return m_nextPage; }
   // Fewer rows are held than the backend counts, and paging has not ended: the last page was not
   // empty, and brought a row not yet held or showed rows appearing above the held ones.
   bool hasMore() const;
