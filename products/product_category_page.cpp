@@ -19,7 +19,6 @@
 #include "products/product_requests.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -28,17 +27,12 @@ ProductCategoryPage::ProductCategoryPage(QWidget *parent) : FramedPage(parent)
 {
   frame()->setTitle(QStringLiteral("商品分类"));
 
-  auto *body = new QWidget;
-  auto *bodyColumn = columnOf(body, 0);
-  m_placeholder = new EmptyPlaceholder(QStringLiteral("暂无分类"));
-  bodyColumn->addWidget(m_placeholder);
-  m_content = new QWidget;
-  m_column = pageColumn(m_content);
+  auto *content = new QWidget;
+  m_column = pageColumn(content);
   m_column->setSpacing(12);
   m_column->setContentsMargins(0, 12, 20, 12); // the first card clear of the title's divider
-  m_scroll = pageScrollArea(m_content);
-  bodyColumn->addWidget(m_scroll);
-  frame()->setBody(body);
+  m_body = new PlaceholderScrollArea(QStringLiteral("暂无分类"), content);
+  frame()->setBody(m_body);
   rebuild();
 }
 
@@ -94,9 +88,7 @@ void ProductCategoryPage::rebuild()
   for (const Json &category : m_roots)
     m_column->addWidget(makeCard(category));
   m_column->addStretch();
-  const bool empty = m_roots.empty();
-  m_placeholder->setVisible(empty);
-  m_scroll->setVisible(!empty);
+  m_body->setEmpty(m_roots.empty());
 }
 
 QWidget *ProductCategoryPage::makeCard(const Json &category)
@@ -153,7 +145,7 @@ QList<QWidget *> ProductCategoryPage::chipsOf(const QString &uniKey) const
 
 bool ProductCategoryPage::showsPlaceholder() const
 {
-  return !m_placeholder->isHidden();
+  return m_body->showsPlaceholder();
 }
 
 } // namespace tarvik

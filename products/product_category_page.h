@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class PlaceholderScrollArea;
 class SelectableCard;
 
 // The product categories ("/product/cate"): the top-level categories as cards; a tap opens a card
@@ -36,14 +37,12 @@ private:
   QWidget *makeCard(const Json &category);
   void openProducts(const Json &category);
 
-  QWidget *m_content;
-  QWidget *m_scroll;
+  PlaceholderScrollArea *m_body;
   QVBoxLayout *m_column;
   Json m_roots = Json::array();
   QHash<QString, Json> m_children;
   QHash<QString, SelectableCard *> m_cards;
   QHash<QString, QList<QWidget *>> m_chips;
-  QWidget *m_placeholder;
   bool m_loading = false;
 };
 

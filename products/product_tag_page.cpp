@@ -5,7 +5,6 @@
 #include "core/controls/chip.h"
 #include "core/controls/empty_placeholder.h"
 #include "core/controls/flow_layout.h"
-#include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
 #include "core/controls/page_parts.h"
 #include "core/controls/theme.h"
@@ -14,7 +13,6 @@
 #include "products/product_requests.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -23,10 +21,6 @@ ProductTagPage::ProductTagPage(QWidget *parent) : FramedPage(parent)
 {
   frame()->setTitle(QStringLiteral("商品标签"));
 
-  auto *body = new QWidget;
-  auto *column = columnOf(body, 0);
-  m_placeholder = new EmptyPlaceholder(QStringLiteral("暂无标签"));
-  column->addWidget(m_placeholder);
   auto *content = new QWidget;
   auto *contentColumn = pageColumn(content);
   contentColumn->setContentsMargins(0, 12, 20, 12); // the first row clear of the title's divider
@@ -35,9 +29,8 @@ ProductTagPage::ProductTagPage(QWidget *parent) : FramedPage(parent)
   m_flow->setContentsMargins(0, 0, 0, 0);
   contentColumn->addWidget(chips);
   contentColumn->addStretch();
-  m_scroll = pageScrollArea(content);
-  column->addWidget(m_scroll);
-  frame()->setBody(body);
+  m_body = new PlaceholderScrollArea(QStringLiteral("暂无标签"), content);
+  frame()->setBody(m_body);
   rebuild();
 }
 
@@ -71,13 +64,12 @@ void ProductTagPage::rebuild()
     m_chips.append(item);
     m_flow->addWidget(item);
   }
-  m_placeholder->setVisible(m_tags.empty());
-  m_scroll->setVisible(!m_tags.empty());
+  m_body->setEmpty(m_tags.empty());
 }
 
 bool ProductTagPage::showsPlaceholder() const
 {
-  return !m_placeholder->isHidden();
+  return m_body->showsPlaceholder();
 }
 
 } // namespace tarvik

@@ -8,6 +8,7 @@
 namespace tarvik {
 
 class FlowLayout;
+class PlaceholderScrollArea;
 
 // The product tags ("/product/tag"): every tag as a chip that opens the product list of that tag.
 class ProductTagPage : public FramedPage {
@@ -25,8 +26,7 @@ protected:
 private:
   void rebuild();
 
-  QWidget *m_placeholder;
-  QWidget *m_scroll;
+  PlaceholderScrollArea *m_body;
   FlowLayout *m_flow;
   Json m_tags = Json::array();
   QList<QWidget *> m_chips;

@@ -10,7 +10,6 @@ namespace standin {
 
 namespace {
 
-constexpr qsizetype kMaxTitle = 200;
 constexpr qsizetype kMaxScript = 20000;
 // One start may name at most this many articles; the client splits sparse ids into several starts.
 constexpr qint64 kMaxPublishSpan = 100000;
@@ -44,17 +43,10 @@ Json queuedRecord(const Call &call, qint64 id)
 // text in `msg`) and written once the writing delay has passed.
 Json writeAdd(Call &call)
 {
+  requireWritingAccount(call, "text");
   const qint64 apiId = call.needInt("api_id");
-  const Json account = apiId > 0 ? apiAccountRecord(call, apiId) : Json(nullptr);
-  if (account.is_null())
-    reject(NotFoundCode, QStringLiteral("AI账号不存在，请重新选择"));
-  if (account.value("type", std::string()) != "text")
-    reject(BadRequestCode, QStringLiteral("所选账号不能用于此操作，请重新选择"));
-  if (account.value("status", 0) != 1)
-    reject(BadRequestCode, QStringLiteral("AI账号尚未设置，请先填写密钥"));
   const QString title = call.text("title").trimmed();
-  if (title.size() > kMaxTitle)
-    reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxTitle));
+  checkArticleTitleLength(title);
   const Json keywords = requestedArticleKeywords(call);
   if (title.isEmpty() && keywords.empty())
     reject(BadRequestCode, QStringLiteral("文章标题、关键词请至少填写1项"));

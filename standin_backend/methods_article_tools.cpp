@@ -49,22 +49,6 @@ const struct {
     {"/upload/ai/generated-1.png", 280},
 };
 
-// ---- accounts --------------------------------------------------------------------------------
-
-Json requireWritingAccount(const Call &call, const char *type)
-{
-  const qint64 id = call.needInt("api_id");
-  const Json account = id > 0 ? apiAccountRecord(call, id) : Json(nullptr);
-  if (account.is_null())
-    reject(NotFoundCode, QStringLiteral("AI账号不存在，请重新选择"));
-  if (account.value("type", std::string()) != type)
-    reject(BadRequestCode, QStringLiteral("所选账号不能用于此操作，请重新选择"));
-  // The provider would refuse a call without the account's key.
-  if (account.value("status", 0) != 1)
-    reject(BadRequestCode, QStringLiteral("AI账号尚未设置，请先填写密钥"));
-  return account;
-}
-
 // ---- taking titles, summaries and keywords ---------------------------------------------------
 
 QString requireText(const Call &call)

@@ -458,8 +458,7 @@ Json articleSave(Call &call)
   const QString content = call.needText("content");
   if (title.isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入文章标题"));
-  if (title.size() > kMaxArticleTitle)
-    reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxArticleTitle));
+  checkArticleTitleLength(title);
   if (content.trimmed().isEmpty())
     reject(BadRequestCode, QStringLiteral("请输入文章内容"));
   if (content.size() > kMaxContent)
@@ -674,6 +673,12 @@ void seedArticles(Call &call)
 }
 
 } // namespace
+
+void checkArticleTitleLength(const QString &title)
+{
+  if (title.size() > kMaxArticleTitle)
+    reject(BadRequestCode, QStringLiteral("文章标题不能超过%1个字").arg(kMaxArticleTitle));
+}
 
 Json requestedArticleKeywords(const Call &call)
 {

@@ -1,5 +1,7 @@
 #include "websites/site_target.h"
 
+#include "core/base/answer_decoding.h"
+#include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 
 namespace tarvik {
@@ -39,6 +41,13 @@ Json SiteFilters::keywords() const
   return searchKeywords(keyword);
 }
 
+void SiteFilters::writeTo(Json &map) const
+{
+  map["gid"] = jsonIdOrNull(gid);
+  map["host_id"] = jsonIdOrNull(hostId);
+  map["keywords"] = keywords();
+}
+
 SiteTarget SiteTarget::row(qint64 id)
 {
   return {SiteFilters{}, SelectionSnapshot::single(id)};
@@ -47,6 +56,24 @@ SiteTarget SiteTarget::row(qint64 id)
 SiteTarget SiteTarget::selected(SiteFilters filters, SelectionSnapshot selection)
 {
   return {std::move(filters), std::move(selection)};
+}
+
+void SiteTarget::writeTo(Json &map) const
+{
+  filters.writeTo(map);
+  selection.writeTo(map);
+}
+
+QCoro::Task<Json> refuseNothingNamed()
+{
+  co_return localAnswer(-1, QStringLiteral("请勾选需要操作的网站"));
+}
+
+QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map)
+{
+  if (target.namesNothing())
+    return refuseNothingNamed();
+  return callApi(std::move(map));
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/base/selection_model.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,8 @@ struct SiteFilters {
   static SiteFilters fromRouteMap(const Json &args);
   // `keywords`: the search text split on every single space (none for an empty text).
   Json keywords() const;
+  // Puts `gid` and `host_id` (null when not set), then `keywords`, into a request map.
+  void writeTo(Json &map) const;
 };
 
 // The websites a request acts on: a selection under the list's filters, or one row (no filters).
@@ -31,6 +34,13 @@ struct SiteTarget {
   // Neither everything nor any id: such a request would read as "every website", so the
   // wrappers refuse it before sending.
   bool namesNothing() const { return !selection.checkAll() && selection.checkIds().isEmpty(); }
+  // The filter keys, then the selection keys (`check_all`, `check_ids`, `uncheck_ids`).
+  void writeTo(Json &map) const;
 };
+
+// The answer (-1, "请勾选需要操作的网站") a request that names no website gets instead of being sent.
+QCoro::Task<Json> refuseNothingNamed();
+// Sends `map`, or refuses it when `target` names nothing.
+QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map);
 
 } // namespace tarvik

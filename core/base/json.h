@@ -48,6 +48,11 @@ std::optional<qint64> jsonNumberToInt(const Json &value);
 bool jsonBool(const Json &value, bool fallback = false);
 // Ids as a JSON array of numbers, in their order.
 Json jsonIdList(const QList<qint64> &ids);
+// An id that may be unset: the number, or null.
+inline Json jsonIdOrNull(const std::optional<qint64> &id)
+{
+  return id ? Json(*id) : Json();
+}
 Json jsonTextList(const QStringList &texts);
 // `map[key]` without inserting: null when `map` is not an object or has no such key.
 const Json &jsonAt(const Json &map, const char *key);

@@ -45,8 +45,8 @@ QCoro::Task<Json> searchSites(SiteSearch search)
   map["tap"] = toStd(search.tap);
   map["ids"] = jsonIdList(search.ids);
   map["status"] = jsonIdList(search.status);
-  map["gid"] = search.gid ? Json(*search.gid) : Json();
-  map["host_id"] = search.hostId ? Json(*search.hostId) : Json();
+  map["gid"] = jsonIdOrNull(search.gid);
+  map["host_id"] = jsonIdOrNull(search.hostId);
   map["keywords"] = searchKeywords(search.searchText);
   map["order_by"] = search.orderBy ? Json(toStd(*search.orderBy)) : Json();
   co_return co_await callApi(std::move(map));

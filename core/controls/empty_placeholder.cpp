@@ -1,16 +1,16 @@
 #include "core/controls/empty_placeholder.h"
 
+#include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarvik {
-
-namespace {
-}
 
 EmptyPlaceholder::EmptyPlaceholder(const QString &message, const QString &hint, QWidget *parent)
     : QWidget(parent), m_message(message), m_hint(hint)
@@ -36,6 +36,25 @@ EmptyPlaceholder::EmptyPlaceholder(const QString &message, const QString &hint, 
   }
   column->addStretch(1);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+PlaceholderScrollArea::PlaceholderScrollArea(const QString &emptyMessage, QWidget *content, QWidget *parent)
+    : QWidget(parent), m_placeholder(new EmptyPlaceholder(emptyMessage)), m_scroll(pageScrollArea(content))
+{
+  auto *column = columnOf(this, 0);
+  column->addWidget(m_placeholder);
+  column->addWidget(m_scroll);
+}
+
+void PlaceholderScrollArea::setEmpty(bool empty)
+{
+  m_placeholder->setVisible(empty);
+  m_scroll->setVisible(!empty);
+}
+
+bool PlaceholderScrollArea::showsPlaceholder() const
+{
+  return !m_placeholder->isHidden();
 }
 
 } // namespace tarvik

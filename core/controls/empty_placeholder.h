@@ -17,4 +17,18 @@ private:
   QString m_hint;
 };
 
+// A page body that scrolls `content`, or shows the placeholder with `emptyMessage` in its place
+// while the content has nothing to show (the page says which through setEmpty).
+class PlaceholderScrollArea : public QWidget {
+  Q_OBJECT
+public:
+  PlaceholderScrollArea(const QString &emptyMessage, QWidget *content, QWidget *parent = nullptr);
+  void setEmpty(bool empty);
+  bool showsPlaceholder() const;
+
+private:
+  EmptyPlaceholder *m_placeholder;
+  QWidget *m_scroll;
+};
+
 } // namespace tarvik
