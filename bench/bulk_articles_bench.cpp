@@ -7,7 +7,8 @@
 // stand-in's peak resident memory while it ran (its high-water mark, the database pages SQLite maps
 // included), what it still held afterwards, how long the call took, and how long the quick writes
 // sent one after another while it ran waited at the longest. The goals: no call past 300 MB, and
-// no quick write waiting more than about a second (1,000 ms).
+// no quick write waiting more than about a second (1,000 ms). TARVIK_ASSET_DIR points it at another
+// build's backend files.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +96,7 @@ void fill(const QString &path, int count, int megabytes)
   {
     QSqlQuery q(db);
     exec(q, QStringLiteral("BEGIN"));
+    exec(q, QStringLiteral("DELETE FROM articles")); // the sample articles
     const QString paragraph =
         QStringLiteral("<p>%1</p>\n").arg(QStringLiteral("绿茶细嫩，水温以八十度左右为宜。").repeated(6));
     const QString content = paragraph.repeated(qint64(megabytes) * 1000 * 1000 / paragraph.toUtf8().size());
@@ -141,6 +143,11 @@ QByteArray answerOf(QNetworkAccessManager &manager, quint16 port, const Fields &
   return reply->readAll();
 }
 
+QString standinProgram()
+{
+  return qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR)) + QStringLiteral("/norvane");
+}
+
 struct Shape {
   const char *name;
   Fields request;
@@ -152,6 +159,7 @@ struct Figures {
   double heldMb = 0;
   double seconds = 0;
   int quickWrites = 0;
+  int quickFailures = 0;
   double longestWaitMs = 0;
   QByteArray answer;
 };
@@ -164,8 +172,7 @@ Figures measure(const QString &path, const Fields &request)
   env.insert(QStringLiteral("TARVIK_STANDIN_SAMPLE_DATA"), QStringLiteral("0"));
   standin.setProcessEnvironment(env);
   standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  standin.start(QStringLiteral(TARVIK_BENCH_ASSET_DIR "/norvane"),
-                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), path});
+  standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), path});
   if (!standin.waitForReadyRead(30000))
     fail("the stand-in did not start");
   const quint16 port = quint16(standin.readLine().trimmed().split(':').last().toUInt());
@@ -203,14 +210,14 @@ Figures measure(const QString &path, const Fields &request)
     wait.start();
     QNetworkReply *quick = post(manager, port,
                                 {{QStringLiteral("method"), QStringLiteral("article.cate.save")},
-                                 {QStringLiteral("id"), QStringLiteral("6")},
-                                 {QStringLiteral("name"), QStringLiteral("技术文章%1").arg(figures.quickWrites % 2)},
+                                 {QStringLiteral("id"), QStringLiteral("4")},
+                                 {QStringLiteral("name"), QStringLiteral("产品中心%1").arg(figures.quickWrites % 2)},
                                  {QStringLiteral("parent_id"), QStringLiteral("0")}});
     QObject::connect(quick, &QNetworkReply::finished, &loop, [&, quick] {
       quick->deleteLater();
       quickOut = false;
       if (!quick->readAll().startsWith("{\"code\":0"))
-        fail("a quick write failed");
+        ++figures.quickFailures;
       figures.longestWaitMs = std::max(figures.longestWaitMs, wait.nsecsElapsed() / 1e6);
       ++figures.quickWrites;
       sendQuick();
@@ -242,8 +249,7 @@ int main(int argc, char *argv[])
     // The stand-in makes its tables and leaves.
     QProcess standin;
     standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standin.start(QStringLiteral(TARVIK_BENCH_ASSET_DIR "/norvane"),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), filled});
+    standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), filled});
     if (!standin.waitForReadyRead(30000))
       fail("the stand-in did not start");
     standin.terminate();
@@ -307,12 +313,13 @@ int main(int argc, char *argv[])
       runSql(copy, shape.setup);
     const Figures f = measure(copy, shape.request);
     const bool peakMet = f.peakMb <= kPeakGoalMb;
-    const bool waitMet = f.longestWaitMs <= kWaitGoalMs;
+    const bool waitMet = f.longestWaitMs <= kWaitGoalMs && f.quickFailures == 0;
     met = met && peakMet && waitMet;
     std::printf("%-42s peak %6.0f MB (goal <= %.0f: %s)  held after %5.0f MB  %6.1f s  quick writes %4d, longest "
-                "wait %6.0f ms (goal <= %.0f: %s)\n    %s\n",
+                "wait %6.0f ms (goal <= %.0f: %s)%s\n    %s\n",
                 shape.name, f.peakMb, kPeakGoalMb, peakMet ? "met" : "MISSED", f.heldMb, f.seconds, f.quickWrites,
-                f.longestWaitMs, kWaitGoalMs, waitMet ? "met" : "MISSED", f.answer.constData());
+                f.longestWaitMs, kWaitGoalMs, waitMet ? "met" : "MISSED", f.quickFailures > 0 ? ", some FAILED" : "",
+                f.answer.constData());
     std::fflush(stdout);
   }
   std::printf("%s\n", met ? "all goals met" : "some goals MISSED");
