@@ -84,18 +84,23 @@ void settleArticleTasks(const Call &call)
   });
 }
 
-// The row as the list shows it: no content, which can be large.
+// The row as the list shows it: no content, which can be large. A list answer holds up to a
+// thousand of them: each map gets room for its keys first, since one that grows copies what it
+// holds (its keys cannot be moved).
 Json listRecord(const QSqlQuery &q)
 {
-  const auto keywords = parseJsonBounded(q.value(4).toString().toStdString(), 4);
-  return {{"id", q.value(0).toLongLong()},
-          {"title", q.value(1).toString().toStdString()},
-          {"description", q.value(2).toString().toStdString()},
-          {"thumbnail", q.value(3).toString().toStdString()},
-          {"keywords", keywords && keywords->is_array() ? *keywords : Json::array()},
-          {"status", q.value(5).toLongLong()},
-          {"msg", q.value(6).toString().toStdString()},
-          {"keyword_id", q.value(7).toLongLong()}};
+  auto keywords = parseJsonBounded(q.value(4).toString().toStdString(), 4);
+  Json record = Json::object();
+  record.get_ref<Json::object_t &>().reserve(8);
+  record.emplace("id", q.value(0).toLongLong());
+  record.emplace("title", q.value(1).toString().toStdString());
+  record.emplace("description", q.value(2).toString().toStdString());
+  record.emplace("thumbnail", q.value(3).toString().toStdString());
+  record.emplace("keywords", keywords && keywords->is_array() ? std::move(*keywords) : Json::array());
+  record.emplace("status", q.value(5).toLongLong());
+  record.emplace("msg", q.value(6).toString().toStdString());
+  record.emplace("keyword_id", q.value(7).toLongLong());
+  return record;
 }
 
 const char *const listColumns = "a.id, a.title, a.description, a.thumbnail, a.keywords, a.status, a.msg, a.keyword_id";
@@ -149,10 +154,26 @@ Json articleSearch(Call &call)
   return listAnswer(call, filter, paging);
 }
 
+// The articles with running work, newest first, straight from their own index in one read: no
+// list of ids is made and looked up again, and the total is counted only when the list is full.
 Json articleTaskSearch(Call &call)
 {
   settleArticleTasks(call);
-  return listAnswer(call, ArticleFilter{.running = true}, Paging{1, kMaxTaskRows, 0});
+  Json list = Json::array();
+  {
+    QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM articles a WHERE %2 ORDER BY a.id DESC LIMIT %3")
+                                 .arg(QLatin1String(listColumns), QLatin1String(runningCondition))
+                                 .arg(kMaxTaskRows));
+    while (q.next())
+      list.push_back(listRecord(q));
+  }
+  qint64 total = qint64(list.size());
+  if (total >= kMaxTaskRows) {
+    QSqlQuery count =
+        call.query(QStringLiteral("SELECT COUNT(*) FROM articles a WHERE %1").arg(QLatin1String(runningCondition)));
+    total = count.next() ? count.value(0).toLongLong() : total;
+  }
+  return ok({{"article_list", std::move(list)}, {"total", total}});
 }
 
 // The selection of a bulk request, refused when it names nothing.
@@ -708,6 +729,12 @@ void registerArticleListMethods(Registry &r)
 {
   r.addSchema(QString::fromUtf8(taskSchema));
   r.addSchema(listIndexes);
+  // The 任务 tab's rows straight from the index of running articles, never from the articles
+  // themselves: a list column stored after an article's text is reached only through all of it.
+  r.addMigration(27, QStringLiteral("articles_running_list"),
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS articles_running_list ON articles"
+                                " (id, title, description, thumbnail, keywords, status, msg, keyword_id)"
+                                " WHERE status = 0 OR msg <> ''"));
 
   r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
   r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);

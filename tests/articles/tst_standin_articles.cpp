@@ -312,6 +312,13 @@ private slots:
     f.sql(QStringLiteral("DELETE FROM articles WHERE id % 17 = 0"));
     f.sql(QStringLiteral("INSERT INTO articles (title, status) VALUES ('新来的乌龙', 1)"));
     compareAll("changed");
+    // The 任务 tab's list, read from an index of its own, holds the running articles as the list
+    // finds them.
+    const Json tasks = f.call({{"method", "article.task.search"}});
+    const Json running = f.call({{"method", "article.search"}, {"status", Json{3}}, {"limit", "1000"}});
+    QVERIFY(tasks["total"].get<qint64>() > 10);
+    QCOMPARE(tasks["total"], running["total"]);
+    QVERIFY(tasks["article_list"] == running["article_list"]);
 
     // A category moved under another carries its articles' place in the tree along.
     QCOMPARE(saveCategory(deep, "龙井", other)["code"], 0);
