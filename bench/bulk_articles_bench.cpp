@@ -10,6 +10,8 @@
 // no quick write waiting more than about a second (1,000 ms). TARVIK_ASSET_DIR points it at another
 // build's backend files.
 
+#include "tests/support/peak_memory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,17 +44,6 @@ using Fields = QList<QPair<QString, QString>>;
 {
   std::fprintf(stderr, "%s\n", what);
   std::exit(1);
-}
-
-qint64 statusKb(qint64 pid, const char *field)
-{
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith(field))
-      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-  return -1;
 }
 
 void resetPeak(qint64 pid)
@@ -196,8 +187,8 @@ Figures measure(const QString &path, const Fields &request)
   };
   QObject::connect(bulk, &QNetworkReply::finished, &loop, [&] {
     figures.seconds = clock.nsecsElapsed() / 1e9;
-    figures.peakMb = statusKb(pid, "VmHWM:") / 1024.0;
-    figures.heldMb = statusKb(pid, "VmRSS:") / 1024.0;
+    figures.peakMb = testing::statusKb("VmHWM:", QString::number(pid)) / 1024.0;
+    figures.heldMb = testing::statusKb("VmRSS:", QString::number(pid)) / 1024.0;
     maybeDone();
   });
   // A category renamed again and again: a write of a few bytes, as quick as writes come. One sent

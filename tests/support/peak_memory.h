@@ -16,10 +16,11 @@
 
 namespace testing {
 
-// A figure of /proc/self/status, in kB; -1 when it cannot be read.
-inline qint64 statusKb(const char *field)
+// A figure of /proc/<process>/status ("self", or another process's id), in kB; -1 when it cannot
+// be read.
+inline qint64 statusKb(const char *field, const QString &process = QStringLiteral("self"))
 {
-  QFile status(QStringLiteral("/proc/self/status"));
+  QFile status(QStringLiteral("/proc/%1/status").arg(process));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
