@@ -1,6 +1,7 @@
 // What a handler reads from its request and how it reaches the database.
 
 #include "standin_backend/standin.h"
+#include "standin_backend/write_turns.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -356,6 +357,7 @@ void Call::openMethodTransaction() const
   m_methodTransaction = true;
   ++transactionDepth;
   try {
+    const WriteTurns::Waiting waiting(writeTurns(backend));
     query(QStringLiteral("BEGIN IMMEDIATE"));
   } catch (...) {
     m_methodTransaction = false;
@@ -385,7 +387,12 @@ void Call::transaction(const std::function<void()> &body) const
   // The outermost level takes the write lock at once: a read that later turns into a write could
   // otherwise fail at once when another connection wrote in between.
   const QString savepoint = QStringLiteral("standin_%1").arg(transactionDepth);
-  query(transactionDepth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint);
+  if (transactionDepth == 0) {
+    const WriteTurns::Waiting waiting(writeTurns(backend));
+    query(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    query(QStringLiteral("SAVEPOINT ") + savepoint);
+  }
   ++transactionDepth;
   try {
     body();

@@ -318,8 +318,10 @@ enum class Cost { Quick, Slow };
 // Whether a method changes what is stored. A method that writes runs in one immediate transaction;
 // one that only reads runs without, so that it never waits for a writer. A method that reads may
 // still settle what time has ended (tasks, scheduled work), in `Call::transaction` blocks started
-// while none of its queries is open.
-enum class Access { Writes, Reads };
+// while none of its queries is open. A method over many articles writes a batch at a time, each
+// batch in a `Call::transaction` of its own (article_batches.h), so that it neither holds the lock
+// nor collects undo data for the whole of its work.
+enum class Access { Writes, Reads, Batches };
 
 // Where each area registers its methods ("api.init", "host.search", ...), tables, migrations and
 // static files. Safe to read from the worker threads while tests change it.
