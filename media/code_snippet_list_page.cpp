@@ -117,14 +117,12 @@ QWidget *CodeSnippetListPage::buildRow(const Json &snippet, QWidget *parent)
   first->setOnChanged([this, id](bool ticked) { markSnippet(id, ticked); });
   grid->addWidget(first, 0, 1, Qt::AlignTop | Qt::AlignRight);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(4);
-  buttons->addStretch(1);
-  buttons->addWidget(rowButton(kDeleteIcon, QStringLiteral("删除代码"), QStringLiteral("deleteSnippet"),
-                               [this, id] { deleteSnippetRow(id); }));
-  buttons->addWidget(
-      rowButton(kSaveIcon, QStringLiteral("保存"), QStringLiteral("saveSnippet"), [this, id] { saveSnippet(id); }));
-  grid->addLayout(buttons, 2, 1, Qt::AlignBottom | Qt::AlignRight);
+  grid->addLayout(
+      cardCornerButtons(4, {rowButton(kDeleteIcon, QStringLiteral("删除代码"), QStringLiteral("deleteSnippet"),
+                                      [this, id] { deleteSnippetRow(id); }),
+                            rowButton(kSaveIcon, QStringLiteral("保存"), QStringLiteral("saveSnippet"),
+                                      [this, id] { saveSnippet(id); })}),
+      2, 1, Qt::AlignBottom | Qt::AlignRight);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(1, 1);
   return new SelectableCard(inner, 0.5, false, {}, parent);

@@ -119,14 +119,11 @@ QWidget *ImageListPage::buildCard(const Json &image, QWidget *parent)
                                        : smallText(keywords, {.color = Colors::black54, .maxLines = 4, .onTap = {}});
   text->setObjectName(QStringLiteral("imageKeywords"));
   grid->addWidget(text, 0, 1, Qt::AlignTop | Qt::AlignLeft);
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(6);
-  buttons->addStretch(1);
-  buttons->addWidget(cardButton(kImageDeleteIcon, QStringLiteral("删除图片"), QStringLiteral("deleteImage"),
-                                [this, id] { deleteImageRow(id); }));
-  buttons->addWidget(
-      cardButton(kLabelIcon, QStringLiteral("标记关键词"), QStringLiteral("tagImage"), [this, id] { tagImage(id); }));
-  grid->addLayout(buttons, 1, 1, Qt::AlignBottom | Qt::AlignRight);
+  grid->addLayout(cardCornerButtons(6, {cardButton(kImageDeleteIcon, QStringLiteral("删除图片"),
+                                                   QStringLiteral("deleteImage"), [this, id] { deleteImageRow(id); }),
+                                        cardButton(kLabelIcon, QStringLiteral("标记关键词"), QStringLiteral("tagImage"),
+                                                   [this, id] { tagImage(id); })}),
+                  1, 1, Qt::AlignBottom | Qt::AlignRight);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
   return new SelectableCard(inner, 0.5, false, {}, parent);

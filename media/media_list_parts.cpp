@@ -3,6 +3,7 @@
 #include "core/controls/search_field.h"
 #include "core/controls/text_input_field.h"
 
+#include <QHBoxLayout>
 #include <QWidget>
 
 namespace tarvik {
@@ -17,6 +18,16 @@ QList<QWidget *> mediaListActions(TextInputField *search, std::function<void()> 
     actions << gap << add;
   }
   return actions;
+}
+
+QHBoxLayout *cardCornerButtons(int spacing, const QList<QWidget *> &buttons)
+{
+  auto *row = new QHBoxLayout;
+  row->setSpacing(spacing);
+  row->addStretch(1);
+  for (QWidget *button : buttons)
+    row->addWidget(button);
+  return row;
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include <QList>
 #include <functional>
 
+class QHBoxLayout;
 class QWidget;
 
 namespace tarvik {
@@ -12,5 +13,8 @@ class TextInputField;
 // The title row of the media library's pages: `search` as their 240 px search box (its button or
 // Enter runs `onSearch`) and, when given, `add` 20 px after it.
 QList<QWidget *> mediaListActions(TextInputField *search, std::function<void()> onSearch, QWidget *add = nullptr);
+
+// The buttons in the bottom-right corner of a media card, `spacing` px apart.
+QHBoxLayout *cardCornerButtons(int spacing, const QList<QWidget *> &buttons);
 
 } // namespace tarvik

@@ -1,10 +1,12 @@
 #include "websites/site_run_parts.h"
 
 #include "core/base/selection_model.h"
+#include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/form_field.h"
 #include "core/controls/icons.h"
 #include "core/controls/looks.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
@@ -85,6 +87,18 @@ void openTaskTab(Json args)
     arg = Json::object();
   arg["tap"] = "task";
   Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"), arg);
+}
+
+QCoro::Task<void> sendRun(QPointer<QWidget> page, Json args, RunPlan plan)
+{
+  BusyScope busy(plan.busyText);
+  const RunOutcome outcome = co_await runInOrder(plan.total, std::move(plan.send));
+  if (outcome.failure) {
+    showNoticeToast(plan.failureText(outcome));
+    co_return;
+  }
+  if (page && Navigator::instance()->currentPage() == page)
+    openTaskTab(std::move(args));
 }
 
 } // namespace tarvik

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "websites/site_run_logic.h"
 #include "websites/site_target.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -37,5 +39,19 @@ QCoro::Task<bool> confirmRun(bool running, TextInputField *editor, QString warni
 // After a complete run: the website list on its task tab with its former filters (`arg` of the
 // hand-over map), as the only page.
 void openTaskTab(Json args);
+
+// A checked run of a runner page: `total` requests, each sent after the previous one's answer.
+struct RunPlan {
+  QString busyText;
+  int total = 0;
+  std::function<QCoro::Task<Json>(int index)> send;
+  // The notice of a run that stopped at a failure.
+  std::function<QString(const RunOutcome &)> failureText;
+};
+
+// Sends `plan` under the busy overlay. A failure is told in a notice; a complete run opens the task
+// tab with `args` when `page` is still the current page (nothing opens behind a page the operator
+// went on to).
+QCoro::Task<void> sendRun(QPointer<QWidget> page, Json args, RunPlan plan);
 
 } // namespace tarvik

@@ -11,7 +11,6 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
-#include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "websites/site_run_logic.h"
 #include "websites/site_run_parts.h"
@@ -176,34 +175,20 @@ QCoro::Task<void> SiteRunSqlPage::startRun()
   QPointer<SiteRunSqlPage> self(this);
   const bool confirmed =
       co_await confirmRun(m_running, m_editor, QStringLiteral("请认真检查SQL脚本，此操作不可撤回！"));
-  if (self && confirmed)
-    co_await runSqlScript();
-}
-
-QCoro::Task<void> SiteRunSqlPage::runSqlScript()
-{
-  if (m_running)
+  if (!self || !confirmed || m_running)
     co_return;
-  QPointer<SiteRunSqlPage> self(this);
-  m_running = true;
   const QStringList blocks = sqlScriptBlocks(m_script, m_allSame);
   if (blocks.isEmpty()) {
     // Nothing would be sent: never report that as a finished run.
-    m_running = false;
     showNoticeToast(QStringLiteral("请输入执行脚本"));
     co_return;
   }
-  const Json args = m_args;
-  BusyScope busy(QStringLiteral("提交并执行SQL脚本"));
-  const RunOutcome outcome = co_await runInOrder(int(blocks.size()), blockSender(m_target, blocks, m_allSame));
+  m_running = true;
+  co_await sendRun(this, m_args,
+                   {QStringLiteral("提交并执行SQL脚本"), int(blocks.size()), blockSender(m_target, blocks, m_allSame),
+                    sqlRunFailureText});
   if (self)
     self->m_running = false;
-  if (outcome.failure) {
-    showNoticeToast(sqlRunFailureText(outcome));
-    co_return;
-  }
-  if (self && Navigator::instance()->currentPage() == self)
-    openTaskTab(args);
 }
 
 QCoro::Task<void> SiteRunSqlPage::downloadSqlExcelTemplate()

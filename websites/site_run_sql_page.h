@@ -24,10 +24,9 @@ public:
 
   // Asks the backend for the selection's domains (and, per website, a script skeleton).
   QCoro::Task<void> prepareSqlScript();
-  // The 运行 action: checks the editor, asks, then runs.
+  // The 运行 action: checks the editor, asks, then sends the script block by block; stops at the
+  // first failure and says how far it got.
   QCoro::Task<void> startRun();
-  // Sends the script block by block; stops at the first failure and says how far it got.
-  QCoro::Task<void> runSqlScript();
   QCoro::Task<void> downloadSqlExcelTemplate();
   QCoro::Task<void> generateSqlFromExcel(QStringList paths);
   // The 统一执行以下脚本 box: the typed script stays.

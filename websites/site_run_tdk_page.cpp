@@ -7,7 +7,6 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
-#include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "websites/site_run_logic.h"
 #include "websites/site_run_parts.h"
@@ -83,33 +82,20 @@ QCoro::Task<void> SiteRunTdkPage::startRun()
   QPointer<SiteRunTdkPage> self(this);
   const bool confirmed =
       co_await confirmRun(m_running, m_editor, QStringLiteral("请认真检查网站TDK，此操作不可撤回！"));
-  if (self && confirmed)
-    co_await runTdkLines();
-}
-
-QCoro::Task<void> SiteRunTdkPage::runTdkLines()
-{
-  if (m_running)
+  if (!self || !confirmed || m_running)
     co_return;
   const QStringList lines = tdkLines(m_text);
   if (const std::optional<QString> error = tdkFormatError(lines)) {
     showErrorToast(*error);
     co_return;
   }
-  QPointer<SiteRunTdkPage> self(this);
-  m_running = true;
   const QList<QStringList> batches = tdkBatches(lines);
-  const Json args = m_args;
-  BusyScope busy(QStringLiteral("提交并设置TDK"));
-  const RunOutcome outcome = co_await runInOrder(int(batches.size()), batchSender(batches));
+  m_running = true;
+  co_await sendRun(this, m_args,
+                   {QStringLiteral("提交并设置TDK"), int(batches.size()), batchSender(batches),
+                    [batches](const RunOutcome &outcome) { return tdkRunFailureText(outcome, batches); }});
   if (self)
     self->m_running = false;
-  if (outcome.failure) {
-    showNoticeToast(tdkRunFailureText(outcome, batches));
-    co_return;
-  }
-  if (self && Navigator::instance()->currentPage() == self)
-    openTaskTab(args);
 }
 
 } // namespace tarvik

@@ -21,8 +21,8 @@ public:
   explicit SiteRunTdkPage(Json args, QWidget *parent = nullptr);
 
   QCoro::Task<void> prepareTdkLines();
+  // The 运行 action: checks the editor, asks, checks every line, then sends the batches.
   QCoro::Task<void> startRun();
-  QCoro::Task<void> runTdkLines();
 
   // Tests.
   QString text() const { return m_text; }

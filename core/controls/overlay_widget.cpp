@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QtMath>
@@ -247,11 +247,6 @@ void OverlayWidget::mouseReleaseEvent(QMouseEvent *event)
 {
   event->accept();
   emit tapped();
-}
-
-void OverlayWidget::keyPressEvent(QKeyEvent *event)
-{
-  event->accept();
 }
 
 } // namespace tarvik
