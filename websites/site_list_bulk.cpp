@@ -92,41 +92,45 @@ QCoro::Task<void> SiteListPage::groupSelection()
 
 QCoro::Task<void> SiteListPage::insertAdCodeIntoSelection()
 {
-  if (!hasSelection(QStringLiteral("请勾选需要插入代码的站点")))
-    co_return;
-  QPointer<SiteListPage> self(this);
-  const Json found = co_await runBusy(searchAdCodes(), QString(), FailureToast::Notice);
-  if (!isSuccess(found) || !self)
-    co_return;
-  const std::optional<Json> item = co_await DialogLauncher::showListPickerDialog(
-      QStringLiteral("选择代码"), new EmptyPlaceholder(QStringLiteral("暂无代码，请先添加广告和统计代码")),
-      jsonAt(found, "code_list"));
-  if (!item || !self)
-    co_return;
-  const Json args = m_state->args();
-  const Json answer = co_await runBusy(insertAdCodeIntoSites(m_state->selectedTarget(), jsonInt(jsonAt(*item, "id"))),
-                                       QStringLiteral("设置广告代码"), FailureToast::Notice);
-  if (isSuccess(answer) && self)
-    self->reopenList(withTap(args, "task"));
+  return insertIntoSelection(
+      {.noSelection = QStringLiteral("请勾选需要插入代码的站点"),
+       .search = [] { return searchAdCodes(); },
+       .pickerTitle = QStringLiteral("选择代码"),
+       .emptyText = QStringLiteral("暂无代码，请先添加广告和统计代码"),
+       .choices = [](const Json &found) { return jsonAt(found, "code_list"); },
+       .idKey = "id",
+       .insert = [](SiteTarget target, qint64 id) { return insertAdCodeIntoSites(std::move(target), id); },
+       .busyText = QStringLiteral("设置广告代码")});
 }
 
 QCoro::Task<void> SiteListPage::insertLinkGroupIntoSelection()
 {
-  if (!hasSelection(QStringLiteral("请勾选需要插入内外链的站点")))
+  return insertIntoSelection(
+      {.noSelection = QStringLiteral("请勾选需要插入内外链的站点"),
+       .search = [] { return searchLinkGroups(); },
+       .pickerTitle = QStringLiteral("选择链接组"),
+       .emptyText = QStringLiteral("暂无链接组，请先添加内链外链"),
+       .choices = [](const Json &found) { return namedByNumber(jsonAt(found, "link_list")); },
+       .idKey = "gid",
+       .insert = [](SiteTarget target, qint64 gid) { return insertLinkGroupIntoSites(std::move(target), gid); },
+       .busyText = QStringLiteral("设置内外链")});
+}
+
+QCoro::Task<void> SiteListPage::insertIntoSelection(InsertRoad road)
+{
+  if (!hasSelection(road.noSelection))
     co_return;
   QPointer<SiteListPage> self(this);
-  const Json found = co_await runBusy(searchLinkGroups(), QString(), FailureToast::Notice);
+  const Json found = co_await runBusy(road.search(), QString(), FailureToast::Notice);
   if (!isSuccess(found) || !self)
     co_return;
-  const std::optional<Json> group = co_await DialogLauncher::showListPickerDialog(
-      QStringLiteral("选择链接组"), new EmptyPlaceholder(QStringLiteral("暂无链接组，请先添加内链外链")),
-      namedByNumber(jsonAt(found, "link_list")));
-  if (!group || !self)
+  const std::optional<Json> chosen = co_await DialogLauncher::showListPickerDialog(
+      road.pickerTitle, new EmptyPlaceholder(road.emptyText), road.choices(found));
+  if (!chosen || !self)
     co_return;
   const Json args = m_state->args();
-  const Json answer =
-      co_await runBusy(insertLinkGroupIntoSites(m_state->selectedTarget(), jsonInt(jsonAt(*group, "gid"))),
-                       QStringLiteral("设置内外链"), FailureToast::Notice);
+  const Json answer = co_await runBusy(road.insert(m_state->selectedTarget(), jsonInt(jsonAt(*chosen, road.idKey))),
+                                       road.busyText, FailureToast::Notice);
   if (isSuccess(answer) && self)
     self->reopenList(withTap(args, "task"));
 }

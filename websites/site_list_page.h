@@ -3,9 +3,11 @@
 #include "core/base/json.h"
 #include "core/shell/selection_list_page.h"
 #include "websites/site_row.h"
+#include "websites/site_target.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace tarvik {
@@ -73,6 +75,19 @@ private:
   // A row's record changed here (its fields set), and its task followed when `watch`.
   void changeRecord(qint64 id, const Json &fields, bool watch);
   QCoro::Task<std::optional<Json>> pickGroup();
+  // Inserting a chosen item into the selection: the items are asked for, one is picked, and the
+  // request for it goes out with the selection as it then stands.
+  struct InsertRoad {
+    QString noSelection;
+    std::function<QCoro::Task<Json>()> search;
+    QString pickerTitle;
+    QString emptyText;
+    std::function<Json(const Json &found)> choices;
+    const char *idKey;
+    std::function<QCoro::Task<Json>(SiteTarget target, qint64 id)> insert;
+    QString busyText;
+  };
+  QCoro::Task<void> insertIntoSelection(InsertRoad road);
 
   SiteListState *m_state;
   PageRefresher *m_refresher;
