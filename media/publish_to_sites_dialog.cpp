@@ -229,15 +229,6 @@ QWidget *PublishToSitesDialog::buildSettingsColumn()
   return holder;
 }
 
-void PublishToSitesDialog::showEvent(QShowEvent *event)
-{
-  FormDialog::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
-  m_picker->loadOpening();
-}
-
 QString PublishToSitesDialog::countText() const
 {
   return m_count->text().remove(QChar(0x200B));

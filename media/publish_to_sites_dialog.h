@@ -50,9 +50,6 @@ public:
   TextInputField *maximumField() const { return m_maximum; }
   QString countText() const;
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
   QWidget *buildSettingsColumn();
   QCoro::Task<std::optional<Json>> changeSelectAll(bool ticked);
@@ -72,7 +69,6 @@ private:
   NumberInputField *m_interval;
   TextInputField *m_maximum;
   TextLabel *m_count;
-  bool m_loaded = false;
 };
 
 } // namespace tarvik

@@ -38,15 +38,6 @@ SiteSelectionDialog::SiteSelectionDialog(const Json &selection, QWidget *parent)
   refresh();
 }
 
-void SiteSelectionDialog::showEvent(QShowEvent *event)
-{
-  FormDialog::showEvent(event);
-  if (m_loaded)
-    return;
-  m_loaded = true;
-  m_picker->loadOpening();
-}
-
 QString SiteSelectionDialog::countText() const
 {
   return m_count->text().remove(QChar(0x200B));

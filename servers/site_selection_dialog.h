@@ -27,15 +27,11 @@ public:
   SitePicker *picker() const { return m_picker; }
   QString countText() const;
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
   void refresh();
 
   SitePicker *m_picker;
   TextLabel *m_count;
-  bool m_loaded = false;
 };
 
 // Opens the dialog over the current page: the chosen selection map, or nothing when it was closed

@@ -279,20 +279,40 @@ Json codeWebRemove(Call &call)
   return ok({{"msg", "已从网站移除代码"}});
 }
 
+// "code.web.insert" and "code.link.insert": the item the request names must still be there; every
+// selected website gets its relation row (one it already has stays) and an insertion task.
+struct CarrierInsertion {
+  const char *idKey; // the request's key, also the relation's column of the item
+  QString itemCheck; // finds the item by that id
+  QString missing;   // the refusal when it is gone
+  QString relation;  // the relation table
+  QString kind;      // of the tasks
+  QString what;      // "广告代码" / "内外链"
+};
+
+Json insertIntoSelectedWebsites(Call &call, const CarrierInsertion &insertion)
+{
+  const qint64 itemId = call.needInt(insertion.idKey);
+  if (!call.query(insertion.itemCheck, {itemId}).next())
+    reject(NotFoundCode, insertion.missing);
+  const QString listed = jsonIds(selectedWebsiteIds(call, true));
+  call.transaction([&] {
+    call.query(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, web_id) SELECT ?, value FROM json_each(?)")
+                   .arg(insertion.relation, QLatin1String(insertion.idKey)),
+               {itemId, listed});
+    startInsertionTasks(call, kListedWebsites, {listed}, insertion.kind, insertion.what);
+  });
+  return ok({{"msg", (QStringLiteral("正在插入") + insertion.what).toStdString()}});
+}
+
 Json codeWebInsert(Call &call)
 {
-  const qint64 codeId = call.needInt("code_id");
-  if (!call.query(QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"), {codeId}).next())
-    reject(NotFoundCode, QStringLiteral("广告代码不存在或已删除"));
-  const QList<qint64> ids = selectedWebsiteIds(call, true);
-  const QString listed = jsonIds(ids);
-  call.transaction([&] {
-    call.query(
-        QStringLiteral("INSERT OR IGNORE INTO code_web_relation (code_id, web_id) SELECT ?, value FROM json_each(?)"),
-        {codeId, listed});
-    startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("code"), QStringLiteral("广告代码"));
-  });
-  return ok({{"msg", "正在插入广告代码"}});
+  return insertIntoSelectedWebsites(call, {.idKey = "code_id",
+                                           .itemCheck = QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"),
+                                           .missing = QStringLiteral("广告代码不存在或已删除"),
+                                           .relation = QStringLiteral("code_web_relation"),
+                                           .kind = QStringLiteral("code"),
+                                           .what = QStringLiteral("广告代码")});
 }
 
 // The picture of an ad: the backend keeps a copy and hands out an address that both the client and
@@ -474,18 +494,12 @@ Json codeLinkDelete(Call &call)
 
 Json codeLinkInsert(Call &call)
 {
-  const qint64 linkGid = call.needInt("link_gid");
-  if (!call.query(QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"), {linkGid}).next())
-    reject(NotFoundCode, QStringLiteral("链接组不存在或已删除"));
-  const QList<qint64> ids = selectedWebsiteIds(call, true);
-  const QString listed = jsonIds(ids);
-  call.transaction([&] {
-    call.query(
-        QStringLiteral("INSERT OR IGNORE INTO code_link_relation (link_gid, web_id) SELECT ?, value FROM json_each(?)"),
-        {linkGid, listed});
-    startInsertionTasks(call, kListedWebsites, {listed}, QStringLiteral("link"), QStringLiteral("内外链"));
-  });
-  return ok({{"msg", "正在插入内外链"}});
+  return insertIntoSelectedWebsites(call, {.idKey = "link_gid",
+                                           .itemCheck = QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"),
+                                           .missing = QStringLiteral("链接组不存在或已删除"),
+                                           .relation = QStringLiteral("code_link_relation"),
+                                           .kind = QStringLiteral("link"),
+                                           .what = QStringLiteral("内外链")});
 }
 
 } // namespace

@@ -145,6 +145,15 @@ void SitePicker::refresh()
       [this](QWidget *card, const Json &group) { showSiteGroupChosen(card, idOf(group) == m_gid); });
 }
 
+void SitePicker::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (m_opened)
+    return;
+  m_opened = true;
+  loadOpening();
+}
+
 QCoro::Task<void> SitePicker::loadOpening()
 {
   QPointer<SitePicker> self(this);

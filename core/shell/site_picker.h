@@ -59,6 +59,11 @@ signals:
   // The ticks, the group or the search in force changed.
   void changed();
 
+protected:
+  // The first time it is shown it loads its opening: a dialog that is built but never shown asks
+  // nothing.
+  void showEvent(QShowEvent *event) override;
+
 private:
   QWidget *buildSiteCard(const Json &site, QWidget *parent);
   QWidget *buildSiteColumn();
@@ -75,6 +80,7 @@ private:
   QWidget *m_siteHeader = nullptr;
   TextInputField *m_search;
   LabeledCheckbox *m_selectAll = nullptr;
+  bool m_opened = false;
 };
 
 } // namespace tarvik
