@@ -307,12 +307,9 @@ Json insertIntoSelectedWebsites(Call &call, const CarrierInsertion &insertion)
 
 Json codeWebInsert(Call &call)
 {
-  return insertIntoSelectedWebsites(call, {.idKey = "code_id",
-                                           .itemCheck = QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"),
-                                           .missing = QStringLiteral("广告代码不存在或已删除"),
-                                           .relation = QStringLiteral("code_web_relation"),
-                                           .kind = QStringLiteral("code"),
-                                           .what = QStringLiteral("广告代码")});
+  return insertIntoSelectedWebsites(
+      call, {"code_id", QStringLiteral("SELECT 1 FROM code_web WHERE id = ?"), QStringLiteral("广告代码不存在或已删除"),
+             QStringLiteral("code_web_relation"), QStringLiteral("code"), QStringLiteral("广告代码")});
 }
 
 // The picture of an ad: the backend keeps a copy and hands out an address that both the client and
@@ -494,12 +491,9 @@ Json codeLinkDelete(Call &call)
 
 Json codeLinkInsert(Call &call)
 {
-  return insertIntoSelectedWebsites(call, {.idKey = "link_gid",
-                                           .itemCheck = QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"),
-                                           .missing = QStringLiteral("链接组不存在或已删除"),
-                                           .relation = QStringLiteral("code_link_relation"),
-                                           .kind = QStringLiteral("link"),
-                                           .what = QStringLiteral("内外链")});
+  return insertIntoSelectedWebsites(call, {"link_gid", QStringLiteral("SELECT 1 FROM code_link WHERE gid = ?"),
+                                           QStringLiteral("链接组不存在或已删除"), QStringLiteral("code_link_relation"),
+                                           QStringLiteral("link"), QStringLiteral("内外链")});
 }
 
 } // namespace

@@ -116,18 +116,11 @@ QCoro::Task<void> AdCodeDetailPage::start()
   if (m_codeId <= 0)
     co_return;
   QPointer<AdCodeDetailPage> self(this);
-  BusyScope busy;
-  QCoro::Task<bool> sites = m_panel->reload();
-  const Json answer = co_await getAdCode(m_codeId);
-  co_await sites;
-  if (!self)
+  const std::optional<Json> answer = co_await m_panel->reloadBeside([id = m_codeId] { return getAdCode(id); });
+  if (!answer || !self)
     co_return;
-  if (!isSuccess(answer)) {
-    showNoticeToast(answerMessage(answer));
-    co_return;
-  }
   // The stored code is shown as it is; it is made anew only when a field changes.
-  applySaved(jsonAt(answer, "item"));
+  applySaved(jsonAt(*answer, "item"));
   m_lastGenerated = jsonText(jsonAt(m_item, "script"));
   renderForm();
 }

@@ -5,6 +5,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
+#include "core/controls/overlay.h"
 #include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
@@ -84,6 +85,22 @@ QCoro::Task<bool> CarrierSitesPanel::reload()
   if (self)
     updateHeader();
   co_return applied;
+}
+
+QCoro::Task<std::optional<Json>> CarrierSitesPanel::reloadBeside(std::function<QCoro::Task<Json>()> fetchItem)
+{
+  QPointer<CarrierSitesPanel> self(this);
+  BusyScope busy;
+  QCoro::Task<bool> sites = reload();
+  const Json answer = co_await fetchItem();
+  co_await sites;
+  if (!self)
+    co_return std::nullopt;
+  if (!isSuccess(answer)) {
+    showNoticeToast(answerMessage(answer));
+    co_return std::nullopt;
+  }
+  co_return answer;
 }
 
 QCoro::Task<void> CarrierSitesPanel::search()

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace tarvik {
 
@@ -38,6 +39,9 @@ public:
   void showNone();
   // Page 1 for the current search text.
   QCoro::Task<bool> reload();
+  // A detail page's opening: page 1 and the item that `fetchItem` asks for side by side, under the
+  // spinner. The item's answer, or nothing when it failed (its notice shown) or the panel is gone.
+  QCoro::Task<std::optional<Json>> reloadBeside(std::function<QCoro::Task<Json>()> fetchItem);
   // The search icon: the text typed, or the full list again for an empty one.
   QCoro::Task<void> search();
   // The tile's icon: asks, then takes the item off that website.

@@ -114,19 +114,10 @@ QCoro::Task<void> LinkGroupDetailPage::start()
   if (m_gid <= 0)
     co_return;
   QPointer<LinkGroupDetailPage> self(this);
-  BusyScope busy;
-  const qint64 gid = m_gid;
-  // The links and the first page of websites side by side.
-  QCoro::Task<bool> sites = m_panel->reload();
-  const Json answer = co_await searchLinkGroups(gid);
-  co_await sites;
-  if (!self)
+  const std::optional<Json> answer = co_await m_panel->reloadBeside([gid = m_gid] { return searchLinkGroups(gid); });
+  if (!answer || !self)
     co_return;
-  if (!isSuccess(answer)) {
-    showNoticeToast(answerMessage(answer));
-    co_return;
-  }
-  const QList<LinkRow> links = rowsAfterSave(jsonAt(answer, "link_list"), {});
+  const QList<LinkRow> links = rowsAfterSave(jsonAt(*answer, "link_list"), {});
   if (!links.isEmpty())
     m_rows = links;
   renderRows();
