@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -141,15 +140,8 @@ void AdCodeDetailPage::renderFrame()
 {
   const bool existing = m_codeId > 0;
   frame()->setTitle(existing ? QStringLiteral("编辑代码") : QStringLiteral("增加代码"));
-  QList<QWidget *> actions;
-  if (existing) {
-    QToolButton *remove = iconButton(
-        Icon{Icons::trash, 18, Colors::red}, [this] { deleteItem(); }, 22, QStringLiteral("删除"));
-    remove->setObjectName(QStringLiteral("deleteAdCode"));
-    actions << remove;
-  }
-  actions << saveChip([this] { save(); });
-  frame()->setActions(actions);
+  frame()->setActions(carrierPageActions(
+      existing, QStringLiteral("deleteAdCode"), [this] { deleteItem(); }, saveChip([this] { save(); })));
   m_panel->setVisible(true);
 }
 

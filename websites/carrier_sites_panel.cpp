@@ -149,4 +149,18 @@ QCoro::Task<void> CarrierSitesPanel::removeFromSite(qint64 webId)
   updateHeader();
 }
 
+QList<QWidget *> carrierPageActions(bool existing, const QString &deleteName, std::function<void()> onDelete,
+                                    QWidget *save)
+{
+  QList<QWidget *> actions;
+  if (existing) {
+    QToolButton *remove =
+        iconButton(Icon{Icons::trash, 18, Colors::red}, std::move(onDelete), 22, QStringLiteral("删除"));
+    remove->setObjectName(deleteName);
+    actions << remove;
+  }
+  actions << save;
+  return actions;
+}
+
 } // namespace tarvik

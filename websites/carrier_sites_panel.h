@@ -66,4 +66,9 @@ private:
   CardGridView *m_grid = nullptr;
 };
 
+// The title-row actions of the detail page beside the panel: for an item that exists, the red trash
+// button (tooltip "删除", object name `deleteName`) that runs `onDelete`; then `save`.
+QList<QWidget *> carrierPageActions(bool existing, const QString &deleteName, std::function<void()> onDelete,
+                                    QWidget *save);
+
 } // namespace tarvik

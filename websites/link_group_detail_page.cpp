@@ -98,15 +98,9 @@ void LinkGroupDetailPage::renderFrame()
 {
   const bool existing = m_gid > 0;
   frame()->setTitle(existing ? QStringLiteral("编辑链接组") : QStringLiteral("增加链接组"));
-  QList<QWidget *> actions;
-  if (existing) {
-    QToolButton *remove = iconButton(
-        Icon{Icons::trash, 18, Colors::red}, [this] { deleteGroup(); }, 22, QStringLiteral("删除"));
-    remove->setObjectName(QStringLiteral("deleteLinkGroup"));
-    actions << remove;
-  }
-  actions << chip(QStringLiteral("保存"), Icons::save, QStringLiteral("保存链接组"), [this] { save(); });
-  frame()->setActions(actions);
+  frame()->setActions(carrierPageActions(
+      existing, QStringLiteral("deleteLinkGroup"), [this] { deleteGroup(); },
+      chip(QStringLiteral("保存"), Icons::save, QStringLiteral("保存链接组"), [this] { save(); })));
 }
 
 QCoro::Task<void> LinkGroupDetailPage::start()
