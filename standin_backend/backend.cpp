@@ -75,7 +75,7 @@ Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::mak
 
 Backend::~Backend()
 {
-  stop();
+  d->stopServing();
   // The workers finish what they run (and close their connections) before anything goes; the
   // answers they gave still go out, so that no running request ends without one.
   if (d->workers)
@@ -207,17 +207,27 @@ quint16 Backend::start()
   d->server->bind(tcp);
   d->tcp = tcp;
   d->port = tcp->serverPort();
+  d->startUpkeep(*this);
   return d->port;
+}
+
+void Backend::Impl::stopServing()
+{
+  if (tcp) {
+    tcp->close();
+    tcp->deleteLater();
+  }
+  port = 0;
+  closeStatusClients();
 }
 
 void Backend::stop()
 {
-  if (d->tcp) {
-    d->tcp->close();
-    d->tcp->deleteLater();
-  }
-  d->port = 0;
-  d->closeStatusClients();
+  d->stopServing();
+  // The end of a run ("api.exit" in the application's process too): what was written stands in
+  // the database itself, and the log is empty.
+  if (d->databaseReady)
+    d->checkpoint(finalCheckpointWaitMs);
 }
 
 Json Backend::handle(const Json &request)

@@ -500,6 +500,13 @@ void applyEnvironment(Options &options);
 // and tightened when it exists; false when it cannot be made.
 bool makePrivateFolder(const QString &path);
 
+// Sets the process's allocator up for a backend that builds a large answer now and then: blocks of
+// a megabyte and more are mapped on their own and go back to the system when freed, and free
+// memory at the end of a thread's heap goes back at once. (glibc otherwise raises both bounds after
+// the first large block is freed, and each thread's heap keeps up to twice that block.) A
+// process-wide setting: the executable and the library's `start` make it for their process.
+void returnFreedMemoryPromptly();
+
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
 QString defaultDatabasePath();
 // The "shared_key" of a backend.json file; empty when the file or key is missing.
@@ -518,7 +525,8 @@ public:
   // Returns the bound port, 0 on failure.
   quint16 start();
   quint16 port() const;
-  // Stops listening and closes the status streams; the database stays open.
+  // Stops listening and closes the status streams; the database stays open, with its write-ahead
+  // log folded in and emptied (waiting a moment for a reader or writer still at work).
   void stop();
 
   // The methods, schema, statics and status provider; all areas are registered at construction.
