@@ -37,6 +37,7 @@
 #include "products/product_publish_dialog.h"
 #include "site_packs/user_agreement.h"
 #include "standin_backend/standin.h"
+#include "tests/support/peak_memory.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -83,18 +84,6 @@ constexpr double kReopeningSlackMb = 30;
   std::fprintf(stderr, "%s\n", what);
   std::fflush(stderr);
   std::_Exit(1);
-}
-
-// A figure of /proc/self/status in kB (VmRSS, VmHWM).
-long long statusKb(const char *field)
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith(field))
-      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-  return -1;
 }
 
 QCoro::Task<bool> waitFor(std::function<bool()> condition, int limitMs = kWaitMs)
@@ -234,7 +223,7 @@ QCoro::Task<void> measurePublish(int reopenings)
   if (!co_await waitFor(homeAtRest))
     fail("the home page did not settle");
   co_await QCoro::sleepFor(std::chrono::milliseconds(kRestMs));
-  std::printf("rest %lld\n", statusKb("VmRSS:"));
+  std::printf("rest %lld\n", testing::statusKb("VmRSS:"));
   for (int opening = 0; opening <= reopenings; ++opening) {
     tarvik::showProductPublishDialog(tarvik::ProductTarget{});
     QPointer<tarvik::ProductPublishDialog> dialog;
@@ -250,14 +239,14 @@ QCoro::Task<void> measurePublish(int reopenings)
       fail("the publish dialog did not list the websites");
     // The window paints and rests; what the call freed goes back meanwhile.
     co_await QCoro::sleepFor(std::chrono::milliseconds(1000));
-    std::printf("open %d %lld %lld\n", opening, statusKb("VmRSS:"), statusKb("VmHWM:"));
+    std::printf("open %d %lld %lld\n", opening, testing::statusKb("VmRSS:"), testing::statusKb("VmHWM:"));
     std::fflush(stdout);
     if (dialog)
       dialog->cancel();
     if (!co_await waitFor([&dialog] { return !dialog || !dialog->isVisible(); }))
       fail("the publish dialog did not close");
     co_await QCoro::sleepFor(std::chrono::milliseconds(1000));
-    std::printf("closed %d %lld\n", opening, statusKb("VmRSS:"));
+    std::printf("closed %d %lld\n", opening, testing::statusKb("VmRSS:"));
     std::fflush(stdout);
   }
   std::_Exit(0);

@@ -120,8 +120,9 @@ struct Backend::Impl {
   // at most `waitMs` for the readers and the writer of the moment; false when they held it longer.
   bool checkpoint(int waitMs) const;
   // Hands the memory freed by a large call back to the system shortly after, once its answer has
-  // gone out; from any thread.
+  // gone out and no other request is under way; from any thread.
   void giveBackSoon(Backend &backend);
+  void giveBackWhenIdle(Backend &backend, int waitedMs);
 };
 
 // The stand-in's own key in `file` (32 random bytes, Base64, readable only by the user), created

@@ -26,8 +26,12 @@ constexpr int logLookMs = 1000;
 // How long a checkpoint on the way waits for the readers and the writer of the moment; it tries
 // again at the next look.
 constexpr int logCheckpointWaitMs = 250;
-// Memory is given back this long after a large call, when its answer has been written out.
+// Memory is given back this long after a large call, when its answer has been written out, and
+// once no other request is under way (handing it back costs the calls that run meanwhile: they
+// take their memory from the system again). Under a steady load it goes back at the latest after
+// `giveBackLatestMs`.
 constexpr int giveBackDelayMs = 200;
+constexpr int giveBackLatestMs = 2000;
 
 // Blocks at least this large are mapped on their own.
 constexpr int ownMappingBytes = 1024 * 1024;
@@ -83,22 +87,26 @@ bool Backend::Impl::checkpoint(int waitMs) const
 
 void Backend::Impl::giveBackSoon(Backend &backend)
 {
-#if defined(__GLIBC__)
   if (giveBackQueued.exchange(true))
     return;
   QMetaObject::invokeMethod(
-      &backend,
-      [this, &backend] {
-        QTimer::singleShot(giveBackDelayMs, &backend, [this] {
-          giveBackQueued = false;
-          // Every thread's free memory, not only the calling one's.
-          malloc_trim(0);
-        });
-      },
-      Qt::QueuedConnection);
-#else
-  Q_UNUSED(backend);
+      &backend, [this, &backend] { giveBackWhenIdle(backend, 0); }, Qt::QueuedConnection);
+}
+
+void Backend::Impl::giveBackWhenIdle(Backend &backend, int waitedMs)
+{
+  QTimer::singleShot(giveBackDelayMs, &backend, [this, &backend, waitedMs] {
+    const int waited = waitedMs + giveBackDelayMs;
+    if (!pending.empty() && waited < giveBackLatestMs) {
+      giveBackWhenIdle(backend, waited);
+      return;
+    }
+    giveBackQueued = false;
+#if defined(__GLIBC__)
+    // Every thread's free memory, not only the calling one's.
+    malloc_trim(0);
 #endif
+  });
 }
 
 } // namespace standin
