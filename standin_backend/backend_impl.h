@@ -33,9 +33,6 @@ using Outcome = std::variant<Json, Deferral>;
 
 // How long a writer waits for the one ahead of it (an import may hold the lock for seconds).
 inline constexpr int busyTimeoutMs = 60000;
-// The write-ahead log's bound: past it the log is folded into the database even while writers go
-// on, and a log that was emptied is cut back to it.
-inline constexpr qint64 logLimitBytes = 64LL * 1024 * 1024;
 // How long the last checkpoint, as the backend stops, waits for a reader or writer still at work.
 inline constexpr int finalCheckpointWaitMs = 1000;
 

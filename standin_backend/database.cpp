@@ -153,7 +153,7 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A log that was folded in whole is cut back to its bound rather than kept at its largest.
-    exec(db, QStringLiteral("PRAGMA journal_size_limit = %1").arg(logLimitBytes));
+    exec(db, QStringLiteral("PRAGMA journal_size_limit = %1").arg(options.logLimitBytes));
     // No memory map: the pages a connection maps count in the process's memory for as long as it
     // stays open (each worker's connection its own), so one call that read a large table would
     // leave the process that much larger. Read calls go through the system's file cache instead.

@@ -494,6 +494,9 @@ struct Options {
   int loginDelayCapMs = 5000; // the longest delay
   bool sampleData = false;    // a new database gets a few sample servers, websites, ad codes and
                               // link groups, so that a fresh start is not empty
+  // The write-ahead log's bound: past it the log is folded into the database even while writers
+  // go on, and a log that was emptied is cut back to it.
+  qint64 logLimitBytes = 64LL * 1024 * 1024;
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):

@@ -59,7 +59,7 @@ void Backend::Impl::startUpkeep(Backend &backend)
     const bool paused = size == logSize && changed == logChanged;
     logSize = size;
     logChanged = changed;
-    if (size == 0 || (!paused && size <= logLimitBytes) || !workers || checkpointQueued.exchange(true))
+    if (size == 0 || (!paused && size <= options.logLimitBytes) || !workers || checkpointQueued.exchange(true))
       return;
     // On a worker: copying the log may take a moment, which the backend's thread does not wait.
     workers->post(WorkerPool::Lane::Slow, [this] {

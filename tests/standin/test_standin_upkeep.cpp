@@ -1,6 +1,6 @@
 // What the stand-in gives back while it runs: its write-ahead log is folded into the database and
-// emptied once writers pause, when it stops and when its process gets SIGTERM, and the memory a
-// large call took goes back to the system once the call is done.
+// emptied once writers pause or it passes its bound, when it stops and when its process gets
+// SIGTERM, and the memory a large call took goes back to the system once the call is done.
 
 #include "standin/standin_test_support.h"
 #include "support/peak_memory.h"
@@ -9,9 +9,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -47,6 +51,19 @@ void writeArticles(Backend &backend, int count)
                     .arg(count));
 }
 
+// A connection of the test's own to `database`, on the calling thread, for `use`; removed after.
+void withConnection(const QString &database, const QString &name, const std::function<void(QSqlDatabase &)> &use)
+{
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(database);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    if (db.open())
+      use(db);
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
 
 class StandinUpkeepTest : public QObject {
@@ -79,6 +96,69 @@ private slots:
     backend->stop();
     QCOMPARE(logBytes(database), 0);
     QCOMPARE(countOf(*backend, count), before + 2000);
+  }
+
+  // Writers never pause while readers overlap, so that SQLite's own checkpoints can never start
+  // the log over: once it passes its bound it is folded in and emptied all the same.
+  void logCutWhileWritersGoOn()
+  {
+    constexpr qint64 kLimit = 2 * kMb;
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("standin.sqlite"));
+    auto backend = startedBackend([&](standin::Options &options) {
+      options.databasePath = database;
+      options.logLimitBytes = kLimit;
+    });
+    QVERIFY(backend);
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    // About 5 MB a second, in writes of 50 KB.
+    QThread *writer = QThread::create([&] {
+      withConnection(database, QStringLiteral("writer"), [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        while (!stop) {
+          q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+          q.exec(QStringLiteral("INSERT INTO articles (title, content, status) "
+                                "VALUES ('文章', hex(randomblob(25000)), 1)"));
+          if (q.exec(QStringLiteral("COMMIT")))
+            ++writes;
+          QThread::msleep(10);
+        }
+      });
+    });
+    // Two readers, each on its snapshot for 100 ms, one starting halfway through the other's.
+    QList<QThread *> readers;
+    for (int i = 0; i < 2; ++i)
+      readers.append(QThread::create([&, i] {
+        QThread::msleep(ulong(50 * i));
+        withConnection(database, QStringLiteral("reader-%1").arg(i), [&](QSqlDatabase &db) {
+          QSqlQuery q(db);
+          while (!stop) {
+            q.exec(QStringLiteral("BEGIN"));
+            q.exec(QStringLiteral("SELECT id FROM articles LIMIT 1"));
+            q.next();
+            q.finish();
+            QThread::msleep(100);
+            q.exec(QStringLiteral("COMMIT"));
+          }
+        });
+      }));
+    writer->start();
+    for (QThread *reader : readers)
+      reader->start();
+    const auto finish = qScopeGuard([&] {
+      stop = true;
+      for (QThread *thread : readers + QList<QThread *>{writer}) {
+        thread->wait();
+        delete thread;
+      }
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(logBytes(database) > kLimit, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(logBytes(database) < kLimit / 2, qPrintable(QString::number(logBytes(database))), 10000);
+    // The writers went on meanwhile.
+    const int writtenBefore = writes;
+    QTRY_VERIFY_WITH_TIMEOUT(writes > writtenBefore + 10, 5000);
   }
 
   // SIGTERM ends the executable as "api.exit" does: it exits cleanly, its log folded in, and what
