@@ -4,11 +4,17 @@
 // from the build's asset folder), so its memory is not counted; the application road is the real
 // one (settings, pages, window, start-up check, the home page's loads) without the backend launch.
 //
-//   build/bench/memory_bench [cycles] [--maps]
+//   build/bench/memory_bench [cycles] [--maps] [--publish]
 //
 // --maps also prints where the application's memory at rest lies against the bare window, per
-// mapping of /proc/<pid>/smaps, and which mappings grew from round 10 to the last. The backend listens on its fixed port 16898; as root, run it in a
-// network namespace of its own:
+// mapping of /proc/<pid>/smaps, and which mappings grew from round 10 to the last.
+//
+// Then the publish dialog 批量发布商品 over 100,000 websites (and the sample ones), opened six
+// times in a row with the stand-in in the application's process, as the application runs it:
+// the process's high-water mark after the first opening and after five reopenings, against the
+// goals (at most 250 MB, and the reopenings within 30 MB of the first); --publish measures only
+// that. The backend listens on its fixed port 16898; as root, run it in a network namespace of
+// its own:
 //   unshare -rn sh -c 'ip link set lo up; build/bench/memory_bench'
 
 #include "app/register_pages.h"
@@ -16,6 +22,7 @@
 #include "core/base/account_requests.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
+#include "core/base/backend_launcher.h"
 #include "core/base/crypto.h"
 #include "core/base/settings_store.h"
 #include "core/controls/busy.h"
@@ -25,15 +32,22 @@
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
+#include "core/shell/paged_list.h"
 #include "core/shell/side_menu.h"
+#include "products/product_publish_dialog.h"
 #include "site_packs/user_agreement.h"
+#include "standin_backend/standin.h"
+#include "tests/support/peak_memory.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmapCache>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -59,6 +73,11 @@ constexpr int kRestMs = 3000;
 constexpr int kWaitMs = 30000;
 // The round after which the resident memory should stay flat.
 constexpr int kSteadyFrom = 10;
+// The publish dialog's websites beside the sample ones, and how often it is opened again.
+constexpr int kPublishWebsites = 100000;
+constexpr int kPublishReopenings = 5;
+constexpr double kPublishGoalMb = 250;
+constexpr double kReopeningSlackMb = 30;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -190,21 +209,69 @@ QCoro::Task<void> measure(int cycles, bool regions)
   std::_Exit(0);
 }
 
-QCoro::Task<void> startUp(tarvik::MainWindow *window, std::function<QCoro::Task<void>()> drive)
+// The publish dialog opened `1 + reopenings` times over the seeded websites, each time once its
+// list has come and the window rests, then closed: a line "open <n> <resident kB> <peak kB>" for
+// each opening and "closed <n> <resident kB>" after it.
+QCoro::Task<void> measurePublish(int reopenings)
+{
+  // A first start: the agreement, then the home page without an administrator.
+  const bool started = co_await waitFor([] { return homeAtRest() || tarvik::topDialogLayer() != nullptr; });
+  if (!started)
+    fail("the application did not start");
+  if (auto *agreement = qobject_cast<tarvik::AlertBox *>(tarvik::topDialogLayer()))
+    tarvik::acceptUserAgreement(agreement);
+  if (!co_await waitFor(homeAtRest))
+    fail("the home page did not settle");
+  co_await QCoro::sleepFor(std::chrono::milliseconds(kRestMs));
+  std::printf("rest %lld\n", testing::statusKb("VmRSS:"));
+  for (int opening = 0; opening <= reopenings; ++opening) {
+    tarvik::showProductPublishDialog(tarvik::ProductTarget{});
+    QPointer<tarvik::ProductPublishDialog> dialog;
+    const bool listed = co_await waitFor(
+        [&dialog] {
+          dialog = qobject_cast<tarvik::ProductPublishDialog *>(tarvik::topDialogLayer());
+          return dialog && dialog->sites()->hasLoaded() && !dialog->sites()->isLoading() &&
+                 dialog->sites()->size() >= kPublishWebsites && !dialog->showsPlaceholder() &&
+                 tarvik::busyCount() == 0 && tarvik::overlayKind() != tarvik::OverlayKind::Busy;
+        },
+        120000);
+    if (!listed)
+      fail("the publish dialog did not list the websites");
+    // The window paints and rests; what the call freed goes back meanwhile.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1000));
+    std::printf("open %d %lld %lld\n", opening, testing::statusKb("VmRSS:"), testing::statusKb("VmHWM:"));
+    std::fflush(stdout);
+    if (dialog)
+      dialog->cancel();
+    if (!co_await waitFor([&dialog] { return !dialog || !dialog->isVisible(); }))
+      fail("the publish dialog did not close");
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1000));
+    std::printf("closed %d %lld\n", opening, testing::statusKb("VmRSS:"));
+    std::fflush(stdout);
+  }
+  std::_Exit(0);
+}
+
+QCoro::Task<void> startUp(tarvik::MainWindow *window, bool launch, std::function<QCoro::Task<void>()> drive)
 {
   const bool loaded = co_await tarvik::initSettingsStore();
   if (!loaded)
     fail("the settings could not be loaded");
   tarvik::registerAllPages();
   window->mountAppRoot();
-  // The backend runs already, as a process of its own: nothing is launched.
+  // For the rail the backend runs already, as a process of its own: nothing is launched. For the
+  // publish dialog it is launched as the application does, into this process.
+  if (launch)
+    co_await tarvik::launchBackend();
   co_await drive();
 }
 
-// The application in this process, as main runs it; `mode` is --setup or --measure.
+// The application in this process, as main runs it; `mode` is --setup, --measure or --open-publish.
 int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles, bool regions)
 {
-  qputenv("TARVIK_ASSET_DIR", TARVIK_BENCH_ASSET_DIR);
+  // Another build's backend files when TARVIK_ASSET_DIR names them, else this build's.
+  if (qEnvironmentVariableIsEmpty("TARVIK_ASSET_DIR"))
+    qputenv("TARVIK_ASSET_DIR", TARVIK_BENCH_ASSET_DIR);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   // No desktop credential service: the secrets go to the owner-only file, the same in every run.
@@ -217,9 +284,11 @@ int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles, b
   tarvik::prepareWindow(&window, [&window] { tarvik::showAndFocusWindow(&window); });
   tarvik::configureLoadingOverlay();
   if (mode == "--setup")
-    startUp(&window, [] { return setUp(); });
+    startUp(&window, false, [] { return setUp(); });
+  else if (mode == "--open-publish")
+    startUp(&window, true, [cycles] { return measurePublish(cycles); });
   else
-    startUp(&window, [cycles, regions] { return measure(cycles, regions); });
+    startUp(&window, false, [cycles, regions] { return measure(cycles, regions); });
   return app.exec();
 }
 
@@ -234,6 +303,11 @@ struct ChildResult {
   // blocks; then kB in Qt's pixmap cache, and its bound
   std::array<long long, 5> mallocFrom{};
   std::array<long long, 5> mallocTo{};
+  // The publish dialog: resident kB at rest before; per opening resident and peak kB, and
+  // resident kB once closed.
+  long long publishRestKb = 0;
+  std::vector<std::pair<long long, long long>> openedKb;
+  std::vector<long long> closedKb;
 };
 
 ChildResult runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
@@ -263,6 +337,12 @@ ChildResult runChild(const QString &program, const QStringList &arguments, const
       result.atRest.totalKb = kb;
     else if (std::sscanf(line.constData(), "cycle %d %lld", &cycle, &kb) == 2)
       result.cyclesKb.push_back(kb);
+    else if (std::sscanf(line.constData(), "rest %lld", &kb) == 1)
+      result.publishRestKb = kb;
+    else if (std::sscanf(line.constData(), "open %d %lld %lld", &cycle, &kb, &anonKb) == 3)
+      result.openedKb.emplace_back(kb, anonKb);
+    else if (std::sscanf(line.constData(), "closed %d %lld", &cycle, &kb) == 2)
+      result.closedKb.push_back(kb);
   }
   return result;
 }
@@ -347,19 +427,79 @@ QCoro::Task<bool> backendListening(int limitMs)
   co_return false;
 }
 
-int runAll(int cycles, bool maps)
+// A fresh user's folders under `home`, for the children.
+QProcessEnvironment childEnvironment(const QTemporaryDir &home)
 {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 16898))
-    fail("port 16898 is taken; run this in a network namespace of its own (see the top of the file)");
-  probe.close();
-
-  QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
   if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+// The stand-in's database in `home`'s data folder, made by a stand-in in this process as a first
+// start makes it (the sample websites included), with `count` more websites the publish dialog
+// lists.
+void seedWebsites(const QTemporaryDir &home, int count)
+{
+  standin::Options options;
+  options.port = 0;
+  options.databasePath = home.filePath(QStringLiteral("data/tarvik-standin/standin.sqlite"));
+  options.sampleData = true;
+  standin::Backend backend(options);
+  if (backend.start() == 0)
+    fail("the stand-in's database could not be made");
+  QSqlQuery q(backend.database());
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const bool filled =
+      q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO websites (domain, title, gid, host_id, host_name, app_base, ssl, status, msg, "
+                            "tip, up_time, created_at) SELECT 'site' || i || '.example.com', '站点 ' || i, 0, 1, "
+                            "'10.0.0.1', 'WordPress', 0, 1, '', '', %2, %2 FROM n")
+                 .arg(count)
+                 .arg(now));
+  if (!filled)
+    fail("the websites could not be added");
+}
+
+// The publish dialog's figures: its own start, with the stand-in in the application's process.
+void runPublish()
+{
+  QTemporaryDir home;
+  seedWebsites(home, kPublishWebsites);
+  const ChildResult app =
+      runChild(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--open-publish"), QString::number(kPublishReopenings)}, childEnvironment(home));
+  if (int(app.openedKb.size()) != kPublishReopenings + 1)
+    fail("the publish dialog was not opened every time");
+  const auto mb = [](long long kb) { return double(kb) / 1024.0; };
+  std::printf("publish dialog, resident: %.0f MB at rest before;", mb(app.publishRestKb));
+  for (size_t i = 0; i < app.openedKb.size(); ++i)
+    std::printf(" %.0f MB open (peak %.0f), %.0f MB closed%s", mb(app.openedKb[i].first), mb(app.openedKb[i].second),
+                mb(app.closedKb.at(i)), i + 1 < app.openedKb.size() ? ";" : "\n");
+  const double first = mb(app.openedKb.front().second);
+  const double last = mb(app.openedKb.back().second);
+  std::printf("publish dialog, %d websites: first open %.0f MB, after %d reopenings %.0f MB\n", kPublishWebsites, first,
+              kPublishReopenings, last);
+  const bool met = first <= kPublishGoalMb && last - first <= kReopeningSlackMb;
+  std::printf("  (the process's high-water mark; goal: first open <= %.0f MB, reopenings within %.0f MB of it) %s\n",
+              kPublishGoalMb, kReopeningSlackMb, met ? "met" : "NOT MET");
+}
+
+int runAll(int cycles, bool maps, bool publishOnly)
+{
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 16898))
+    fail("port 16898 is taken; run this in a network namespace of its own (see the top of the file)");
+  probe.close();
+  if (publishOnly) {
+    runPublish();
+    return 0;
+  }
+
+  QTemporaryDir home;
+  const QProcessEnvironment env = childEnvironment(home);
 
   const QString benchDir = QCoreApplication::applicationDirPath();
   const ChildResult bare = runChild(benchDir + QStringLiteral("/bare_window"), {QString::number(kRestMs)}, env);
@@ -368,7 +508,9 @@ int runAll(int cycles, bool maps)
   backend.setProcessEnvironment(env);
   backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   backend.setStandardOutputFile(QProcess::nullDevice());
-  backend.start(QStringLiteral(TARVIK_BENCH_ASSET_DIR "/norvane"), {});
+  backend.start(qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR)) +
+                    QStringLiteral("/norvane"),
+                {});
   if (!QCoro::waitFor(backendListening(20000)))
     fail("the stand-in did not start listening");
 
@@ -408,6 +550,7 @@ int runAll(int cycles, bool maps)
                   app.mallocFrom[3], kSteadyFrom, app.mallocTo[3], int(app.mallocTo[4]));
     }
   }
+  runPublish();
   return 0;
 }
 
@@ -415,17 +558,21 @@ int runAll(int cycles, bool maps)
 
 int main(int argc, char *argv[])
 {
-  if (argc > 1 && (qstrcmp(argv[1], "--setup") == 0 || qstrcmp(argv[1], "--measure") == 0))
+  if (argc > 1 && (qstrcmp(argv[1], "--setup") == 0 || qstrcmp(argv[1], "--measure") == 0 ||
+                   qstrcmp(argv[1], "--open-publish") == 0))
     return runApplication(argc, argv, argv[1], argc > 2 ? qMax(0, atoi(argv[2])) : 0,
                           argc > 3 && qstrcmp(argv[3], "--maps") == 0);
   QCoreApplication app(argc, argv);
   int cycles = 100;
   bool maps = false;
+  bool publishOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (qstrcmp(argv[i], "--maps") == 0)
       maps = true;
+    else if (qstrcmp(argv[i], "--publish") == 0)
+      publishOnly = true;
     else
       cycles = qMax(10, atoi(argv[i]));
   }
-  return runAll(cycles, maps);
+  return runAll(cycles, maps, publishOnly);
 }

@@ -2,6 +2,12 @@
 // seconds), each mixing the list methods with writes and the slow imports and exports, and the
 // program prints per method how many calls there were, how many failed and how long they took.
 // The goal is no failed call at all: a writer waits for the lock, it never fails for it.
+//
+// The stand-in runs as the process of its own the application may start (norvane, from the
+// build's asset folder, or from $TARVIK_ASSET_DIR), on a database filled beforehand. Its write-ahead
+// log is followed through the load, after it, after SIGTERM and after a restart: the goal is a log
+// of at most 64 MB once the load has ended and once the process has ended. The process's resident
+// memory is printed too: before the load, its peak, and after the load.
 
 #include "standin_backend/standin.h"
 
@@ -9,13 +15,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +119,56 @@ QByteArray csvFile()
   return csv;
 }
 
+constexpr double kLogGoalMb = 64;
+
+double megabytes(qint64 bytes)
+{
+  return double(bytes) / (1024.0 * 1024.0);
+}
+
+qint64 fileSize(const QString &path)
+{
+  const QFileInfo info(path);
+  return info.exists() ? info.size() : 0;
+}
+
+// A figure of /proc/<pid>/status in MB (VmRSS, VmHWM); -1 when it cannot be read.
+double statusMb(qint64 pid, const char *field)
+{
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+// Runs the event loop for `ms`.
+void pause(int ms)
+{
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Starts norvane on `database` and reads the port it listens on; 0 when it did not start.
+quint16 startStandin(QProcess &process, const QString &database)
+{
+  const QString folder = qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR));
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(folder + QStringLiteral("/norvane"),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), database});
+  if (!process.waitForStarted(10000))
+    return 0;
+  QElapsedTimer waited;
+  waited.start();
+  while (!process.canReadLine() && waited.elapsed() < 20000)
+    process.waitForReadyRead(100);
+  return QString::fromUtf8(process.readLine()).trimmed().section(u':', -1).toUShort();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -118,20 +177,30 @@ int main(int argc, char *argv[])
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
   constexpr int kClients = 8;
 
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  const quint16 port = backend.start();
+  // The database filled by a stand-in in this process, which then closes it.
+  QTemporaryDir data;
+  const QString database = data.filePath(QStringLiteral("standin.sqlite"));
+  const QString log = database + QStringLiteral("-wal");
+  QTemporaryDir folder;
+  {
+    standin::Options options;
+    options.port = 0;
+    options.databasePath = database;
+    standin::Backend filler(options);
+    if (filler.start() == 0) {
+      std::fprintf(stderr, "the stand-in could not open its database\n");
+      return 1;
+    }
+    filler.handle({{"method", "api.init"}, {"agent_id", "1000"}});
+    fill(filler, folder.path());
+  }
+  QProcess standin;
+  const quint16 port = startStandin(standin, database);
   if (port == 0) {
-    std::fprintf(stderr, "the stand-in could not listen\n");
+    std::fprintf(stderr, "norvane did not start listening\n");
     return 1;
   }
-  backend.handle({{"method", "api.init"}, {"agent_id", "1000"}});
-  QTemporaryDir folder;
-  fill(backend, folder.path());
   const QByteArray csv = csvFile();
-
   // The mix: mostly list methods, a write in between, and a slow import or export now and then.
   const QList<Request> mix{
       {{{"method", "web.search"}, {"page", "1"}, {"limit", "20"}}},
@@ -165,6 +234,19 @@ int main(int argc, char *argv[])
 
   QMap<QByteArray, Figures> figures;
   std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
+  {
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *init = post(manager, port, {{{"method", "api.init"}, {"agent_id", "1000"}}});
+    while (!init->isFinished())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    delete init;
+  }
+  const double restingMb = statusMb(standin.processId(), "VmRSS:");
+  qint64 largestLog = 0;
+  QTimer logLook;
+  QObject::connect(&logLook, &QTimer::timeout, [&] { largestLog = std::max(largestLog, fileSize(log)); });
+  logLook.start(200);
   QElapsedTimer clock;
   clock.start();
   const qint64 endMs = qint64(seconds) * 1000;
@@ -204,6 +286,26 @@ int main(int argc, char *argv[])
   }
   while (running > 0)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  logLook.stop();
+  const qint64 logAtEnd = fileSize(log);
+  largestLog = std::max(largestLog, logAtEnd);
+  const double peakMb = statusMb(standin.processId(), "VmHWM:");
+  pause(3000);
+  const qint64 logLater = fileSize(log);
+  const double afterMb = statusMb(standin.processId(), "VmRSS:");
+  // SIGTERM, as a session's end or a service manager sends it, then a start on the same data.
+  standin.terminate();
+  const bool ended = standin.waitForFinished(30000);
+  const bool endedCleanly = ended && standin.exitStatus() == QProcess::NormalExit && standin.exitCode() == 0;
+  if (!ended)
+    standin.kill();
+  const qint64 logAfterTerm = fileSize(log);
+  QProcess again;
+  const bool restarted = startStandin(again, database) != 0;
+  const qint64 logAfterRestart = fileSize(log);
+  again.terminate();
+  if (!again.waitForFinished(30000))
+    again.kill();
 
   std::printf("%d clients for %d s\n", kClients, seconds);
   std::printf("%-26s %7s %7s %9s %9s\n", "method", "calls", "failed", "median ms", "max ms");
@@ -219,6 +321,16 @@ int main(int argc, char *argv[])
     failed += it->failed;
   }
   std::printf("total: %d calls, %d failed (goal: 0 failed) %s\n", calls, failed, failed == 0 ? "met" : "NOT MET");
-  backend.stop();
-  return failed == 0 ? 0 : 2;
+  std::printf("stand-in process: %.0f MB before the load, peak %.0f MB, %.0f MB 3 s after it\n", restingMb, peakMb,
+              afterMb);
+  const bool logMet = megabytes(logAtEnd) <= kLogGoalMb && megabytes(logLater) <= kLogGoalMb &&
+                      megabytes(logAfterTerm) <= kLogGoalMb && megabytes(logAfterRestart) <= kLogGoalMb;
+  std::printf(
+      "write-ahead log beside a %.0f MB database: largest %.0f MB during the load, %.0f MB as it ended, %.0f MB "
+      "3 s later, %.0f MB after SIGTERM (%s), %.0f MB after a restart%s (goal <= %.0f MB once the load ends "
+      "and after SIGTERM) %s\n",
+      megabytes(fileSize(database)), megabytes(largestLog), megabytes(logAtEnd), megabytes(logLater),
+      megabytes(logAfterTerm), endedCleanly ? "a clean exit" : "ended without cleaning up", megabytes(logAfterRestart),
+      restarted ? "" : " (it did not start again)", kLogGoalMb, logMet ? "met" : "NOT MET");
+  return failed == 0 && logMet ? 0 : 2;
 }

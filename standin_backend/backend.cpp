@@ -66,13 +66,14 @@ Backend::Backend(Options options, QObject *parent)
   if (keyFile.isEmpty() && qEnvironmentVariableIsSet("TARVIK_ASSET_DIR"))
     keyFile = QDir(qEnvironmentVariable("TARVIK_ASSET_DIR")).filePath(QStringLiteral("backend.json"));
   d->sharedKey = readSharedKey(keyFile);
+  connect(&d->bodyBudget, &BodyBudget::emptied, this, [this] { d->giveBackSoon(*this); });
   if (d->sharedKey.isEmpty())
     qWarning("standin: no shared key found (backend.json); encrypted answers will not be readable");
 }
 
 Backend::~Backend()
 {
-  stop();
+  d->stopServing();
   // The workers finish what they run (and close their connections) before anything goes; the
   // answers they gave still go out, so that no running request ends without one.
   if (d->workers)
@@ -176,7 +177,18 @@ quint16 Backend::start()
   }
   d->tcp = tcp;
   d->port = tcp->serverPort();
+  d->startUpkeep(*this);
   return d->port;
+}
+
+void Backend::Impl::stopServing()
+{
+  if (tcp) {
+    tcp->close();
+    tcp->deleteLater();
+  }
+  port = 0;
+  closeStatusClients();
 }
 
 std::optional<std::pair<QByteArray, QByteArray>> Backend::Impl::servedFile(const QString &path)
@@ -200,12 +212,11 @@ void Backend::Impl::upgradeToStatusStream(QTcpSocket *socket)
 
 void Backend::stop()
 {
-  if (d->tcp) {
-    d->tcp->close();
-    d->tcp->deleteLater();
-  }
-  d->port = 0;
-  d->closeStatusClients();
+  d->stopServing();
+  // The end of a run ("api.exit" in the application's process too): what was written stands in
+  // the database itself, and the log is empty.
+  if (d->databaseReady)
+    d->checkpoint(finalCheckpointWaitMs);
 }
 
 Json Backend::handle(const Json &request)

@@ -1,12 +1,14 @@
 #pragma once
 
 // The backend's private state, shared by the files that implement it (backend.cpp: life cycle,
-// database.cpp: connections and schema, dispatch.cpp: requests, status_stream.cpp: the websocket).
+// database.cpp: connections and schema, dispatch.cpp: requests, status_stream.cpp: the websocket,
+// upkeep.cpp: what it gives back while it runs).
 
 #include "standin_backend/http_server.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/worker_pool.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -28,6 +30,11 @@ namespace standin {
 
 // What running a request map gives: an answer, or a request to run it again later.
 using Outcome = std::variant<Json, Deferral>;
+
+// How long a writer waits for the one ahead of it (an import may hold the lock for seconds).
+inline constexpr int busyTimeoutMs = 60000;
+// How long the last checkpoint, as the backend stops, waits for a reader or writer still at work.
+inline constexpr int finalCheckpointWaitMs = 1000;
 
 // One client of the status stream: the server it asked for and the timer that feeds it.
 struct StatusClient {
@@ -95,6 +102,24 @@ struct Backend::Impl : HttpService {
   QList<StatusClient *> statusClients;
   void acceptStatusClients(Backend &backend);
   void closeStatusClients();
+  // Stops listening and closes the status streams.
+  void stopServing();
+
+  // upkeep (upkeep.cpp)
+  QPointer<QTimer> logTimer;
+  qint64 logSize = 0; // the log's size and change time at the last look
+  QDateTime logChanged;
+  std::atomic<bool> checkpointQueued{false};
+  std::atomic<bool> giveBackQueued{false};
+  // Looks at the log now and then, on the backend's thread, from start() on.
+  void startUpkeep(Backend &backend);
+  // Folds the log into the database and empties it, on the calling thread's connection, waiting
+  // at most `waitMs` for the readers and the writer of the moment; false when they held it longer.
+  bool checkpoint(int waitMs) const;
+  // Hands the memory freed by a large call back to the system shortly after, once its answer has
+  // gone out and no other request is under way; from any thread.
+  void giveBackSoon(Backend &backend);
+  void giveBackWhenIdle(Backend &backend, int waitedMs);
 };
 
 // The stand-in's own key in `file` (32 random bytes, Base64, readable only by the user), created

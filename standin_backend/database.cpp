@@ -146,15 +146,19 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
   db.setDatabaseName(databasePath);
   // A writer waits for the one ahead of it (an import may hold the lock for seconds) rather than
   // failing: the client waits as long as it takes.
-  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
   if (!db.open())
     qWarning("standin: cannot open the database: %s", qPrintable(db.lastError().text()));
   else {
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // Lists of many thousands of rows: pages are read through a memory map rather than one read
-    // call each, and sorts stay in memory.
-    exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
+    // A log that was folded in whole is cut back to its bound rather than kept at its largest.
+    exec(db, QStringLiteral("PRAGMA journal_size_limit = %1").arg(options.logLimitBytes));
+    // No memory map: the pages a connection maps count in the process's memory for as long as it
+    // stays open (each worker's connection its own), so one call that read a large table would
+    // leave the process that much larger. Read calls go through the system's file cache instead.
+    exec(db, QStringLiteral("PRAGMA mmap_size = 0"));
+    // Sorts stay in memory.
     exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
   }
   connections.insert(thread, db);
@@ -177,6 +181,10 @@ void Backend::Impl::releaseThisThread()
 
 void Backend::Impl::closeAllConnections()
 {
+  // The log folded in and emptied before the last connection goes, so that what was written
+  // stands in the database itself.
+  if (databaseReady)
+    checkpoint(finalCheckpointWaitMs);
   QStringList names;
   {
     QMutexLocker lock(&connectionsMutex);

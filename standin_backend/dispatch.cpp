@@ -28,6 +28,11 @@ struct HttpJob {
 
 namespace {
 
+// A call that answered this much, ran this long or ran on the slow lane is followed by a give-back
+// of the memory it freed: a few milliseconds, against what such a call costs anyway.
+constexpr qsizetype largeAnswerBytes = 1024 * 1024;
+constexpr qint64 longCallMs = 50;
+
 std::optional<QString> methodOf(const Json &request)
 {
   const auto it = request.find("method");
@@ -116,11 +121,16 @@ void Backend::Impl::runApi(ApiRequest request, QPointer<HttpConnection> connecti
 
 void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
 {
+  QElapsedTimer ran;
+  ran.start();
   // Encoded here on the worker, so that the backend's thread only writes the bytes (and a large
   // answer is not copied to cross threads).
   const auto answer = [&](const Json &reply) {
+    QByteArray text = answerText(reply);
+    if (text.size() >= largeAnswerBytes || job->lane == WorkerPool::Lane::Slow || ran.elapsed() >= longCallMs)
+      giveBackSoon(backend);
     QMetaObject::invokeMethod(
-        &backend, [this, &backend, id = job->id, text = answerText(reply)] { deliver(backend, id, text); },
+        &backend, [this, &backend, id = job->id, text = std::move(text)] { deliver(backend, id, text); },
         Qt::QueuedConnection);
   };
   if (!job->parsed) {

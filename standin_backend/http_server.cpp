@@ -5,9 +5,6 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace standin {
 
@@ -79,14 +76,6 @@ struct BodyBudget::Held {
     account->used -= bytes;
     if (account->budget)
       QMetaObject::invokeMethod(account->budget, &BodyBudget::serveWaiters, Qt::QueuedConnection);
-    const bool none = account->used == 0;
-    lock.unlock();
-#if defined(__GLIBC__)
-    // What the last large body became was freed in pieces, some on worker threads whose arenas
-    // keep freed blocks: give them back.
-    if (none)
-      malloc_trim(0);
-#endif
   }
 };
 
@@ -142,6 +131,8 @@ void BodyBudget::serveWaiters()
     m_waiters.pop_front();
     served.ready(grant(served.bytes));
   }
+  if (inUse() == 0)
+    Q_EMIT emptied();
 }
 
 // ---- listening -----------------------------------------------------------------------------------

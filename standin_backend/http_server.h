@@ -79,6 +79,11 @@ public:
   void wait(QObject *owner, qint64 bytes, std::function<void(Share)> ready);
   qint64 inUse() const;
 
+Q_SIGNALS:
+  // The last share was given back: what the large bodies became (freed in pieces, some on worker
+  // threads whose allocator arenas keep freed blocks) is gone.
+  void emptied();
+
 private:
   struct Account; // shared with the shares, which may outlive the budget
   struct Held;

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <limits>
+#include <string_view>
 
 // The website list's methods: searching websites and groups and the operations on a selection of
 // websites (groups, messages, HTTPS, stopping tasks, deletion). The website tables belong to the
@@ -209,21 +211,28 @@ Json webGroupSearch(Call &call)
   return ok({{"group_list", rowsToJson(q)}});
 }
 
-// The websites of an unpaged list, in that order, each with what a list to choose websites from
-// shows: every website can be in it, so its records stay short (the full record of 100,000 websites
-// would take the process past a gigabyte).
-Json pickerRecords(const Call &call, const QList<qint64> &ids)
+// One website of an unpaged list, with what a list to choose websites from shows: every website
+// can be in it, so its records stay short (the full record of 100,000 websites would take the
+// process past a gigabyte), and they are built in place from the list's copy (the product dialogs
+// make such a list at every opening).
+Json pickerRecord(const WebsiteNames &site)
 {
-  return rowsInOrder(call, QStringLiteral("SELECT id, title, domain, status FROM websites"), QStringLiteral("id"), ids,
-                     [](const QSqlQuery &q) {
-                       Json domains = Json::array();
-                       for (const QString &domain : q.value(2).toString().split(u';', Qt::SkipEmptyParts))
-                         domains.push_back(domain.toStdString());
-                       return Json{{"id", q.value(0).toLongLong()},
-                                   {"title", q.value(1).toString().toStdString()},
-                                   {"domain", std::move(domains)},
-                                   {"status", q.value(3).toLongLong()}};
-                     });
+  Json domains = Json::array();
+  const std::string_view stored(site.domains.data(), size_t(site.domains.size()));
+  for (size_t from = 0; from <= stored.size();) {
+    const size_t end = std::min(stored.find(';', from), stored.size());
+    if (end > from)
+      domains.get_ref<Json::array_t &>().emplace_back(std::string(stored.substr(from, end - from)));
+    from = end + 1;
+  }
+  Json record = Json::object();
+  auto &fields = record.get_ref<Json::object_t &>();
+  fields.reserve(4);
+  fields.emplace_back("id", site.id);
+  fields.emplace_back("title", std::string(site.title.data(), size_t(site.title.size())));
+  fields.emplace_back("domain", std::move(domains));
+  fields.emplace_back("status", site.status);
+  return record;
 }
 
 Json webSearch(Call &call)
@@ -257,9 +266,14 @@ Json webSearch(Call &call)
   };
   query.order = orders.value(call.text("order_by").trimmed().toLower(), WebsiteQuery::Order::IdDesc);
 
+  if (whole) {
+    Json list = Json::array();
+    auto &records = list.get_ref<Json::array_t &>();
+    const qint64 total =
+        visitWebsites(call, query, [&records](const WebsiteNames &site) { records.push_back(pickerRecord(site)); });
+    return ok({{"total", total}, {"web_list", std::move(list)}});
+  }
   const WebsitePage found = searchWebsites(call, query, page.offset, page.limit);
-  if (whole)
-    return ok({{"total", found.total}, {"web_list", pickerRecords(call, found.ids)}});
   const QString select = QStringLiteral("SELECT ") + websiteColumns() +
                          QStringLiteral(" FROM websites w LEFT JOIN web_groups g ON g.id = w.gid");
   Json list = rowsInOrder(call, select, QStringLiteral("w.id"), found.ids,

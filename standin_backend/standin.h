@@ -499,6 +499,9 @@ struct Options {
   int loginDelayCapMs = 5000; // the longest delay
   bool sampleData = false;    // a new database gets a few sample servers, websites, ad codes and
                               // link groups, so that a fresh start is not empty
+  // The write-ahead log's bound: past it the log is folded into the database even while writers
+  // go on, and a log that was emptied is cut back to it.
+  qint64 logLimitBytes = 64LL * 1024 * 1024;
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):
@@ -510,6 +513,13 @@ void applyEnvironment(Options &options);
 // the user, as the files it writes into them. The folder is made when missing (with its parents)
 // and tightened when it exists; false when it cannot be made.
 bool makePrivateFolder(const QString &path);
+
+// Sets the process's allocator up for a backend that builds a large answer now and then: blocks of
+// a megabyte and more are mapped on their own and go back to the system when freed, and free
+// memory at the end of a thread's heap goes back at once. (glibc otherwise raises both bounds after
+// the first large block is freed, and each thread's heap keeps up to twice that block.) A
+// process-wide setting: the executable and the library's `start` make it for their process.
+void returnFreedMemoryPromptly();
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
 QString defaultDatabasePath();
@@ -529,7 +539,8 @@ public:
   // Returns the bound port, 0 on failure.
   quint16 start();
   quint16 port() const;
-  // Stops listening and closes the status streams; the database stays open.
+  // Stops listening and closes the status streams; the database stays open, with its write-ahead
+  // log folded in and emptied (waiting a moment for a reader or writer still at work).
   void stop();
 
   // The methods, schema, statics and status provider; all areas are registered at construction.

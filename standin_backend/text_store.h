@@ -4,6 +4,7 @@
 // (the websites', the articles', the keywords'): one buffer, one pass per word.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 #include <bit>
 #include <cstring>
@@ -120,6 +121,18 @@ public:
       return needle.size() <= qsizetype(length) && findNext(from, from + length, needle) != from + length;
     };
     return needle.isEmpty() || within(at, e.first) || within(at + e.first, e.second);
+  }
+
+  // The first and the second text of `entry`, as they were added.
+  QByteArrayView first(quint32 entry) const
+  {
+    const Entry &e = m_entries[entry];
+    return QByteArrayView(m_text.constData() + e.at, e.first);
+  }
+  QByteArrayView second(quint32 entry) const
+  {
+    const Entry &e = m_entries[entry];
+    return QByteArrayView(m_text.constData() + e.at + e.first, e.second);
   }
 
   bool wantsCompacting() const { return m_gaps > (1 << 20) && m_gaps > m_text.size() / 2; }

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace standin {
@@ -30,6 +32,7 @@ struct Row {
   qint64 hostId = 0;
   quint32 asciiEntry = kNone; // texts with ASCII letters in lower case
   quint32 foldEntry = kNone;  // texts in lower case, for the rows where that differs from the above
+  quint32 shownEntry = kNone; // texts as stored, to name the website
   bool live = false;
   bool tip = false;
   bool task = false;
@@ -136,13 +139,17 @@ private:
               q.value(5).toLongLong(),
               kNone,
               kNone,
+              kNone,
               true,
               q.value(6).toBool(),
               q.value(7).toBool()};
     const QString domain = q.value(8).toString();
     const QString title = q.value(9).toString();
-    const QByteArray asciiDomain = asciiLower(domain.toUtf8());
-    const QByteArray asciiTitle = asciiLower(title.toUtf8());
+    const QByteArray shownDomain = domain.toUtf8();
+    const QByteArray shownTitle = title.toUtf8();
+    row.shownEntry = m_shown.add(slot, shownDomain, shownTitle);
+    const QByteArray asciiDomain = asciiLower(shownDomain);
+    const QByteArray asciiTitle = asciiLower(shownTitle);
     row.asciiEntry = m_ascii.add(slot, asciiDomain, asciiTitle);
     const QByteArray foldedDomain = domain.toLower().toUtf8();
     const QByteArray foldedTitle = title.toLower().toUtf8();
@@ -172,7 +179,9 @@ private:
       m_ascii.drop(row.asciiEntry);
     if (row.foldEntry != kNone)
       m_folded.drop(row.foldEntry);
-    row.asciiEntry = row.foldEntry = kNone;
+    if (row.shownEntry != kNone)
+      m_shown.drop(row.shownEntry);
+    row.asciiEntry = row.foldEntry = row.shownEntry = kNone;
   }
 
   // Moves the changed rows to their places in each order made so far: the others keep theirs, and
@@ -209,6 +218,8 @@ private:
       m_ascii = m_ascii.compacted([&](quint32 slot, quint32 entry) { m_rows[slot].asciiEntry = entry; });
     if (m_folded.wantsCompacting())
       m_folded = m_folded.compacted([&](quint32 slot, quint32 entry) { m_rows[slot].foldEntry = entry; });
+    if (m_shown.wantsCompacting())
+      m_shown = m_shown.compacted([&](quint32 slot, quint32 entry) { m_rows[slot].shownEntry = entry; });
   }
 
 public:
@@ -243,12 +254,19 @@ public:
     return held;
   }
 
+  WebsiteNames names(quint32 slot) const
+  {
+    const Row &row = m_rows[slot];
+    return {row.id, m_shown.first(row.shownEntry), m_shown.second(row.shownEntry), row.status};
+  }
+
 private:
   std::vector<Row> m_rows;
   std::vector<quint32> m_freeSlots;
   QHash<qint64, quint32> m_slotOfId;
   TextStore m_ascii;
   TextStore m_folded;
+  TextStore m_shown;
   std::array<std::vector<quint32>, kOrders> m_orders;
   std::array<bool, kOrders> m_made{};
   std::vector<quint32> m_changed; // slots changed since the orders were last settled
@@ -299,7 +317,10 @@ void bringUpToDate(const Call &call, SearchCopy &copy, const LogSpan &span)
   copy.version = span.last;
 }
 
-WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 offset, qint64 limit)
+// Calls `take(slot)` for the slots of the rows `query` matches, in its order, from `offset` on,
+// until it returns false; gives how many rows match in all.
+qint64 walkMatches(const SearchCopy &copy, const WebsiteQuery &query, qint64 offset,
+                   const std::function<bool(quint32)> &take)
 {
   const std::vector<Row> &rows = copy.rows();
   const std::vector<quint32> held = query.words.isEmpty() ? std::vector<quint32>() : copy.wordsHeld(query.words);
@@ -332,7 +353,6 @@ WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 off
     return held.empty() || held[slot] == allWords;
   };
 
-  WebsitePage page;
   if (!query.ids.isEmpty()) {
     // Named websites (a refresh of the rows on screen): only those are looked at.
     std::vector<quint32> named;
@@ -341,30 +361,60 @@ WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 off
         named.push_back(*found);
     const Less less = lessFor(query.order);
     std::sort(named.begin(), named.end(), [&](quint32 a, quint32 b) { return less(rows[a], rows[b]); });
-    page.total = qint64(named.size());
-    for (size_t i = size_t(std::max<qint64>(offset, 0)); i < named.size() && page.ids.size() < limit; ++i)
-      page.ids.append(rows[named[i]].id);
-    return page;
+    for (size_t i = size_t(std::max<qint64>(offset, 0)); i < named.size() && take(named[i]); ++i) {}
+    return qint64(named.size());
   }
   // Which rows match, counted in one pass in storage order; then the list's order is walked only
-  // as far as the page.
+  // as far as the taker wants.
   std::vector<bool> matched(rows.size(), false);
+  qint64 total = 0;
   for (quint32 slot = 0; slot < rows.size(); ++slot)
     if (matches(slot)) {
       matched[slot] = true;
-      ++page.total;
+      ++total;
     }
-  if (offset >= page.total || limit <= 0)
-    return page;
+  if (offset >= total)
+    return total;
   qint64 seen = 0;
   for (quint32 slot : copy.inOrder(query.order)) {
     if (!matched[slot] || seen++ < offset)
       continue;
-    page.ids.append(rows[slot].id);
-    if (page.ids.size() >= limit)
+    if (!take(slot))
       break;
   }
+  return total;
+}
+
+WebsitePage pageOf(const SearchCopy &copy, const WebsiteQuery &query, qint64 offset, qint64 limit)
+{
+  WebsitePage page;
+  if (limit <= 0) {
+    page.total = walkMatches(copy, query, std::numeric_limits<qint64>::max(), [](quint32) { return false; });
+    return page;
+  }
+  page.total = walkMatches(copy, query, offset, [&](quint32 slot) {
+    page.ids.append(copy.rows()[slot].id);
+    return page.ids.size() < limit;
+  });
   return page;
+}
+
+// The copy brought up to date for `query`, with its read lock held while `read` runs.
+template <typename Read>
+auto readUpToDate(const Call &call, const WebsiteQuery &query, Read read)
+{
+  auto state = std::static_pointer_cast<SearchState>(
+      call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SearchState>(); }));
+  const LogSpan span = logSpan(call);
+  {
+    QReadLocker shared(&state->lock);
+    if (state->copy.version >= span.last && state->copy.hasOrder(query.order))
+      return read(state->copy);
+  }
+  QWriteLocker write(&state->lock);
+  bringUpToDate(call, state->copy, span);
+  state->copy.makeOrder(query.order);
+  return read(std::as_const(state->copy));
 }
 
 } // namespace
@@ -400,18 +450,18 @@ void addWebsiteChangeLog(Call &call)
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit)
 {
-  auto state = std::static_pointer_cast<SearchState>(
-      call.backend.areaState(QStringLiteral("websites.search"), [] { return std::make_shared<SearchState>(); }));
-  const LogSpan span = logSpan(call);
-  {
-    QReadLocker read(&state->lock);
-    if (state->copy.version >= span.last && state->copy.hasOrder(query.order))
-      return pageOf(state->copy, query, offset, limit);
-  }
-  QWriteLocker write(&state->lock);
-  bringUpToDate(call, state->copy, span);
-  state->copy.makeOrder(query.order);
-  return pageOf(state->copy, query, offset, limit);
+  return readUpToDate(call, query, [&](const SearchCopy &copy) { return pageOf(copy, query, offset, limit); });
+}
+
+qint64 visitWebsites(const Call &call, const WebsiteQuery &query,
+                     const std::function<void(const WebsiteNames &)> &visit)
+{
+  return readUpToDate(call, query, [&](const SearchCopy &copy) {
+    return walkMatches(copy, query, 0, [&](quint32 slot) {
+      visit(copy.names(slot));
+      return true;
+    });
+  });
 }
 
 } // namespace standin

@@ -2,6 +2,9 @@
 
 #include "standin_backend/standin.h"
 
+#include <QByteArrayView>
+#include <functional>
+
 // "web.search" over an in-memory copy of the columns it filters and orders by. The copy follows
 // the websites table through a log of changed ids that the table's triggers keep: a search after
 // a change reads the changed rows only. A search looks each word up in one pass over the texts,
@@ -30,6 +33,20 @@ struct WebsitePage {
 };
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit);
+
+// What the copy holds of a website to name it: its domains as stored (joined by ';') and its title,
+// in UTF-8, and its status.
+struct WebsiteNames {
+  qint64 id = 0;
+  QByteArrayView domains;
+  QByteArrayView title;
+  qint64 status = 0;
+};
+
+// Calls `visit` for every website `query` matches, in its order, from the copy alone: a whole list
+// of 100,000 websites without reading their rows again. Gives the number visited.
+qint64 visitWebsites(const Call &call, const WebsiteQuery &query,
+                     const std::function<void(const WebsiteNames &)> &visit);
 
 // The first form of the change tracking: a counter its triggers keep (a migration of the websites
 // area, replaced by the log below).

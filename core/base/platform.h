@@ -23,6 +23,12 @@ bool terminateProcess(qint64 pid);
 QString processExecutable(qint64 pid);
 bool isProcessRunning(qint64 pid);
 
+// Hands the memory the program has freed back to the system a moment from now, once what is being
+// torn down is gone: after a list of many thousands of records was dropped. The allocator would
+// otherwise keep it for later use, and the window would carry it. Calls close together give one
+// hand-back. On the application's thread.
+void releaseFreedMemorySoon();
+
 // The per-user application-data folder of this program (created on demand by writers).
 QString appDataDir();
 // Makes `path` (with its parents) when missing and leaves it readable only by the user: the

@@ -1,12 +1,38 @@
 #include "core/base/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tarvik {
+
+namespace {
+// Long enough for a torn-down dialog's deferred deletions to have run.
+constexpr int releaseDelayMs = 200;
+} // namespace
+
+void releaseFreedMemorySoon()
+{
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance())
+    return;
+  pending = true;
+  QTimer::singleShot(releaseDelayMs, QCoreApplication::instance(), [] {
+    pending = false;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  });
+}
 
 QString assetDir()
 {

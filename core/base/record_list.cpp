@@ -1,5 +1,7 @@
 #include "core/base/record_list.h"
 
+#include "core/base/platform.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -7,9 +9,18 @@ namespace tarvik {
 
 namespace {
 const Json nullRecord;
-}
+// A list this long holds some MB (the website pickers hold every website): once it is dropped,
+// that memory goes back to the system.
+constexpr size_t manyRows = 10000;
+} // namespace
 
 RecordList::RecordList(QObject *parent, std::string idKey) : QObject(parent), m_idKey(std::move(idKey)) {}
+
+RecordList::~RecordList()
+{
+  if (m_rows.size() >= manyRows)
+    releaseFreedMemorySoon();
+}
 
 const Json &RecordList::at(int index) const
 {
@@ -78,8 +89,11 @@ Json RecordList::normalised(const Json &records, bool skipListed) const
 
 void RecordList::setRows(const Json &records)
 {
+  const bool dropsMany = m_rows.size() >= manyRows;
   m_rows = normalised(records, false);
   rebuildIndex();
+  if (dropsMany)
+    releaseFreedMemorySoon();
   emit rowsReset();
 }
 

@@ -27,6 +27,7 @@ public:
   };
 
   explicit RecordList(QObject *parent = nullptr, std::string idKey = "id");
+  ~RecordList() override;
 
   const Json &rows() const { return m_rows; } // always an array
   int size() const { return int(m_rows.size()); }

@@ -182,6 +182,7 @@ void StandinBodiesTest::largeBodies()
   // What the calls took is given back once they are done.
   QTRY_VERIFY2_WITH_TIMEOUT(statusKb("VmRSS:") <= baseKb + 32 * 1024,
                             qPrintable(QStringLiteral("%1 kB after").arg(statusKb("VmRSS:"))), 10000);
+  qInfo("%s: back to %lld MB", QTest::currentDataTag(), statusKb("VmRSS:") / 1024);
 #endif
 }
 

@@ -171,6 +171,24 @@ private slots:
               QStringLiteral("after %1, %2 %3: %4, the table gives %5")
                   .arg(QLatin1String(step), QString::fromUtf8(s.word), QLatin1String(s.order), listed, expected)));
       }
+      // The whole list the product dialogs choose from (no `limit`): record for record the table's.
+      QSqlQuery rows = call.query(
+          QStringLiteral("SELECT id, title, domain, status FROM websites WHERE status IN (1) ORDER BY id DESC"));
+      Json table = Json::array();
+      while (rows.next()) {
+        Json domains = Json::array();
+        for (const QString &domain : rows.value(2).toString().split(u';', Qt::SkipEmptyParts))
+          domains.push_back(domain.toStdString());
+        table.push_back(Json{{"id", rows.value(0).toLongLong()},
+                             {"title", rows.value(1).toString().toStdString()},
+                             {"domain", domains},
+                             {"status", rows.value(3).toLongLong()}});
+      }
+      const Json whole = backend->handle({{"method", "web.search"}, {"status", Json::array({1})}, {"keyword", ""}});
+      if (whole.value("web_list", Json()) != table || whole.value("total", qint64(-1)) != qint64(table.size()))
+        QFAIL(qPrintable(QStringLiteral("after %1, the whole list differs from the table's %2 rows")
+                             .arg(QLatin1String(step))
+                             .arg(table.size())));
     };
     auto someId = [&] {
       QSqlQuery q = call.query(QStringLiteral("SELECT id FROM websites ORDER BY random() LIMIT 1"));
@@ -179,6 +197,8 @@ private slots:
 
     insert(300);
     sameAsTable("the first inserts");
+    call.query(QStringLiteral("UPDATE websites SET domain = 'a.com;;www.A.com;', status = 1 WHERE id = ?"), {someId()});
+    sameAsTable("several domains");
     for (int round = 0; round < 20; ++round) {
       insert(1);
       sameAsTable("one insert");
