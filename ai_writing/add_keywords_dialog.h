@@ -15,7 +15,6 @@ class AddKeywordsDialog : public FormDialog {
 public:
   explicit AddKeywordsDialog(QWidget *parent = nullptr);
   void submit();
-  TextInputField *field() const { return m_field; }
 
 private:
   TextInputField *m_field;

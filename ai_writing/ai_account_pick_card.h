@@ -28,7 +28,6 @@ public:
   AiAccountPickCard(const Json &account, bool ticked, Actions actions, QWidget *parent = nullptr);
 
   void setTicked(bool ticked);
-  const Json &account() const { return m_account; }
   // Tests.
   LabeledCheckbox *box() const { return m_box; }
   TapArea *veil() const { return m_veil; }

@@ -42,7 +42,6 @@ public:
   TextInputField *titleField(int index) const;
   TextInputField *keywordsField(int index) const;
   QWidget *rowWidget(int index) const;
-  QScrollArea *rowsArea() const { return m_rowsArea; }
 
 private:
   struct RowFields {

@@ -26,7 +26,6 @@ public:
 
   ApiAccountCard(const Json &account, Actions actions, QWidget *parent = nullptr);
 
-  const Json &account() const { return m_account; }
   // Tests.
   TapArea *veil() const { return m_veil; }
   QToolButton *addButton() const { return m_add; }

@@ -31,7 +31,6 @@ public:
   QCoro::Task<void> openKeyPage();
 
   bool isNew() const { return m_isNew; }
-  ProviderForm providerForm() const { return m_provider.form; }
   bool offersDeletion() const { return m_offersDeletion; }
   // Tests: the text field of a row by its label ("API_KEY", "别名", ...); nullptr when not shown.
   TextInputField *field(const QString &label) const { return m_fields.value(label); }

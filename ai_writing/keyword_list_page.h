@@ -30,7 +30,6 @@ public:
   // The entries in the chunks "article.keyword.add" takes.
   static QList<QStringList> chunksOf(const QStringList &keywords);
 
-  qint64 libraryId() const { return m_libraryId; }
   bool listEmpty() const { return m_listEmpty; }
 
   QCoro::Task<void> pressSearch();

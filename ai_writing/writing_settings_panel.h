@@ -54,7 +54,6 @@ public:
   // Replaces the whole map and shows it.
   void setSettings(Json settings);
   const Json &accounts() const { return m_accounts; }
-  const Json &selectedAccount() const { return m_selected; }
   qint64 selectedAccountId() const;
   qint64 languageId() const { return m_languageId; }
   const Json &languages() const { return m_languages; }
@@ -62,8 +61,6 @@ public:
   // Tests.
   TextInputField *field(const char *key) const;
   DropdownSelect *languageSelect() const { return m_language; }
-  LabeledCheckbox *simpleBox() const { return m_simple; }
-  LabeledCheckbox *professionalBox() const { return m_professional; }
 
 private:
   void applyAccounts(const Json &list, qint64 wantedId);

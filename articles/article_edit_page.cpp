@@ -105,7 +105,8 @@ std::function<QCoro::Task<bool>()> deleteWork(qint64 id)
     if (id <= 0)
       return yield(true);
     return [](qint64 id) -> QCoro::Task<bool> {
-      const std::optional<Json> answer = co_await runAction(deleteArticle(id));
+      const std::optional<Json> answer =
+          co_await runAction(deleteArticles({.selection = SelectionSnapshot::single(id)}));
       co_return answer.has_value();
     }(id);
   };

@@ -24,7 +24,6 @@ public:
   explicit ArticleImportDialog(QWidget *parent = nullptr);
 
   void setImportType(const QString &type);
-  QString importType() const { return m_importType; }
 
   // The handlers of the drop areas, the links and the buttons.
   void onTxtFilesDropped(const QStringList &paths);
@@ -35,15 +34,12 @@ public:
   QCoro::Task<void> downloadArticleExcelTemplate();
 
   // Tests.
-  const QStringList &txtPaths() const { return m_txtPaths; }
   const QList<qint64> &fieldMarks() const { return m_marks; }
-  const QString &uploadedFile() const { return m_uploadedFile; }
   QWidget *shownView() const;
   QWidget *txtDropArea() const;
   QWidget *excelDropArea() const;
   QWidget *txtCategoryView() const { return m_txtCategories; }
   QWidget *fieldView() const { return m_fieldView; }
-  CategoryChoiceView *categoryChoice() const { return m_choice; }
   QList<DropdownSelect *> fieldDropdowns() const { return m_dropdowns; }
   QString txtCountText() const;
   QString fieldCountText() const;

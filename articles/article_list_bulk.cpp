@@ -62,7 +62,7 @@ QCoro::Task<void> ArticleListPage::insertCode()
 {
   QPointer<ArticleListPage> self(this);
   const std::optional<BulkStart> start = co_await beginBulk(self, articleListDialogs().insertCode);
-  if (!start)
+  if (!start || !self)
     co_return;
   const QList<qint64> ids = m_state->selectedLoadedIds(start->scope.selection);
   const Json answer =
@@ -184,7 +184,7 @@ QCoro::Task<void> ArticleListPage::stopTasks()
   QPointer<ArticleListPage> self(this);
   const std::optional<BulkStart> start =
       co_await beginBulk(self, confirmation("停止任务", "是否停止所选任务？", "停止任务"));
-  if (!start)
+  if (!start || !self)
     co_return;
   m_refresher->stop();
   m_pausedByTick = false;

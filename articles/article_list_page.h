@@ -74,7 +74,6 @@ private:
   };
   static QCoro::Task<std::optional<BulkStart>> beginBulk(QPointer<ArticleListPage> self, OptionsDialog dialog);
   QCoro::Task<void> addTask(QString name, QString queuedText);
-  QCoro::Task<void> refreshInsertedRows();
   void resumeRefresh();
 
   ArticleListState *m_state;

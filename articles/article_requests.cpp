@@ -62,11 +62,6 @@ QCoro::Task<Json> saveArticle(Json article)
   co_return co_await callApi(std::move(map));
 }
 
-QCoro::Task<Json> deleteArticle(qint64 articleId)
-{
-  co_return co_await callApi(apiRequest("article.delete", "check_ids", Json::array({articleId})));
-}
-
 QCoro::Task<Json> exportArticles(Json options, ArticleScope scope)
 {
   // Only the two formats there are: the method name is never made from anything else.

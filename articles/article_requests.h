@@ -19,9 +19,6 @@ QCoro::Task<Json> deleteArticleCategory(qint64 cateId);
 QCoro::Task<Json> getArticle(qint64 articleId);
 // "article.save": every key of the article map in the map's order, then `method`.
 QCoro::Task<Json> saveArticle(Json article);
-// "article.delete" of one article: it is named by its id alone, so no list filter can widen what
-// the backend deletes.
-QCoro::Task<Json> deleteArticle(qint64 articleId);
 
 // A search text as the list and its bulk requests send it: split at every single space, pieces
 // untrimmed and empty pieces kept; an empty text gives no word.
@@ -60,7 +57,8 @@ QCoro::Task<Json> addArticleTask(QString name, QString arg, ArticleScope scope);
 QCoro::Task<Json> setArticlesCategory(bool reset, Json cateKeys, ArticleScope scope);
 // "article.publish.add" with the JSON text of a publish setting.
 QCoro::Task<Json> addArticlePublishTask(QString publish, ArticleScope scope);
-// "article.delete" of the list's selection.
+// "article.delete" of the list's selection. The editor deletes its one article through it too,
+// with every other key at its default: `check_all` false, so no filter widens what is deleted.
 QCoro::Task<Json> deleteArticles(ArticleScope scope);
 // "article.task.stop"
 QCoro::Task<Json> stopArticleTasks(SelectionSnapshot selection);

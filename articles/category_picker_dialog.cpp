@@ -4,18 +4,14 @@
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 #include "core/controls/busy.h"
-#include "core/controls/button_builders.h"
 #include "core/controls/empty_placeholder.h"
-#include "core/controls/icons.h"
 #include "core/controls/overlay.h"
+#include "core/controls/search_field.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 
-#include <QGridLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace tarvik {
 
@@ -30,23 +26,12 @@ ArticleCategoryPickerDialog::ArticleCategoryPickerDialog(QWidget *parent)
     : FormDialog(QStringLiteral("选择文章分类"), Json::object(), parent)
 {
   setKeepsEdits(false); // a picker: a search or a choice is not typed work
-  auto *searchRow = new QWidget;
-  searchRow->setFixedWidth(kWidth);
-  auto *grid = new QGridLayout(searchRow);
-  grid->setContentsMargins(0, 0, 0, 0);
   m_search = new TextInputField(QStringLiteral("搜索分类..."));
-  m_search->setFontSize(13);
-  m_search->setContentPadding(QMargins(15, 12, 40, 12));
   m_search->setOnChanged([this](const QString &text) { m_searchText = text; });
-  grid->addWidget(m_search, 0, 0);
-  QToolButton *searchButton = iconButton(
-      Icon{Icons::search, 18, Colors::black54}, [this] { searchPickerCategories(); }, 18, QStringLiteral("搜索"));
-  searchButton->setObjectName(QStringLiteral("categorySearch"));
-  grid->addWidget(searchButton, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-  grid->setColumnMinimumWidth(0, kWidth);
-  // Enter in the box searches as the icon does.
-  m_search->setOnSubmitted([this] { searchPickerCategories(); });
-  contentLayout()->addWidget(searchRow);
+  tarvik::searchField(
+      m_search, [this] { searchPickerCategories(); },
+      {.width = kWidth, .padding = QMargins(15, 12, 8, 12), .iconSize = 17, .iconColor = Colors::black54});
+  contentLayout()->addWidget(m_search);
   contentLayout()->addSpacing(15);
 
   m_area = new QStackedWidget;

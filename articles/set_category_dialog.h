@@ -22,7 +22,6 @@ public:
   void setReset(bool reset);
 
   // Tests.
-  const Json &categoryForm() const { return m_form; }
   CategoryChoiceView *choiceView() const { return m_choice; }
   SegmentedChoice *modeChoice() const { return m_mode; }
 

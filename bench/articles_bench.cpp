@@ -5,7 +5,8 @@
 //
 // Prints, per request shape, the median and the slowest wall time of `rounds` runs (after a
 // warm-up), and the query plan of the list's page, so that a scan shows where an index should be.
-// The goal: a page of 20 out of 100,000 in 5 ms or less, whatever the filter and the page.
+// The goal: a page of 20 out of 100,000 in 5 ms or less, whatever the filter and the page, and the
+// 任务 tab's list of every running article (200 of them) as well.
 
 #include "articles/article_requests.h"
 #include "bench/bench_backend.h"
@@ -178,17 +179,25 @@ int main(int argc, char *argv[])
   QList<qint64> followed;
   for (qint64 id = run.count; id > 0 && followed.size() < 100; id -= 7)
     followed << id;
-  // Answers of 100 and 200 rows rather than pages of 20: printed for comparison, without the goal.
+  // An answer of 100 rows rather than a page of 20: printed for comparison, without the goal.
   bench::report("refresh tick (100 followed ids)", run.rounds, [&] { search(1, {0, 1, 2}, {}, followed, 100); });
-  bench::report("article.task.search", run.rounds, [] {
-    const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
-    bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
-    bench::g_listed = tarvik::jsonAt(answer, "article_list").size();
-  });
+  // The 任务 tab lists every running article at once (200 here), against the same goal.
+  bench::report(
+      "article.task.search", run.rounds,
+      [] {
+        const Json answer = QCoro::waitFor(tarvik::searchArticleTasks());
+        bench::g_total = tarvik::jsonInt(tarvik::jsonAt(answer, "total"));
+        bench::g_listed = tarvik::jsonAt(answer, "article_list").size();
+      },
+      goal);
 
   std::printf("query plans:\n");
   explain(run.backend(), "草稿", QStringLiteral("a.status IN (SELECT value FROM json_each('[0,1]'))"));
   explain(run.backend(), "running", QStringLiteral("(a.status = 0 OR a.msg <> '')"));
   explain(run.backend(), "followed ids", QStringLiteral("a.id IN (SELECT value FROM json_each('[1,2,3]'))"));
+  bench::printQueryPlan(run.backend().database(), "任务 tab",
+                        QStringLiteral("SELECT a.id, a.title, a.description, a.thumbnail, a.keywords, a.status, a.msg,"
+                                       " a.keyword_id FROM articles a WHERE (a.status = 0 OR a.msg <> '')"
+                                       " ORDER BY a.id DESC LIMIT 1000"));
   return 0;
 }

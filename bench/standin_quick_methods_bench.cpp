@@ -7,7 +7,7 @@
 // Prints the slowest methods and whether each stays within the goal of 50 ms.
 
 #include "bench/bench_rounds.h"
-#include "standin_backend/standin.h"
+#include "bench/standin_in_memory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -130,13 +130,10 @@ int main(int argc, char *argv[])
 {
   QCoreApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-  standin::Options options;
-  options.port = 0;
-  options.databasePath = QStringLiteral(":memory:");
-  standin::Backend backend(options);
-  if (backend.start() == 0)
+  const std::unique_ptr<standin::Backend> started = bench::startedInMemory();
+  if (!started)
     return 1;
-  backend.handle({{"method", "api.init"}, {"agent_id", "1000"}});
+  standin::Backend &backend = *started;
   const double fillMs = bench::timedMs([&] {
     if (!fill(backend, count))
       std::exit(1);

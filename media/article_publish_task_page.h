@@ -22,7 +22,6 @@ class ArticlePublishTaskPage : public SelectionListPage {
 public:
   explicit ArticlePublishTaskPage(Json args, QWidget *parent = nullptr);
 
-  int tab() const { return m_tab; }
   // The statuses a tab lists: 待发布 the waiting and failed tasks, 已发布 the published ones.
   static QList<qint64> statusesOf(int tab);
 
@@ -35,7 +34,6 @@ public:
   // Tests.
   PageRefresher *refresher() const { return m_refresher; }
   PublishTaskRow *rowFor(qint64 id) const;
-  const Json &progress() const { return m_progress; }
 
 protected:
   void firstShown() override;

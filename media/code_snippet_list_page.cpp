@@ -7,8 +7,6 @@
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
-#include "core/controls/page_parts.h"
-#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -17,11 +15,10 @@
 #include "core/shell/page_frame.h"
 #include "media/add_snippet_dialog.h"
 #include "media/library_requests.h"
+#include "media/media_list_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -56,50 +53,30 @@ CodeSnippetListPage::CodeSnippetListPage(Json group, QString keyword, QWidget *p
               .maxCardWidth = 800, .aspect = 0, .cardHeight = 120, .spacing = 10, .margins = QMargins(0, 0, 10, 12)},
           parent),
       m_group(group.is_object() ? std::move(group) : Json::object()), m_groupId(jsonInt(jsonAt(m_group, "id"))),
-      m_search(std::move(keyword)), m_searchField(new TextInputField(QStringLiteral("关键词搜索代码..."))),
-      m_counter(smallText(QString()))
+      m_search(std::move(keyword)), m_searchField(new TextInputField(QStringLiteral("关键词搜索代码...")))
 {
   setObjectName(QStringLiteral("codeSnippetListPage"));
   frame()->setTitle(isGroupMode() ? jsonText(jsonAt(m_group, "name")) : QStringLiteral("搜索结果"));
   m_searchField->setObjectName(QStringLiteral("snippetSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); },
-                                               {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
-  if (isGroupMode()) {
-    auto *gap = new QWidget;
-    gap->setFixedWidth(20);
-    actions << gap
-            << accentAddButton(
-                   QStringLiteral("addSnippet"), QStringLiteral("插入代码"), [this] { addSnippet(); },
-                   QStringLiteral("插入代码"));
-  }
-  frame()->setActions(actions);
+  QWidget *add = isGroupMode() ? accentAddButton(
+                                     QStringLiteral("addSnippet"), QStringLiteral("插入代码"), [this] { addSnippet(); },
+                                     QStringLiteral("插入代码"))
+                               : nullptr;
+  frame()->setActions(mediaListActions(
+      m_searchField, [this] { search(); }, add));
 
-  m_counter->setObjectName(QStringLiteral("snippetCounter"));
-  setHeader(counterLine(m_counter));
-  connect(scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCounter(); });
-  connect(snippets(), &RecordList::stateChanged, this, [this] { updateCounter(); });
-  connect(snippets(), &RecordList::rowsReset, this, [this] {
-    m_drafts.clear();
-    updateCounter();
+  setCounter(QStringLiteral("snippetCounter"), [this] {
+    return QStringLiteral("共发现 ") + QString::number(snippets()->total()) + QStringLiteral(" 条代码");
   });
-  connect(snippets(), &RecordList::rowsInserted, this, [this] { updateCounter(); });
-  connect(snippets(), &RecordList::rowRemoved, this, [this](int, const QString &key) {
-    m_drafts.remove(key.toLongLong());
-    updateCounter();
-  });
+  connect(snippets(), &RecordList::rowsReset, this, [this] { m_drafts.clear(); });
+  connect(snippets(), &RecordList::rowRemoved, this,
+          [this](int, const QString &key) { m_drafts.remove(key.toLongLong()); });
 
   grid()->setEmptyPlaceholder(QStringLiteral("暂无代码，点击右上角导入代码。"));
   grid()->setCardFactory([this](const Json &snippet, QWidget *parent) { return buildRow(snippet, parent); });
   grid()->setCardUpdater([this](QWidget *card, const Json &snippet) { updateRow(card, snippet); });
-  updateCounter();
-}
-
-void CodeSnippetListPage::updateCounter()
-{
-  m_counter->setText(QStringLiteral("共发现 ") + QString::number(snippets()->total()) + QStringLiteral(" 条代码"));
-  m_counter->setVisible(!snippets()->isEmpty() && scrollArea()->verticalScrollBar()->value() < 10);
 }
 
 QCoro::Task<bool> CodeSnippetListPage::search()

@@ -9,7 +9,6 @@
 namespace tarvik {
 
 class TextInputField;
-class TextLabel;
 
 // Route "/article/code/list": the snippets of one group (`group` given: editing, 优先插入,
 // deleting, adding) or the snippets of every group that match a search (`group` empty), loaded a
@@ -20,12 +19,8 @@ public:
   CodeSnippetListPage(Json group, QString keyword, QWidget *parent = nullptr);
 
   bool isGroupMode() const { return m_groupId > 0 || !m_group.empty(); }
-  qint64 groupId() const { return m_groupId; }
-  QString searchText() const { return m_search; }
   TextInputField *searchField() const { return m_searchField; }
   PagedList *snippets() const { return list(); }
-  // The counter line above the grid; hidden once the grid is scrolled 10 px or more.
-  TextLabel *counter() const { return m_counter; }
 
   // The search button: the rows anew from page 1 for the search text (every snippet of the group
   // or of all groups when it is empty), superseding a load under way.
@@ -43,13 +38,11 @@ public:
 private:
   QWidget *buildRow(const Json &snippet, QWidget *parent);
   void updateRow(QWidget *card, const Json &snippet);
-  void updateCounter();
 
   Json m_group;
   qint64 m_groupId;
   QString m_search;
   TextInputField *m_searchField;
-  TextLabel *m_counter;
   QHash<qint64, QString> m_drafts; // typed, not yet saved
 };
 

@@ -16,7 +16,6 @@ class ImageImportDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit ImageImportDialog(QWidget *parent = nullptr);
-  FileDropArea *dropArea() const { return m_area; }
   // What a drop does (tests drop through it).
   void takeFiles(const QStringList &paths);
 

@@ -5,8 +5,6 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/looks.h"
 #include "core/controls/overlay.h"
-#include "core/controls/page_parts.h"
-#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -18,12 +16,11 @@
 #include "media/image_keywords_dialog.h"
 #include "media/library_requests.h"
 #include "media/media_files.h"
+#include "media/media_list_parts.h"
 #include "media/media_picture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -80,7 +77,7 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
               .maxCardWidth = 400, .aspect = 0, .cardHeight = 120, .spacing = 10, .margins = QMargins(0, 0, 10, 12)},
           parent),
       m_album(album.is_object() ? std::move(album) : Json::object()), m_search(std::move(keyword)),
-      m_searchField(new TextInputField(QStringLiteral("关键词搜索图片..."))), m_counter(smallText(QString()))
+      m_searchField(new TextInputField(QStringLiteral("关键词搜索图片...")))
 {
   setObjectName(QStringLiteral("imageListPage"));
   frame()->setTitle(jsonText(jsonAt(m_album, "name")));
@@ -88,36 +85,18 @@ ImageListPage::ImageListPage(Json album, QString keyword, QWidget *parent)
   m_searchField->setObjectName(QStringLiteral("imageSearch"));
   m_searchField->setInitialValue(m_search);
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  QList<QWidget *> actions{tarvik::searchField(m_searchField, [this] { search(); },
-                                               {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18})};
-  if (hasAlbum()) {
-    auto *gap = new QWidget;
-    gap->setFixedWidth(20);
-    actions << gap
-            << accentAddButton(
-                   QStringLiteral("importImages"), QStringLiteral("导入图片"), [this] { importImages(); },
-                   QStringLiteral("导入图片"));
-  }
-  frame()->setActions(actions);
+  QWidget *add = hasAlbum() ? accentAddButton(
+                                  QStringLiteral("importImages"), QStringLiteral("导入图片"),
+                                  [this] { importImages(); }, QStringLiteral("导入图片"))
+                            : nullptr;
+  frame()->setActions(mediaListActions(
+      m_searchField, [this] { search(); }, add));
 
-  m_counter->setObjectName(QStringLiteral("imageCounter"));
-  setHeader(counterLine(m_counter));
-  connect(scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCounter(); });
-  connect(images(), &RecordList::stateChanged, this, [this] { updateCounter(); });
-  connect(images(), &RecordList::rowsReset, this, [this] { updateCounter(); });
-  connect(images(), &RecordList::rowsInserted, this, [this] { updateCounter(); });
-  connect(images(), &RecordList::rowRemoved, this, [this] { updateCounter(); });
-
+  setCounter(QStringLiteral("imageCounter"), [this] {
+    return QStringLiteral("共发现 ") + QString::number(images()->total()) + QStringLiteral(" 张图片 ") + m_importStatus;
+  });
   grid()->setEmptyPlaceholder(QStringLiteral("暂无图片，点击右上角导入图片。"));
   grid()->setCardFactory([this](const Json &image, QWidget *parent) { return buildCard(image, parent); });
-  updateCounter();
-}
-
-void ImageListPage::updateCounter()
-{
-  m_counter->setText(QStringLiteral("共发现 ") + QString::number(images()->total()) + QStringLiteral(" 张图片 ") +
-                     m_importStatus);
-  m_counter->setVisible(!images()->isEmpty() && scrollArea()->verticalScrollBar()->value() < 10);
 }
 
 QCoro::Task<bool> ImageListPage::search()

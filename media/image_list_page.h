@@ -9,7 +9,6 @@
 namespace tarvik {
 
 class TextInputField;
-class TextLabel;
 
 // Route "/article/image/list": the images of one album (`album` given: tagging, deleting,
 // importing by drag and drop) or those of every album that match a search, a page at a time.
@@ -22,10 +21,8 @@ public:
 
   bool hasAlbum() const { return !m_album.empty(); }
   qint64 albumId() const { return jsonInt(jsonAt(m_album, "id")); }
-  QString searchText() const { return m_search; }
   TextInputField *searchField() const { return m_searchField; }
   PagedList *images() const { return list(); }
-  TextLabel *counter() const { return m_counter; }
   QString importStatus() const { return m_importStatus; }
   const Json &lastImported() const { return m_lastImported; }
 
@@ -41,7 +38,6 @@ public:
 
 private:
   QWidget *buildCard(const Json &image, QWidget *parent);
-  void updateCounter();
   void imageAdded(const Json &image, int index, int count);
 
   Json m_album;
@@ -49,7 +45,6 @@ private:
   QString m_importStatus;
   Json m_lastImported = Json::object();
   TextInputField *m_searchField;
-  TextLabel *m_counter;
 };
 
 } // namespace tarvik

@@ -2,14 +2,13 @@
 
 #include "core/controls/button_builders.h"
 #include "core/controls/looks.h"
-#include "core/controls/page_parts.h"
-#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
+#include "media/media_list_parts.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -29,14 +28,11 @@ LibraryFolderPage::LibraryFolderPage(Kind kind, QWidget *parent)
   frame()->setTitle(m_kind.title);
   m_searchField->setObjectName(QStringLiteral("librarySearch"));
   m_searchField->setOnChanged([this](const QString &text) { m_search = text; });
-  auto *gap = new QWidget;
-  gap->setFixedWidth(20);
   QWidget *create = accentAddButton(
       QStringLiteral("createFolder"), m_kind.createTooltip, [this] { openFolderForm(std::nullopt); },
       QStringLiteral("创建"));
-  frame()->setActions({tarvik::searchField(m_searchField, [this] { openSearch(); },
-                                           {.width = 240, .padding = QMargins(10, 6, 10, 6), .iconSize = 18}),
-                       gap, create});
+  frame()->setActions(mediaListActions(
+      m_searchField, [this] { openSearch(); }, create));
   grid()->setEmptyPlaceholder(m_kind.emptyMessage);
   grid()->setCardFactory([this](const Json &folder, QWidget *parent) { return buildFolderCard(folder, parent); });
 }

@@ -37,7 +37,6 @@ public:
   // The list page with the search text, also when it is empty.
   void openSearch();
 
-  QString searchText() const { return m_search; }
   TextInputField *searchField() const { return m_searchField; }
   PagedList *folders() const { return list(); }
 

@@ -28,7 +28,6 @@ public:
   void show(const Json &row, const PublishStatusLine &line, bool ticked);
   void setTicked(bool ticked);
   qint64 taskId() const { return m_id; }
-  LabeledCheckbox *tickBox() const { return m_tick; }
   QString statusText() const;
   // The action buttons of a failed task, for tests.
   QWidget *actionButton(Action action) const;

@@ -25,8 +25,6 @@ public:
   void setLog(const Json &entry);
   bool showsImport() const;
   QString importMessage() const;
-  QToolButton *importButton() const { return m_import; }
-  QToolButton *stopButton() const { return m_stop; }
 
 signals:
   void importRequested(qint64 id);

@@ -16,11 +16,9 @@ public:
   static constexpr int Height = 130;
 
   ProductCard(const Json &record, bool ticked, QWidget *parent = nullptr);
-  qint64 id() const { return m_id; }
   void setTicked(bool ticked);
   bool isTicked() const;
   LabeledCheckbox *tickBox() const { return m_tick; }
-  QWidget *picture() const { return m_picture; }
   // The chips, in order: categories first, then tags.
   QList<QWidget *> chips() const { return m_chips; }
 

@@ -229,10 +229,12 @@ QCoro::Task<void> ProductImportDialog::importFromSite(qint64 webId)
   std::optional<Action> action = beginAction();
   if (!action)
     co_return;
+  // The opener learns of the import also when the dialog has gone before the answer.
+  std::shared_ptr<bool> imported = m_imported;
   const std::optional<Json> added = co_await runAction(addProductImport({webId}));
   if (!added)
     co_return;
-  *m_imported = true;
+  *imported = true;
   showSuccessToast(QStringLiteral("已开始导入商品，进度见网站卡片"));
   if (self)
     self->m_poll->tickNow();

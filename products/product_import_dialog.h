@@ -31,7 +31,6 @@ public:
   // The site list and the first log, under the spinner; then the log poll starts.
   QCoro::Task<void> start();
   void chooseSource(Source source);
-  Source source() const { return m_source; }
 
   QCoro::Task<void> importFromSite(qint64 webId);
   QCoro::Task<void> stopImport(qint64 webId);
@@ -41,9 +40,7 @@ public:
   CardGridView *grid() const { return m_grid; }
   ImportSiteCard *cardFor(qint64 webId) const;
   PageRefresher *poll() const { return m_poll; }
-  const Json &importLog() const { return m_log; }
   SelectableCard *sourceCard(Source source) const;
-  FileDropArea *dropArea() const { return m_drop; }
   // Products came in while the dialog was open: a CSV import, or a website import started or seen
   // ending. Shared, so that the opener can read it once the dialog is gone.
   std::shared_ptr<bool> importedAny() const { return m_imported; }

@@ -19,7 +19,6 @@ public:
 
   ProductCard *cardFor(qint64 id) const;
   QWidget *deleteControl() const { return m_deleteControl; }
-  QWidget *publishButton() const { return m_publishButton; }
   qint64 cateId() const;
   qint64 tagId() const;
 

@@ -25,7 +25,6 @@ public:
 
   PagedList *sites() const { return m_sites; }
   CardGridView *grid() const { return m_grid; }
-  const PriceRules &rules() const { return m_rules; }
   QPushButton *submitButton() const { return m_submit; }
   bool showsPlaceholder() const;
 

@@ -18,7 +18,6 @@ public:
 
   explicit ProductTaskCard(const Json &task, QWidget *parent = nullptr);
   void setRecord(const Json &task);
-  qint64 id() const { return m_id; }
   QString ruleText() const;
   QString message() const;
   QToolButton *closeButton() const { return m_close; }

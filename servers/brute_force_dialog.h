@@ -22,7 +22,6 @@ public:
   BruteForceProtectionDialog(const Json &server, std::shared_ptr<std::optional<Json>> applied,
                              QWidget *parent = nullptr);
 
-  const Json &settings() const { return record(); }
   QCoro::Task<std::optional<Json>> applyBruteForceProtection(); // "执行"
 
   // Tests.

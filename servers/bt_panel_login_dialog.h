@@ -28,7 +28,6 @@ public:
 
   QString loginType() const { return m_loginType; }
   const Json &panelLogin() const { return record(); }
-  QString panelNotice() const { return m_panelNotice; }
 
   // Tests.
   TextInputField *usernameField() const { return m_username; }

@@ -19,7 +19,6 @@ public:
   QCoro::Task<std::optional<Json>> submitCdnAccount();
   QCoro::Task<void> removeCdnAccount();
 
-  bool isNew() const { return m_new; }
   TextInputField *accountField() const { return m_account; }
   TextInputField *keyField() const { return m_key; }
 

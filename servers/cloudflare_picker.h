@@ -22,7 +22,6 @@ class CloudflareAccountForm : public QWidget {
 public:
   explicit CloudflareAccountForm(QWidget *parent = nullptr);
 
-  const Json &form() const { return m_form; } // {"account", "key"}
   QCoro::Task<void> submit();
   // Gives the form its foot from `picker`, the dialog it stands in: the help link and 提交, which
   // Enter in a field presses; the picker's close button waits while the account is saved.

@@ -35,7 +35,6 @@ public:
   TextInputField *nameField() const { return m_name; }
   TextInputField *importField() const { return m_import; }
   TextInputField *privateKeyView() const { return m_privateView; }
-  TextInputField *publicKeyView() const { return m_publicView; }
   QToolButton *privateKeyReveal() const { return m_reveal; }
 
 private:

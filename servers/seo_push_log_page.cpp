@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -124,11 +123,6 @@ void SeoPushLogPage::firstShown()
 QString SeoPushLogPage::countText() const
 {
   return m_count->text().remove(QChar(0x200B));
-}
-
-QPushButton *SeoPushLogPage::tabButton(const QString &tab) const
-{
-  return m_tabs->button(tab == bingTab ? 1 : 0);
 }
 
 void SeoPushLogPage::updateHeader()

@@ -5,8 +5,6 @@
 
 #include <QCoro/QCoroTask>
 
-class QPushButton;
-
 namespace tarvik {
 
 class CardGridView;
@@ -30,9 +28,7 @@ public:
   QString tab() const { return m_tab; }
   PagedList *lines() const { return m_lines; }
   // Tests.
-  CardGridView *lineGrid() const { return m_grid; }
   QString countText() const;
-  QPushButton *tabButton(const QString &tab) const;
 
 protected:
   void firstShown() override;

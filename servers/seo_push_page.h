@@ -23,7 +23,6 @@ public:
 
   PagedList *tasks() const { return list(); }
   // Tests.
-  CardGridView *taskGrid() const { return grid(); }
   SeoTaskCard *cardFor(qint64 id) const;
 
 private:

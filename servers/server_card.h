@@ -22,8 +22,6 @@ public:
 
   ServerCard(const Json &record, bool ticked, std::function<void(bool)> setListScrollable, QWidget *parent = nullptr);
 
-  qint64 serverId() const { return m_id; }
-  const Json &record() const { return m_record; }
   void setRecord(const Json &record);
   void setTicked(bool ticked);
 

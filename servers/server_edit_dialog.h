@@ -44,7 +44,6 @@ public:
   // Tests.
   TextInputField *addressField() const { return m_address; }
   TextInputField *portField() const { return m_port; }
-  TextInputField *userField() const { return m_user; }
   TextInputField *passwordField() const { return m_password; }
   TextInputField *aliasField() const { return m_alias; }
   DropdownSelect *keyPairSelect() const { return m_keyPairSelect; }

@@ -26,6 +26,8 @@ namespace tarvik {
 
 namespace {
 constexpr int BottomBarHeight = 52;
+// The box with its search button inside: as wide as the box and the button beside it were.
+constexpr int SearchWidth = 255;
 
 bool isInstalling(const Json &record)
 {
@@ -66,14 +68,8 @@ ServerListPage::ServerListPage(QWidget *parent)
 
 QList<QWidget *> ServerListPage::buildActions()
 {
-  m_searchField = new TextInputField(QStringLiteral("搜索服务器IP、别名..."));
-  m_searchField->setFontSize(13);
-  m_searchField->setContentPadding(QMargins(12, 12, 12, 12));
-  m_searchField->setFixedWidth(220);
-  m_searchField->setOnChanged([this](const QString &text) { m_searchText = text; });
-  m_searchField->setOnSubmitted([this] { searchServerList(); });
-  QWidget *search = iconButton(
-      Icon{Icons::search, 22, {}}, [this] { searchServerList(); }, std::nullopt, QStringLiteral("搜索"));
+  TextInputField *search = makeSearchField(QStringLiteral("搜索服务器IP、别名..."), [this] { searchServerList(); },
+                                           {.width = SearchWidth, .padding = QMargins(12, 12, 12, 12)});
 
   const auto labelled = [](uint icon, const QString &text, const QString &tooltip, std::function<void()> onTap) {
     return iconTextButton(iconLabel(Icon{icon, 20, {}}), std::move(onTap), plainText(text, Colors::accent, 14),
@@ -82,7 +78,7 @@ QList<QWidget *> ServerListPage::buildActions()
   QWidget *keys = labelled(Icons::key, QStringLiteral("密钥"), QStringLiteral("RSA密钥"),
                            [] { Navigator::instance()->push(QStringLiteral("/site/rsa")); });
   QWidget *add = labelled(Icons::add, QStringLiteral("新增"), QStringLiteral("添加服务器"), [this] { addServer(); });
-  return {m_searchField, search, keys, add};
+  return {search, keys, add};
 }
 
 void ServerListPage::setUpGrid()
@@ -138,11 +134,11 @@ QCoro::Task<void> ServerListPage::loadServers()
 
 QCoro::Task<void> ServerListPage::searchServerList()
 {
-  if (m_searchText.isEmpty()) {
+  if (typedSearch().isEmpty()) {
     showNoticeToast(QStringLiteral("请输入服务器IP或别名"));
     co_return;
   }
-  m_keyword = m_searchText;
+  m_keyword = typedSearch();
   co_await servers()->reload();
 }
 

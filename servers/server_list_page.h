@@ -13,7 +13,6 @@ class QPushButton;
 namespace tarvik {
 
 class ServerCard;
-class TextInputField;
 
 // The servers page ("/site/host"): the registered servers as cards with their live status, search,
 // adding, editing and deleting servers, panel login and brute-force protection.
@@ -27,7 +26,6 @@ public:
   bool listScrollable() const;
   ServerCard *cardFor(qint64 id) const;
   QPushButton *deleteButton() const { return m_deleteButton; }
-  TextInputField *searchField() const { return m_searchField; }
 
   // The actions, as the buttons run them.
   QCoro::Task<void> loadServers();
@@ -52,10 +50,8 @@ private:
   // The panel gate: the record to go on with, or nothing when the panel is still being installed.
   QCoro::Task<std::optional<Json>> passPanelGate(qint64 id);
 
-  QString m_searchText; // as typed
-  QString m_keyword;    // what the list was searched with
+  QString m_keyword; // what the list was searched with
 
-  TextInputField *m_searchField = nullptr;
   QPushButton *m_deleteButton = nullptr;
 };
 

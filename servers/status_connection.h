@@ -34,7 +34,6 @@ public:
   static QUrl statusUrl();
 
   // Tests.
-  bool isStreamOpen() const { return m_streamOpen; }
   int connectionCount() const { return m_connectionCount; }
   QWebSocket *socket() const { return m_channel; }
 

@@ -43,11 +43,7 @@ public:
   QPushButton *titleButton() const { return m_titles; }
   QPushButton *buildButton() const { return m_build; }
   QPushButton *installButton() const { return m_install; }
-  DropdownSelect *languageSelect() const { return m_language; }
   TextInputField *field(const char *key) const { return m_fields.value(QLatin1String(key)); }
-  QPushButton *resetButton(const char *key) const { return m_resets.value(QLatin1String(key)); }
-  LabeledCheckbox *ringLinkBox(bool on) const { return on ? m_linkOn : m_linkOff; }
-  QWidget *historyLink() const { return m_history; }
 
 private:
   TextInputField *addText(const char *key, const QString &hint, int lines);

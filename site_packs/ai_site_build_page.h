@@ -44,14 +44,11 @@ public:
   void copyAiSiteMessage(qint64 rowKey);
 
   AiBuildQueue *queue() const { return m_queue; }
-  const Json &buildSetup() const { return m_setup; }
   const Json &languages() const { return m_languages; }
   QString cacheKey() const { return m_cacheKey; }
   // Tests.
   AiBuildForm *form() const { return m_form; }
-  CardGridView *rowGrid() const { return m_grid; }
   AiSiteRowCard *cardFor(qint64 rowKey) const;
-  PageRefresher *refresher() const { return m_refresher; }
   // Tests: the tick's interval for pages made from now on.
   static void setTickIntervalForTests(int ms);
 

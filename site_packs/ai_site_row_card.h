@@ -33,9 +33,6 @@ public:
   QString message() const;
   bool showsVeil() const;
   bool showsLinks() const;
-  QWidget *previewLink() const { return m_preview; }
-  QWidget *rebuildLink() const { return m_rebuild; }
-  QToolButton *removeButton() const { return m_remove; }
   TapArea *veil() const { return m_veil; }
 
 protected:

@@ -36,10 +36,7 @@ public:
   ~HomePage() override;
 
   const HomePageState &state() const { return m_state; }
-  // The lists: "app.basic.search" `app_list`, the first page of "app.agent.search" `app_list`,
-  // "app.pack.search" `app_pack_list`.
-  RecordList *basicPacks() const { return m_basicPacks; }
-  RecordList *onlinePacks() const { return m_onlinePacks; }
+  // The local packs: "app.pack.search" `app_pack_list`.
   RecordList *localPacks() const { return m_localPacks; }
 
   // After every authentication answer; loads only when `authenticated`, then runs the update and

@@ -62,7 +62,6 @@ void HttpsChoiceRow::setChoice(qint64 choice)
     return;
   m_choice = choice;
   rebuild();
-  emit choiceChanged(choice);
 }
 
 LabeledCheckbox *HttpsChoiceRow::box(HttpsSource option) const

@@ -37,9 +37,6 @@ public:
   LabeledCheckbox *box(HttpsSource option) const;
   QCoro::Task<void> chooseCloudflare();
 
-signals:
-  void choiceChanged(qint64 choice);
-
 private:
   void rebuild();
   void onCertificateBox(HttpsSource option, bool ticked);

@@ -31,7 +31,6 @@ public:
                  QWidget *parent = nullptr);
 
   TextInputField *domainField() const { return m_domain; }
-  TextInputField *titleField() const { return m_title; }
   DropdownSelect *groupSelect() const { return m_group; }
   DropdownSelect *packSelect() const { return m_pack; }
   QWidget *removeButton() const { return m_remove; }

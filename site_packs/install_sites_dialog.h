@@ -34,12 +34,9 @@ public:
   QCoro::Task<void> submitInstallSites();
 
   const Json &rows() const { return m_rows; }
-  const Json &groups() const { return m_groups; }
   const Json &groupPacks() const { return m_groupPacks; }
-  qint64 defaultGroupId() const { return m_defaultGroupId; }
   // Tests.
   QList<InstallSiteRow *> rowViews() const;
-  QScrollArea *rowArea() const { return m_area; }
   QString footerText() const;
 
 private:

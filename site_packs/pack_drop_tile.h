@@ -16,8 +16,6 @@ public:
   // `howToUrl`: the how-to page for making packs; no how-to button when empty.
   explicit PackDropTile(const QString &howToUrl, QWidget *parent = nullptr);
 
-  QToolButton *howToButton() const { return m_howToButton; }
-
 protected:
   void resizeEvent(QResizeEvent *event) override;
   void paintEvent(QPaintEvent *event) override;

@@ -21,7 +21,6 @@ public:
   const Json &pack() const { return m_pack; }
   QToolButton *deleteButton() const { return m_deleteButton; }
   QLabel *versionBadge() const { return m_badge; }
-  SelectableCard *card() const { return m_card; }
 
 signals:
   void opened();          // a tap on the card

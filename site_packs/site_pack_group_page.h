@@ -37,7 +37,6 @@ public:
   QList<qint64> tickedGroupIds() const;
   // The packs the ticked groups hold, as the groups are listed now.
   qint64 selectedPackCount() const;
-  const Json &localPacks() const { return m_localPacks; }
   PagedList *groups() const { return m_groups; }
   CardGridView *grid() const { return m_grid; }
   QString countText() const;

@@ -46,7 +46,6 @@ public:
   bool isRandomPack() const;
   // Tests.
   CardGridView *serverGrid() const { return m_serverGrid; }
-  CardGridView *adGrid() const { return m_adGrid; }
   QWidget *adSection() const { return m_adSection; }
   QPushButton *installButton() const { return m_installButton; }
   PagedList *servers() const { return m_servers; }

@@ -29,6 +29,7 @@ namespace standin {
 //   24 products_category_tree: each product's categories with those above them, so a category lists its lower ones' products
 //   25 keywords_list_copy: the ids of changed keywords, so the keyword list's copy reads only those again
 //   26 media_publish_counts: publish tasks counted by status and job, so a tab's total needs no count
+//   27 articles_running_list: the list columns of running articles in their own index, so the task tab reads no article
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

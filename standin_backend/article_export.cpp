@@ -2,7 +2,6 @@
 
 #include "standin_backend/article_text.h"
 #include "standin_backend/clock.h"
-#include "standin_backend/excel_sheet.h"
 #include "standin_backend/standin.h"
 
 #include <QDateTime>
@@ -10,6 +9,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
+#include <utility>
+
+#include <xlsxwriter.h>
 
 namespace standin {
 
@@ -54,88 +56,177 @@ void ensureRoot(const QString &exportRoot)
     reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
 }
 
-} // namespace
-
-QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &articles, const ExportOptions &options)
+// The workbook's columns, whatever fields were asked for: the sheet is also what the import reads back.
+const QStringList &workbookColumns()
 {
-  ensureRoot(exportRoot);
-  // Two exports in the same second get folders of their own.
-  QDir root(exportRoot);
-  QString folderName = QStringLiteral("文章导出_") + stamp();
-  for (int n = 2; !root.mkdir(folderName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-       ++n) {
-    if (n > 100)
-      reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
-    folderName = QStringLiteral("文章导出_%1_%2").arg(stamp()).arg(n);
-  }
-  const QString folder = root.filePath(folderName);
-  QSet<QString> used;
-  for (const ExportedArticle &article : articles) {
-    const QString base = safeFileName(article.title, QStringLiteral("文章%1").arg(article.id));
-    QString name = base + QStringLiteral(".txt");
-    for (int n = 2; used.contains(name.toLower()); ++n)
-      name = QStringLiteral("%1(%2).txt").arg(base).arg(n);
-    used.insert(name.toLower());
-
-    QStringList parts;
-    for (const QString &field : options.fields) {
-      const QString value = fieldValue(article, field, options.clearHtml);
-      if (!options.prefix)
-        parts << value;
-      else if (field == u"content")
-        parts << fieldLabel(field) + QStringLiteral("：\n") + value;
-      else
-        parts << fieldLabel(field) + QStringLiteral("：") + value;
-    }
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-      reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
-    file.write(parts.join(QStringLiteral("\n\n")).toUtf8());
-    if (!file.commit())
-      reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
-  }
-  return QDir::toNativeSeparators(folder);
+  static const QStringList columns = {QStringLiteral("title"), QStringLiteral("keywords"),
+                                      QStringLiteral("description"), QStringLiteral("content")};
+  return columns;
 }
 
-QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles,
-                         const ExportOptions &options)
+[[noreturn]] void refuseWriting()
 {
-  ensureRoot(exportRoot);
-  QDir root(exportRoot);
-  QString path = root.filePath(QStringLiteral("文章导出_%1.xlsx").arg(stamp()));
-  // The name is taken first, so that two exports in the same second never share a workbook.
-  for (int n = 2;; ++n) {
-    QFile claim(path);
-    if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-      break;
-    if (n > 100)
-      reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
-    path = root.filePath(QStringLiteral("文章导出_%1_%2.xlsx").arg(stamp()).arg(n));
+  reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
+}
+
+} // namespace
+
+struct ArticleExportWriter::Impl {
+  Format format;
+  QString root;
+  ExportOptions options;
+  qint64 count = 0;
+  bool finished = false;
+  // TXT: the folder, and the file names taken in it (as lower case).
+  QString folder;
+  QSet<QString> takenNames;
+  // Excel: the workbook, written in constant memory.
+  QString path;
+  lxw_workbook *book = nullptr;
+  lxw_worksheet *sheet = nullptr;
+
+  void openFolder()
+  {
+    ensureRoot(root);
+    // Two exports in the same second get folders of their own.
+    QDir dir(root);
+    QString name = QStringLiteral("文章导出_") + stamp();
+    for (int n = 2; !dir.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); ++n) {
+      if (n > 100)
+        reject(InternalErrorCode, QStringLiteral("无法创建导出文件夹"));
+      name = QStringLiteral("文章导出_%1_%2").arg(stamp()).arg(n);
+    }
+    folder = dir.filePath(name);
   }
 
-  // A workbook always carries the four columns: the sheet is also what the import reads back.
-  const QStringList columns = {QStringLiteral("title"), QStringLiteral("keywords"), QStringLiteral("description"),
-                               QStringLiteral("content")};
-  QList<QStringList> rows;
-  QStringList header;
-  for (const QString &field : columns)
-    header.append(fieldLabel(field));
-  rows.append(header);
-  for (const ExportedArticle &article : articles) {
-    QStringList cells;
-    for (const QString &field : columns) {
-      QString value = fieldValue(article, field, options.clearHtml);
-      if (value.size() > kMaxCellChars)
-        value.truncate(value.at(kMaxCellChars - 1).isHighSurrogate() ? kMaxCellChars - 1 : kMaxCellChars);
-      cells.append(value);
+  void addFile(const ExportedArticle &article)
+  {
+    if (folder.isEmpty())
+      openFolder();
+    const QString base = safeFileName(article.title, QStringLiteral("文章%1").arg(article.id));
+    QString name = base + QStringLiteral(".txt");
+    for (int n = 2; takenNames.contains(name.toLower()); ++n)
+      name = QStringLiteral("%1(%2).txt").arg(base).arg(n);
+    takenNames.insert(name.toLower());
+
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+      refuseWriting();
+    // A field at a time: the article's text is not copied into one piece first.
+    for (qsizetype i = 0; i < options.fields.size(); ++i) {
+      const QString &field = options.fields.at(i);
+      if (i > 0)
+        file.write("\n\n");
+      if (options.prefix)
+        file.write(
+            (fieldLabel(field) + (field == u"content" ? QStringLiteral("：\n") : QStringLiteral("："))).toUtf8());
+      file.write(fieldValue(article, field, options.clearHtml).toUtf8());
     }
-    rows.append(cells);
+    if (!file.commit())
+      refuseWriting();
   }
-  if (!writeExcelSheet(path, QStringLiteral("文章"), rows, {24, 24, 24, 60})) {
-    QFile::remove(path);
-    reject(InternalErrorCode, QStringLiteral("无法写入导出文件"));
+
+  void openWorkbook()
+  {
+    ensureRoot(root);
+    QDir dir(root);
+    path = dir.filePath(QStringLiteral("文章导出_%1.xlsx").arg(stamp()));
+    // The name is taken first, so that two exports in the same second never share a workbook; the
+    // writer keeps the mode of the file it replaces, so it is readable only by the user throughout.
+    for (int n = 2;; ++n) {
+      QFile claim(path);
+      if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        break;
+      if (n > 100)
+        refuseWriting();
+      path = dir.filePath(QStringLiteral("文章导出_%1_%2.xlsx").arg(stamp()).arg(n));
+    }
+    lxw_workbook_options bookOptions{};
+    bookOptions.constant_memory = LXW_TRUE;
+    const QByteArray file = QFile::encodeName(path);
+    book = workbook_new_opt(file.constData(), &bookOptions);
+    if (!book)
+      refuseWriting();
+    sheet = workbook_add_worksheet(book, QStringLiteral("文章").toUtf8().constData());
+    lxw_format *bold = workbook_add_format(book);
+    if (!sheet || !bold)
+      refuseWriting();
+    format_set_bold(bold);
+    const double widths[] = {24, 24, 24, 60};
+    for (int c = 0; c < 4; ++c)
+      worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+    for (int c = 0; c < workbookColumns().size(); ++c)
+      writeCell(0, c, fieldLabel(workbookColumns().at(c)), bold);
   }
-  return QDir::toNativeSeparators(path);
+
+  void writeCell(qint64 row, int column, QString value, lxw_format *format = nullptr)
+  {
+    if (value.size() > kMaxCellChars)
+      value.truncate(value.at(kMaxCellChars - 1).isHighSurrogate() ? kMaxCellChars - 1 : kMaxCellChars);
+    if (worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(), format) !=
+        LXW_NO_ERROR)
+      refuseWriting();
+  }
+
+  void addRow(const ExportedArticle &article)
+  {
+    if (!book)
+      openWorkbook();
+    // The header is row 0; rows are written in order, each one as it comes.
+    for (int c = 0; c < workbookColumns().size(); ++c)
+      writeCell(count + 1, c, fieldValue(article, workbookColumns().at(c), options.clearHtml));
+  }
+
+  // What an unfinished export had written goes.
+  void discard()
+  {
+    if (book) {
+      lxw_workbook_free(book);
+      book = nullptr;
+    }
+    if (!path.isEmpty())
+      QFile::remove(path);
+    if (!folder.isEmpty())
+      QDir(folder).removeRecursively();
+  }
+};
+
+ArticleExportWriter::ArticleExportWriter(Format format, QString exportRoot, ExportOptions options)
+    : d(std::make_unique<Impl>(Impl{.format = format, .root = std::move(exportRoot), .options = std::move(options)}))
+{
+}
+
+ArticleExportWriter::~ArticleExportWriter()
+{
+  if (!d->finished)
+    d->discard();
+}
+
+void ArticleExportWriter::add(const ExportedArticle &article)
+{
+  if (d->format == Format::Txt)
+    d->addFile(article);
+  else
+    d->addRow(article);
+  ++d->count;
+}
+
+qint64 ArticleExportWriter::count() const
+{
+  return d->count;
+}
+
+QString ArticleExportWriter::finish()
+{
+  if (d->format == Format::Txt) {
+    d->finished = true;
+    return QDir::toNativeSeparators(d->folder);
+  }
+  lxw_workbook *book = std::exchange(d->book, nullptr);
+  if (!book || workbook_close(book) != LXW_NO_ERROR)
+    refuseWriting();
+  d->finished = true;
+  return QDir::toNativeSeparators(d->path);
 }
 
 } // namespace standin

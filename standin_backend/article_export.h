@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace standin {
 
@@ -24,10 +25,27 @@ struct ExportOptions {
   bool prefix = true; // each field led by its label ("标题：")
 };
 
-// Both return the path written (the folder, or the workbook); they throw a Rejection when the
-// files cannot be written.
-QString writeTxtExport(const QString &exportRoot, const QList<ExportedArticle> &articles, const ExportOptions &options);
-QString writeExcelExport(const QString &exportRoot, const QList<ExportedArticle> &articles,
-                         const ExportOptions &options);
+// Writes an export an article at a time, so that it holds one article's text however many are
+// exported: each text file is written as its article comes, the workbook row by row (its rows go
+// to a temporary file until it is closed). Nothing is made before the first article; an export
+// dropped before `finish` takes what it had written with it. `add` and `finish` throw a Rejection
+// when the files cannot be written.
+class ArticleExportWriter {
+public:
+  enum class Format { Txt, Excel };
+  ArticleExportWriter(Format format, QString exportRoot, ExportOptions options);
+  ~ArticleExportWriter();
+  ArticleExportWriter(const ArticleExportWriter &) = delete;
+  ArticleExportWriter &operator=(const ArticleExportWriter &) = delete;
+
+  void add(const ExportedArticle &article);
+  qint64 count() const;
+  // The path written (the folder, or the workbook).
+  QString finish();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
 
 } // namespace standin

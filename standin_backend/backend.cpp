@@ -1,22 +1,17 @@
 #include "standin_backend/backend_impl.h"
-#include "standin_backend/http_limits.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
+#include <QWebSocketServer>
 
 namespace standin {
 
 namespace {
-
-const QString statusStreamPath = QStringLiteral("/socket.host.system");
 
 int workerCount(const Options &options)
 {
@@ -56,11 +51,13 @@ QString readSharedKey(const QString &file)
   return doc.object().value(QStringLiteral("shared_key")).toString();
 }
 
-Backend::Impl::Impl(Options o) : options(std::move(o)), loginThrottle(options.loginDelayStepMs, options.loginDelayCapMs)
+Backend::Impl::Impl(Backend &owner, Options o)
+    : owner(owner), options(std::move(o)), loginThrottle(options.loginDelayStepMs, options.loginDelayCapMs)
 {
 }
 
-Backend::Backend(Options options, QObject *parent) : QObject(parent), d(std::make_unique<Impl>(std::move(options)))
+Backend::Backend(Options options, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>(*this, std::move(options)))
 {
   static std::atomic<int> instances{0};
   d->connectionPrefix = QStringLiteral("standin-%1-").arg(++instances);
@@ -82,7 +79,9 @@ Backend::~Backend()
     d->workers->stop();
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   d->pending.clear();
-  delete d->server;
+  // Its connections read the budget and call the backend: they go before the backend's state.
+  delete d->tcp;
+  delete d->statusServer;
   d->closeAllConnections();
 }
 
@@ -161,8 +160,8 @@ quint16 Backend::start()
   if (!d->workers)
     d->workers = std::make_unique<WorkerPool>(workerCount(d->options), [this] { d->releaseThisThread(); });
 
-  // HTTP server on loopback only
-  auto *tcp = new LimitedTcpServer(this);
+  // HTTP on loopback only
+  auto *tcp = new LimitedTcpServer(*d, d->bodyBudget, this);
   // Bursts of clients (a page firing many requests at once) must not overflow the queue.
   tcp->setListenBacklogSize(256);
   if (!tcp->listen(QHostAddress::LocalHost, d->options.port)) {
@@ -170,44 +169,33 @@ quint16 Backend::start()
     delete tcp;
     return 0;
   }
-  if (!d->server) {
-    d->server = new QHttpServer();
-    QPointer<Backend> self(this);
-
-    d->server->route(QStringLiteral("/api_v1"), QHttpServerRequest::Method::Post,
-                     [self](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                       if (self)
-                         self->d->dispatchHttp(*self, request, std::move(responder));
-                     });
-
-    // The upgrade is taken over by the server only after a matching route ran and wrote nothing.
-    d->server->route(statusStreamPath, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-      if (request.value("upgrade").toLower() != "websocket")
-        responder.write(QHttpServerResponder::StatusCode::BadRequest);
-    });
-
-    d->server->setMissingHandler([self](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-      const bool get = self && request.method() == QHttpServerRequest::Method::Get;
-      const QString path = request.url().path();
-      auto file = get ? self->d->registry.staticFile(path) : std::nullopt;
-      if (const Registry::PageMaker maker = get && !file ? self->d->registry.pageMakerFor(path) : nullptr)
-        file = maker(*self, path);
-      if (!file) {
-        responder.write(QHttpServerResponder::StatusCode::NotFound);
-        return;
-      }
-      // Served as the type it was checked to be, never sniffed as another (a picture that is also
-      // a page must not run as one).
-      responder.write(file->first, {{"Content-Type", file->second}, {"X-Content-Type-Options", "nosniff"}});
-    });
-
-    connect(d->server, &QAbstractHttpServer::newWebSocketConnection, this, [this] { d->acceptStatusClients(*this); });
+  if (!d->statusServer) {
+    // Not listening itself: it takes the connections that upgrade to the status stream.
+    d->statusServer = new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this);
+    connect(d->statusServer, &QWebSocketServer::newConnection, this, [this] { d->acceptStatusClients(*this); });
   }
-  tcp->setParent(d->server);
-  d->server->bind(tcp);
   d->tcp = tcp;
   d->port = tcp->serverPort();
   return d->port;
+}
+
+std::optional<std::pair<QByteArray, QByteArray>> Backend::Impl::servedFile(const QString &path)
+{
+  auto file = registry.staticFile(path);
+  if (const Registry::PageMaker maker = !file ? registry.pageMakerFor(path) : nullptr)
+    file = maker(owner, path);
+  return file;
+}
+
+void Backend::Impl::upgradeToStatusStream(QTcpSocket *socket)
+{
+  if (!statusServer) {
+    socket->abort();
+    return;
+  }
+  statusServer->handleConnection(socket);
+  // The handshake already waits in the socket.
+  Q_EMIT socket->readyRead();
 }
 
 void Backend::stop()

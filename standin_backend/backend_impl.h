@@ -3,6 +3,7 @@
 // The backend's private state, shared by the files that implement it (backend.cpp: life cycle,
 // database.cpp: connections and schema, dispatch.cpp: requests, status_stream.cpp: the websocket).
 
+#include "standin_backend/http_server.h"
 #include "standin_backend/standin.h"
 #include "standin_backend/worker_pool.h"
 
@@ -16,13 +17,11 @@
 #include <unordered_map>
 #include <variant>
 
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
 class QWebSocket;
+class QWebSocketServer;
 class QTimer;
 
 namespace standin {
@@ -38,15 +37,10 @@ struct StatusClient {
   QElapsedTimer lastSent; // when the last status went out
 };
 
-// An HTTP request waiting for its answer from a worker; the responder stays on the backend's
-// thread and writes only while its socket still exists.
-struct PendingAnswer {
-  std::unique_ptr<QHttpServerResponder> responder;
-  QPointer<QTcpSocket> socket;
-};
+struct Backend::Impl : HttpService {
+  Impl(Backend &owner, Options o);
 
-struct Backend::Impl {
-  explicit Impl(Options o);
+  Backend &owner;
 
   Options options;
   Registry registry;
@@ -76,22 +70,28 @@ struct Backend::Impl {
 
   // requests (dispatch.cpp)
   std::unique_ptr<WorkerPool> workers;
-  std::unordered_map<quint64, PendingAnswer> pending;
+  // HTTP requests waiting for their answer from a worker: the connection writes it, if it is still
+  // there (it lives on the backend's thread).
+  std::unordered_map<quint64, QPointer<HttpConnection>> pending;
   quint64 lastJobId = 0;
   // `std::nullopt` when the request may go on to its handler.
   std::optional<Json> admission(Backend &backend, const Json &request, Call &call, QString *method);
   // `admitted`: the method the request was admitted for moments ago, if any.
   Outcome run(Backend &backend, const Json &request, bool deferred, const QString &admitted = {});
-  void dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder);
   void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
   // On the backend's thread: writes the answer of job `id`, if its client is still there.
   void deliver(Backend &backend, quint64 id, const QByteArray &answer);
   // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
   void noteExit(Backend &backend);
 
-  // serving (backend.cpp, status_stream.cpp)
-  QPointer<QHttpServer> server;
+  // serving (backend.cpp, dispatch.cpp, status_stream.cpp)
+  BodyBudget bodyBudget{bodyBudgetBytes};
+  QPointer<QWebSocketServer> statusServer;
   QPointer<QTcpServer> tcp;
+  bool apiInitialised() const override { return initialised; }
+  void runApi(ApiRequest request, QPointer<HttpConnection> connection) override;
+  std::optional<std::pair<QByteArray, QByteArray>> servedFile(const QString &path) override;
+  void upgradeToStatusStream(QTcpSocket *socket) override;
   QList<StatusClient *> statusClients;
   void acceptStatusClients(Backend &backend);
   void closeStatusClients();

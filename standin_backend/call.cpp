@@ -1,6 +1,7 @@
 // What a handler reads from its request and how it reaches the database.
 
 #include "standin_backend/standin.h"
+#include "standin_backend/write_turns.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -35,7 +36,7 @@ std::optional<QString> textOf(const Json *value)
   if (!value)
     return std::nullopt;
   if (value->is_string())
-    return QString::fromStdString(value->get<std::string>());
+    return QString::fromStdString(value->get_ref<const std::string &>());
   if (value->is_number() || value->is_boolean())
     return QString::fromStdString(value->dump());
   return std::nullopt;
@@ -253,20 +254,55 @@ Json Call::needJson(const char *key) const
   return std::move(*parsed);
 }
 
-QByteArray Call::fileBytes(const char *key) const
+namespace {
+
+// The bytes of a file part: as the form brought them ("data"), or as a Base64 text ("data_base64",
+// how callers inside the process hand files over).
+const Json *fileDataOf(const Json &req, const char *key, bool *base64)
 {
   const Json *value = scalarOf(req, key);
-  if (!value || !value->is_object() || !value->contains("data_base64") || !(*value)["data_base64"].is_string())
+  if (!value || !value->is_object())
+    return nullptr;
+  if (const auto it = value->find("data"); it != value->end() && it->is_binary()) {
+    *base64 = false;
+    return &*it;
+  }
+  if (const auto it = value->find("data_base64"); it != value->end() && it->is_string()) {
+    *base64 = true;
+    return &*it;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+bool Call::hasFile(const char *key) const
+{
+  bool base64 = false;
+  return fileDataOf(req, key, &base64) != nullptr;
+}
+
+QByteArray Call::fileBytes(const char *key) const
+{
+  bool base64 = false;
+  const Json *data = fileDataOf(req, key, &base64);
+  if (!data)
     return {};
-  return QByteArray::fromBase64(QByteArray::fromStdString((*value)["data_base64"].get<std::string>()));
+  if (base64)
+    return QByteArray::fromBase64(QByteArray::fromStdString(data->get_ref<const std::string &>()));
+  const auto &bytes = data->get_binary();
+  return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
 qint64 Call::fileSize(const char *key) const
 {
-  const Json *value = scalarOf(req, key);
-  if (!value || !value->is_object() || !value->contains("data_base64") || !(*value)["data_base64"].is_string())
+  bool base64 = false;
+  const Json *data = fileDataOf(req, key, &base64);
+  if (!data)
     return 0;
-  const std::string &text = (*value)["data_base64"].get_ref<const std::string &>();
+  if (!base64)
+    return qint64(data->get_binary().size());
+  const std::string &text = data->get_ref<const std::string &>();
   qint64 padding = 0;
   for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it)
     ++padding;
@@ -321,6 +357,7 @@ void Call::openMethodTransaction() const
   m_methodTransaction = true;
   ++transactionDepth;
   try {
+    const WriteTurns::Waiting waiting(writeTurns(backend));
     query(QStringLiteral("BEGIN IMMEDIATE"));
   } catch (...) {
     m_methodTransaction = false;
@@ -350,7 +387,12 @@ void Call::transaction(const std::function<void()> &body) const
   // The outermost level takes the write lock at once: a read that later turns into a write could
   // otherwise fail at once when another connection wrote in between.
   const QString savepoint = QStringLiteral("standin_%1").arg(transactionDepth);
-  query(transactionDepth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint);
+  if (transactionDepth == 0) {
+    const WriteTurns::Waiting waiting(writeTurns(backend));
+    query(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    query(QStringLiteral("SAVEPOINT ") + savepoint);
+  }
   ++transactionDepth;
   try {
     body();

@@ -3,9 +3,6 @@
 
 #include "standin_backend/backend_impl.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace standin {
@@ -13,9 +10,12 @@ namespace standin {
 // An HTTP request on its way through the workers. Parsing, the access check, folding and the
 // handler run in that order, on whichever worker holds the job; a deferred job comes back later.
 struct HttpJob {
+  // Declared first, so that it goes last: the body's share of the budget is given back once what
+  // the body became has gone.
+  std::shared_ptr<void> bodyShare;
   quint64 id = 0;
   QByteArray contentType;
-  QByteArray body;
+  QByteArray body; // an x-www-form-urlencoded body until it is parsed
   QList<FormPart> parts;
   Json request;
   WorkerPool::Lane lane = WorkerPool::Lane::Quick;
@@ -27,9 +27,6 @@ struct HttpJob {
 };
 
 namespace {
-
-// Bodies larger than this are parsed on the slow lane.
-constexpr qsizetype slowBodyBytes = 1024 * 1024;
 
 std::optional<QString> methodOf(const Json &request)
 {
@@ -101,15 +98,19 @@ Outcome Backend::Impl::run(Backend &backend, const Json &request, bool deferred,
   }
 }
 
-void Backend::Impl::dispatchHttp(Backend &backend, const QHttpServerRequest &request, QHttpServerResponder &&responder)
+void Backend::Impl::runApi(ApiRequest request, QPointer<HttpConnection> connection)
 {
   auto job = std::make_shared<HttpJob>();
   job->id = ++lastJobId;
-  job->contentType = request.value("content-type");
-  job->body = request.body();
-  job->lane = job->body.size() > slowBodyBytes ? WorkerPool::Lane::Slow : WorkerPool::Lane::Quick;
-  QPointer<QTcpSocket> socket(responder.socket());
-  pending.emplace(job->id, PendingAnswer{std::make_unique<QHttpServerResponder>(std::move(responder)), socket});
+  job->bodyShare = std::move(request.bodyShare);
+  job->contentType = std::move(request.contentType);
+  job->body = std::move(request.urlEncodedBody);
+  job->parts = std::move(request.parts);
+  job->parsed = !request.urlEncoded;
+  // Large bodies are folded on the slow lane.
+  job->lane = request.bodyBytes > largeBodyBytes ? WorkerPool::Lane::Slow : WorkerPool::Lane::Quick;
+  pending.emplace(job->id, std::move(connection));
+  Backend &backend = owner;
   workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
 }
 
@@ -124,9 +125,7 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   };
   if (!job->parsed) {
     QString error;
-    const bool urlEncoded = job->contentType.toLower().startsWith("application/x-www-form-urlencoded");
-    const bool parsed = urlEncoded ? parseUrlEncoded(job->body, job->parts, &error)
-                                   : parseMultipart(job->contentType, job->body, job->parts, &error);
+    const bool parsed = parseUrlEncoded(job->body, job->parts, &error);
     job->body = QByteArray();
     if (!parsed)
       return answer(fail(BadRequestCode, QStringLiteral("请求格式错误: %1").arg(error)));
@@ -156,7 +155,7 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   }
   if (!job->folded) {
     QString error;
-    const bool folded = foldParts(job->parts, job->request, &error);
+    const bool folded = foldParts(std::move(job->parts), job->request, &error);
     job->parts.clear();
     if (!folded)
       return answer(fail(BadRequestCode, error));
@@ -187,13 +186,11 @@ void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
   const auto it = pending.find(id);
   if (it == pending.end())
     return;
-  PendingAnswer waiting = std::move(it->second);
+  const QPointer<HttpConnection> connection = it->second;
   pending.erase(it);
-  // The client may have gone while the worker ran; its socket is then gone too.
-  if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState) {
-    waiting.responder->write(answer, QByteArrayLiteral("application/json"));
-    waiting.socket->flush(); // at once: the server may be going down right after
-  }
+  // The client may have gone while the worker ran; its connection is then gone too.
+  if (connection)
+    connection->answer(answer);
 }
 
 } // namespace standin

@@ -65,35 +65,161 @@ QString folderOf(const QString &part)
   return slash < 0 ? QString() : part.left(slash + 1);
 }
 
-// The relationships of `part` (its "_rels/<name>.rels"): id -> (type, resolved target).
-QHash<QString, QPair<QString, QString>> relationshipsOf(const ZipReader &zip, const QString &part)
+// The longest run of bytes without markup that a text of `maxCellChars` can take in the XML: a
+// character is at most three bytes of UTF-8, or five as an entity ("&amp;").
+qint64 maxTextRunBytes(const ExcelReadLimits &limits)
 {
-  const QString folder = folderOf(part);
-  const auto bytes = zip.read(folder + QStringLiteral("_rels/") + part.mid(folder.size()) + QStringLiteral(".rels"));
-  QHash<QString, QPair<QString, QString>> found;
-  if (!bytes)
-    return found;
-  QXmlStreamReader xml(*bytes);
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (xml.isStartElement() && xml.name() == u"Relationship") {
-      const QXmlStreamAttributes a = xml.attributes();
-      if (a.value(QLatin1String("TargetMode")) != u"External")
-        found.insert(a.value(QLatin1String("Id")).toString(),
-                     {a.value(QLatin1String("Type")).toString(),
-                      resolvePart(folder, a.value(QLatin1String("Target")).toString())});
-    }
-  }
-  return found;
+  return std::max<qint64>(limits.maxCellChars * 6, 64 * 1024);
 }
 
-// The target of the first relationship whose type ends with `/kind`.
-QString targetOfType(const QHash<QString, QPair<QString, QString>> &relationships, const QString &kind)
+// A part inflated a piece at a time, no run of text past what a cell may hold; null when the
+// archive has no such part.
+std::unique_ptr<ZipEntryDevice> openPart(const ZipReader &zip, const QString &name, const ExcelReadLimits &limits)
 {
-  for (const auto &[type, target] : relationships)
-    if (type.endsWith(u'/' + kind))
-      return target;
-  return {};
+  std::unique_ptr<ZipEntryDevice> device = zip.open(name);
+  if (device)
+    device->setMaxTextRun(maxTextRunBytes(limits));
+  return device;
+}
+
+// A part's XML read within the bounds of `ExcelReadLimits`: an element nested past `maxDepth`, or a
+// node count (elements, texts, comments; set anew for each row or string) past `maxNodes`, ends
+// the reading as an error, which says which. The XML reader holds each open element, so nesting
+// is what its memory grows with; nodes cost reading time only.
+class BoundedXml {
+public:
+  BoundedXml(QIODevice *device, const ExcelReadLimits &limits)
+      : m_xml(device), m_maxDepth(limits.maxDepth), m_maxNodes(limits.maxNodes)
+  {
+  }
+
+  QXmlStreamReader::TokenType next()
+  {
+    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    switch (token) {
+    case QXmlStreamReader::EndElement:
+      --m_depth;
+      return token;
+    case QXmlStreamReader::StartElement:
+      if (++m_depth > m_maxDepth)
+        return stop(m_tooDeep);
+      break;
+    case QXmlStreamReader::Characters:
+    case QXmlStreamReader::Comment:
+    case QXmlStreamReader::DTD:
+    case QXmlStreamReader::EntityReference:
+    case QXmlStreamReader::ProcessingInstruction:
+      break;
+    default:
+      return token;
+    }
+    if (++m_nodes > m_maxNodes)
+      return stop(m_tooManyNodes);
+    return token;
+  }
+
+  // On to the end of the element the reader stands on.
+  void skipElement()
+  {
+    for (int depth = 1; depth > 0 && !atEnd();) {
+      const QXmlStreamReader::TokenType token = next();
+      depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
+    }
+  }
+
+  // On to the next child element of the element the reader is in: false at its end.
+  bool nextChild()
+  {
+    while (!atEnd()) {
+      const QXmlStreamReader::TokenType token = next();
+      if (token == QXmlStreamReader::StartElement)
+        return true;
+      if (token == QXmlStreamReader::EndElement)
+        return false;
+    }
+    return false;
+  }
+
+  // The nodes counted toward the bound so far, and a count to go on from (a row read before, a
+  // new shared string).
+  qint64 nodes() const { return m_nodes; }
+  void setNodes(qint64 nodes) { m_nodes = nodes; }
+
+  bool atEnd() const { return m_xml.atEnd(); }
+  bool isStartElement() const { return m_xml.isStartElement(); }
+  QStringView name() const { return m_xml.name(); }
+  QStringView text() const { return m_xml.text(); }
+  QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
+  // The XML is damaged, or a bound ended the reading.
+  bool failed() const { return m_xml.hasError(); }
+  bool tooDeep() const { return m_tooDeep; }
+  bool tooManyNodes() const { return m_tooManyNodes; }
+
+private:
+  QXmlStreamReader::TokenType stop(bool &bound)
+  {
+    bound = true;
+    m_xml.raiseError(QStringLiteral("past a bound"));
+    return QXmlStreamReader::Invalid;
+  }
+
+  QXmlStreamReader m_xml;
+  int m_maxDepth;
+  qint64 m_maxNodes;
+  int m_depth = 0;
+  qint64 m_nodes = 0;
+  bool m_tooDeep = false;
+  bool m_tooManyNodes = false;
+};
+
+// What a part listing other parts (the workbook, a relationship part) came to: None, or the
+// bound it passed.
+ExcelRefusal listingRefusal(const BoundedXml &xml)
+{
+  if (xml.tooDeep())
+    return ExcelRefusal::TooDeep;
+  return xml.tooManyNodes() ? ExcelRefusal::PartTooDense : ExcelRefusal::None;
+}
+
+// From the relationships of `part` (its "_rels/<name>.rels"), resolved, into `ofId` the target of
+// relationship `id` and into `ofKind` that of the first whose type ends with `/<kind>`. Nothing else
+// is kept, however many it lists; a damaged part gives neither.
+ExcelRefusal wantedRelationships(const ZipReader &zip, const QString &part, const ExcelReadLimits &limits,
+                                 const QString &id, QString *ofId, const QString &kind, QString *ofKind)
+{
+  const QString folder = folderOf(part);
+  const std::unique_ptr<ZipEntryDevice> device =
+      openPart(zip, folder + QStringLiteral("_rels/") + part.mid(folder.size()) + QStringLiteral(".rels"), limits);
+  if (!device)
+    return ExcelRefusal::None;
+  const QString typeEnd = u'/' + kind;
+  BoundedXml xml(device.get(), limits);
+  while (!xml.atEnd()) {
+    if (xml.next() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+      continue;
+    const QXmlStreamAttributes a = xml.attributes();
+    if (a.value(QLatin1String("TargetMode")) == u"External")
+      continue;
+    // A later relationship of the same id wins, as it did when they were gathered by id.
+    const bool isId = ofId && a.value(QLatin1String("Id")) == id;
+    const bool isKind = ofKind && ofKind->isEmpty() && a.value(QLatin1String("Type")).endsWith(typeEnd);
+    if (isId || isKind) {
+      const QString target = resolvePart(folder, a.value(QLatin1String("Target")).toString());
+      if (isId)
+        *ofId = target;
+      if (isKind)
+        *ofKind = target;
+    }
+  }
+  if (const ExcelRefusal refusal = listingRefusal(xml); refusal != ExcelRefusal::None)
+    return refusal;
+  if (device->damaged()) {
+    if (ofId)
+      ofId->clear();
+    if (ofKind)
+      ofKind->clear();
+  }
+  return ExcelRefusal::None;
 }
 
 // The rows and columns a sheet can have.
@@ -110,14 +236,14 @@ struct TextFacts {
 // of its text (<v>). Its length and whether it holds anything but blanks come back, and its text
 // in `out` (unless null). Reading stops as soon as the length passes `cap`, in the middle of the
 // element: the caller refuses the workbook then.
-TextFacts elementText(QXmlStreamReader &xml, bool runs, QString *out, qint64 cap)
+TextFacts elementText(BoundedXml &xml, bool runs, QString *out, qint64 cap)
 {
   TextFacts facts;
   int depth = 1;
   int phonetic = 0; // depth of the hint being skipped
   int run = 0;      // depth of the run being read
   while (depth > 0 && !xml.atEnd()) {
-    switch (xml.readNext()) {
+    switch (xml.next()) {
     case QXmlStreamReader::StartElement:
       ++depth;
       if (runs && !phonetic && xml.name() == u"rPh")
@@ -151,13 +277,6 @@ TextFacts elementText(QXmlStreamReader &xml, bool runs, QString *out, qint64 cap
   return facts;
 }
 
-// The longest run of bytes without markup that a text of `maxCellChars` can take in the XML: a
-// character is at most three bytes of UTF-8, or five as an entity ("&amp;").
-qint64 maxTextRunBytes(const ExcelReadLimits &limits)
-{
-  return std::max<qint64>(limits.maxCellChars * 6, 64 * 1024);
-}
-
 // The shared string table, read twice without holding it whole: first the length of every item,
 // then the text of only the items the cells read use.
 class SharedStrings {
@@ -165,16 +284,16 @@ public:
   // The first walk; `damaged` when the table cannot be read to its end.
   ExcelRefusal survey(const ZipReader &zip, const QString &part, const ExcelReadLimits &limits, bool *damaged)
   {
-    const std::unique_ptr<ZipEntryDevice> device = zip.open(part);
-    device->setMaxTextRun(maxTextRunBytes(limits));
-    QXmlStreamReader xml(device.get());
+    const std::unique_ptr<ZipEntryDevice> device = openPart(zip, part, limits);
+    BoundedXml xml(device.get(), limits);
     qint64 total = 0;
     while (!xml.atEnd()) {
-      xml.readNext();
+      xml.next();
       if (!xml.isStartElement() || xml.name() != u"si")
         continue;
       if (qint64(m_lengths.size()) >= limits.maxSharedStrings)
         return ExcelRefusal::TooManyStrings;
+      xml.setNodes(0);
       const TextFacts facts = elementText(xml, true, nullptr, limits.maxSharedChars - total);
       total += facts.length;
       if (total > limits.maxSharedChars)
@@ -183,32 +302,37 @@ public:
       m_blank.push_back(facts.blank);
     }
     m_used.assign(m_lengths.size(), false);
+    if (xml.tooDeep())
+      return ExcelRefusal::TooDeep;
+    if (xml.tooManyNodes())
+      return ExcelRefusal::StringTooDense;
     if (device->textRunTooLong())
       return ExcelRefusal::CellTooLong;
-    *damaged = xml.hasError() || device->damaged();
+    *damaged = xml.failed() || device->damaged();
     return ExcelRefusal::None;
   }
 
   // The second walk; false when the table cannot be read.
-  bool fetch(const ZipReader &zip, const QString &part, qint64 maxCellChars)
+  bool fetch(const ZipReader &zip, const QString &part, const ExcelReadLimits &limits)
   {
-    const std::unique_ptr<ZipEntryDevice> device = zip.open(part);
-    QXmlStreamReader xml(device.get());
+    const std::unique_ptr<ZipEntryDevice> device = openPart(zip, part, limits);
+    BoundedXml xml(device.get(), limits);
     size_t index = 0;
     while (!xml.atEnd() && index < m_used.size()) {
-      xml.readNext();
+      xml.next();
       if (!xml.isStartElement() || xml.name() != u"si")
         continue;
+      xml.setNodes(0);
       if (m_used[index]) {
         QString text;
-        elementText(xml, true, &text, maxCellChars);
+        elementText(xml, true, &text, limits.maxCellChars);
         m_texts.insert(qint64(index), text);
       } else {
-        xml.skipCurrentElement();
+        xml.skipElement();
       }
       ++index;
     }
-    return !xml.hasError() && !device->damaged();
+    return !xml.failed() && !device->damaged();
   }
 
   qint64 count() const { return qint64(m_lengths.size()); }
@@ -251,22 +375,32 @@ QString cellText(QStringView type, const QString &value, const QString &inlineTe
   return number ? QString::number(n, 'g', 15) : value;
 }
 
-struct SheetCell {
-  qint64 row = 0;
-  qint64 column = 0;
-  qint64 shared = -1; // the shared string it shows, or -1
+// A cell kept at its place: the shared string it shows (or -1), else its text.
+struct HeldCell {
+  qint64 shared = -1;
   QString text;
+};
+
+// What the rows of one number held, together, however often the number came.
+struct RowTally {
+  qint64 cells = 0;
+  qint64 nodes = 0;
 };
 
 } // namespace
 
 QString excelRefusalMessage(ExcelRefusal refusal, const ExcelReadLimits &limits)
 {
+  const ZipLimits zip;
   switch (refusal) {
   case ExcelRefusal::None:
     return {};
   case ExcelRefusal::Inflated:
-    return QStringLiteral("表格解压后超过100MB，无法读取");
+    return QStringLiteral("表格解压后超过%1MB，无法读取").arg(zip.maxTotalBytes / (1024 * 1024));
+  case ExcelRefusal::Compressed:
+    return QStringLiteral("表格的压缩比超过%1倍，无法读取，请检查文件").arg(zip.maxRatio);
+  case ExcelRefusal::TooManyEntries:
+    return QStringLiteral("表格中的文件超过%1个，无法读取，请检查文件").arg(zip.maxEntries);
   case ExcelRefusal::TooMuchText:
     return QStringLiteral("表格中的文字超过%1万字，请拆分后导入").arg(limits.maxTextChars / 10000);
   case ExcelRefusal::CellTooLong:
@@ -275,6 +409,16 @@ QString excelRefusalMessage(ExcelRefusal refusal, const ExcelReadLimits &limits)
     return QStringLiteral("表格中的文字条目过多，请拆分后导入");
   case ExcelRefusal::OutOfRange:
     return QStringLiteral("表格的行号或列号超出范围，请检查文件");
+  case ExcelRefusal::RowTooWide:
+    return QStringLiteral("表格中有一行超过%1个单元格，无法读取，请检查文件").arg(kSheetColumns);
+  case ExcelRefusal::RowTooDense:
+    return QStringLiteral("表格中有一行的XML节点超过%1个，无法读取，请检查文件").arg(limits.maxNodes);
+  case ExcelRefusal::StringTooDense:
+    return QStringLiteral("表格中有一条共享文字的XML节点超过%1个，无法读取，请检查文件").arg(limits.maxNodes);
+  case ExcelRefusal::PartTooDense:
+    return QStringLiteral("表格的工作簿或关系部件中XML节点超过%1个，无法读取，请检查文件").arg(limits.maxNodes);
+  case ExcelRefusal::TooDeep:
+    return QStringLiteral("表格的XML嵌套超过%1层，无法读取，请检查文件").arg(limits.maxDepth);
   }
   return {};
 }
@@ -303,34 +447,55 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
     return std::nullopt;
   };
   const ZipReader zip(std::move(archive));
-  if (zip.status() != ZipReader::Status::Ok)
-    return zip.status() == ZipReader::Status::TooLarge ? refuse(ExcelRefusal::Inflated) : std::nullopt;
+  switch (zip.status()) {
+  case ZipReader::Status::Ok:
+    break;
+  case ZipReader::Status::NotZip:
+    return std::nullopt;
+  case ZipReader::Status::TooLarge:
+    return refuse(ExcelRefusal::Inflated);
+  case ZipReader::Status::TooCompressed:
+    return refuse(ExcelRefusal::Compressed);
+  case ZipReader::Status::TooManyEntries:
+    return refuse(ExcelRefusal::TooManyEntries);
+  }
 
   // package -> workbook -> its first sheet and the shared strings
-  QString workbook = targetOfType(relationshipsOf(zip, QString()), QStringLiteral("officeDocument"));
+  QString workbook;
+  if (const ExcelRefusal refusal =
+          wantedRelationships(zip, QString(), limits, {}, nullptr, QStringLiteral("officeDocument"), &workbook);
+      refusal != ExcelRefusal::None)
+    return refuse(refusal);
   if (workbook.isEmpty())
     workbook = QStringLiteral("xl/workbook.xml");
-  const auto workbookXml = zip.read(workbook);
-  if (!workbookXml)
-    return std::nullopt;
   QString firstSheetId;
   {
-    QXmlStreamReader xml(*workbookXml);
+    const std::unique_ptr<ZipEntryDevice> device = openPart(zip, workbook, limits);
+    if (!device)
+      return std::nullopt;
+    BoundedXml xml(device.get(), limits);
     while (!xml.atEnd() && firstSheetId.isEmpty()) {
-      xml.readNext();
+      xml.next();
       if (xml.isStartElement() && xml.name() == u"sheet")
         for (const QXmlStreamAttribute &a : xml.attributes())
           if (a.name() == u"id" && !a.namespaceUri().isEmpty())
             firstSheetId = a.value().toString();
     }
+    if (const ExcelRefusal refusal = listingRefusal(xml); refusal != ExcelRefusal::None)
+      return refuse(refusal);
+    if (device->damaged())
+      return std::nullopt;
   }
-  const auto relationships = relationshipsOf(zip, workbook);
-  const QString sheetPart = relationships.value(firstSheetId).second;
-  const std::unique_ptr<ZipEntryDevice> sheet = sheetPart.isEmpty() ? nullptr : zip.open(sheetPart);
+  QString sheetPart;
+  QString stringsPart;
+  if (const ExcelRefusal refusal = wantedRelationships(zip, workbook, limits, firstSheetId, &sheetPart,
+                                                       QStringLiteral("sharedStrings"), &stringsPart);
+      refusal != ExcelRefusal::None)
+    return refuse(refusal);
+  const std::unique_ptr<ZipEntryDevice> sheet = sheetPart.isEmpty() ? nullptr : openPart(zip, sheetPart, limits);
   if (!sheet)
     return std::nullopt;
   SharedStrings strings;
-  const QString stringsPart = targetOfType(relationships, QStringLiteral("sharedStrings"));
   const bool hasStrings = !stringsPart.isEmpty() && zip.contains(stringsPart);
   if (hasStrings) {
     bool damaged = false;
@@ -340,24 +505,32 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
       return std::nullopt;
   }
 
-  // Cells are kept only for the rows wanted; later rows are only counted, and text is summed as
-  // it would be held before any of it is copied.
-  QList<SheetCell> cells;
+  // Cells are kept only for the rows wanted, one at each place: a cell written again at a place
+  // replaces the one before, the last wins. Later rows are only counted. Text is summed as it is
+  // read, every cell read counted, before any of it is copied. What each row number holds is
+  // tallied as it is read, so that a row no sheet can have is refused at its bound, however often
+  // it is written again.
+  std::vector<std::vector<HeldCell>> held; // by row, each up to the last column written in it
+  std::vector<RowTally> tallies(1);        // by row + 1: what comes before the first row at 0
   qint64 total = 0;
   qint64 row = -1;
   qint64 column = -1;
+  qint64 cellsInRow = 0;
   qint64 lastCounted = -1;
-  sheet->setMaxTextRun(maxTextRunBytes(limits));
-  QXmlStreamReader xml(sheet.get());
+  BoundedXml xml(sheet.get(), limits);
   while (!xml.atEnd()) {
-    xml.readNext();
-    if (!xml.isStartElement())
+    const QXmlStreamReader::TokenType token = xml.next();
+    // The cells end with their table; what follows (merged ranges, links, ...) is not read.
+    if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData")
+      break;
+    if (token != QXmlStreamReader::StartElement)
       continue;
     if (xml.name() == u"row") {
-      const QStringView number = xml.attributes().value(QLatin1String("r"));
-      if (xml.attributes().hasAttribute(QLatin1String("r"))) {
+      tallies[size_t(row + 1)] = {cellsInRow, xml.nodes()};
+      const QXmlStreamAttributes a = xml.attributes();
+      if (a.hasAttribute(QLatin1String("r"))) {
         bool fine = false;
-        const qint64 r = number.toLongLong(&fine);
+        const qint64 r = a.value(QLatin1String("r")).toLongLong(&fine);
         if (!fine || r < 1 || r > kSheetRows)
           return refuse(ExcelRefusal::OutOfRange);
         row = r - 1;
@@ -371,14 +544,20 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
         notes->moreLeftOut = true;
         break;
       }
+      if (qint64(tallies.size()) <= row + 1)
+        tallies.resize(size_t(row) + 2);
+      cellsInRow = tallies[size_t(row + 1)].cells;
+      xml.setNodes(tallies[size_t(row + 1)].nodes);
     } else if (xml.name() == u"c") {
+      if (++cellsInRow > kSheetColumns)
+        return refuse(ExcelRefusal::RowTooWide);
       const QXmlStreamAttributes a = xml.attributes();
       const qint64 c = columnOf(a.value(QLatin1String("r")));
       column = c >= 0 ? c : column + 1;
       if (column >= kSheetColumns)
         return refuse(ExcelRefusal::OutOfRange);
       if (row < 0 || column >= columns) {
-        xml.skipCurrentElement();
+        xml.skipElement();
         continue;
       }
       const QStringView type = a.value(QLatin1String("t"));
@@ -390,13 +569,13 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
       TextFacts inlineFacts;
       // A formula's cached result is its <v>; the formula itself (<f>) is not needed. Past the
       // rows wanted only a shared string's number is kept, to tell whether the row holds text.
-      while (xml.readNextStartElement()) {
+      while (xml.nextChild()) {
         if (xml.name() == u"v")
           valueFacts = elementText(xml, false, keep || shared ? &value : nullptr, limits.maxCellChars);
         else if (xml.name() == u"is")
           inlineFacts = elementText(xml, true, keep ? &inlineText : nullptr, limits.maxCellChars);
         else
-          xml.skipCurrentElement();
+          xml.skipElement();
         if (valueFacts.length > limits.maxCellChars || inlineFacts.length > limits.maxCellChars)
           return refuse(ExcelRefusal::CellTooLong);
       }
@@ -421,7 +600,7 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
         }
         continue;
       }
-      SheetCell cell{row, column, sharedIndex, {}};
+      HeldCell cell{sharedIndex, {}};
       qint64 length = 0;
       if (shared) {
         if (sharedIndex >= 0) {
@@ -437,28 +616,33 @@ std::optional<QList<QStringList>> readExcelSheet(QByteArray archive, int columns
       total += length;
       if (total > limits.maxTextChars)
         return refuse(ExcelRefusal::TooMuchText);
-      cells.append(std::move(cell));
+      if (qint64(held.size()) <= row)
+        held.resize(size_t(row) + 1);
+      std::vector<HeldCell> &cellsOfRow = held[size_t(row)];
+      if (qint64(cellsOfRow.size()) <= column)
+        cellsOfRow.resize(size_t(column) + 1);
+      cellsOfRow[size_t(column)] = std::move(cell);
     }
   }
+  if (xml.tooDeep())
+    return refuse(ExcelRefusal::TooDeep);
+  if (xml.tooManyNodes())
+    return refuse(ExcelRefusal::RowTooDense);
   if (sheet->textRunTooLong())
     return refuse(ExcelRefusal::CellTooLong);
-  if (xml.hasError() || sheet->damaged())
+  if (xml.failed() || sheet->damaged())
     return std::nullopt;
-  if (hasStrings && strings.anyUsed() && !strings.fetch(zip, stringsPart, limits.maxCellChars))
+  if (hasStrings && strings.anyUsed() && !strings.fetch(zip, stringsPart, limits))
     return std::nullopt;
 
-  // The last cell written at a place wins.
-  std::stable_sort(cells.begin(), cells.end(), [](const SheetCell &a, const SheetCell &b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
-  });
   QList<QStringList> rows;
-  if (!cells.isEmpty())
-    rows.resize(cells.last().row + 1);
-  for (const SheetCell &cell : cells) {
-    QStringList &cellsOfRow = rows[cell.row];
-    while (cellsOfRow.size() <= cell.column)
-      cellsOfRow.append(QString());
-    cellsOfRow[cell.column] = cell.shared >= 0 ? strings.text(cell.shared) : cell.text;
+  rows.reserve(qsizetype(held.size()));
+  for (const std::vector<HeldCell> &cellsOfRow : held) {
+    QStringList texts;
+    texts.reserve(qsizetype(cellsOfRow.size()));
+    for (const HeldCell &cell : cellsOfRow)
+      texts.append(cell.shared >= 0 ? strings.text(cell.shared) : cell.text);
+    rows.append(std::move(texts));
   }
   return rows;
 }

@@ -77,9 +77,15 @@ void Filter::likeAll(const QStringList &columns, const QStringList &words)
 
 void Filter::checkWords(const QStringList &words)
 {
-  for (const QString &word : words)
-    if (word.size() > maxWordLength)
+  for (const QString &word : words) {
+    // Counted in characters: a character past the first plane (an emoji) is two UTF-16 units.
+    qsizetype characters = word.size();
+    for (qsizetype i = 1; i < word.size() && characters > maxWordLength; ++i)
+      if (word[i].isLowSurrogate() && word[i - 1].isHighSurrogate())
+        --characters;
+    if (characters > maxWordLength)
       reject(BadRequestCode, QStringLiteral("搜索关键词过长，每个关键词最多%1个字符").arg(maxWordLength));
+  }
 }
 
 QString Filter::where() const

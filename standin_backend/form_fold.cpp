@@ -1,5 +1,7 @@
 #include "standin_backend/form_data.h"
 
+#include <QString>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -29,14 +31,51 @@ QStringList nameSegments(const QString &name)
   return segments;
 }
 
-Json partValue(const FormPart &part)
+// A text as Qt reads UTF-8, which is what every handler does with it next: valid text stays as it
+// came, less a leading byte order mark; each byte of an invalid sequence becomes U+FFFD. `growth`
+// counts what the replacements added to the request; false once that passes its bound.
+bool readAsQtDoes(std::string &text, qint64 &growth)
+{
+  const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+  const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+  if (!bom && bytes.isValidUtf8())
+    return true;
+  if (bom && bytes.sliced(3).isValidUtf8()) {
+    text.erase(0, 3);
+    growth -= 3;
+    return true;
+  }
+  std::string read;
+  read.reserve(text.size());
+  for (qsizetype start = 0; start < bytes.size();) {
+    // Pieces end before an ASCII byte, where no sequence can be cut and no byte order mark can
+    // start, so that each reads as it would within the whole.
+    qsizetype end = std::min(bytes.size(), start + 64 * 1024);
+    while (end < bytes.size() && uchar(bytes[end]) >= 0x80)
+      ++end;
+    const QByteArray piece = QString::fromUtf8(bytes.sliced(start, end - start)).toUtf8();
+    read.append(piece.constData(), size_t(piece.size()));
+    start = end;
+    if (qint64(read.size()) - start > maxRepairGrowthBytes - growth)
+      return false;
+  }
+  growth += qint64(read.size()) - qint64(text.size());
+  text = std::move(read);
+  return true;
+}
+
+// The part's value; its contents move into it. Assigned key by key: an initializer list would copy
+// the bytes.
+Json partValue(FormPart &part)
 {
   if (!part.isFile())
-    return QString::fromUtf8(part.data).toStdString();
-  return Json{{"file_name", part.fileName.toStdString()},
-              {"size", part.data.size()},
-              {"content_type", part.contentType.toStdString()},
-              {"data_base64", part.data.toBase64().toStdString()}};
+    return std::move(part.data);
+  Json file = Json::object();
+  file["file_name"] = part.fileName.toStdString();
+  file["size"] = part.fileData.size();
+  file["content_type"] = part.contentType.toStdString();
+  file["data"] = Json::binary(std::move(part.fileData));
+  return file;
 }
 
 // The map being folded. Its nodes live in one arena so that they never move; a map node finds its
@@ -162,14 +201,20 @@ Json toJson(Node &node)
 
 } // namespace
 
-bool foldParts(const QList<FormPart> &parts, Json &folded, QString *error)
+bool foldParts(QList<FormPart> parts, Json &folded, QString *error)
 {
   Folder folder;
-  for (const FormPart &part : parts) {
+  qint64 growth = 0;
+  for (FormPart &part : parts) {
     const QStringList segments = nameSegments(part.name);
     if (segments.size() - 1 > maxNestingDepth) {
       if (error)
         *error = QStringLiteral("参数嵌套层级过深（最多%1层）").arg(maxNestingDepth);
+      return false;
+    }
+    if (!part.isFile() && !readAsQtDoes(part.data, growth)) {
+      if (error)
+        *error = QStringLiteral("参数不是有效的 UTF-8 文本: %1").arg(part.name.left(64));
       return false;
     }
     Node *node = folder.root();
@@ -203,8 +248,24 @@ Json foldNamed(const QList<FormPart> &parts, std::initializer_list<const char *>
       if (part.name == QLatin1String(name))
         chosen.append(part);
   Json folded = Json::object();
-  foldParts(chosen, folded);
+  foldParts(std::move(chosen), folded);
   return folded;
+}
+
+bool holdsFileBytes(const Json &value)
+{
+  // Walked with a stack of its own: the value may come from outside and nest deeply.
+  std::vector<const Json *> open{&value};
+  while (!open.empty()) {
+    const Json *node = open.back();
+    open.pop_back();
+    if (node->is_binary())
+      return true;
+    if (node->is_structured())
+      for (const Json &item : *node)
+        open.push_back(&item);
+  }
+  return false;
 }
 
 } // namespace standin

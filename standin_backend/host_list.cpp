@@ -1,6 +1,7 @@
 #include "standin_backend/host_list.h"
 
 #include "standin_backend/clock.h"
+#include "standin_backend/list_copy.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -281,23 +282,13 @@ Json hostList(Call &call, const QString &keyword)
 
 void addHostChangeLog(Call &call)
 {
-  call.query(QStringLiteral("CREATE TABLE IF NOT EXISTS host_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-                            " host_id INTEGER NOT NULL, mark INTEGER NOT NULL)"));
-  // Each change adds an entry and lets the oldest beyond the window go.
-  const QString forget =
-      QStringLiteral(" DELETE FROM host_change_log WHERE seq <= (SELECT max(seq) FROM host_change_log) - %1;")
-          .arg(LogWindow);
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_insert AFTER INSERT ON host BEGIN"
-                            " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());") +
-             forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_delete AFTER DELETE ON host BEGIN"
-                            " INSERT INTO host_change_log (host_id, mark) VALUES (OLD.id, random());") +
-             forget + QStringLiteral(" END"));
-  call.query(
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS host_change_update AFTER UPDATE ON host BEGIN"
-                     " INSERT INTO host_change_log (host_id, mark) VALUES (NEW.id, random());"
-                     " INSERT INTO host_change_log (host_id, mark) SELECT OLD.id, random() WHERE OLD.id <> NEW.id;") +
-      forget + QStringLiteral(" END"));
+  addChangeLog(call, ChangeLog{.table = QStringLiteral("host"),
+                               .log = QStringLiteral("host_change_log"),
+                               .triggers = QStringLiteral("host_change"),
+                               .idColumn = QStringLiteral("host_id"),
+                               .watched = {},
+                               .marked = true,
+                               .window = LogWindow});
 }
 
 } // namespace standin

@@ -241,26 +241,42 @@ Json rowsInOrder(const Call &call, const QString &select, const QString &idColum
   return list;
 }
 
-void addChangeLog(Call &call, const ListCopyShape &shape)
+void addChangeLog(Call &call, const ChangeLog &log)
 {
   call.query(
-      QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, row_id INTEGER NOT NULL)")
-          .arg(shape.log));
-  // Each change adds an entry and lets the oldest beyond the window go.
+      QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, %2 INTEGER NOT NULL%3)")
+          .arg(log.log, log.idColumn, log.marked ? QStringLiteral(", mark INTEGER NOT NULL") : QString()));
   const QString forget =
-      QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(shape.log).arg(kLogWindow);
-  const QString add = QStringLiteral(" INSERT INTO %1 (row_id) VALUES (%2.id);").arg(shape.log);
-  call.query(
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN").arg(shape.log, shape.table) +
-      add.arg(QStringLiteral("NEW")) + forget + QStringLiteral(" END"));
-  call.query(
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN").arg(shape.log, shape.table) +
-      add.arg(QStringLiteral("OLD")) + forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_update AFTER UPDATE OF id, %2 ON %3 BEGIN")
-                 .arg(shape.log, shape.watched, shape.table) +
-             add.arg(QStringLiteral("NEW")) +
-             QStringLiteral(" INSERT INTO %1 (row_id) SELECT OLD.id WHERE OLD.id <> NEW.id;").arg(shape.log) + forget +
-             QStringLiteral(" END"));
+      QStringLiteral(" DELETE FROM %1 WHERE seq <= (SELECT max(seq) FROM %1) - %2;").arg(log.log).arg(log.window);
+  const QString into = QStringLiteral(" INSERT INTO %1 (%2%3)")
+                           .arg(log.log, log.idColumn, log.marked ? QStringLiteral(", mark") : QString());
+  const auto entryOf = [&log](const char *row) {
+    return QLatin1String(row) + QStringLiteral(".id") + (log.marked ? QStringLiteral(", random()") : QString());
+  };
+  const auto trigger = [&log](const char *name, const QString &event) {
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2 AFTER %3 ON %4 BEGIN")
+        .arg(log.triggers, QLatin1String(name), event, log.table);
+  };
+  const QString end = forget + QStringLiteral(" END");
+  call.query(trigger("insert", QStringLiteral("INSERT")) + into + QStringLiteral(" VALUES (") + entryOf("NEW") +
+             QStringLiteral(");") + end);
+  call.query(trigger("delete", QStringLiteral("DELETE")) + into + QStringLiteral(" VALUES (") + entryOf("OLD") +
+             QStringLiteral(");") + end);
+  const QString update =
+      log.watched.isEmpty() ? QStringLiteral("UPDATE") : QStringLiteral("UPDATE OF id, ") + log.watched;
+  call.query(trigger("update", update) + into + QStringLiteral(" VALUES (") + entryOf("NEW") + QStringLiteral(");") +
+             into + QStringLiteral(" SELECT ") + entryOf("OLD") + QStringLiteral(" WHERE OLD.id <> NEW.id;") + end);
+}
+
+void addChangeLog(Call &call, const ListCopyShape &shape)
+{
+  addChangeLog(call, ChangeLog{.table = shape.table,
+                               .log = shape.log,
+                               .triggers = shape.log,
+                               .idColumn = QStringLiteral("row_id"),
+                               .watched = shape.watched,
+                               .marked = false,
+                               .window = kLogWindow});
 }
 
 bool readCopy(const Call &call, const ListCopyShape &shape, const std::function<void(const ListCopy &)> &read)

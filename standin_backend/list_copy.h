@@ -103,6 +103,23 @@ private:
 Json rowsInOrder(const Call &call, const QString &select, const QString &idColumn, const QList<qint64> &ids,
                  const std::function<Json(const QSqlQuery &)> &record);
 
+// A log of a table's changed rows, kept by the table's triggers: each insert, delete and update of
+// a watched column adds the row's id (and the old id too when the id itself changed), and the
+// oldest entries beyond the window go.
+struct ChangeLog {
+  QString table;    // e.g. "host"
+  QString log;      // the log's table, e.g. "host_change_log"
+  QString triggers; // the start of the triggers' names, e.g. "host_change"
+  QString idColumn; // the log's column for the id, e.g. "host_id"
+  QString watched;  // the columns besides `id` whose update counts; empty: every column
+  // Each entry also holds a random `mark`: an undone change gives its `seq` back to the next one,
+  // and the mark tells the two apart.
+  bool marked = false;
+  int window = 20000; // the entries kept
+};
+
+// The migration step that makes a change log and its triggers.
+void addChangeLog(Call &call, const ChangeLog &log);
 // The migration step of a table's copy: the log and its triggers.
 void addChangeLog(Call &call, const ListCopyShape &shape);
 

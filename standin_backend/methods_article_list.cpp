@@ -3,6 +3,7 @@
 // A running task shows in the article's `msg`; it ends when it is read after its end time, so
 // nothing runs in the background and a test moves the task clock instead of waiting.
 
+#include "standin_backend/article_batches.h"
 #include "standin_backend/article_selection.h"
 #include "standin_backend/article_text.h"
 #include "standin_backend/clock.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 
@@ -63,28 +65,42 @@ void settleArticleTasks(const Call &call)
   const qint64 now = nowMs();
   // The read ends before the write: a connection that still holds a read cannot take the write
   // lock once another writer committed.
-  if (!call.query(QStringLiteral("SELECT 1 FROM article_tasks WHERE ends_at <= ? LIMIT 1"), {now}).next())
-    return;
-  call.transaction([&] {
+  QList<qint64> ended;
+  {
+    QSqlQuery q = call.query(QStringLiteral("SELECT article_id FROM article_tasks WHERE ends_at <= ?"), {now});
+    while (q.next())
+      ended << q.value(0).toLongLong();
+  }
+  // A task that the whole library ended together rewrites every article: a batch at a time.
+  changeArticlesInBatches(call, ended, QStringLiteral("article_id"), [&](const Filter &batch) {
+    Filter endedTasks = batch;
+    endedTasks.add(QStringLiteral("ends_at <= ?"), {now});
     call.query(QStringLiteral("UPDATE articles SET msg = '', updated_at = ? WHERE id IN"
-                              " (SELECT article_id FROM article_tasks WHERE ends_at <= ?)"),
-               {nowSecs(), now});
-    call.query(QStringLiteral("DELETE FROM article_tasks WHERE ends_at <= ?"), {now});
+                              " (SELECT article_id FROM article_tasks") +
+                   endedTasks.where() + u')',
+               QVariantList{nowSecs()} + endedTasks.values());
+    return call.query(QStringLiteral("DELETE FROM article_tasks") + endedTasks.where(), endedTasks.values())
+        .numRowsAffected();
   });
 }
 
-// The row as the list shows it: no content, which can be large.
+// The row as the list shows it: no content, which can be large. A list answer holds up to a
+// thousand of them: each map gets room for its keys first, since one that grows copies what it
+// holds (its keys cannot be moved).
 Json listRecord(const QSqlQuery &q)
 {
-  const auto keywords = parseJsonBounded(q.value(4).toString().toStdString(), 4);
-  return {{"id", q.value(0).toLongLong()},
-          {"title", q.value(1).toString().toStdString()},
-          {"description", q.value(2).toString().toStdString()},
-          {"thumbnail", q.value(3).toString().toStdString()},
-          {"keywords", keywords && keywords->is_array() ? *keywords : Json::array()},
-          {"status", q.value(5).toLongLong()},
-          {"msg", q.value(6).toString().toStdString()},
-          {"keyword_id", q.value(7).toLongLong()}};
+  auto keywords = parseJsonBounded(q.value(4).toString().toStdString(), 4);
+  Json record = Json::object();
+  record.get_ref<Json::object_t &>().reserve(8);
+  record.emplace("id", q.value(0).toLongLong());
+  record.emplace("title", q.value(1).toString().toStdString());
+  record.emplace("description", q.value(2).toString().toStdString());
+  record.emplace("thumbnail", q.value(3).toString().toStdString());
+  record.emplace("keywords", keywords && keywords->is_array() ? std::move(*keywords) : Json::array());
+  record.emplace("status", q.value(5).toLongLong());
+  record.emplace("msg", q.value(6).toString().toStdString());
+  record.emplace("keyword_id", q.value(7).toLongLong());
+  return record;
 }
 
 const char *const listColumns = "a.id, a.title, a.description, a.thumbnail, a.keywords, a.status, a.msg, a.keyword_id";
@@ -99,6 +115,7 @@ QStringList searchWords(const Call &call)
   }
   if (words.size() > 20)
     reject(BadRequestCode, QStringLiteral("搜索关键词最多20个"));
+  Filter::checkWords(words);
   return words;
 }
 
@@ -138,10 +155,26 @@ Json articleSearch(Call &call)
   return listAnswer(call, filter, paging);
 }
 
+// The articles with running work, newest first, straight from their own index in one read: no
+// list of ids is made and looked up again, and the total is counted only when the list is full.
 Json articleTaskSearch(Call &call)
 {
   settleArticleTasks(call);
-  return listAnswer(call, ArticleFilter{.running = true}, Paging{1, kMaxTaskRows, 0});
+  Json list = Json::array();
+  {
+    QSqlQuery q = call.query(QStringLiteral("SELECT %1 FROM articles a WHERE %2 ORDER BY a.id DESC LIMIT %3")
+                                 .arg(QLatin1String(listColumns), QLatin1String(runningCondition))
+                                 .arg(kMaxTaskRows));
+    while (q.next())
+      list.push_back(listRecord(q));
+  }
+  qint64 total = qint64(list.size());
+  if (total >= kMaxTaskRows) {
+    QSqlQuery count =
+        call.query(QStringLiteral("SELECT COUNT(*) FROM articles a WHERE %1").arg(QLatin1String(runningCondition)));
+    total = count.next() ? count.value(0).toLongLong() : total;
+  }
+  return ok({{"article_list", std::move(list)}, {"total", total}});
 }
 
 // The selection of a bulk request, refused when it names nothing.
@@ -164,16 +197,16 @@ Json articleTaskAdd(Call &call)
   if (name == u"改写" && integerOf(arg.value("api_id", Json())).value_or(0) <= 0)
     reject(BadRequestCode, QStringLiteral("请选择GPT模型"));
   const QList<qint64> ids = selectionOrRefuse(call);
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
   const qint64 endsAt = nowMs() + kArticleTaskMs;
-  call.transaction([&] {
+  changeArticlesInBatches(call, ids, QStringLiteral("id"), [&](const Filter &batch) {
     call.query(QStringLiteral("INSERT OR REPLACE INTO article_tasks (article_id, name, arg, ends_at)"
                               " SELECT id, ?, ?, ? FROM articles") +
-                   filter.where(),
-               QVariantList{name, QString::fromStdString(arg.dump()), endsAt} + filter.values());
-    call.query(QStringLiteral("UPDATE articles SET msg = ?") + filter.where(),
-               QVariantList{workingText(name)} + filter.values());
+                   batch.where(),
+               QVariantList{name, QString::fromStdString(arg.dump()), endsAt} + batch.values());
+    return call
+        .query(QStringLiteral("UPDATE articles SET msg = ?") + batch.where(),
+               QVariantList{workingText(name)} + batch.values())
+        .numRowsAffected();
   });
   return ok({{"total", ids.size()}});
 }
@@ -191,17 +224,26 @@ Json articleTaskStop(Call &call)
       reject(BadRequestCode, QStringLiteral("请选择任务"));
     filter.idIn(QStringLiteral("a.id"), ids);
   }
-  qint64 stopped = 0;
-  call.transaction([&] {
-    const QString chosen = QStringLiteral(" IN (SELECT a.id FROM articles a") + filter.where() + QStringLiteral(")");
-    call.query(QStringLiteral("DELETE FROM article_tasks WHERE article_id") + chosen, filter.values());
+  QList<qint64> running;
+  {
+    QSqlQuery q = call.query(QStringLiteral("SELECT a.id FROM articles a") + filter.where(), filter.values());
+    while (q.next())
+      running << q.value(0).toLongLong();
+  }
+  const qint64 stopped = changeArticlesInBatches(call, running, QStringLiteral("a.id"), [&](const Filter &batch) {
+    // What ended meanwhile is no longer stopped.
+    Filter stillRunning = batch;
+    stillRunning.add(QString::fromLatin1(runningCondition));
+    const QString chosen =
+        QStringLiteral(" IN (SELECT a.id FROM articles a") + stillRunning.where() + QStringLiteral(")");
+    call.query(QStringLiteral("DELETE FROM article_tasks WHERE article_id") + chosen, stillRunning.values());
     // An article whose writing is stopped stays as the draft written so far.
-    stopped =
-        call.query(QStringLiteral("UPDATE articles SET msg = '', status = CASE status WHEN 0 THEN 1 ELSE status END"
-                                  " WHERE id") +
-                       chosen,
-                   filter.values())
-            .numRowsAffected();
+    return call
+        .query(QStringLiteral("UPDATE articles SET msg = '', status = CASE status WHEN 0 THEN 1 ELSE status END"
+                              " WHERE id") +
+                   chosen,
+               stillRunning.values())
+        .numRowsAffected();
   });
   return ok({{"total", stopped}});
 }
@@ -216,31 +258,38 @@ Json articleCodeInsertAll(Call &call)
   const Handler *insert = call.backend.registry().find(QStringLiteral("article.code.insert"));
   if (!insert)
     reject(InternalErrorCode, QStringLiteral("插入代码失败"));
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
+  const Json groups = call.req.contains("gid_list") ? call.req.at("gid_list") : Json::array();
+  const qint64 every = call.optInt("every").value_or(100);
+  const qint64 most = call.optInt("max").value_or(1);
   qint64 changed = 0;
-  call.transaction([&] {
-    QSqlQuery q = call.query(QStringLiteral("SELECT id, content FROM articles") + filter.where(), filter.values());
-    QList<std::pair<qint64, QString>> rows;
-    while (q.next())
-      rows.append({q.value(0).toLongLong(), q.value(1).toString()});
-    const qint64 now = nowSecs();
-    for (const auto &[id, content] : rows) {
-      // Each article as the editor's single insertion would change it.
-      Json one = {{"method", "article.code.insert"},
-                  {"content", content.toStdString()},
-                  {"gid_list", call.req.contains("gid_list") ? call.req.at("gid_list") : Json::array()},
-                  {"every", call.optInt("every").value_or(100)},
-                  {"max", call.optInt("max").value_or(1)}};
-      Call single(call.backend, one, call.db);
-      const Json answer = (*insert)(single);
-      if (const qint64 code = integerOf(answer.value("code", Json())).value_or(InternalErrorCode); code != 0)
-        reject(int(code), QString::fromStdString(answer.value("msg", std::string())));
-      call.query(QStringLiteral("UPDATE articles SET content = ?, updated_at = ? WHERE id = ?"),
-                 {QString::fromStdString(answer.value("res", std::string())), now, id});
-      ++changed;
-    }
-  });
+  // Each batch reads its articles, changes them and writes them back under one lock: an article
+  // saved meanwhile is changed as saved.
+  QList<std::pair<qint64, QString>> batchTexts;
+  readArticlesInBatches(
+      call, ids, QStringLiteral("SELECT id, content FROM articles"), true,
+      [&](const QSqlQuery &q) {
+        const QString content = q.value(1).toString();
+        // Each article as the editor's single insertion would change it.
+        Json one = {{"method", "article.code.insert"},
+                    {"content", content.toStdString()},
+                    {"gid_list", groups},
+                    {"every", every},
+                    {"max", most}};
+        Call single(call.backend, one, call.db);
+        const Json answer = (*insert)(single);
+        if (const qint64 code = integerOf(answer.value("code", Json())).value_or(InternalErrorCode); code != 0)
+          reject(int(code), QString::fromStdString(answer.value("msg", std::string())));
+        batchTexts.append({q.value(0).toLongLong(), QString::fromStdString(answer.value("res", std::string()))});
+        return qint64(content.size() + batchTexts.last().second.size()) * 2;
+      },
+      [&] {
+        const qint64 now = nowSecs();
+        const auto texts = std::exchange(batchTexts, {});
+        for (const auto &[id, content] : texts)
+          call.query(QStringLiteral("UPDATE articles SET content = ?, updated_at = ? WHERE id = ?"),
+                     {content, now, id});
+        changed += texts.size();
+      });
   return ok({{"total", changed}});
 }
 
@@ -273,17 +322,13 @@ Json articleCateSet(Call &call)
   if (!reset && cateIds.isEmpty())
     reject(BadRequestCode, QStringLiteral("请选择分类"));
   const QList<qint64> ids = selectionOrRefuse(call);
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
   const QString chosen = idListText(cateIds);
-  qint64 changed = 0;
-  call.transaction([&] {
-    const QString set =
-        reset
-            ? QStringLiteral("UPDATE articles SET cate_ids = ?")
+  const QString set =
+      reset ? QStringLiteral("UPDATE articles SET cate_ids = ?")
             : QStringLiteral("UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM"
                              " (SELECT value FROM json_each(articles.cate_ids) UNION SELECT value FROM json_each(?)))");
-    changed = call.query(set + filter.where(), QVariantList{chosen} + filter.values()).numRowsAffected();
+  const qint64 changed = changeArticlesInBatches(call, ids, QStringLiteral("id"), [&](const Filter &batch) {
+    return call.query(set + batch.where(), QVariantList{chosen} + batch.values()).numRowsAffected();
   });
   return ok({{"total", changed}});
 }
@@ -685,14 +730,20 @@ void registerArticleListMethods(Registry &r)
 {
   r.addSchema(QString::fromUtf8(taskSchema));
   r.addSchema(listIndexes);
+  // The 任务 tab's rows straight from the index of running articles, never from the articles
+  // themselves: a list column stored after an article's text is reached only through all of it.
+  r.addMigration(27, QStringLiteral("articles_running_list"),
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS articles_running_list ON articles"
+                                " (id, title, description, thumbnail, keywords, status, msg, keyword_id)"
+                                " WHERE status = 0 OR msg <> ''"));
 
   r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
   r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);
   // A ticked select-all reaches every article of the library: these walk it whole.
-  r.add(QStringLiteral("article.task.add"), articleTaskAdd, Cost::Slow);
-  r.add(QStringLiteral("article.task.stop"), articleTaskStop);
-  r.add(QStringLiteral("article.code.insert.all"), articleCodeInsertAll, Cost::Slow);
-  r.add(QStringLiteral("article.cate.set"), articleCateSet, Cost::Slow);
+  r.add(QStringLiteral("article.task.add"), articleTaskAdd, Access::Batches, Cost::Slow);
+  r.add(QStringLiteral("article.task.stop"), articleTaskStop, Access::Batches, Cost::Slow);
+  r.add(QStringLiteral("article.code.insert.all"), articleCodeInsertAll, Access::Batches, Cost::Slow);
+  r.add(QStringLiteral("article.cate.set"), articleCateSet, Access::Batches, Cost::Slow);
   r.add(QStringLiteral("article.publish.add"), articlePublishAdd, Cost::Slow);
   r.add(QStringLiteral("file.upload"), fileUpload);
   r.add(QStringLiteral("file.excel.head"), fileExcelHead);

@@ -2,6 +2,7 @@
 // are keyed by `uni_key`, 6 characters per level, made here; articles keep their categories by
 // id, so that moving a category never leaves an article with a stale key.
 
+#include "standin_backend/article_batches.h"
 #include "standin_backend/article_export.h"
 #include "standin_backend/article_selection.h"
 #include "standin_backend/clock.h"
@@ -70,6 +71,7 @@ QStringList articleSearchWords(const Call &call)
       words.append(word);
     }
   }
+  Filter::checkWords(words);
   return words;
 }
 
@@ -268,10 +270,25 @@ Json articleCateDelete(Call &call)
     if (children.next())
       reject(BadRequestCode, QStringLiteral("请先删除或移走该分类下的子分类"));
     call.query(QStringLiteral("DELETE FROM article_cates WHERE id = ?"), {id});
-    call.query(QStringLiteral(
-                   "UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM json_each(articles.cate_ids)"
-                   " WHERE value <> ?) WHERE EXISTS (SELECT 1 FROM json_each(articles.cate_ids) WHERE value = ?)"),
-               {id, id});
+  });
+  // Then the articles let go of it, a batch at a time, since every one of them may carry it.
+  // Category ids are never used again: one left behind by a call cut short names nothing.
+  const QString carries = QStringLiteral("EXISTS (SELECT 1 FROM json_each(articles.cate_ids) WHERE value = ?)");
+  QList<qint64> carriers;
+  {
+    QSqlQuery q = call.query(QStringLiteral("SELECT id FROM articles WHERE ") + carries, {id});
+    while (q.next())
+      carriers << q.value(0).toLongLong();
+  }
+  changeArticlesInBatches(call, carriers, QStringLiteral("id"), [&](const Filter &batch) {
+    Filter stillCarrying = batch;
+    stillCarrying.add(carries, {id});
+    return call
+        .query(QStringLiteral("UPDATE articles SET cate_ids = (SELECT json_group_array(value) FROM"
+                              " json_each(articles.cate_ids) WHERE value <> ?)") +
+                   stillCarrying.where(),
+               QVariantList{id} + stillCarrying.values())
+        .numRowsAffected();
   });
   return ok();
 }
@@ -439,6 +456,8 @@ Json extraKeys(const Call &call)
       continue;
     if (!name.match(key).hasMatch() || int(extra.size()) >= kMaxExtraKeys)
       reject(BadRequestCode, QStringLiteral("文章字段过多或字段名无效: %1").arg(key.left(32)));
+    if (holdsFileBytes(it.value()))
+      reject(BadRequestCode, QStringLiteral("文章附加字段过大"));
     extra[it.key()] = it.value();
   }
   if (extra.dump().size() > kMaxExtraBytes)
@@ -571,14 +590,11 @@ QList<qint64> selectedArticleIds(const Call &call)
 
 Json articleDelete(Call &call)
 {
-  qint64 deleted = 0;
-  call.transaction([&] {
-    const QList<qint64> ids = selectedArticleIds(call);
-    if (ids.isEmpty())
-      reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
-    Filter filter;
-    filter.idIn(QStringLiteral("id"), ids);
-    deleted = call.query(QStringLiteral("DELETE FROM articles") + filter.where(), filter.values()).numRowsAffected();
+  const QList<qint64> ids = selectedArticleIds(call);
+  if (ids.isEmpty())
+    reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
+  const qint64 deleted = changeArticlesInBatches(call, ids, QStringLiteral("id"), [&](const Filter &batch) {
+    return call.query(QStringLiteral("DELETE FROM articles") + batch.where(), batch.values()).numRowsAffected();
   });
   return ok({{"total", deleted}});
 }
@@ -605,37 +621,37 @@ Json articleExport(Call &call, bool excel)
   // No id would leave the query without a condition, and export the whole library.
   if (ids.isEmpty())
     reject(NotFoundCode, QStringLiteral("文章不存在或已删除"));
-  Filter filter;
-  filter.idIn(QStringLiteral("id"), ids);
-  QSqlQuery q = call.query(QStringLiteral("SELECT id, title, keywords, description, content, status FROM articles") +
-                               filter.where() + QStringLiteral(" ORDER BY id"),
-                           filter.values());
-  QList<ExportedArticle> articles;
+  ArticleExportWriter writer(excel ? ArticleExportWriter::Format::Excel : ArticleExportWriter::Format::Txt,
+                             QDir(call.backend.dataFolder()).filePath(QStringLiteral("exports")), options);
   QList<qint64> drafts;
-  while (q.next()) {
-    const QString title = q.value(1).toString();
-    // An article without a title has nothing to name its file or row by; it stays a draft.
-    if (title.trimmed().isEmpty())
-      continue;
-    QStringList keywords;
-    for (const Json &k : parsedList(q.value(2).toString()))
-      keywords << fromStd(k);
-    articles.append({q.value(0).toLongLong(), title, keywords, q.value(3).toString(), q.value(4).toString()});
-    if (q.value(5).toLongLong() == 1)
-      drafts << q.value(0).toLongLong();
-  }
-  if (articles.isEmpty())
+  readArticlesInBatches(call, ids,
+                        QStringLiteral("SELECT id, title, keywords, description, content, status FROM articles"), false,
+                        [&](const QSqlQuery &q) {
+                          const QString title = q.value(1).toString();
+                          // An article without a title has nothing to name its file or row by; it stays a draft.
+                          if (title.trimmed().isEmpty())
+                            return qint64(0);
+                          QStringList keywords;
+                          for (const Json &k : parsedList(q.value(2).toString()))
+                            keywords << fromStd(k);
+                          const ExportedArticle article{q.value(0).toLongLong(), title, keywords, q.value(3).toString(),
+                                                        q.value(4).toString()};
+                          writer.add(article);
+                          if (q.value(5).toLongLong() == 1)
+                            drafts << article.id;
+                          return qint64(article.content.size() + article.description.size()) * 2;
+                        });
+  if (writer.count() == 0)
     reject(BadRequestCode, QStringLiteral("没有可以导出的文章（文章需有标题）"));
-
-  const QString root = QDir(call.backend.dataFolder()).filePath(QStringLiteral("exports"));
-  const QString path = excel ? writeExcelExport(root, articles, options) : writeTxtExport(root, articles, options);
-  // Exported drafts count as published.
-  if (!drafts.isEmpty()) {
-    Filter published;
-    published.idIn(QStringLiteral("id"), drafts);
-    call.query(QStringLiteral("UPDATE articles SET status = 2") + published.where(), published.values());
-  }
-  return ok({{"export_path", path.toStdString()}, {"total", articles.size()}});
+  const QString path = writer.finish();
+  // Exported drafts count as published; one that became something else meanwhile stays as it is.
+  changeArticlesInBatches(call, drafts, QStringLiteral("id"), [&](const Filter &batch) {
+    Filter stillDrafts = batch;
+    stillDrafts.add(QStringLiteral("status = 1"));
+    return call.query(QStringLiteral("UPDATE articles SET status = 2") + stillDrafts.where(), stillDrafts.values())
+        .numRowsAffected();
+  });
+  return ok({{"export_path", path.toStdString()}, {"total", writer.count()}});
 }
 
 // ---- sample articles -------------------------------------------------------------------------
@@ -770,14 +786,16 @@ void registerArticleMethods(Registry &r)
 
   r.add(QStringLiteral("article.cate.search"), articleCateSearch, Access::Reads);
   r.add(QStringLiteral("article.cate.save"), articleCateSave);
-  r.add(QStringLiteral("article.cate.delete"), articleCateDelete);
+  r.add(QStringLiteral("article.cate.delete"), articleCateDelete, Access::Batches, Cost::Slow);
   r.add(QStringLiteral("article.get"), articleGet, Access::Reads);
   r.add(QStringLiteral("article.save"), articleSave);
-  r.add(QStringLiteral("article.delete"), articleDelete, Cost::Slow);
+  r.add(QStringLiteral("article.delete"), articleDelete, Access::Batches, Cost::Slow);
   r.add(
-      QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Cost::Slow);
+      QStringLiteral("article.export.txt"), [](Call &call) { return articleExport(call, false); }, Access::Batches,
+      Cost::Slow);
   r.add(
-      QStringLiteral("article.export.excel"), [](Call &call) { return articleExport(call, true); }, Cost::Slow);
+      QStringLiteral("article.export.excel"), [](Call &call) { return articleExport(call, true); }, Access::Batches,
+      Cost::Slow);
 }
 
 } // namespace standin

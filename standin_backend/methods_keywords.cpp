@@ -130,8 +130,11 @@ QString extraText(const Call &call)
 {
   Json extra = Json::object();
   for (auto it = call.req.begin(); it != call.req.end(); ++it) {
-    if (!knownKeys().contains(QString::fromStdString(it.key())))
-      extra[it.key()] = it.value();
+    if (knownKeys().contains(QString::fromStdString(it.key())))
+      continue;
+    if (holdsFileBytes(it.value()))
+      reject(TooLargeCode, QStringLiteral("词库数据过大"));
+    extra[it.key()] = it.value();
   }
   const std::string text = extra.dump();
   if (text.size() > kMaxKeywordExtraBytes)

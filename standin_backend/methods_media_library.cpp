@@ -329,9 +329,10 @@ QString sentExtension(const QString &sent)
 Json imageUpload(Call &call)
 {
   const qint64 albumId = call.needInt("album_id");
-  const Json &part = call.req.contains("file") ? call.req.at("file") : Json(nullptr);
-  if (!part.is_object() || !part.contains("data_base64"))
+  if (!call.hasFile("file"))
     reject(BadRequestCode, QStringLiteral("缺少参数: file"));
+  const Json &sent = call.req.at("file");
+  const Json &part = sent.is_array() ? sent.front() : sent; // the first of repeated parts
   const QString sentName = QString::fromStdString(part.value("file_name", std::string()));
   if (call.fileSize("file") > kMaxUploadBytes)
     reject(TooLargeCode, QStringLiteral("图片不能超过10MB"));

@@ -643,7 +643,7 @@ QByteArray drawProductShot(int i)
   return encodePng(side, side, pixels);
 }
 
-void addPictures(Registry &r)
+void addProductPictures(Registry &r)
 {
   for (int i = 0; i < kSamplePictures; ++i)
     r.addStatic(
@@ -703,7 +703,7 @@ void addSampleProducts(Call &call)
 void registerProductMethods(Registry &r)
 {
   r.addSchema(kSchema);
-  addPictures(r);
+  addProductPictures(r);
   r.addMigration(19, QStringLiteral("products_samples"), addSampleProducts);
   r.addMigration(24, QStringLiteral("products_category_tree"), addCategoryTree);
   r.add(QStringLiteral("product.search"), productSearch, Access::Reads);

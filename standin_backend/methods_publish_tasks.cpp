@@ -3,6 +3,7 @@
 // been due for kPublishMs is published (its article too), or fails with an error text when its
 // website is gone or its article has no content. While it runs, the progress log names it.
 
+#include "standin_backend/article_batches.h"
 #include "standin_backend/clock.h"
 #include "standin_backend/publish_tasks.h"
 #include "standin_backend/website_selection.h"
@@ -70,25 +71,33 @@ Json catchUpPublishing(Call &call)
 {
   const qint64 now = nowMs();
   Json progress = Json::object();
-  call.transaction([&] {
-    for (const Running &task : dueTasks(call, now)) {
-      if (now - task.dueMs < kPublishMs) {
-        progress[statusKey(task.id, task.title, task.articleId)] =
-            QStringLiteral("正在发布文章到网站 %1").arg(task.domain).toStdString();
-        continue;
-      }
-      QString error;
-      if (task.websiteGone)
-        error = QStringLiteral("error: 网站 %1 不存在或已删除").arg(task.domain);
-      else if (task.emptyArticle)
-        error = QStringLiteral("error: 文章内容为空，无法发布");
-      if (!error.isEmpty()) {
-        call.query(QStringLiteral("UPDATE article_publish SET status = -1, msg = ? WHERE id = ?"), {error, task.id});
-        continue;
-      }
-      call.query(QStringLiteral("UPDATE article_publish SET status = 1, msg = '' WHERE id = ?"), {task.id});
-      call.query(QStringLiteral("UPDATE articles SET status = 2, msg = '' WHERE id = ?"), {task.articleId});
+  // Read before the lock is taken: telling whether an article is empty reads its whole text.
+  QList<Running> ended;
+  for (const Running &task : dueTasks(call, now)) {
+    if (now - task.dueMs < kPublishMs)
+      progress[statusKey(task.id, task.title, task.articleId)] =
+          QStringLiteral("正在发布文章到网站 %1").arg(task.domain).toStdString();
+    else
+      ended << task;
+  }
+  // Each task published rewrites its article, text and all: a batch at a time. A task that another
+  // reader ended, or that was deleted meanwhile, is left as it is.
+  stepInBatches(call, ended.size(), [&](qsizetype i) {
+    const Running &task = ended.at(i);
+    QString error;
+    if (task.websiteGone)
+      error = QStringLiteral("error: 网站 %1 不存在或已删除").arg(task.domain);
+    else if (task.emptyArticle)
+      error = QStringLiteral("error: 文章内容为空，无法发布");
+    if (!error.isEmpty()) {
+      call.query(QStringLiteral("UPDATE article_publish SET status = -1, msg = ? WHERE id = ? AND status = 0"),
+                 {error, task.id});
+      return;
     }
+    if (call.query(QStringLiteral("UPDATE article_publish SET status = 1, msg = '' WHERE id = ? AND status = 0"),
+                   {task.id})
+            .numRowsAffected() > 0)
+      call.query(QStringLiteral("UPDATE articles SET status = 2, msg = '' WHERE id = ?"), {task.articleId});
   });
   return progress;
 }
@@ -221,6 +230,7 @@ Json publishDelete(Call &call)
 {
   const bool draft = call.boolean("draft", false);
   qint64 deleted = 0;
+  QList<qint64> articleIds;
   call.transaction([&] {
     Filter filter = taskFilter(call);
     if (!call.boolean("check_all")) {
@@ -236,7 +246,6 @@ Json publishDelete(Call &call)
                                  QStringLiteral(" LIMIT %1").arg(kMaxSelected + 1),
                              filter.values());
     QList<qint64> ids;
-    QList<qint64> articleIds;
     while (q.next()) {
       ids << q.value(0).toLongLong();
       articleIds << q.value(1).toLongLong();
@@ -248,12 +257,13 @@ Json publishDelete(Call &call)
     Filter byId;
     byId.idIn(QStringLiteral("id"), ids);
     deleted = call.query(QStringLiteral("DELETE FROM article_publish") + byId.where(), byId.values()).numRowsAffected();
-    if (draft) {
-      Filter articles;
-      articles.idIn(QStringLiteral("id"), articleIds);
-      call.query(QStringLiteral("UPDATE articles SET status = 1, msg = ''") + articles.where(), articles.values());
-    }
   });
+  // Their articles go back to the drafts, a batch at a time: each change rewrites an article whole.
+  if (draft)
+    changeArticlesInBatches(call, articleIds, QStringLiteral("id"), [&](const Filter &batch) {
+      return call.query(QStringLiteral("UPDATE articles SET status = 1, msg = ''") + batch.where(), batch.values())
+          .numRowsAffected();
+    });
   return ok({{"total", deleted}});
 }
 
@@ -297,7 +307,7 @@ void registerPublishTaskMethods(Registry &r)
   r.add(QStringLiteral("article.publish.search"), publishSearch, Access::Reads);
   r.add(QStringLiteral("article.publish.log"), publishLog, Access::Reads);
   r.add(QStringLiteral("article.publish.retry"), publishRetry);
-  r.add(QStringLiteral("article.publish.delete"), publishDelete, Cost::Slow);
+  r.add(QStringLiteral("article.publish.delete"), publishDelete, Access::Batches, Cost::Slow);
 }
 
 } // namespace standin

@@ -1,6 +1,7 @@
 #include "standin_backend/server_status.h"
 
-#include <QDateTime>
+#include "standin_backend/clock.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -115,7 +116,7 @@ nlohmann::ordered_json systemFigures(const QString &serverName, int cores, int m
     load = loadAverage();
   } else {
     // A slow wave per server, offset by its name, with a little jitter.
-    const double t = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double t = double(nowMs()) / 1000.0;
     const double phase = double(qHash(serverName) % 628) / 100.0;
     const double wave = (std::sin(t / 9.0 + phase) + 1) / 2;
     const double jitter = std::sin(t * 1.7 + phase * 3) * 4;

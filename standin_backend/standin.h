@@ -120,7 +120,8 @@ public:
   // that long, and SQLite refuses far longer patterns as too complex.
   void likeAll(const QStringList &columns, const QStringList &words);
   static constexpr qsizetype maxWordLength = 1000;
-  // Refuses `words` past that bound, for searches that match words without a LIKE.
+  // Refuses `words` past that bound, counted in characters (code points). Every method that takes
+  // search `keywords` checks them with it, whichever way it then matches them.
   static void checkWords(const QStringList &words);
 
   bool isEmpty() const { return m_conditions.isEmpty(); }
@@ -171,10 +172,13 @@ struct Call {
   // A JSON text part decoded ("script", "api"); also accepts an already nested map or list. Texts
   // nesting deeper than 64 levels are refused.
   Json needJson(const char *key) const;
-  // The bytes of a file part (empty when the key is not a file part).
+  // Whether the key holds a file part.
+  bool hasFile(const char *key) const;
+  // A copy of the bytes of a file part (empty when the key is not a file part): check `fileSize`
+  // first.
   QByteArray fileBytes(const char *key) const;
-  // How many bytes that part decodes to, told from its text without decoding it (0 when the key
-  // is not a file part): a size check before the bytes are made.
+  // How many bytes that part holds, told without copying or decoding them (0 when the key is not
+  // a file part): a size check before the bytes are made.
   qint64 fileSize(const char *key) const;
 
   // `page` (from 1; missing: 1) and `limit` (1 to `maxLimit`; missing: `defaultLimit`) read with
@@ -309,8 +313,10 @@ enum class Cost { Quick, Slow };
 // Whether a method changes what is stored. A method that writes runs in one immediate transaction;
 // one that only reads runs without, so that it never waits for a writer. A method that reads may
 // still settle what time has ended (tasks, scheduled work), in `Call::transaction` blocks started
-// while none of its queries is open.
-enum class Access { Writes, Reads };
+// while none of its queries is open. A method over many articles writes a batch at a time, each
+// batch in a `Call::transaction` of its own (article_batches.h), so that it neither holds the lock
+// nor collects undo data for the whole of its work.
+enum class Access { Writes, Reads, Batches };
 
 // Where each area registers its methods ("api.init", "host.search", ...), tables, migrations and
 // static files. Safe to read from the worker threads while tests change it.

@@ -4,15 +4,14 @@
 
 #include "standin_backend/backend_impl.h"
 
-#include <QHttpServer>
 #include <QTimer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace standin {
 
 namespace {
 
-const QString streamPath = QStringLiteral("/socket.host.system");
 // The largest message a client may send (a server's name is a few dozen bytes).
 constexpr quint64 maxMessageBytes = maxStatusMessageBytes;
 constexpr int tickMs = 1000;
@@ -21,15 +20,15 @@ constexpr int tickMs = 1000;
 
 void Backend::Impl::acceptStatusClients(Backend &backend)
 {
-  while (server && server->hasPendingWebSocketConnections()) {
-    QWebSocket *socket = server->nextPendingWebSocketConnection().release();
+  while (statusServer && statusServer->hasPendingConnections()) {
+    QWebSocket *socket = statusServer->nextPendingConnection();
     if (!socket)
       break;
     socket->setParent(&backend);
     // Past the limit the socket closes itself (close code 1009, "too much data").
     socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
-    if (socket->requestUrl().path() != streamPath) {
+    if (socket->requestUrl().path() != statusStreamPath) {
       socket->close(QWebSocketProtocol::CloseCodeNormal);
       socket->deleteLater();
       continue;

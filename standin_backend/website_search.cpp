@@ -1,5 +1,6 @@
 #include "standin_backend/website_search.h"
 
+#include "standin_backend/list_copy.h"
 #include "standin_backend/text_store.h"
 
 #include <QHash>
@@ -387,24 +388,14 @@ void addWebsiteChangeLog(Call &call)
   for (const char *trigger : {"web_change_insert", "web_change_delete", "web_change_update"})
     call.query(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
   call.query(QStringLiteral("DROP TABLE IF EXISTS web_change_count"));
-  call.query(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS web_change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, web_id INTEGER NOT NULL)"));
-  // Each change adds an entry and lets the oldest beyond the window go.
-  const QString forget =
-      QStringLiteral(" DELETE FROM web_change_log WHERE seq <= (SELECT max(seq) FROM web_change_log) - %1;")
-          .arg(kLogWindow);
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_insert AFTER INSERT ON websites BEGIN"
-                            " INSERT INTO web_change_log (web_id) VALUES (NEW.id);") +
-             forget + QStringLiteral(" END"));
-  call.query(QStringLiteral("CREATE TRIGGER IF NOT EXISTS web_change_log_delete AFTER DELETE ON websites BEGIN"
-                            " INSERT INTO web_change_log (web_id) VALUES (OLD.id);") +
-             forget + QStringLiteral(" END"));
-  call.query(QStringLiteral(
-                 "CREATE TRIGGER IF NOT EXISTS web_change_log_update AFTER UPDATE OF id, domain, title, status, gid,"
-                 " host_id, tip, msg, up_time, created_at ON websites BEGIN"
-                 " INSERT INTO web_change_log (web_id) VALUES (NEW.id);"
-                 " INSERT INTO web_change_log (web_id) SELECT OLD.id WHERE OLD.id <> NEW.id;") +
-             forget + QStringLiteral(" END"));
+  addChangeLog(
+      call, ChangeLog{.table = QStringLiteral("websites"),
+                      .log = QStringLiteral("web_change_log"),
+                      .triggers = QStringLiteral("web_change_log"),
+                      .idColumn = QStringLiteral("web_id"),
+                      .watched = QStringLiteral("domain, title, status, gid, host_id, tip, msg, up_time, created_at"),
+                      .marked = false,
+                      .window = kLogWindow});
 }
 
 WebsitePage searchWebsites(const Call &call, const WebsiteQuery &query, qint64 offset, qint64 limit)

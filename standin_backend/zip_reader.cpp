@@ -61,7 +61,7 @@ bool ZipReader::readDirectory(const ZipLimits &limits)
   if (count == 0xFFFF || directorySize == 0xFFFFFFFF || at == 0xFFFFFFFF || !within(m_archive, at, directorySize))
     return false;
   if (count > limits.maxEntries) {
-    m_status = Status::TooLarge;
+    m_status = Status::TooManyEntries;
     return false;
   }
   qint64 total = 0;
@@ -86,7 +86,7 @@ bool ZipReader::readDirectory(const ZipLimits &limits)
     total += entry.size;
     const bool inflatesTooFar = entry.size > limits.ratioFrom && entry.size > entry.compressedSize * limits.maxRatio;
     if (total > limits.maxTotalBytes || inflatesTooFar) {
-      m_status = Status::TooLarge;
+      m_status = total > limits.maxTotalBytes ? Status::TooLarge : Status::TooCompressed;
       return false;
     }
     m_entries.insert(name, entry);

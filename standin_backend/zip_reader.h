@@ -23,7 +23,9 @@ struct ZipLimits {
 
 class ZipReader {
 public:
-  enum class Status { Ok, NotZip, TooLarge };
+  // TooLarge: past `maxTotalBytes` (or past 4 GB); TooCompressed: an entry past `maxRatio`;
+  // TooManyEntries: past `maxEntries`.
+  enum class Status { Ok, NotZip, TooLarge, TooCompressed, TooManyEntries };
 
   ZipReader(QByteArray archive, const ZipLimits &limits = {});
   Status status() const { return m_status; }

@@ -5,6 +5,7 @@
 #include "core/controls/button_builders.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -43,19 +44,10 @@ CarrierSitesPanel::CarrierSitesPanel(Texts texts, Fetch fetch, Remove remove, QW
   headerColumn->setSpacing(8);
   m_count = smallText(QString(), {.color = Colors::black54, .maxLines = 1, .onTap = {}});
   headerColumn->addWidget(m_count);
-  auto *searchRow = new QHBoxLayout;
-  searchRow->setSpacing(4);
   m_search = new TextInputField(QStringLiteral("搜索已插入网站"));
-  m_search->setFontSize(13);
-  m_search->setContentPadding(QMargins(10, 6, 10, 6));
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
-  m_search->setOnSubmitted([this] { search(); });
-  searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(
-      Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
-  go->setObjectName(QStringLiteral("searchCarrierSites"));
-  searchRow->addWidget(go);
-  headerColumn->addLayout(searchRow);
+  headerColumn->addWidget(tarvik::searchField(m_search, [this] { search(); },
+                                              {.width = 0, .padding = QMargins(10, 6, 10, 6), .iconSize = 23}));
   column->addWidget(m_header);
 
   m_grid = new CardGridView({400, 0, 75, 10, QMargins(0, 0, 0, 0)});

@@ -47,7 +47,6 @@ public:
   PagedList *sites() const { return m_sites; }
   CardGridView *grid() const { return m_grid; }
   TextInputField *searchField() const { return m_search; }
-  TextLabel *countLabel() const { return m_count; }
 
 private:
   QWidget *buildTile(const Json &site);

@@ -5,6 +5,7 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/icons.h"
 #include "core/controls/looks.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -16,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -30,26 +30,15 @@ CodeListPage::CodeListPage(Kind kind, QWidget *parent)
 {
   frame()->setTitle(m_kind.title);
 
-  auto *searchBox = new QWidget;
-  searchBox->setFixedWidth(270);
-  auto *searchRow = new QHBoxLayout(searchBox);
-  searchRow->setContentsMargins(0, 0, 0, 0);
-  searchRow->setSpacing(2);
   m_search = new TextInputField(QStringLiteral("搜索网站域名、标题..."));
-  m_search->setFontSize(13);
-  m_search->setContentPadding(QMargins(10, 6, 10, 6));
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
-  m_search->setOnSubmitted([this] { search(); });
-  searchRow->addWidget(m_search, 1);
-  QToolButton *go = iconButton(
-      Icon{Icons::search, 20, {}}, [this] { search(); }, 24, QStringLiteral("搜索"));
-  go->setObjectName(QStringLiteral("searchCodeList"));
-  searchRow->addWidget(go);
+  tarvik::searchField(m_search, [this] { search(); },
+                      {.width = 270, .padding = QMargins(10, 6, 10, 6), .iconSize = 23});
 
   QWidget *add = accentAddButton(QStringLiteral("addCodeEntry"), m_kind.addTooltip, [this] { addEntry(); });
   auto *gap = new QWidget;
   gap->setFixedWidth(40);
-  frame()->setActions({searchBox, gap, add});
+  frame()->setActions({m_search, gap, add});
 
   grid()->setCardFactory([this](const Json &entry, QWidget *) { return buildCard(entry); });
   grid()->setEmptyPlaceholder(m_kind.emptyMessage);

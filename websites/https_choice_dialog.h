@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/dialogs/form_dialog.h"
-#include "websites/https_choice.h"
+#include "websites/https_dialog_options.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>

@@ -14,7 +14,6 @@ class LinkBatchDialog : public FormDialog {
 public:
   explicit LinkBatchDialog(qint64 gid, QWidget *parent = nullptr);
   void submit();
-  TextInputField *textField() const { return m_text; }
 
 private:
   qint64 m_gid;

@@ -26,7 +26,6 @@ public:
   QStringList pathPieces() const;
   void openPathPiece(qsizetype index);
 
-  QString rootPath() const { return m_root; }
   QString currentPath() const { return m_current; }
   const Json &files() const { return m_files; }
   QWidget *pathBar() const { return m_pathBar; }

@@ -9,6 +9,7 @@
 #include "core/controls/form_parts.h"
 #include "core/controls/icons.h"
 #include "core/controls/overlay.h"
+#include "core/controls/search_field.h"
 #include "core/controls/selectable_card.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
@@ -19,7 +20,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -49,34 +49,18 @@ SiteImportDialog::SiteImportDialog(QWidget *parent)
     : FormDialog(QStringLiteral("从服务器导入网站"), Json::object(), parent)
 {
   // Title row: search (while a server is chosen), 全部导入, then the close button.
-  m_searchBox = new QWidget;
-  auto *searchRow = new QHBoxLayout(m_searchBox);
-  searchRow->setContentsMargins(0, 0, 0, 0);
   m_search = new TextInputField(QStringLiteral("搜索网站域名、标题..."));
-  m_search->setFontSize(13);
-  m_search->setContentPadding(QMargins(12, 8, 12, 8));
-  m_search->setFixedWidth(295);
   m_search->setKeepUserText(false);
   m_search->setOnChanged([this](const QString &text) { m_keyword = text; });
-  m_search->setOnSubmitted([this] { search(); });
-  QWidget *searchButton = iconButton(
-      Icon{Icons::search, 20, {}}, [this] { search(); }, std::nullopt, QStringLiteral("搜索"));
-  searchButton->setObjectName(QStringLiteral("searchSites"));
-  if (auto *edit = qobject_cast<QLineEdit *>(m_search->editor())) {
-    edit->setTextMargins(0, 0, searchButton->sizeHint().width() + 4, 0);
-    auto *inside = new QHBoxLayout(edit);
-    inside->setContentsMargins(0, 0, 6, 0);
-    inside->addStretch(1);
-    inside->addWidget(searchButton, 0, Qt::AlignVCenter);
-  }
-  searchRow->addWidget(m_search);
-  m_searchBox->hide();
+  tarvik::searchField(m_search, [this] { search(); },
+                      {.width = 295, .padding = QMargins(12, 8, 12, 8), .iconSize = 20});
+  m_search->hide();
   QWidget *importAll = iconTextButton(
       iconLabel(Icon{Icons::import, 18, Colors::accent}), [this] { importAllServerSites(); },
       plainText(QStringLiteral("全部导入"), Colors::accent, 14), QMargins(6, 4, 6, 4), {}, 4);
   importAll->setObjectName(QStringLiteral("importAll"));
   const int beforeClose = titleRow()->count() - 1;
-  titleRow()->insertWidget(beforeClose, m_searchBox);
+  titleRow()->insertWidget(beforeClose, m_search);
   titleRow()->insertSpacing(beforeClose + 1, 25);
   titleRow()->insertWidget(beforeClose + 2, importAll);
   titleRow()->insertSpacing(beforeClose + 3, 15);
@@ -195,7 +179,7 @@ void SiteImportDialog::selectImportServer(const Json &server)
   m_hostId = id;
   m_keyword.clear();
   m_search->setInitialValue(QString());
-  m_searchBox->show();
+  m_search->show();
   for (qsizetype i = 0; i < m_serverCards.size(); ++i) {
     const bool chosen = jsonInt(jsonAt(m_servers[size_t(i)], "id")) == id;
     m_serverCards[i]->setSelected(chosen);

@@ -32,9 +32,7 @@ public:
   // Stops a running import of all websites after the request under way.
   void stopImportAll();
 
-  qint64 chosenServerId() const { return m_hostId; }
   PagedList *sites() const { return m_sites; }
-  CardGridView *siteGrid() const { return m_siteGrid; }
   TextInputField *searchField() const { return m_search; }
   QList<SelectableCard *> serverCards() const { return m_serverCards; }
   bool isImportingAll() const { return m_importingAll; }
@@ -55,7 +53,6 @@ private:
   QWidget *m_serverPane;
   QVBoxLayout *m_serverList;
   QList<SelectableCard *> m_serverCards;
-  QWidget *m_searchBox;
   TextInputField *m_search;
   QWidget *m_progress;
   QLabel *m_progressText;

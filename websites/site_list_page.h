@@ -23,7 +23,6 @@ public:
   explicit SiteListPage(Json args, QWidget *parent = nullptr);
 
   SiteListState *state() const { return m_state; }
-  PageRefresher *refresher() const { return m_refresher; }
   SiteRow *rowFor(qint64 id) const;
 
   // Top and tab actions, as the buttons run them.

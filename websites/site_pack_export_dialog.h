@@ -20,7 +20,6 @@ class CoverDropZone : public FileDropArea {
 public:
   explicit CoverDropZone(QWidget *parent = nullptr);
   void setPicture(const QImage &picture);
-  bool hasPicture() const { return !m_picture.isNull(); }
   QSize pictureSize() const { return m_picture.size(); }
 
 private:

@@ -2,11 +2,13 @@
 
 #include "core/base/selection_model.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/form_field.h"
 #include "core/controls/icons.h"
 #include "core/controls/looks.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
+#include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 
 #include <QFrame>
@@ -64,6 +66,16 @@ TextInputField *runnerEditor(const QString &hint, int lines, std::function<void(
   });
   editor->setOnChanged(std::move(onChanged));
   return editor;
+}
+
+QCoro::Task<bool> confirmRun(bool running, TextInputField *editor, QString warning)
+{
+  if (running || !validateFields({editor}))
+    co_return false;
+  ConfirmAlertOptions options;
+  options.title = QStringLiteral("运行脚本");
+  options.description = std::move(warning);
+  co_return co_await Alerts::askConfirm(options);
 }
 
 void openTaskTab(Json args)

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "websites/site_target.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 
@@ -28,6 +29,10 @@ QWidget *editorBox(QWidget *header, TextInputField *editor);
 // A multi-line editor of `lines` lines at 14 px that reports every keystroke to `onChanged`; an
 // empty text fails its check with "请输入执行脚本".
 TextInputField *runnerEditor(const QString &hint, int lines, std::function<void(const QString &)> onChanged);
+
+// The 运行 action up to the run: nothing while a run is going or while `editor` fails its check;
+// otherwise the confirmation "运行脚本" with `warning`. True once the operator confirmed.
+QCoro::Task<bool> confirmRun(bool running, TextInputField *editor, QString warning);
 
 // After a complete run: the website list on its task tab with its former filters (`arg` of the
 // hand-over map), as the only page.

@@ -4,7 +4,6 @@
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
 #include "core/controls/file_drop_area.h"
-#include "core/controls/form_field.h"
 #include "core/controls/icons.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/overlay.h"
@@ -12,7 +11,6 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
-#include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "websites/site_run_logic.h"
@@ -176,15 +174,10 @@ QCoro::Task<void> SiteRunSqlPage::prepareSqlScript()
 QCoro::Task<void> SiteRunSqlPage::startRun()
 {
   QPointer<SiteRunSqlPage> self(this);
-  if (m_running || !validateFields({m_editor}))
-    co_return;
-  ConfirmAlertOptions options;
-  options.title = QStringLiteral("运行脚本");
-  options.description = QStringLiteral("请认真检查SQL脚本，此操作不可撤回！");
-  const bool confirmed = co_await Alerts::askConfirm(options);
-  if (!self || !confirmed)
-    co_return;
-  co_await runSqlScript();
+  const bool confirmed =
+      co_await confirmRun(m_running, m_editor, QStringLiteral("请认真检查SQL脚本，此操作不可撤回！"));
+  if (self && confirmed)
+    co_await runSqlScript();
 }
 
 QCoro::Task<void> SiteRunSqlPage::runSqlScript()

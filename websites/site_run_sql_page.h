@@ -40,7 +40,6 @@ public:
   TextInputField *editor() const { return m_editor; }
   LabeledCheckbox *modeBox() const { return m_modeBox; }
   TextLabel *headerText() const { return m_header; }
-  FileDropArea *dropArea() const { return m_dropArea; }
 
 protected:
   void firstShown() override;

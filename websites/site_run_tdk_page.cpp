@@ -2,13 +2,11 @@
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
-#include "core/controls/form_field.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
-#include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
 #include "websites/site_run_logic.h"
@@ -83,15 +81,10 @@ QCoro::Task<void> SiteRunTdkPage::prepareTdkLines()
 QCoro::Task<void> SiteRunTdkPage::startRun()
 {
   QPointer<SiteRunTdkPage> self(this);
-  if (m_running || !validateFields({m_editor}))
-    co_return;
-  ConfirmAlertOptions options;
-  options.title = QStringLiteral("运行脚本");
-  options.description = QStringLiteral("请认真检查网站TDK，此操作不可撤回！");
-  const bool confirmed = co_await Alerts::askConfirm(options);
-  if (!self || !confirmed)
-    co_return;
-  co_await runTdkLines();
+  const bool confirmed =
+      co_await confirmRun(m_running, m_editor, QStringLiteral("请认真检查网站TDK，此操作不可撤回！"));
+  if (self && confirmed)
+    co_await runTdkLines();
 }
 
 QCoro::Task<void> SiteRunTdkPage::runTdkLines()

@@ -23,7 +23,7 @@ QCoro::Task<Json> insertLinkGroupIntoSites(SiteTarget target, qint64 linkGid, Js
 // "web.task.stop". Without ids it stops every website of the filters that runs a task (全部停止);
 // with ids it stops those, and an empty list is refused.
 QCoro::Task<Json> stopSiteTasks(SiteFilters filters, std::optional<QList<qint64>> ids);
-// "web.ssl.apply" with the choice of certificate (see https_choice.h).
+// "web.ssl.apply" with the choice of certificate, an `ssl_auto` value (core/base/ssl_auto.h).
 QCoro::Task<Json> applySiteSsl(SiteTarget target, qint64 sslAuto);
 // "web.ssl.get" and "web.ssl.close" for one website.
 QCoro::Task<Json> getSiteSsl(qint64 webId);

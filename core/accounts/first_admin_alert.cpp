@@ -7,6 +7,7 @@
 #include "core/controls/text_input_field.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/alert_parts.h"
+#include "core/dialogs/dialog_host.h"
 #include "core/dialogs/form_dialog.h"
 #include "core/shell/navigator.h"
 
@@ -89,6 +90,12 @@ QCoro::Task<void> FirstAdminAlert::save()
   // start-up check leads to the login.
   Session::instance()->clear();
   Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"), std::nullopt, keepNoRoute);
+}
+
+QCoro::Task<void> showFirstAdminAlert()
+{
+  openDialogLayer(new FirstAdminAlert);
+  co_return;
 }
 
 } // namespace tarvik

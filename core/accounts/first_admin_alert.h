@@ -19,7 +19,6 @@ public:
   TextInputField *passwordField() const { return m_password; }
   TextInputField *repeatField() const { return m_repeat; }
   TextInputField *emailField() const { return m_email; }
-  const Json &form() const { return m_form.record(); }
 
   // "保存": validates, then sends "admin.add".
   QCoro::Task<void> save();
@@ -34,5 +33,9 @@ private:
   TextInputField *m_repeat;
   TextInputField *m_email;
 };
+
+// Opens the form that creates the first administrator (offered while none exists) and returns at
+// once; the form stays until it is saved or closed.
+QCoro::Task<void> showFirstAdminAlert();
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #include "core/accounts/register.h"
 
+#include "core/accounts/first_admin_alert.h"
 #include "core/accounts/login_page.h"
-#include "core/accounts/session.h"
 #include "core/accounts/user_management_page.h"
 #include "core/shell/route_table.h"
 #include "core/shell/side_menu.h"

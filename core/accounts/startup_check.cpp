@@ -1,12 +1,12 @@
 #include "core/accounts/startup_check.h"
 
-#include "core/accounts/session.h"
 #include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
 #include "core/base/session.h"
 #include "core/controls/icons.h"
 #include "core/controls/overlay.h"
+#include "core/shell/log_out.h"
 #include "core/shell/navigator.h"
 
 #include <QTimer>

@@ -1,7 +1,6 @@
 #include "core/accounts/user_management_page.h"
 
 #include "core/accounts/account_dialog.h"
-#include "core/accounts/session.h"
 #include "core/base/account_requests.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
@@ -10,6 +9,7 @@
 #include "core/controls/text_builders.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_host.h"
+#include "core/shell/log_out.h"
 #include "core/shell/page_frame.h"
 
 #include <QPointer>

@@ -23,7 +23,6 @@ public:
   static QString editablePassword(const Json &account);
 
   PagedList *accounts() const { return list(); }
-  const Json &newAccount() const { return m_newAccount; }
 
 private:
   QCoro::Task<void> runDialog(Json account, bool isNew);

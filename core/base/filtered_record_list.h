@@ -20,7 +20,6 @@ public:
   // `idKey` is the source's id key.
   FilteredRecordList(RecordList *source, Accepts accepts, QObject *parent = nullptr, std::string idKey = "id");
 
-  RecordList *source() const { return m_source; }
   // Runs the test over the source again (after what it judges by changed).
   void refilter();
 

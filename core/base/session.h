@@ -9,8 +9,9 @@
 namespace tarvik {
 
 // The one owner of the login state: the access token (kept in the settings store's secret part),
-// the session key and the current administrator change only here, and together. Pages read
-// `GlobalState::currentAdmin` and `sessionKey` as before; only their writers moved here.
+// the session key and the current administrator change only here, and together, so that no page
+// ever sees a token without its key or an administrator of another session. Pages read them from
+// `GlobalState::currentAdmin` and `sessionKey`.
 class Session : public QObject {
   Q_OBJECT
 public:

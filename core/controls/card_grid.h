@@ -72,8 +72,6 @@ public:
   int cardCount() const { return int(cards().size()); }
   // For changes that are not the rows' own, such as the selection: every existing card once.
   void forEachCard(const CardVisitor &visit) const;
-  // Moves the view so that the row's card is visible (and made).
-  void ensureRowVisible(int row);
 
   // What the grid shows, for pages and tests.
   bool showsEmptyPlaceholder() const;

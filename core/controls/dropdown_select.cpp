@@ -82,7 +82,8 @@ void DropdownSelect::rebuildChoices()
       continue;
     const QString id = jsonText(jsonAt(item, "id"));
     QString label = choiceLabel(item);
-    if (!jsonAt(item, "title").is_string() && m_nameMaxLines == 1)
+    // A name shows its first line; the tooltip keeps it whole.
+    if (!jsonAt(item, "title").is_string())
       label = label.section(QLatin1Char('\n'), 0, 0);
     m_combo->addItem(label, id);
     m_combo->setItemData(m_combo->count() - 1, choiceLabel(item), Qt::ToolTipRole);

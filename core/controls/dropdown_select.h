@@ -25,7 +25,6 @@ public:
   QString selectedId() const { return m_selectedId; }
   void setValidator(Validator validator) { m_validator = std::move(validator); }
   void setOnChanged(std::function<void(const QString &)> onChanged) { m_onChanged = std::move(onChanged); }
-  void setNameMaxLines(int lines) { m_nameMaxLines = lines; }
   QStringList choiceIds() const; // the ids offered, in order
   QString shownText() const;     // the chosen item's label, or the hint
   QComboBox *comboBox() const { return m_combo; }
@@ -48,7 +47,6 @@ private:
   Json m_items;
   Validator m_validator;
   std::function<void(const QString &)> m_onChanged;
-  int m_nameMaxLines = 1;
   bool m_syncing = false;
 };
 

@@ -12,7 +12,6 @@ class FileDropArea : public QWidget {
   Q_OBJECT
 public:
   explicit FileDropArea(QWidget *parent = nullptr);
-  bool isHovered() const { return m_hovered; }
 
 signals:
   void hoverChanged(bool hovered);

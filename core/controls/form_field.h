@@ -34,7 +34,6 @@ public:
   void setInvalid(bool invalid);
   bool isInvalid() const { return m_invalid; }
   // Whether the field checks itself after every change (after a failed check, until focus leaves).
-  bool isLive() const { return m_live; }
   // How the field reports its failure as a toast (notice or error).
   virtual void showFailureToast(const QString &message) = 0;
   // Whether what the operator changes here is work the box keeps (see FieldEditListener); a

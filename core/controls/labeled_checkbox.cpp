@@ -65,6 +65,16 @@ LabeledCheckbox::LabeledCheckbox(bool value, int size, QWidget *label, QWidget *
   }
 }
 
+void LabeledCheckbox::setLabelFirst(int gap)
+{
+  if (!m_label)
+    return;
+  auto *row = static_cast<QHBoxLayout *>(layout());
+  row->removeWidget(m_label);
+  row->insertWidget(0, m_label, 1, Qt::AlignVCenter);
+  row->setSpacing(gap);
+}
+
 void LabeledCheckbox::setValue(bool value)
 {
   if (value == m_value)

@@ -28,6 +28,8 @@ public:
   void setDisabled(bool disabled);
   QWidget *box() const { return m_box; }
   QWidget *label() const { return m_label; }
+  // The label before the box, `gap` px from it.
+  void setLabelFirst(int gap);
 
   void tapBox();   // as the user tapping the box
   void tapLabel(); // as the user tapping the label

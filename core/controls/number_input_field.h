@@ -29,7 +29,6 @@ public:
   ~NumberInputField() override;
 
   void setMinimum(int minimum) { m_minimum = minimum; } // 0 switches the check of edits off
-  int minimum() const { return m_minimum; }
   void setValidator(Validator validator) { m_validator = std::move(validator); }
   void setOnChanged(std::function<void(double)> onChanged) { m_onChanged = std::move(onChanged); }
   void setKeepUserText(bool keep) { m_keepUserText = keep; }

@@ -392,14 +392,4 @@ void configureLoadingOverlay()
   OverlayWidget::setStyle(45, 10);
 }
 
-bool settleAnswer(const Json &answer)
-{
-  if (!isSuccess(answer)) {
-    showErrorToast(answerMessage(answer));
-    return false;
-  }
-  hideLoading();
-  return true;
-}
-
 } // namespace tarvik

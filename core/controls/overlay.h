@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/base/json.h"
-
 #include <QString>
 #include <optional>
 
@@ -24,9 +22,6 @@ void showSuccessToast(const QString &text, int displayMs); // the same, for `dis
 // An icon over a text that stays until the next overlay call (a tap does not close it).
 void showStickyNotice(uint iconCodePoint, const QString &text);
 bool isOverlayShown(); // spinner or toast showing (also while fading)
-// True after a successful answer, with the overlay dismissed; false after showing the failure's
-// message, which stays until tapped.
-bool settleAnswer(const Json &answer);
 
 // The overlay's look, set once at start-up: spinner size, box radius, dark mask.
 void configureLoadingOverlay();

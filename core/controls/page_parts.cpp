@@ -100,21 +100,38 @@ QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **coun
   return header;
 }
 
-LabeledCheckbox *selectAllBox(SelectionModel *selection, bool boldLabel)
+namespace {
+
+// Free, with everything by value: the box and its owner may be gone when `ask` answers.
+QCoro::Task<std::optional<Json>> changeSelectAll(QPointer<SelectionModel> selection, LabeledCheckbox::AsyncCheck ask,
+                                                 bool value)
+{
+  if (ask) {
+    const std::optional<Json> refusal = co_await ask(value);
+    if (refusal)
+      co_return refusal;
+  }
+  if (!selection)
+    co_return Json(true);
+  if (const std::optional<QString> refusal = selection->selectAll(value)) {
+    showNoticeToast(*refusal);
+    co_return Json(true);
+  }
+  co_return std::nullopt;
+}
+
+} // namespace
+
+LabeledCheckbox *selectAllBox(SelectionModel *selection, SelectAllLook look, LabeledCheckbox::AsyncCheck ask)
 {
   auto *box = new LabeledCheckbox(
-      false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14, boldLabel ? QFont::Bold : QFont::Normal));
+      false, 18, plainText(QStringLiteral("全选"), Colors::black87, 14, look.boldLabel ? QFont::Bold : QFont::Normal));
   box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  box->setOnChangedAsync(
-      [selection = QPointer<SelectionModel>(selection)](bool value) -> QCoro::Task<std::optional<Json>> {
-        if (!selection)
-          co_return Json(true);
-        if (const std::optional<QString> refusal = selection->selectAll(value)) {
-          showNoticeToast(*refusal);
-          co_return Json(true);
-        }
-        co_return std::nullopt;
-      });
+  if (look.labelFirst)
+    box->setLabelFirst(8);
+  box->setOnChangedAsync([selection = QPointer<SelectionModel>(selection), ask = std::move(ask)](bool value) {
+    return changeSelectAll(selection, ask, value);
+  });
   return box;
 }
 

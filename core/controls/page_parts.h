@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/controls/labeled_checkbox.h"
+
 #include <QString>
 #include <functional>
 
@@ -12,7 +14,6 @@ class QWidget;
 
 namespace tarvik {
 
-class LabeledCheckbox;
 class SelectionModel;
 class TextLabel;
 
@@ -35,9 +36,14 @@ QWidget *counterLine(QWidget *label);
 // The head of a list page's body, 10 px above its grid: `left` (the list's tabs) and, at the right
 // end, the count in `countColor`, named `countName`, handed back in `*count`.
 QWidget *listHeaderRow(QWidget *left, const QString &countName, TextLabel **count, const QColor &countColor);
-// The 全选 box of a list's bottom bar, bound to `selection`: a refused select-all shows its
-// reason and only flips the box back, leaving the selection as it was.
-LabeledCheckbox *selectAllBox(SelectionModel *selection, bool boldLabel = false);
+// The 全选 box of a list, bound to `selection`: a refused select-all shows its reason and only
+// flips the box back, leaving the selection as it was. `ask`, when given, is asked first; anything
+// but nothing from it refuses the change.
+struct SelectAllLook {
+  bool boldLabel = false;
+  bool labelFirst = false; // 全选 before the box, 8 px from it (a search row's end)
+};
+LabeledCheckbox *selectAllBox(SelectionModel *selection, SelectAllLook look = {}, LabeledCheckbox::AsyncCheck ask = {});
 // An entry of a list's bottom bar: an accent icon and label, named `label`. It keeps its whole
 // label: the bar's stretch gives way first.
 QWidget *bottomBarButton(uint icon, const QString &label, const QString &tooltip, std::function<void()> onTap);

@@ -1,16 +1,13 @@
 #include "core/controls/search_field.h"
 
 #include "core/controls/button_builders.h"
+#include "core/controls/icons.h"
 #include "core/controls/text_input_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 
 namespace tarvik {
-
-namespace {
-constexpr uint kSearchIcon = 0xE8B6;
-} // namespace
 
 TextInputField *searchField(TextInputField *field, std::function<void()> onSearch, const SearchFieldLook &look)
 {
@@ -21,8 +18,8 @@ TextInputField *searchField(TextInputField *field, std::function<void()> onSearc
   if (look.width > 0)
     field->setFixedWidth(look.width);
   field->setOnSubmitted(onSearch);
-  QWidget *search =
-      iconButton(Icon{kSearchIcon, look.iconSize, {}}, std::move(onSearch), std::nullopt, QStringLiteral("搜索"));
+  QWidget *search = iconButton(Icon{Icons::search, look.iconSize, look.iconColor}, std::move(onSearch), std::nullopt,
+                               QStringLiteral("搜索"));
   search->setObjectName(QStringLiteral("searchButton"));
   if (auto *edit = qobject_cast<QLineEdit *>(field->editor())) {
     edit->setTextMargins(0, 0, search->sizeHint().width() + 4, 0);

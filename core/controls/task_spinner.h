@@ -16,8 +16,6 @@ public:
   static SpinClock *instance();
   void subscribe();
   void unsubscribe();
-  int subscribers() const { return m_subscribers; }
-  bool isRunning() const { return m_timer.isActive(); }
   // Degrees of the arc's start, the same for every spinner.
   int angle() const;
 

@@ -109,6 +109,7 @@ void TextInputField::setMultiLine(bool multiLine, int boxHeight)
         userEdited(m_multi->toPlainText());
     });
     delete layout()->replaceWidget(m_line, m_multi); // the item that held the line is ours
+    m_line->hide(); // until it is deleted it must not take the keys of a box opening now
     m_line->deleteLater();
     m_line = nullptr;
     setFocusProxy(m_multi);

@@ -20,7 +20,6 @@ public:
   QColor color() const { return m_color; }
   void setPixelSize(int px, int weight = QFont::Normal);
   void setMaxLines(int lines); // below 1: no limit, never cut
-  int maxLines() const { return m_maxLines; }
   void setOnTap(std::function<void()> onTap);
   void setAlignment(Qt::Alignment alignment);
   void setInnerMargin(const QMargins &margin);

@@ -131,7 +131,7 @@ QCoro::Task<void> showConfirmAlert(std::function<QCoro::Task<void>(AlertBox *ale
     buttons << other;
   }
   buttons << confirm;
-  alert->setMainButton(confirm); // Enter in a one-line field of the content confirms
+  alert->setMainButton(confirm); // Enter confirms
   layOutAlert(alert, top, buttons);
   Completion<std::optional<Json>> closed = alert->completion();
   openDialogLayer(alert);

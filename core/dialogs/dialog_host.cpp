@@ -8,11 +8,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace tarvik {
+
+namespace {
+// A text box where Enter is typing: it starts a new line.
+bool startsNewLine(const QWidget *focus)
+{
+  if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+    return !plain->isReadOnly();
+  if (const auto *rich = qobject_cast<const QTextEdit *>(focus))
+    return !rich->isReadOnly();
+  return false;
+}
+} // namespace
 
 DialogBase::DialogBase(QWidget *parent) : QWidget(parent)
 {
@@ -78,18 +91,26 @@ QAbstractButton *DialogBase::mainButton() const
   return nullptr;
 }
 
+bool DialogBase::pressMainButton()
+{
+  QAbstractButton *main = mainButton();
+  if (!main || !main->isEnabled() || m_closed || m_gate.isRunning() || overlayKind() != OverlayKind::None)
+    return false;
+  main->click();
+  return true;
+}
+
 void DialogBase::keyPressEvent(QKeyEvent *event)
 {
-  // A one-line field leaves Enter to its box; a button or a multi-line field keeps its own.
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  QWidget *focus = QApplication::focusWidget();
-  QAbstractButton *main = enter ? mainButton() : nullptr;
-  if (main && main->isEnabled() && qobject_cast<QLineEdit *>(focus) && isAncestorOf(focus)) {
-    event->accept();
-    main->click();
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
     return;
   }
-  QWidget::keyPressEvent(event);
+  // Enter that no control of the box took for itself (a search field searches, a multi-line
+  // text box starts a new line) is the box's.
+  event->accept();
+  if (!startsNewLine(QApplication::focusWidget()))
+    pressMainButton();
 }
 
 void DialogBase::closeEvent(QCloseEvent *event)

@@ -37,7 +37,6 @@ public:
   // Form dialogs close on a tap on the backdrop and on Escape; alerts do not. No dialog does
   // while one of its actions runs or the overlay shows the spinner.
   void setDismissible(bool dismissible) { m_dismissible = dismissible; }
-  bool isDismissible() const { return m_dismissible; }
   bool canDismissNow() const;
   // Whether the operator changed a field of the box since it opened. A tap on the backdrop does
   // not drop that work: it closes only a box left as it opened (取消, the close button and Escape
@@ -49,10 +48,16 @@ public:
 
   Completion<std::optional<Json>> completion() const { return m_completion; }
 
-  // The button that Enter in a one-line field of the box presses: the form's main action. A box
-  // whose panes each have their own foot names each pane's main button; Enter presses the one shown.
+  // The button that Enter presses: the form's main action. Enter presses it wherever the keys are
+  // in the box (a field, a choice, another button, the box itself or its layer), except in a
+  // multi-line text box, where it starts a new line; a tap on the backdrop leaves the keys where
+  // they were. A box whose panes each have their own foot names each pane's main button; Enter
+  // presses the one shown.
   void setMainButton(QAbstractButton *button);
   QAbstractButton *mainButton() const; // the shown one; nullptr when none shows
+  // What Enter does: presses the main button when it is shown and enabled, no action of the box
+  // runs and the overlay does not cover the window. True when it pressed.
+  bool pressMainButton();
 
   // One action of the dialog (a request and what follows it), held by the action's coroutine.
   // Only one runs at a time: a second press of any action control is refused while it runs.

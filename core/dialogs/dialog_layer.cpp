@@ -21,7 +21,9 @@ constexpr int kVerticalInset = 24;
 
 DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_box(dialog)
 {
-  setFocusPolicy(Qt::StrongFocus);
+  // A tap on the backdrop leaves the keys where they were: the cursor stays in its field, and
+  // Enter still reaches the box. The layer takes them only when the box has nothing to focus.
+  setFocusPolicy(Qt::NoFocus);
   dialog->setParent(this);
   dialog->installEventFilter(this);
   host->installEventFilter(this);
@@ -158,14 +160,23 @@ void DialogLayer::mouseReleaseEvent(QMouseEvent *event)
 
 void DialogLayer::keyPressEvent(QKeyEvent *event)
 {
-  if (event->key() == Qt::Key_Escape) {
+  DialogBase *box = dialog();
+  switch (event->key()) {
+  case Qt::Key_Escape:
     event->accept();
-    DialogBase *box = dialog();
     if (box && box->canDismissNow())
       box->done(std::nullopt);
     return;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    // The keys are on the layer itself: Enter is still the box's.
+    event->accept();
+    if (box)
+      box->pressMainButton();
+    return;
+  default:
+    QWidget::keyPressEvent(event);
   }
-  QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

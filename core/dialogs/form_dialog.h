@@ -77,10 +77,10 @@ public:
   QBoxLayout *titleRow() const { return m_titleRow; }
   QWidget *closeButton() const { return m_closeButton; }
   // The dialog's footer row, for the caller to place (usually last in its column). 取消 and the
-  // close button share one behaviour: DialogBase::cancel, refused while an action runs. Enter in
-  // a one-line field presses the main button. A dialog whose panes have a foot each calls this
-  // once per pane: Enter presses the main button of the pane shown, and submitButton() is the
-  // last one made.
+  // close button share one behaviour: DialogBase::cancel, refused while an action runs. Enter
+  // presses the main button (see DialogBase::setMainButton). A dialog whose panes have a foot
+  // each calls this once per pane: Enter presses the main button of the pane shown, and
+  // submitButton() is the last one made.
   QHBoxLayout *footer(DialogFooter footer);
   QPushButton *submitButton() const { return m_submitButton; }
 

@@ -67,11 +67,17 @@ public:
   void checkFocus(QWidget *now)
   {
     DialogLayer *top = topLayer();
-    if (!top || !now || isWithin(now, top) || !isWithin(now, hostWindow()))
+    QWidget *window = hostWindow();
+    if (!top || !window)
       return;
-    // Brought back after the change that moved it has finished.
+    if (now ? isWithin(now, top) || !isWithin(now, window) : !window->isActiveWindow())
+      return;
+    // Brought back after the change that moved it has finished. Keys that went nowhere (the
+    // control that had them was deleted) come back too, so that typing and Enter reach the box;
+    // a window left for another keeps them where they were.
     QTimer::singleShot(0, top, [layer = QPointer<DialogLayer>(top)] {
-      if (layer && layer == topLayer())
+      QWidget *focus = QApplication::focusWidget();
+      if (layer && layer == topLayer() && !(focus && isWithin(focus, layer)))
         layer->focusInside();
     });
   }

@@ -14,7 +14,6 @@ class AppRoot : public QWidget {
 public:
   explicit AppRoot(QWidget *parent = nullptr);
   ~AppRoot() override;
-  Navigator *navigator() const { return m_navigator; }
   // Opens the initial route.
   void start(const QString &initialRoute = QStringLiteral("/"));
 

@@ -2,6 +2,9 @@
 
 #include "core/base/api_client.h"
 #include "core/controls/busy.h"
+#include "core/controls/page_parts.h"
+#include "core/controls/text_builders.h"
+#include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/shell/page_frame.h"
@@ -9,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,6 +46,28 @@ void CardListPage::setList(PagedList *list)
 void CardListPage::setHeader(QWidget *header)
 {
   m_bodyColumn->insertWidget(0, header);
+}
+
+void CardListPage::setCounter(const QString &name, std::function<QString()> text)
+{
+  m_counterText = std::move(text);
+  m_counter = smallText(QString());
+  m_counter->setObjectName(name);
+  setHeader(counterLine(m_counter));
+  connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardListPage::updateCounter);
+  for (auto signal : {&RecordList::stateChanged, &RecordList::rowsReset})
+    connect(m_list, signal, this, &CardListPage::updateCounter);
+  connect(m_list, &RecordList::rowsInserted, this, &CardListPage::updateCounter);
+  connect(m_list, &RecordList::rowRemoved, this, &CardListPage::updateCounter);
+  updateCounter();
+}
+
+void CardListPage::updateCounter()
+{
+  if (!m_counter)
+    return;
+  m_counter->setText(m_counterText());
+  m_counter->setVisible(!m_list->isEmpty() && m_scrollArea->verticalScrollBar()->value() < 10);
 }
 
 void CardListPage::setSidePanel(QWidget *panel)

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace tarvik {
 
+class TextLabel;
+
 // The common shape of a list page: a PageFrame whose body is a card grid over the page's
 // PagedList (with an optional header above it), loaded when the page is first shown. The page
 // sets its title, actions, cards and placeholder in its constructor and acts on the list
@@ -35,6 +37,12 @@ public:
   QScrollArea *scrollArea() const { return m_scrollArea; }
   // A line that stays above the scrolling grid (a count, a status); the page keeps it up to date.
   void setHeader(QWidget *header);
+  // That line as the list's count, named `name`: `text` writes it as rows come and go
+  // (updateCounter() for the page's own changes), and it shows while the list has rows and the
+  // grid is scrolled to its top.
+  void setCounter(const QString &name, std::function<QString()> text);
+  void updateCounter();
+  TextLabel *counter() const { return m_counter; }
   // A column beside the scrolling grid, on its right (the details of the row tapped last).
   void setSidePanel(QWidget *panel);
   // The list's first load; later loads are the page's own (a search, a reload after a dialog).
@@ -109,6 +117,8 @@ private:
   CardGridView *m_grid;
   QScrollArea *m_scrollArea;
   QVBoxLayout *m_bodyColumn;
+  TextLabel *m_counter = nullptr;
+  std::function<QString()> m_counterText;
   ActionGate m_deletionGate;
 };
 

@@ -27,10 +27,6 @@ public:
   void mountAppRoot();
   // The application root without an initial page (made on first use).
   AppRoot *ensureAppRoot();
-  AppRoot *appRoot() const { return m_appRoot; }
-
-  // True once an exit request has been accepted (the window is about to go).
-  bool isExiting() const { return m_exitState != ExitState::Running; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;

@@ -103,7 +103,7 @@ void PageRefresher::tickEnded(quint64 serial)
 
 bool PageRefresher::eventFilter(QObject *watched, QEvent *event)
 {
-  if (watched == m_page && event->type() == QEvent::Show && m_tickOnShow && isActive()) {
+  if (watched == m_page && event->type() == QEvent::Show && isActive()) {
     // Queued: the page stack may still be changing while the page is shown.
     QTimer::singleShot(0, this, [this] {
       if (!isActive())

@@ -44,8 +44,6 @@ public:
   // Reads a tick's answer: true on success. A failure is shown once as an error toast, not on every
   // tick, until a tick succeeds again.
   bool takeAnswer(const Json &answer);
-  // Whether showing the page again ticks at once (on by default).
-  void setTickOnShow(bool on) { m_tickOnShow = on; }
   // The quiet poll's request time-out; 0 for ticks that start long work rather than poll.
   static constexpr std::chrono::milliseconds kRequestTimeout{10000};
   void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
@@ -62,7 +60,6 @@ private:
   Tick m_tick;
   QTimer m_timer;
   bool m_running = false;
-  bool m_tickOnShow = true;
   bool m_failing = false;      // the last tick failed and said so
   bool m_tickWhenDone = false; // shown again while a tick ran: tick again once it ends
   std::chrono::milliseconds m_requestTimeout = kRequestTimeout;

@@ -64,13 +64,18 @@ QCoro::Task<bool> PagedList::start(qint64 page, bool spinner)
   return run(this, m_fetch, page, m_options.pageSize, m_generation, spinner, m_options.busyStatus);
 }
 
+qint64 PagedList::backendPageSize() const
+{
+  return m_observedPageSize > 0 ? m_observedPageSize : m_options.pageSize;
+}
+
 // After k rows were taken out, the first row not yet shown stands k places earlier on the
 // backend (k places later after k were put in): ask from the page that holds it (rows shown twice
 // are dropped by their id), so that none is skipped and the page brings a row not yet held.
 qint64 PagedList::pageAfterRemovals()
 {
   m_shiftAsked = m_shiftSincePage;
-  const qint64 size = m_observedPageSize > 0 ? m_observedPageSize : m_options.pageSize;
+  const qint64 size = backendPageSize();
   if (m_shiftSincePage == 0 || size <= 0)
     return m_nextPage;
   const qint64 firstUnseen = std::max<qint64>(0, (m_nextPage - 1) * size - m_shiftSincePage);
@@ -130,15 +135,20 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
   if (isPaged()) {
     const Json &total = jsonAt(answer, "total");
     m_totalKnown = total.is_number() || total.is_string();
+    const qint64 answerTotal = m_totalKnown ? jsonInt(total) : 0;
     if (m_totalKnown)
-      setTotal(jsonInt(total));
+      setTotal(answerTotal);
     // The backend's page size, when it chooses it: a first page short of the total is full.
-    if (replacing && m_totalKnown && received > 0 && qint64(received) < jsonInt(total))
+    if (replacing && m_totalKnown && received > 0 && qint64(received) < answerTotal)
       m_observedPageSize = qint64(received);
-    // Without a total, a short page is the last one. A later page that brings only rows already
-    // held ends paging too: a backend that repeats its rows would otherwise be asked forever.
-    m_exhausted =
-        received == 0 || (!replacing && added == 0) || (!m_totalKnown && qint64(received) < m_options.pageSize);
+    // Without a total, a short page is the last one; an empty page always is.
+    m_exhausted = received == 0 || (!m_totalKnown && qint64(received) < m_options.pageSize);
+    if (replacing || added > 0) {
+      m_fruitlessPages = 0;
+      m_totalWhenRowsCame = std::max<qint64>(0, answerTotal);
+    } else if (received > 0) {
+      m_exhausted = m_exhausted || fruitlessPageEndsPaging(page, answerTotal);
+    }
   } else if (m_options.wholeListTotal) {
     const Json &total = jsonAt(answer, "total");
     setTotal(total.is_number() || total.is_string() ? std::max<qint64>(jsonInt(total), size()) : size());
@@ -147,6 +157,23 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
   if (replacing)
     emit reloaded();
   return true;
+}
+
+// A later page that brought only rows already held. Rows that appeared on the backend above the
+// held ones push those into later pages: each page's worth that appeared can make one page bring
+// nothing new, and the total tells how many appeared. Paging goes on while the total grew by a
+// page's worth for every such page since a page last brought a row, and the pages asked do not
+// cover the total yet. A backend that repeats its rows without its total growing is asked no
+// further, and one whose total grows is asked at most once for each page's worth it grew by.
+bool PagedList::fruitlessPageEndsPaging(qint64 page, qint64 answerTotal)
+{
+  ++m_fruitlessPages;
+  const qint64 size = backendPageSize();
+  if (!m_totalKnown || size <= 0)
+    return true;
+  const bool covered = page >= answerTotal / size + (answerTotal % size != 0 ? 1 : 0);
+  const qint64 appeared = std::max<qint64>(0, answerTotal) - m_totalWhenRowsCame;
+  return covered || m_fruitlessPages > appeared / size;
 }
 
 bool PagedList::mergeRefresh(const Json &records, Merge how, quint64 generation)

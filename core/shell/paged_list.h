@@ -54,9 +54,8 @@ public:
   QCoro::Task<bool> loadMore();
 
   bool isPaged() const { return m_options.pageSize > 0; }
-  qint64 pageSize() const { return m_options.pageSize; }
-  qint64 nextPage() const { return m_nextPage; }
-  // Fewer rows are held than the backend counts, and the last page brought a row not yet held.
+  // Fewer rows are held than the backend counts, and paging has not ended: the last page was not
+  // empty, and brought a row not yet held or showed rows appearing above the held ones.
   bool hasMore() const;
   quint64 generation() const { return m_generation; }
 
@@ -83,6 +82,8 @@ private:
   QCoro::Task<bool> start(qint64 page, bool spinner);
   bool apply(qint64 page, quint64 generation, const Json &answer);
   qint64 pageAfterRemovals();
+  qint64 backendPageSize() const;
+  bool fruitlessPageEndsPaging(qint64 page, qint64 answerTotal);
 
   Options m_options;
   Fetch m_fetch;
@@ -90,12 +91,14 @@ private:
   bool m_busy = false; // a load of the current generation is under way
   qint64 m_nextPage = 1;
   bool m_totalKnown = false;
-  bool m_exhausted = false;      // the last page came back empty or brought only rows already held
-  bool m_appending = false;      // the load under way adds a page (else it replaces the rows)
-  bool m_applying = false;       // an answer's rows are going in
-  qint64 m_shiftSincePage = 0;   // rows taken out less rows put in above the last since the last page came
-  qint64 m_shiftAsked = 0;       // of those, the ones the load under way makes up for
-  qint64 m_observedPageSize = 0; // the backend's own page size, once seen
+  bool m_exhausted = false;       // paging ended: an empty page, or pages that brought nothing new
+  bool m_appending = false;       // the load under way adds a page (else it replaces the rows)
+  bool m_applying = false;        // an answer's rows are going in
+  qint64 m_shiftSincePage = 0;    // rows taken out less rows put in above the last since the last page came
+  qint64 m_shiftAsked = 0;        // of those, the ones the load under way makes up for
+  qint64 m_observedPageSize = 0;  // the backend's own page size, once seen
+  qint64 m_fruitlessPages = 0;    // pages in a row that brought only rows already held
+  qint64 m_totalWhenRowsCame = 0; // the total of the last answer that brought rows
 };
 
 } // namespace tarvik

@@ -83,7 +83,7 @@ void SelectionListPage::buildBottomBar(BarLook look)
   QWidget *bar = pageBottomBar(QStringLiteral("selectionListBar"), &row);
   bar->setFixedHeight(look.height);
   row->setSpacing(look.spacing);
-  m_selectAll = tarvik::selectAllBox(m_selection, look.boldSelectAll);
+  m_selectAll = tarvik::selectAllBox(m_selection, {.boldLabel = look.boldSelectAll});
   row->addWidget(m_selectAll);
   for (QWidget **part : {&m_selectionBar, &m_taskBar}) {
     *part = new QWidget;

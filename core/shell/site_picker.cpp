@@ -7,9 +7,9 @@
 #include "core/controls/card_grid.h"
 #include "core/controls/form_parts.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/search_field.h"
 #include "core/controls/site_choice.h"
-#include "core/controls/text_builders.h"
 #include "core/controls/text_input_field.h"
 #include "core/shell/paged_list.h"
 
@@ -60,8 +60,7 @@ SitePicker::SitePicker(Options options, QWidget *parent)
                               return searchSites(search);
                             })),
       m_groups(new RecordList(this)), m_groupGrid(new CardGridView(kGroupGeometry)),
-      m_siteGrid(new CardGridView(kSiteGeometry)),
-      m_search(new TextInputField(QStringLiteral("搜索网站域名、标题..."))), m_selectAll(new LabeledCheckbox(false, 18))
+      m_siteGrid(new CardGridView(kSiteGeometry)), m_search(new TextInputField(QStringLiteral("搜索网站域名、标题...")))
 {
   const SelectionSnapshot &start = m_options.ticks;
   if (start.checkAll()) {
@@ -111,9 +110,8 @@ QWidget *SitePicker::buildSiteColumn()
   tarvik::searchField(m_search, [this] { runSiteSearch(); },
                       {.width = 0, .padding = QMargins(10, 10, 2, 10), .iconSize = 18});
   header->addWidget(m_search, 1);
-  header->addWidget(titleText(QStringLiteral("全选")));
+  m_selectAll = tarvik::selectAllBox(m_selection, {.boldLabel = true, .labelFirst = true}, m_options.selectAllCheck);
   m_selectAll->setObjectName(QStringLiteral("selectAll"));
-  m_selectAll->setOnChangedAsync([this](bool ticked) { return changeSelectAll(this, ticked); });
   header->addWidget(m_selectAll);
   column->addWidget(m_siteHeader);
 
@@ -206,20 +204,6 @@ QCoro::Task<void> SitePicker::runSiteSearch()
   m_siteGrid->setEmptyPlaceholder(QStringLiteral("没有找到匹配的网站"), QStringLiteral("请换个关键词或选择分组"));
   refresh();
   emit changed();
-}
-
-// Static, with a guarded pointer: the picker may be gone when the check answers.
-QCoro::Task<std::optional<Json>> SitePicker::changeSelectAll(QPointer<SitePicker> self, bool ticked)
-{
-  if (self->m_options.selectAllCheck) {
-    const std::optional<Json> refusal = co_await self->m_options.selectAllCheck(ticked);
-    if (refusal)
-      co_return refusal;
-    if (!self)
-      co_return Json(false);
-  }
-  self->m_selection->selectAll(ticked);
-  co_return std::nullopt;
 }
 
 void SitePicker::toggleSiteRow(qint64 id)

@@ -53,7 +53,6 @@ public:
   SelectionModel *selection() const { return m_selection; }
   TextInputField *searchField() const { return m_search; }
   LabeledCheckbox *selectAllBox() const { return m_selectAll; }
-  CardGridView *siteGrid() const { return m_siteGrid; }
   CardGridView *groupGrid() const { return m_groupGrid; }
 
 signals:
@@ -64,7 +63,6 @@ private:
   QWidget *buildSiteCard(const Json &site, QWidget *parent);
   QWidget *buildSiteColumn();
   void refresh();
-  static QCoro::Task<std::optional<Json>> changeSelectAll(QPointer<SitePicker> self, bool ticked);
 
   Options m_options;
   qint64 m_gid = 0;
@@ -76,7 +74,7 @@ private:
   CardGridView *m_siteGrid;
   QWidget *m_siteHeader = nullptr;
   TextInputField *m_search;
-  LabeledCheckbox *m_selectAll;
+  LabeledCheckbox *m_selectAll = nullptr;
 };
 
 } // namespace tarvik

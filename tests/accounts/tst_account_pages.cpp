@@ -7,7 +7,6 @@
 #include "core/accounts/login_page.h"
 #include "core/accounts/password_reset_dialog.h"
 #include "core/accounts/register.h"
-#include "core/accounts/session.h"
 #include "core/accounts/user_management_page.h"
 #include "core/base/account_requests.h"
 #include "core/controls/overlay.h"

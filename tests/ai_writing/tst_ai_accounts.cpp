@@ -36,6 +36,7 @@
 #include <QToolButton>
 
 using namespace tarvik;
+using testing::saveShot;
 
 namespace {
 
@@ -51,15 +52,6 @@ void settleOverlay()
   QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
   if (overlayKind() == OverlayKind::ErrorToast || overlayKind() == OverlayKind::NoticeToast)
     tapOverlay();
-}
-
-void saveShot(const QString &name)
-{
-  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
-  if (dir.isEmpty())
-    return;
-  QTest::qWait(400);
-  MainWindow::instance()->grab().save(dir + u'/' + name);
 }
 
 ApiAccountEditDialog *waitForEditor()

@@ -21,6 +21,7 @@
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "standin_backend/article_selection.h"
+#include "support/page_support.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 
 using namespace tarvik;
+using testing::saveShot;
 
 namespace {
 
@@ -37,15 +39,6 @@ T *waitForDialog()
   if (!QTest::qWaitFor([] { return qobject_cast<T *>(topDialogLayer()) != nullptr; }, 5000))
     return nullptr;
   return qobject_cast<T *>(topDialogLayer());
-}
-
-void saveShot(const QString &name)
-{
-  const QString dir = qEnvironmentVariable("TARVIK_SHOT_DIR");
-  if (dir.isEmpty())
-    return;
-  QTest::qWait(400);
-  MainWindow::instance()->grab().save(dir + u'/' + name);
 }
 
 void tapToast()
@@ -163,10 +156,7 @@ private slots:
       auto *history = dialog->findChild<QWidget *>(QStringLiteral("commandHistory"));
       QVERIFY(history);
       QVERIFY(!(history->focusPolicy() & Qt::TabFocus));
-      for (const QSize size : {QSize(1366, 800), QSize(1024, 700)}) {
-        MainWindow::instance()->resize(size);
-        saveShot(QStringLiteral("ai_writing_options_library_%1x%2.png").arg(size.width()).arg(size.height()));
-      }
+      saveShot(QStringLiteral("ai_writing_options_library.png"));
     }
     QVERIFY(pressDialogButton(QStringLiteral("提交")));
     if (publishes) {

@@ -142,7 +142,12 @@ private slots:
         "save: the map's keys, then method", {"id", "title", "keywords", "cate_list", "extra", "method"},
         R"({"id":"0","title":"标题","keywords":["a","b"],"cate_list":{"0":{"uni_key":"k3m9q2","path":"新闻"}},)"
         R"("extra":{"x":"1"},"method":"article.save"})");
-    keyOrderRow("delete one article by id alone", {"check_ids"}, R"({"method":"article.delete","check_ids":"7"})");
+    // The editor deletes through the list's wrapper, every key but `check_ids` at its default (an
+    // empty `uncheck_ids` sends no field).
+    keyOrderRow(
+        "delete one article from the editor", {"status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"},
+        R"({"method":"article.delete","status":"0","check_all":"false","check_ids":"7","cate_id":"0","keyword_id":"0",)"
+        R"("keywords":""})");
     keyOrderRow(
         "export",
         {"field", "clear_html", "prefix", "status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"},
@@ -177,7 +182,8 @@ private slots:
                                    {"cate_list", Json::array({Json{{"uni_key", "k3m9q2"}, {"path", {"新闻"}}}})},
                                    {"extra", Json{{"x", "1"}}}});
          }},
-        {"delete one article by id alone", [] { return deleteArticle(7); }},
+        {"delete one article from the editor",
+         [] { return deleteArticles({.selection = SelectionSnapshot::single(7)}); }},
         {"export",
          [] {
            return exportArticles(
@@ -344,8 +350,8 @@ private slots:
     QCOMPARE(f.call({{"method", "article.get"}, {"article_id", std::to_string(id)}})["code"], 0);
   }
 
-  // Going back hands the record of the last save; a deletion hands {"is_delete": true}; deleting an
-  // article never stored sends nothing and hands an empty map.
+  // Going back hands the record of the last save; a deletion, sent with the list's delete keys,
+  // hands {"is_delete": true}; deleting an article never stored sends nothing and hands an empty map.
   void resultHandedBack_data()
   {
     QTest::addColumn<QString>("ending");
@@ -392,6 +398,9 @@ private slots:
     else
       QCOMPARE(result, Json::parse(handed.toStdString()));
     QCOMPARE(log.size(), deletes);
+    if (deletes > 0)
+      QCOMPARE(sentKeys(log[0]),
+               (QStringList{"method", "status", "check_all", "check_ids", "cate_id", "keyword_id", "keywords"}));
   }
 
   // Leaving with edits asks 保存 / 放弃 / 取消, by the back button and by the rail alike; a form

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -396,6 +397,48 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(page->countText(), QStringLiteral("共发现 0/0 篇文章"), testing::kWaitMs);
     QVERIFY(page->grid()->showsEmptyPlaceholder());
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无文章，点击右上角写文章。"));
+  }
+
+  // Twenty drafts written on the backend while page 1 is shown push the loaded rows a page down:
+  // scrolling on still reaches the backend's last draft, each row once and in the backend's order,
+  // and paging then ends.
+  void pageReachesTheEndAfterRowsAppearOnTop()
+  {
+    f.start();
+    addArticles(30); // 24 drafts
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    tarvik::PagedList *rows = page->state()->rows();
+    QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
+    const QList<qint64> drafts = idsOf(search({{"limit", "100"}, {"status", Json{"0", "1"}}})["article_list"]);
+    for (int i = 1; i <= 20; ++i)
+      QCOMPARE(f.call({{"method", "article.save"},
+                       {"id", "0"},
+                       {"title", QStringLiteral("新稿%1").arg(i).toStdString()},
+                       {"content", "<p>正文</p>"},
+                       {"status", "1"}})["code"],
+               0);
+    QList<standin::Json> asked;
+    f.record(QStringLiteral("article.search"), &asked);
+
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    // Page 2 brings only loaded rows; the grid's loading row, still in view, asks for page 3.
+    QTRY_COMPARE_WITH_TIMEOUT(rows->size(), 24, testing::kWaitMs);
+    // Scrolled to the end whenever rows came in, as the operator would.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          bar->setValue(bar->maximum());
+          return !rows->hasMore() && !rows->isLoading();
+        },
+        testing::kWaitMs));
+    QCOMPARE(idsOf(Json(rows->rows())), drafts);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 24/44 篇文章"));
+    QList<qint64> pages;
+    for (const standin::Json &request : asked)
+      pages << tarvik::jsonInt(tarvik::jsonAt(request, "page"));
+    QCOMPARE(pages, (QList<qint64>{2, 3, 4})); // page 2 held only loaded rows; page 4 came back empty
   }
 
   // Ticking with 全选 and exceptions, then 导出, 代码, 分类 and 删除 on the selection.

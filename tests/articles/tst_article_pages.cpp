@@ -223,6 +223,8 @@ private slots:
       QVERIFY(QString::fromStdString(log.last()["keywords"].dump()).contains(search));
     }
     QTRY_VERIFY(overlayKind() != OverlayKind::Busy);
+    if (!search.isEmpty())
+      saveShot(QStringLiteral("article_category_picker.png"));
     QCOMPARE(dialog->showsTree(), !shown.isEmpty());
     QStringList labels;
     for (const QString &key : dialog->tree()->shownKeys())

@@ -2,6 +2,7 @@
 
 #include "articles_fixture.h"
 #include "standin_backend/article_selection.h"
+#include "standin_backend/excel_sheet.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -311,6 +312,13 @@ private slots:
     f.sql(QStringLiteral("DELETE FROM articles WHERE id % 17 = 0"));
     f.sql(QStringLiteral("INSERT INTO articles (title, status) VALUES ('新来的乌龙', 1)"));
     compareAll("changed");
+    // The 任务 tab's list, read from an index of its own, holds the running articles as the list
+    // finds them.
+    const Json tasks = f.call({{"method", "article.task.search"}});
+    const Json running = f.call({{"method", "article.search"}, {"status", Json{3}}, {"limit", "1000"}});
+    QVERIFY(tasks["total"].get<qint64>() > 10);
+    QCOMPARE(tasks["total"], running["total"]);
+    QVERIFY(tasks["article_list"] == running["article_list"]);
 
     // A category moved under another carries its articles' place in the tree along.
     QCOMPARE(saveCategory(deep, "龙井", other)["code"], 0);
@@ -372,8 +380,17 @@ private slots:
       QVERIFY(file.open(QIODevice::ReadOnly));
       const QByteArray zip = file.readAll();
       QVERIFY(zip.startsWith("PK"));
-      QVERIFY(!zipMember(zip, "xl/worksheets/sheet1.xml").isEmpty());
-      written = QString::fromUtf8(zipMember(zip, "xl/sharedStrings.xml"));
+      const QByteArray sheet = zipMember(zip, "xl/worksheets/sheet1.xml");
+      QVERIFY(!sheet.isEmpty());
+      // The cells' text, in the sheet itself or in its shared strings, as the writer chose.
+      written = QString::fromUtf8(sheet + zipMember(zip, "xl/sharedStrings.xml"));
+      // The import reads it back: the header, then a row per article.
+      const auto rows = standin::readExcelSheet(path, 4, 10);
+      QVERIFY(rows);
+      QCOMPARE(rows->size(), 3);
+      QCOMPARE(rows->at(0), (QStringList{QStringLiteral("标题"), QStringLiteral("关键词"), QStringLiteral("摘要"),
+                                         QStringLiteral("内容")}));
+      QCOMPARE(rows->at(1).value(0), QStringLiteral("绿茶的冲泡方法"));
       QVERIFY(written.contains(QStringLiteral("如何挑选办公家具")));
     }
     QVERIFY(written.contains(QStringLiteral("绿茶的冲泡方法")));

@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                .maxSharedStrings = 256,
                                .maxSharedChars = 4096,
                                .countRowsLeftOut = size % 2 == 0,
-                               .maxRowsCounted = 64};
+                               .maxRowsCounted = 64,
+                               .maxDepth = 16,
+                               .maxNodes = 256};
   ExcelReadNotes notes;
   const auto rows = readExcelSheet(archive, columns, maxRows, &notes, limits);
   check(!rows || notes.refusal == ExcelRefusal::None);

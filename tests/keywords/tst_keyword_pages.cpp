@@ -127,6 +127,13 @@ private slots:
     // An empty list sends no part: the ticks go as check_ids, the unticks (none) not at all.
     keyOrderRowMethodPlaced("article.keyword.delete", {"method", "check_all", "check_ids", "gid", "keywords"});
     keyOrderRowMethodPlaced("article.keyword.articles", {"method", "check_all", "check_ids", "gid", "keywords"});
+    // The side panel's one entry: the same wrappers, every other key at its default.
+    keyOrderRowMethodPlaced(
+        "article.keyword.delete, one entry", {"method", "check_all", "check_ids", "gid", "keywords"},
+        R"({"method":"article.keyword.delete","check_all":"false","check_ids":"3","gid":"2","keywords":""})");
+    keyOrderRowMethodPlaced(
+        "article.keyword.articles, one entry", {"method", "check_all", "check_ids", "gid", "keywords"},
+        R"({"method":"article.keyword.articles","check_all":"false","check_ids":"3","gid":"2","keywords":""})");
     keyOrderRowMethodPlaced("article.keyword.write", {"method", "check_all", "uncheck_ids", "api_id", "script", "gid",
                                                       "keywords", "cate_keys", "publish"});
     keyOrderRowMethodPlaced("article.publish.search", {"method", "limit", "page", "gid", "status", "keywords"});
@@ -134,6 +141,11 @@ private slots:
     keyOrderRowMethodPlaced("article.publish.retry", {"method", "publish_id"});
     keyOrderRowMethodPlaced("article.publish.delete",
                             {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"});
+    // A row's 放回草稿: its id alone with the tab's statuses, no job and no search words.
+    keyOrderRowMethodPlaced("article.publish.delete, row",
+                            {"method", "check_all", "check_ids", "gid", "keywords", "status", "draft"},
+                            R"({"method":"article.publish.delete","check_all":"false","check_ids":"3","gid":"0",)"
+                            R"("keywords":"","status":["-1","0"],"draft":"true"})");
   }
   void wireKeyOrder()
   {
@@ -150,6 +162,10 @@ private slots:
         {"article.keyword.add", [] { return addKeywords(2, {QStringLiteral("x")}); }},
         {"article.keyword.delete", [some] { return deleteKeywords(some, 2, QString()); }},
         {"article.keyword.articles", [some] { return countKeywordArticles(some, 2, QString()); }},
+        {"article.keyword.delete, one entry",
+         [] { return deleteKeywords(SelectionSnapshot::single(3), 2, QString()); }},
+        {"article.keyword.articles, one entry",
+         [] { return countKeywordArticles(SelectionSnapshot::single(3), 2, QString()); }},
         {"article.keyword.write",
          [] {
            return writeArticlesForKeywords(
@@ -163,6 +179,10 @@ private slots:
         {"article.publish.log", [] { return getArticlePublishLog(); }},
         {"article.publish.retry", [] { return retryArticlePublish(0); }},
         {"article.publish.delete", [some] { return deleteArticlePublishTasks(some, {1}, 0, QString(), true); }},
+        {"article.publish.delete, row",
+         [] {
+           return deleteArticlePublishTasks(SelectionSnapshot::single(3), {-1, 0}, 0, QString(), true);
+         }},
     };
     checkKeyOrder(senders);
   }

@@ -145,6 +145,23 @@ private slots:
     QTest::newRow("page of held rows stops paging") << 2ll << "R a0=1,2/9 M a1=2,1/9 M"
                                                     << "1,2"
                                                     << "1,2" << loaded << true << false << 9ll << "";
+    // Rows that appeared on the backend above the held ones push them into later pages: the total
+    // tells how many appeared, and paging goes on past a page of held rows for each page's worth.
+    QTest::newRow("a page's worth on top: paging goes on") << 2ll << "R a0=1,2/5 M a1=1,2/7 M a2=3,4/7 M a3=5/7 M a4=/7"
+                                                           << "1,2,3,4,5"
+                                                           << "1,2,3,4,5" << loaded << true << false << 7ll << "";
+    QTest::newRow("two pages' worth on top: two pages of held rows")
+        << 2ll << "R a0=1,2/6 M a1=3,4/6 M a2=1,2/10 M a3=3,4/10 M a4=5,6/10 M a5=/10"
+        << "1,2,3,4,5,6"
+        << "1,2,3,4,5,6" << loaded << true << false << 10ll << "";
+    QTest::newRow("repeated rows past what appeared stop paging")
+        << 2ll << "R a0=1,2/6 M a1=3,4/6 M a2=1,2/8 M a3=3,4/8 M"
+        << "1,2,3,4"
+        << "1,2,3,4" << loaded << true << false << 8ll << "";
+    QTest::newRow("page of held rows covering the total stops paging")
+        << 2ll << "R a0=1,2/4 M a1=2,3/4 M a2=1,3/6 M"
+        << "1,2,3"
+        << "1,2,3" << loaded << true << false << 6ll << "";
     QTest::newRow("removed row: its page asked again") << 2ll << "R a0=1,2/6 M a1=3,4/6 X2 M a2=4,5/5"
                                                        << "1,2,2"
                                                        << "1,3,4,5" << loaded << true << true << 5ll << "";

@@ -254,8 +254,10 @@ private slots:
     albums->openFolderForm(std::nullopt);
     submitFolder(QStringLiteral("猫咪"));
     const qint64 album = idAt(albums->folders(), 0);
+    // The grid builds a row's card once it lays the row out, which a busy machine may do a turn later.
+    QTRY_VERIFY(albums->grid()->cardFor(Json(album)));
     QWidget *card = albums->grid()->cardFor(Json(album));
-    QVERIFY(card && card->findChild<QWidget *>(QStringLiteral("noPicture")));
+    QVERIFY(card->findChild<QWidget *>(QStringLiteral("noPicture")));
     QCOMPARE(cardText(card, "folderName"), QStringLiteral("猫咪"));
 
     albums->openFolder(albums->folders()->recordFor(Json(album)));

@@ -257,7 +257,9 @@ private slots:
     keyOrderRow("product.cron.log.search", {"type"});
     keyOrderRow("product.import.csv", {"access_token", "file"});
     // The import's empty price list and selection send no fields.
-    keyOrderRow("product.cron.add import", {"type", "web_list", "product_cate", "product_tag"});
+    keyOrderRow(
+        "product.cron.add import", {"type", "web_list", "product_cate", "product_tag"},
+        R"({"method":"product.cron.add","type":"import","web_list":"12","product_cate":"0","product_tag":"0"})");
     keyOrderRow("product.cron.add publish",
                 {"type", "web_list", "price_list", "product_cate", "product_tag", "product_check"});
     keyOrderRow("product.cron.add publish all but",

@@ -21,6 +21,7 @@
 #include "products/product_task_page.h"
 #include "products/register.h"
 #include "products_fixture.h"
+#include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
 
@@ -459,6 +460,31 @@ private slots:
     QVERIFY(total > 0);
     QTRY_COMPARE(page->list()->total(), total);
     QCOMPARE(page->list()->size(), qMin(total, 10));
+  }
+
+  // The dialog destroyed while its website import is under way: the answer still tells the list
+  // behind it that products are coming, and nothing touches the dialog that went.
+  void importOutlivesItsDialog()
+  {
+    const qint64 site = f.addSite(QStringLiteral("shop.example.com"), QStringLiteral("样例商城"));
+    ProductListPage *page = openList(Json{{"title", "全部商品"}, {"hide_back_button", true}});
+    QVERIFY(page);
+    page->openImport();
+    QPointer<ProductImportDialog> dialog = topDialog<ProductImportDialog>();
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->sites()->size(), 1);
+    QVERIFY(testing::settled());
+    HeldAnswers held;
+    held.hold(f, QStringLiteral("product.cron.add"));
+    Log &searches = *watch(QStringLiteral("product.search"));
+    dialog->importFromSite(site);
+    QVERIFY(testing::pressWhenShown(QStringLiteral("确定")));
+    QTRY_COMPARE(held.calls(), 1);
+    delete dialog.data();
+    QVERIFY(!dialog && !topDialogLayer());
+    held.release();
+    QTRY_COMPARE(searches.size(), 1); // the list behind loads again
+    QVERIFY(testing::settled());
   }
 
   void importDialog()

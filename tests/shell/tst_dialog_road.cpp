@@ -6,6 +6,7 @@
 #include "core/accounts/account_dialog.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/dialogs/list_picker_dialog.h"
@@ -20,6 +21,7 @@
 #include "products/product_publish_dialog.h"
 #include "servers/cdn_account_dialog.h"
 #include "servers/cloudflare_picker.h"
+#include "site_packs/install_confirm_dialog.h"
 #include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
@@ -28,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <functional>
 #include <memory>
 
@@ -207,6 +210,88 @@ private slots:
     QCOMPARE(opened.value.has_value(), r.closesWithRecord);
     QCOMPARE(m_held.calls(), 1);
     QVERIFY(testing::settled());
+  }
+
+  // Enter presses the main button wherever the keys are in the box: a box without a text field,
+  // a form after a tap on its backdrop (which leaves the keys where they were), its close button.
+  // A multi-line box keeps Enter for its new line, the overlay keeps every key, and while the save
+  // runs a second Enter presses nothing.
+  void enterPressesTheMainButton_data()
+  {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("keys"); // where the keys are when Enter comes
+    QTest::addColumn<int>("presses");
+    QTest::newRow("确认是否安装以下网站, as it opened") << "确认是否安装以下网站"
+                                                        << "opened" << 1;
+    QTest::newRow("新增分组, after a tap on the backdrop") << "新增分组"
+                                                           << "backdrop" << 1;
+    QTest::newRow("新增分组, on the close button") << "新增分组"
+                                                   << "close" << 1;
+    QTest::newRow("新增分组, with the keys gone nowhere") << "新增分组"
+                                                          << "nowhere" << 1;
+    QTest::newRow("输入代码, in its multi-line box") << "输入代码"
+                                                     << "opened" << 0;
+    QTest::newRow("新增分组, under a toast") << "新增分组"
+                                             << "toast" << 0;
+    QTest::newRow("创建分组, twice while its save runs") << "创建分组"
+                                                         << "saving" << 1;
+  }
+  void enterPressesTheMainButton()
+  {
+    QFETCH(QString, dialog);
+    QFETCH(QString, keys);
+    QFETCH(int, presses);
+    auto opened = std::make_shared<Opened>();
+    std::optional<Road> r;
+    if (dialog == u"确认是否安装以下网站") {
+      const Json rows = Json::array({Json{{"domain", "a.example.com"}, {"title", "甲"}, {"host_name", "10.0.0.1"}}});
+      keep(showDialog(new InstallConfirmDialog(Json{{"1", rows}})), opened);
+    } else if (dialog == u"新增分组") {
+      keep(DialogLauncher::showNameEditDialog(QStringLiteral("分组")), opened);
+    } else {
+      r = road(dialog, f);
+      m_held.hold(f, r->method, r->answer);
+      r->open(opened.get());
+    }
+    QTRY_VERIFY(qobject_cast<DialogBase *>(topDialogLayer()));
+    auto *box = qobject_cast<DialogBase *>(topDialogLayer());
+    QVERIFY(box->mainButton());
+    if (auto *name = qobject_cast<NameEditDialog *>(box))
+      testing::type(name->field(), QStringLiteral("甲组"));
+    if (r)
+      r->fill(box);
+    QSignalSpy pressed(box->mainButton(), &QAbstractButton::clicked);
+    if (keys == u"backdrop")
+      QTest::mouseClick(box->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    else if (keys == u"close")
+      box->findChild<QAbstractButton *>(QStringLiteral("dialogClose"))->setFocus();
+    else if (keys == u"toast")
+      showNoticeToast(QStringLiteral("提示"));
+    else if (keys == u"nowhere")
+      QApplication::focusWidget()->clearFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && box->parentWidget()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(MainWindow::current()->windowHandle(), Qt::Key_Return);
+    if (keys == u"saving") {
+      QTRY_COMPARE(m_held.calls(), 1);
+      QTest::keyClick(MainWindow::current()->windowHandle(), Qt::Key_Return);
+    }
+    if (presses > 0)
+      QTRY_COMPARE(pressed.size(), presses);
+    QVERIFY(testing::staysTrueFor(50, [&] { return pressed.size() == presses; }));
+    if (dialog == u"输入代码")
+      QVERIFY(static_cast<AddSnippetDialog *>(box)->field()->text().contains(u'\n'));
+    if (keys == u"toast")
+      QVERIFY(overlayText() == u"提示" && topDialogLayer() == box && !opened->done);
+    if (dialog == u"新增分组" && presses > 0) {
+      QTRY_VERIFY(opened->done);
+      QCOMPARE(opened->value->dump(), std::string(R"({"value":"甲组"})"));
+    }
+    if (r)
+      QCOMPARE(m_held.calls(), presses);
+    // The opener's task ends before the test does.
+    m_held.release();
+    QVERIFY(testing::clearLayers());
+    QTRY_VERIFY(opened->done);
   }
 
   // 取消 pressed while a new group is saved no longer drops it: the dialog closes with the saved

@@ -449,8 +449,9 @@ private slots:
     QVERIFY(opened->result);
   }
 
-  // The cursor starts in the first field; Enter in a one-line field presses the main button, while
-  // Enter on another button or in a multi-line field does not; Tab leaves a multi-line field.
+  // The cursor starts in the first field; Enter presses the main button wherever the keys are in
+  // the box, a one-line field or another button alike, but not in a multi-line field, where it
+  // starts a new line; Tab leaves a multi-line field.
   void dialogKeys_data()
   {
     QTest::addColumn<QString>("focus");
@@ -458,7 +459,7 @@ private slots:
     QTest::addColumn<bool>("sends");
     QTest::newRow("Enter in the one-line field") << "name" << int(Qt::Key_Return) << true;
     QTest::newRow("keypad Enter in the one-line field") << "name" << int(Qt::Key_Enter) << true;
-    QTest::newRow("Enter on 取消") << "取消" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on 取消") << "取消" << int(Qt::Key_Return) << true;
     QTest::newRow("Enter in the multi-line field") << "notes" << int(Qt::Key_Return) << false;
   }
   void dialogKeys()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +23,11 @@ QStringList describe(const QList<FormPart> &parts)
 {
   QStringList out;
   for (const FormPart &p : parts)
-    out << p.name + u'=' + (p.isFile() ? u'@' + p.fileName + u':' : QString()) + QString::fromUtf8(p.data);
+    out << p.name + u'=' +
+               (p.isFile() ? u'@' + p.fileName + u':' +
+                                 QString::fromUtf8(reinterpret_cast<const char *>(p.fileData.data()),
+                                                   qsizetype(p.fileData.size()))
+                           : QString::fromStdString(p.data));
   return out;
 }
 
@@ -108,6 +113,18 @@ void StandinTest::parseMultipart()
     QCOMPARE(describe(parts), expected);
   else
     QVERIFY(!error.isEmpty());
+
+  // As the body arrives from the network: in pieces cut anywhere, with the same outcome.
+  for (const qsizetype piece : {1, 2, 3, 7, 64}) {
+    standin::MultipartReader reader(contentType, body.size());
+    bool fed = true;
+    for (qsizetype at = 0; at < body.size() && fed; at += piece)
+      fed = reader.feed(QByteArrayView(body).sliced(at, std::min(piece, body.size() - at)));
+    QCOMPARE(fed && reader.finish(), valid);
+    QCOMPARE(reader.error(), error);
+    if (valid)
+      QCOMPARE(describe(reader.takeParts()), expected);
+  }
 }
 
 void StandinTest::parseLargeBody()
@@ -126,9 +143,9 @@ void StandinTest::parseLargeBody()
   QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
   QCOMPARE(parts.size(), 3);
   QVERIFY(parts[1].isFile());
-  QCOMPARE(parts[1].data.size(), blob.size());
-  QVERIFY(parts[1].data == blob);
-  QCOMPARE(parts[2].data, QByteArray("x"));
+  QCOMPARE(qsizetype(parts[1].fileData.size()), blob.size());
+  QVERIFY(std::memcmp(parts[1].fileData.data(), blob.constData(), size_t(blob.size())) == 0);
+  QCOMPARE(parts[2].data, std::string("x"));
 }
 
 void StandinTest::foldParts_data()
@@ -154,7 +171,11 @@ void StandinTest::foldParts_data()
       << "{\"a[b\":\"1\",\"[x]\":\"2\",\"c]d[\":\"3\"}";
   QTest::newRow("file part") << formBody({{"file", "a.txt", "hello"}})
                              << "{\"file\":{\"file_name\":\"a.txt\",\"size\":5,\"content_type\":\"application/"
-                                "octet-stream\",\"data_base64\":\"aGVsbG8=\"}}";
+                                "octet-stream\",\"data\":{\"bytes\":[104,101,108,108,111],\"subtype\":null}}}";
+  // Texts as Qt reads them, which is what the handlers do next.
+  QTest::newRow("byte order mark dropped, invalid bytes replaced")
+      << formBody({{"a", {}, "\xEF\xBB\xBFok"}, {"b", {}, "x\xE4\xB8y\xFF"}, {"c", {}, "\xF0\x9F\x8D\xB5"}})
+      << QStringLiteral("{\"a\":\"ok\",\"b\":\"x\uFFFD\uFFFDy\uFFFD\",\"c\":\"\U0001F375\"}");
 }
 
 void StandinTest::foldParts()

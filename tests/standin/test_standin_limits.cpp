@@ -2,9 +2,11 @@
 // a wrapped number or a database error.
 
 #include "standin/standin_test_support.h"
+#include "standin_backend/http_server.h"
 #include "support/test_main.h"
 
 #include <QWebSocket>
+#include <thread>
 
 namespace {
 
@@ -42,7 +44,10 @@ private slots:
   void websocketMessageLimit();
   void statusBurstGetsOneStatusPerTick();
   void halfHeaderIsClosed();
+  void expectContinue();
+  void bodyBudgetTakesTurns();
   void foldManyNames();
+  void invalidTextGrowthBounded();
   void accessCheckedBeforeFolding();
   void longLists();
 };
@@ -344,6 +349,69 @@ void StandinLimitsTest::halfHeaderIsClosed()
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
 
+// A client that waits for "100 Continue" before its body gets it, then its answer.
+void StandinLimitsTest::expectContinue()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  const QByteArray body = formBody({{"method", {}, "api.pid.get"}});
+  QTcpSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);
+  socket.connectToHost(QHostAddress::LocalHost, backend->port());
+  QVERIFY(socket.waitForConnected(3000));
+  QByteArray answer;
+  connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });
+  socket.write(rawPost("Content-Type: " + kFormType +
+                       "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"));
+  QTRY_COMPARE_WITH_TIMEOUT(answer, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"), 3000);
+  answer.clear();
+  socket.write(body);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(answer), 3000);
+  QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
+  JSON_COMPARE(rawBody(answer)["code"], 0);
+}
+
+// Large bodies take turns within the budget: shares given back on any thread serve those waiting
+// in the order they came, and one whose client went blocks nobody.
+void StandinLimitsTest::bodyBudgetTakesTurns()
+{
+  standin::BodyBudget budget(100);
+  auto first = budget.take(60);
+  QVERIFY(first);
+  QVERIFY(!budget.take(60));
+  QStringList served;
+  QObject second;
+  standin::BodyBudget::Share secondShare;
+  budget.wait(&second, 60, [&](standin::BodyBudget::Share share) {
+    served << QStringLiteral("second");
+    secondShare = std::move(share);
+  });
+  auto gone = std::make_unique<QObject>();
+  budget.wait(gone.get(), 10, [&](standin::BodyBudget::Share) { served << QStringLiteral("gone"); });
+  QObject third;
+  standin::BodyBudget::Share thirdShare;
+  budget.wait(&third, 30, [&](standin::BodyBudget::Share share) {
+    served << QStringLiteral("third");
+    thirdShare = std::move(share);
+  });
+  QVERIFY(!budget.take(1)); // others wait before it
+  gone.reset();
+  std::thread([share = std::move(first)]() mutable { share.reset(); }).join();
+  QTRY_COMPARE(served, (QStringList{QStringLiteral("second"), QStringLiteral("third")}));
+  QCOMPARE(budget.inUse(), 90);
+  secondShare.reset();
+  thirdShare.reset();
+  QCOMPARE(budget.inUse(), 0);
+  // Even before the waiting turn comes round, a waiter whose client went keeps nobody out.
+  auto held = budget.take(100);
+  QVERIFY(held);
+  auto leaving = std::make_unique<QObject>();
+  budget.wait(leaving.get(), 50, [](standin::BodyBudget::Share) {});
+  leaving.reset();
+  held.reset();
+  QVERIFY(budget.take(100));
+}
+
 // 100,000 distinct names fold into one map with every key, in order. (The time it takes is
 // measured by bench/standin_fold.)
 void StandinLimitsTest::foldManyNames()
@@ -351,7 +419,7 @@ void StandinLimitsTest::foldManyNames()
   QList<FormPart> parts;
   constexpr int count = 100000;
   for (int i = 0; i < count; ++i)
-    parts.append(FormPart{QStringLiteral("k%1").arg(i), {}, {}, QByteArray::number(i)});
+    parts.append(FormPart{QStringLiteral("k%1").arg(i), {}, {}, std::to_string(i)});
   parts.append(FormPart{QStringLiteral("k7"), {}, {}, "again"});
   Json folded;
   QVERIFY(standin::foldParts(parts, folded));
@@ -360,6 +428,26 @@ void StandinLimitsTest::foldManyNames()
   QCOMPARE((--folded.end()).key(), std::string("k99999"));
   JSON_COMPARE(folded["k7"], Json::array({"7", "again"}));
   JSON_COMPARE(folded["k54321"], "54321");
+}
+
+// Each byte of invalid UTF-8 reads as U+FFFD, three bytes: texts may grow so by a megabyte in
+// all, then the request is refused rather than held three times over.
+void StandinLimitsTest::invalidTextGrowthBounded()
+{
+  const auto fold = [](qsizetype invalidBytes, QString *error) {
+    QList<FormPart> parts{FormPart{QStringLiteral("a"), {}, {}, std::string(size_t(invalidBytes) / 2, '\xFF')},
+                          FormPart{QStringLiteral("b"), {}, {}, "ok" + std::string(size_t(invalidBytes) / 2, '\xC0')}};
+    Json folded;
+    const bool done = standin::foldParts(std::move(parts), folded, error);
+    if (done)
+      return qint64(folded["a"].get_ref<const std::string &>().size() +
+                    folded["b"].get_ref<const std::string &>().size());
+    return qint64(-1);
+  };
+  QString error;
+  QCOMPARE(fold(400 * 1024, &error), qint64(3 * 400 * 1024 + 2));
+  QCOMPARE(fold(600 * 1024, &error), qint64(-1));
+  QVERIFY2(error.contains(QStringLiteral("UTF-8")) && isChinese(error), qPrintable(error));
 }
 
 // A request refused for its method or its token is never folded: a body that could not be

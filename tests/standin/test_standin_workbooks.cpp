@@ -189,6 +189,20 @@ void StandinWorkbooksTest::hostileWorkbooks_data()
   // Only what follows the rows taken closely is looked at.
   add("far rows", farRows(), "未读取", "没有可以导入的文章");
   add("many rows", manyRows(), "未读取", "");
+  // A row that writes its cells again at the same places, or holds what no row has: refused at
+  // the bound of what one row can hold (its 16,384 cells), however often its number comes.
+  add("A1 again every 32 cells", readdressedCells(600, false, false), "16384个单元格");
+  add("A1 again, with values", readdressedCells(600, true, false), "16384个单元格");
+  add("A1 again, with blanks in tags", readdressedCells(600, false, true), "16384个单元格");
+  add("A1 again, a row 1 each time", readdressedCells(600, false, false, true), "16384个单元格");
+  add("cells past the columns read", cellsPastReadColumns(17000), "16384个单元格");
+  add("unknown elements in a row", unknownElementsInRow(530000), "一行的XML节点超过524288个");
+  add("unknown elements in a shared string", denseSharedString(530000), "共享文字的XML节点超过524288个");
+  add("relationships past the bound", manyRelationships(530000), "关系部件中XML节点超过524288个");
+  // Each refused with the bound it broke.
+  add("nested elements", nestedElements(100, true), "嵌套超过64层");
+  add("nested elements past the ratio", nestedElements(200000, false), "压缩比超过500倍");
+  add("10,001 entries", manyEntries(10001), "文件超过10000个");
 }
 
 void StandinWorkbooksTest::hostileWorkbooks()
@@ -210,40 +224,69 @@ void StandinWorkbooksTest::hostileWorkbooks()
   QVERIFY2(msgOf(answer).contains(refusal), qPrintable(msgOf(answer)));
 }
 
-// Row and column numbers past what a sheet can have are refused, never wrapped.
+// Row and column numbers past what a sheet can have are refused, never wrapped; so is a row of more
+// cells than a sheet has columns, and nesting past its bound. A cell written again at its place
+// replaces the one before.
 void StandinWorkbooksTest::rowAndColumnBounds_data()
 {
   QTest::addColumn<QByteArray>("rows");
-  QTest::addColumn<bool>("read");
-  QTest::addColumn<QString>("first"); // the first cell read
+  QTest::addColumn<standin::ExcelRefusal>("refusal"); // None: read
+  QTest::addColumn<QString>("first");                 // the first cell read
+  using standin::ExcelRefusal;
   const QByteArray cell = inlineCell("x");
+  const auto nested = [](int depth) { return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth); };
   QTest::newRow("last row numbered, then unnumbered")
-      << "<row r=\"2147483647\"/><row/><row/>" + QByteArray() << false << QString();
-  QTest::newRow("row number past int") << QByteArray("<row r=\"99999999999\">" + cell + "</row>") << false << QString();
-  QTest::newRow("row past the last") << QByteArray("<row r=\"1048577\">" + cell + "</row>") << false << QString();
-  QTest::newRow("row zero") << QByteArray("<row r=\"0\">" + cell + "</row>") << false << QString();
+      << "<row r=\"2147483647\"/><row/><row/>" + QByteArray() << ExcelRefusal::OutOfRange << QString();
+  QTest::newRow("row number past int") << QByteArray("<row r=\"99999999999\">" + cell + "</row>")
+                                       << ExcelRefusal::OutOfRange << QString();
+  QTest::newRow("row past the last") << QByteArray("<row r=\"1048577\">" + cell + "</row>") << ExcelRefusal::OutOfRange
+                                     << QString();
+  QTest::newRow("row zero") << QByteArray("<row r=\"0\">" + cell + "</row>") << ExcelRefusal::OutOfRange << QString();
   QTest::newRow("column past the last") << QByteArray("<row><c r=\"XFE1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")
-                                        << false << QString();
+                                        << ExcelRefusal::OutOfRange << QString();
   QTest::newRow("column letters past int")
-      << QByteArray("<row><c r=\"ZZZZZZZZZZZZZZZ1\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << false << QString();
+      << QByteArray("<row><c r=\"ZZZZZZZZZZZZZZZ1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")
+      << ExcelRefusal::OutOfRange << QString();
   QTest::newRow("last row and column")
-      << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>") << true
-      << QString();
-  QTest::newRow("unnumbered rows") << QByteArray("<row>" + cell + "</row><row>" + cell + "</row>") << true
+      << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>")
+      << ExcelRefusal::None << QString();
+  QTest::newRow("unnumbered rows") << QByteArray("<row>" + cell + "</row><row>" + cell + "</row>") << ExcelRefusal::None
                                    << QStringLiteral("x");
+  QTest::newRow("a cell written again")
+      << QByteArray("<row>" + cell + "<c r=\"B1\"/><c r=\"A1\" t=\"inlineStr\"><is><t>y</t></is></c></row>")
+      << ExcelRefusal::None << QStringLiteral("y");
+  QTest::newRow("a row written again")
+      << QByteArray("<row r=\"1\">" + cell +
+                    "</row><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>y</t></is></c></row>")
+      << ExcelRefusal::None << QStringLiteral("y");
+  QTest::newRow("16,384 cells in a row, one of them again")
+      << QByteArray("<row>" + cell + QByteArray("<c/>").repeated(16382) + "<c r=\"A1\"/></row>") << ExcelRefusal::None
+      << QString();
+  QTest::newRow("16,385 cells in a row") << QByteArray("<row>" + cell + QByteArray("<c r=\"B1\"/>").repeated(16384) +
+                                                       "</row>")
+                                         << ExcelRefusal::RowTooWide << QString();
+  QTest::newRow("16,385 cells in two rows of one number")
+      << QByteArray("<row r=\"1\">" + cell + QByteArray("<c r=\"B1\"/>").repeated(8191) +
+                    "</row><row r=\"2\"/><row r=\"1\">" + QByteArray("<c r=\"B1\"/>").repeated(8193) + "</row>")
+      << ExcelRefusal::RowTooWide << QString();
+  // Worksheet, sheet data and row are three levels.
+  QTest::newRow("nested 64 levels deep") << "<row>" + cell + nested(61) + "</row>" << ExcelRefusal::None
+                                         << QStringLiteral("x");
+  QTest::newRow("nested 65 levels deep") << "<row>" + cell + nested(62) + "</row>" << ExcelRefusal::TooDeep
+                                         << QString();
 }
 
 void StandinWorkbooksTest::rowAndColumnBounds()
 {
   QFETCH(QByteArray, rows);
-  QFETCH(bool, read);
+  QFETCH(standin::ExcelRefusal, refusal);
   QFETCH(QString, first);
   const QByteArray archive = workbookOf(deflatedPart({}, kSheetHead + rows + kSheetTail));
   standin::ExcelReadNotes notes;
   const auto sheet = standin::readExcelSheet(archive, 2, 100, &notes);
-  QCOMPARE(sheet.has_value(), read);
-  QCOMPARE(notes.refusal, read ? standin::ExcelRefusal::None : standin::ExcelRefusal::OutOfRange);
-  if (read)
+  QCOMPARE(sheet.has_value(), refusal == standin::ExcelRefusal::None);
+  QCOMPARE(notes.refusal, refusal);
+  if (sheet)
     QCOMPARE(sheet->value(0).value(0), first);
 }
 

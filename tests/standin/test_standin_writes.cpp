@@ -225,39 +225,82 @@ private slots:
              0);
   }
 
-  // A search word past the bound is refused with a Chinese message, not a database failure; a word
-  // at the bound is searched for.
+  // Every method that takes search `keywords` holds one bound on each word, counted in characters
+  // (an emoji is one): past it the word is refused with a Chinese message, not a database failure;
+  // a word at the bound, emoji or not, is searched for.
   void longSearchWordRefused_data()
   {
     QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("key");
-    QTest::newRow("web.search") << "web.search"
-                                << "keywords";
-    QTest::newRow("code.web.search") << "code.web.search"
-                                     << "keywords";
-    QTest::newRow("code.link.search") << "code.link.search"
-                                      << "keywords";
-    QTest::newRow("image.search") << "image.search"
-                                  << "keywords";
-    QTest::newRow("code.web.relation") << "code.web.relation"
-                                       << "keywords";
+    QTest::addColumn<QString>("fields"); // the other fields, as JSON
+    QTest::addColumn<bool>("search");    // a search, which answers code 0 at the bound
+    const auto add = [](const char *method, const char *fields, bool search = false) {
+      QTest::newRow(method) << method << fields << search;
+    };
+    // The websites: the list and every bulk request over its filters.
+    const char *allSites = R"({"check_all": "true", "tap": "", "gid": "", "host_id": ""})";
+    add("web.search", "{}", true);
+    add("web.tip.clear", allSites);
+    add("web.update", R"({"column": "gid", "value": "1", "check_all": "true"})");
+    add("code.web.insert", R"({"code_id": "1", "check_all": "true"})");
+    add("code.link.insert", R"({"link_gid": "1", "check_all": "true"})");
+    add("web.task.stop", R"({"gid": "", "host_id": ""})");
+    add("web.ssl.apply", R"({"ssl_auto": "-1", "check_all": "true"})");
+    add("web.delete", allSites);
+    add("web.sql.make", R"({"script": "", "check_all": "true"})");
+    add("web.sql.run", R"({"script": "select 1;", "check_all": "true"})");
+    add("web.tdk.make", allSites);
+    // Ad code and links.
+    add("code.web.search", "{}", true);
+    add("code.web.relation", R"({"code_id": "1"})", true);
+    add("code.link.search", "{}", true);
+    add("code.link.relation", R"({"link_gid": "1"})", true);
+    // Articles: the list, its categories and every bulk request over its filters.
+    const char *allArticles = R"({"status": "1", "check_all": "true", "cate_id": "0", "keyword_id": "0"})";
+    add("article.search", "{}", true);
+    add("article.cate.search", "{}", true);
+    add("article.code.insert.all", R"({"check_all": "true", "gid_list": "1"})");
+    add("article.task.add", R"({"name": "配图", "arg": "{}", "check_all": "true"})");
+    add("article.cate.set", R"({"reset": "true", "check_all": "true"})");
+    add("article.export.txt", allArticles);
+    add("article.export.excel", allArticles);
+    add("article.publish.add", R"({"publish": "{}", "check_all": "true"})");
+    add("article.delete", allArticles);
+    // Keyword libraries, publish tasks, pictures.
+    add("article.keyword.search", R"({"gid": "0"})", true);
+    add("article.keyword.delete", R"({"check_all": "true", "gid": "0"})");
+    add("article.keyword.articles", R"({"check_all": "true", "gid": "0"})");
+    add("article.keyword.write", R"({"check_all": "true", "api_id": "1", "script": "{}", "gid": "0"})");
+    add("article.publish.search", R"({"gid": "0"})", true);
+    add("article.publish.delete", R"({"check_all": "true", "gid": "0"})");
+    add("image.search", "{}", true);
   }
   void longSearchWordRefused()
   {
     QFETCH(QString, method);
-    QFETCH(QString, key);
-    const auto ask = [&](qsizetype length) {
-      Json request{{"method", method.toStdString()}, {"code_id", 1}};
-      request[key.toStdString()] = Json::array({std::string("站"), QString(length, u'字').toStdString()});
+    QFETCH(QString, fields);
+    QFETCH(bool, search);
+    exec(*m_backend, QStringLiteral("INSERT OR IGNORE INTO code_web (id, base, name) VALUES (1, 'js', '统计')"));
+    exec(*m_backend,
+         QStringLiteral("INSERT OR IGNORE INTO code_link (id, gid, txt, href) VALUES (1, 1, '茶', 'a.com')"));
+    const auto ask = [&](const QString &word) {
+      Json request = Json::parse(fields.toStdString());
+      request["method"] = method.toStdString();
+      request["keywords"] = Json::array({std::string("站"), word.toStdString()});
       return m_backend->handle(request);
     };
-    const Json atBound = ask(standin::Filter::maxWordLength);
-    QVERIFY2(atBound.value("code", -1) == 0, qPrintable(msgOf(atBound)));
-    for (const qsizetype length : {standin::Filter::maxWordLength + 1, qsizetype(60000)}) {
-      const Json refused = ask(length);
+    const qsizetype bound = standin::Filter::maxWordLength;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\xB5"); // one character, two UTF-16 units
+    for (const QString &atBound : {QString(bound, u'字'), emoji.repeated(bound), QString(bound - 1, u'a') + emoji}) {
+      const Json answer = ask(atBound);
+      QVERIFY2(!msgOf(answer).contains(QStringLiteral("搜索关键词过长")), qPrintable(msgOf(answer)));
+      if (search)
+        QVERIFY2(answer.value("code", -1) == 0, qPrintable(msgOf(answer)));
+    }
+    for (const QString &past : {QString(bound + 1, u'字'), emoji.repeated(bound + 1), QString(60000, u'a')}) {
+      const Json refused = ask(past);
       QCOMPARE(refused.value("code", -1), int(standin::BadRequestCode));
-      QVERIFY(isChinese(msgOf(refused)));
-      QVERIFY(msgOf(refused).contains(QString::number(standin::Filter::maxWordLength)));
+      QVERIFY2(msgOf(refused).contains(QStringLiteral("搜索关键词过长")), qPrintable(msgOf(refused)));
+      QVERIFY(msgOf(refused).contains(QString::number(bound)));
     }
   }
 

@@ -16,10 +16,10 @@
 
 namespace testing {
 
-// A figure of /proc/self/status, in kB; -1 when it cannot be read.
-inline qint64 statusKb(const char *field)
+// A figure of /proc/<process>/status ("self" or a process id), in kB; -1 when it cannot be read.
+inline qint64 statusKb(const char *field, const QString &process = QStringLiteral("self"))
 {
-  QFile status(QStringLiteral("/proc/self/status"));
+  QFile status(QStringLiteral("/proc/%1/status").arg(process));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
@@ -45,12 +45,18 @@ inline qint64 peakRssKb()
 #endif
 }
 
-// Resets the peak to what is resident now (Linux 4.0 and later).
+// Resets the peak of `process` to what is resident now (Linux 4.0 and later).
+inline bool resetPeakOf(const QString &process)
+{
+  QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(process));
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Resets this process's peak to what is resident now.
 inline bool resetPeakRss()
 {
   peakBaseKb() = statusKb("VmRSS:");
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+  return resetPeakOf(QStringLiteral("self"));
 }
 
 } // namespace testing

@@ -308,4 +308,124 @@ inline QByteArray manyRows()
                            "<si><t>a.com</t></si><si><t>update t set a=1;</t></si><si><t>select 2;</t></si></sst>"));
 }
 
+// Shapes of one row that a sheet cannot hold, each sized by its count: the bench takes them to near
+// 100 MB inflated, the tests keep them small. A pseudo-random choice here and there keeps each
+// under the zip's ratio bound.
+
+// A number from a linear congruential sequence, below `below`.
+inline quint32 nextNoise(quint32 &seed, quint32 below)
+{
+  seed = seed * 1103515245u + 12345u;
+  return (seed >> 16) % below;
+}
+
+inline QByteArray rowOf(qint64 count, const std::function<QByteArray(qint64)> &unit)
+{
+  return workbookOf(streamedPart({}, kSheetHead + "<row r=\"1\">", count, unit, "</row>" + kSheetTail));
+}
+
+// Cells written again and again at the same places: `<c r="A1"/>` and 31 cells without a
+// reference, `repeats` times (99 MB at 733,000), all in row 1, or (`rows`) each time in a row of
+// its own, numbered 1 again. With `values`, each cell holds a number; with `blanks`, each tag holds
+// up to 15 blanks.
+inline QByteArray readdressedCells(qint64 repeats, bool values, bool blanks, bool rows = false)
+{
+  const auto cells = [seed = quint32(11), values, blanks, rows](qint64 i) mutable {
+    QByteArray out = rows ? "<row r=\"1\">" : "";
+    const quint32 spaced = i % 4 == 0 ? nextNoise(seed, 32) : 32; // one cell written as <c />
+    for (quint32 c = 0; c < 32; ++c) {
+      out += c == 0 ? "<c r=\"A1\"" : "<c";
+      if (blanks)
+        out += QByteArray(int(nextNoise(seed, 16)), ' ');
+      else if (c == spaced)
+        out += ' ';
+      out += values ? "><v>" + QByteArray::number(nextNoise(seed, 10)) + "</v></c>" : QByteArray("/>");
+    }
+    return rows ? out + "</row>" : out;
+  };
+  return rows ? workbookOf(streamedPart({}, kSheetHead, repeats, cells, kSheetTail)) : rowOf(repeats, cells);
+}
+
+// A title in A1, then `count` empty cells past the columns read (AG to XFD), in row 1.
+inline QByteArray cellsPastReadColumns(qint64 count)
+{
+  return rowOf(count, [seed = quint32(13)](qint64 i) mutable {
+    static const char *const columns[] = {"AG", "BA", "ZZ", "XFD"};
+    return (i == 0 ? inlineCell("title") : QByteArray()) + "<c r=\"" + columns[nextNoise(seed, 4)] + "1\"/>";
+  });
+}
+
+// A title in A1, then `count` elements no sheet has (<x/> or <y/>), in row 1.
+inline QByteArray unknownElementsInRow(qint64 count)
+{
+  return rowOf(count, [seed = quint32(17)](qint64 i) mutable {
+    return (i == 0 ? inlineCell("title") : QByteArray()) + (nextNoise(seed, 2) ? "<x/>" : "<y/>");
+  });
+}
+
+// `depth` elements each inside the one before, in row 1: all named <a> (7 MB at a million, which
+// compresses past the zip's ratio bound), or each named by two letters that vary (under it).
+inline QByteArray nestedElements(qint64 depth, bool varied)
+{
+  const auto name = [varied](qint64 level) {
+    const quint32 letters = (quint32(level) * 2654435761u >> 16) % 676;
+    return varied ? QByteArray(1, char('a' + letters / 26)) + char('a' + letters % 26) : QByteArray("a");
+  };
+  return rowOf(2 * depth, [name, depth](qint64 i) {
+    return i < depth ? "<" + name(i) + ">" : "</" + name(2 * depth - 1 - i) + ">";
+  });
+}
+
+// A1 shows the one shared string, which holds `count` elements no table has (<x/> or <y/>).
+inline QByteArray denseSharedString(qint64 count)
+{
+  return workbookOf(deflatedPart({}, kSheetHead + "<row><c t=\"s\"><v>0</v></c></row>" + kSheetTail),
+                    streamedPart(
+                        {}, kStringsHead + "<si><t>title</t>", count,
+                        [seed = quint32(29)](qint64) mutable { return nextNoise(seed, 2) ? "<x/>" : "<y/>"; },
+                        "</si></sst>"));
+}
+
+// A workbook, its parts among `count` entries (the others empty).
+inline QByteArray manyEntries(int count)
+{
+  QList<ZipPart> parts = workbookParts({{QStringLiteral("a.com"), QStringLiteral("select 1;")}}, {false, true, false});
+  for (int i = int(parts.size()); i < count; ++i)
+    parts.append(ZipPart{QStringLiteral("x/%1").arg(i), {}, 0, 0, false});
+  return zipArchive(parts);
+}
+
+// `rows` rows of 16,384 empty cells each, as many as a row can hold (98 MB at 1,400).
+inline QByteArray fullRows(qint64 rows)
+{
+  return workbookOf(streamedPart(
+      {}, kSheetHead, rows,
+      [seed = quint32(23)](qint64 i) mutable {
+        QByteArray out = "<row r=\"" + QByteArray::number(i + 1) + "\">";
+        for (int c = 0; c < 16384; ++c)
+          out += nextNoise(seed, 2) ? "<c/>" : "<c />";
+        return out + "</row>";
+      },
+      kSheetTail));
+}
+
+// The workbook's relationships: `count` of them, each with an id of its own, before the sheet's.
+inline QByteArray manyRelationships(qint64 count)
+{
+  QList<ZipPart> parts = workbookParts({{QStringLiteral("a.com"), QStringLiteral("select 1;")}}, {false, true, false});
+  parts[2] = streamedPart(
+      QStringLiteral("xl/_rels/workbook.xml.rels"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+      count,
+      [](qint64 i) {
+        return "<Relationship Id=\"r" + QByteArray::number(i) + "\" Type=\"/x\" Target=\"x" + QByteArray::number(i) +
+               "\"/>";
+      },
+      "<Relationship Id=\"rId7\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  return zipArchive(parts);
+}
+
 } // namespace testing

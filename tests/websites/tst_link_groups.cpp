@@ -147,6 +147,7 @@ private slots:
     QVERIFY(page);
     QCOMPARE(page->rows().size(), 2);
     QCOMPARE(page->sitesPanel()->sites()->total(), qint64(2));
+    testing::saveShot(QStringLiteral("link_group_detail.png"));
 
     QList<standin::Json> deletions;
     f.record(QStringLiteral("code.link.delete"), &deletions);
@@ -187,6 +188,7 @@ private slots:
     auto *list = current<CodeListPage>();
     QVERIFY(list);
     QCOMPARE(list->entries()->size(), 2);
+    testing::saveShot(QStringLiteral("link_group_list.png"));
     type(list->searchField(), QStringLiteral("tea"));
     QCoro::waitFor(list->search());
     QCOMPARE(list->entries()->size(), 1);

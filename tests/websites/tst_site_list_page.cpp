@@ -95,21 +95,28 @@ private slots:
     const QStringList selection{"check_all", "check_ids", "uncheck_ids"};
     const QStringList filters{"gid", "host_id", "keywords"};
     keyOrderRow("web.tip.clear", filters + selection, R"({"method":"web.tip.clear","keywords":["a","b"]})");
-    keyOrderRow("web.tip.clear, row", {"gid", "host_id", "check_all", "check_ids"}, R"({"method":"web.tip.clear"})");
+    // A row sends the same wrappers with its id alone, no filter values and `check_all` false.
+    keyOrderRow("web.tip.clear, row", {"gid", "host_id", "check_all", "check_ids"},
+                R"({"method":"web.tip.clear","gid":"","host_id":"","check_all":"false","check_ids":"3"})");
     keyOrderRow("web.update", QStringList{"tap"} + filters + selection + QStringList{"column", "value"},
                 R"({"method":"web.update","keywords":["a","b"]})");
     keyOrderRow("web.update, row", {"tap", "gid", "host_id", "check_all", "check_ids", "column", "value"},
-                R"({"method":"web.update"})");
+                R"({"method":"web.update","tap":"","gid":"","host_id":"","check_all":"false","check_ids":"3"})");
     keyOrderRow("code.web.insert", QStringList{"tap"} + filters + selection + QStringList{"code_id", "every"},
                 R"({"method":"code.web.insert","keywords":["a","b"]})");
     keyOrderRow("code.link.insert", QStringList{"tap"} + filters + selection + QStringList{"link_gid"},
                 R"({"method":"code.link.insert","keywords":["a","b"]})");
     keyOrderRow("web.task.stop", {"gid", "host_id", "keywords"}, R"({"method":"web.task.stop","keywords":["a","b"]})");
-    keyOrderRow("web.task.stop, row", {"gid", "host_id", "check_ids"}, R"({"method":"web.task.stop"})");
+    keyOrderRow("web.task.stop, row", {"gid", "host_id", "check_ids"},
+                R"({"method":"web.task.stop","gid":"","host_id":"","check_ids":"3"})");
     keyOrderRow("web.ssl.apply", QStringList{"tap"} + filters + selection + QStringList{"ssl_auto"},
                 R"({"method":"web.ssl.apply","keywords":["a","b"]})");
+    keyOrderRow("web.ssl.apply, row", {"tap", "gid", "host_id", "check_all", "check_ids", "ssl_auto"},
+                R"({"method":"web.ssl.apply","tap":"","gid":"","host_id":"","check_all":"false","check_ids":"3"})");
     keyOrderRow("web.delete", QStringList{"tap"} + filters + selection + QStringList{"del_web", "del_db"},
                 R"({"method":"web.delete","keywords":["a","b"]})");
+    keyOrderRow("web.delete, detail page", {"tap", "gid", "host_id", "check_all", "check_ids", "del_web", "del_db"},
+                R"({"method":"web.delete","tap":"","gid":"","host_id":"","check_all":"false","check_ids":"3"})");
     keyOrderRow("web.ssl.get", {"web_id"}, R"({"method":"web.ssl.get"})");
     keyOrderRow("web.ssl.close", {"web_id"}, R"({"method":"web.ssl.close"})");
     keyOrderRow("code.web.search", {"keywords"}, R"({"method":"code.web.search","keywords":["a","b"]})");
@@ -130,7 +137,9 @@ private slots:
         {"web.task.stop", [] { return stopSiteTasks(bulkTarget().filters, std::nullopt); }},
         {"web.task.stop, row", [] { return stopSiteTasks(SiteTarget::row(3).filters, QList<qint64>{3}); }},
         {"web.ssl.apply", [] { return applySiteSsl(bulkTarget(), -1); }},
+        {"web.ssl.apply, row", [] { return applySiteSsl(SiteTarget::row(3), -1); }},
         {"web.delete", [] { return deleteSites(bulkTarget(), true, false); }},
+        {"web.delete, detail page", [] { return deleteSites(SiteTarget::row(3), true, true); }},
         {"web.ssl.get", [] { return getSiteSsl(3); }},
         {"web.ssl.close", [] { return closeSiteSsl(3); }},
         {"code.web.search", [] { return searchAdCodes(QStringLiteral("a b")); }},

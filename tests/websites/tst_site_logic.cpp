@@ -4,7 +4,7 @@
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
 #include "support/test_main.h"
-#include "websites/https_choice.h"
+#include "websites/https_dialog_options.h"
 #include "websites/site_deletion.h"
 #include "websites/site_list_state.h"
 #include "websites/site_target.h"

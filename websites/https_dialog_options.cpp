@@ -1,4 +1,4 @@
-#include "websites/https_choice.h"
+#include "websites/https_dialog_options.h"
 
 namespace tarvik {
 
