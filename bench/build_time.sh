@@ -5,8 +5,9 @@
 # - a one-file rebuild after touching core/base/api_client.cpp in the working tree's own folder
 #   (build/, no unity build; brought up to date first, not timed), five runs.
 #   bench/build_time.sh [--tests] [CI build folder, default build-time]
-# JOBS (default 2) is the parallelism of every build and of the test run; for a 2-core figure on a
-# larger machine, pin the whole script: taskset -c 0,1 bench/build_time.sh --tests
+# JOBS (default 2) is the parallelism of every build, and four times it that of the test run, as in
+# test.sh; for a 2-core figure on a larger machine, pin the whole script:
+# taskset -c 0,1 bench/build_time.sh --tests
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 RUN_TESTS=0
@@ -36,7 +37,7 @@ rm -rf "$DIR"
 measure "full build as CI makes it (ninja -j$JOBS)" ninja -C "$DIR" -j"$JOBS"
 BUILD_WALL=$LAST_WALL
 if [ "$RUN_TESTS" = 1 ]; then
-  measure "test suite (ctest -j$JOBS)" sh -c "cd '$DIR' && ctest -j$JOBS --output-on-failure"
+  measure "test suite (ctest -j$((JOBS * 4)))" sh -c "cd '$DIR' && ctest -j$((JOBS * 4)) --output-on-failure"
   awk -v b="$BUILD_WALL" -v t="$LAST_WALL" \
     'BEGIN { m = (b + t) / 60; printf "CI build and tests: %.1f min   goal <= 15 min%s\n", m, m <= 15 ? "" : "   MISSED" }'
 fi

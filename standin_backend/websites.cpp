@@ -265,17 +265,20 @@ void settleWebsiteTasks(const Call &call)
     QVariant finalSsl;
     bool removeWhenDone;
   };
-  QList<Running> running;
-  QSqlQuery q = call.query(QStringLiteral("SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status, "
-                                          "final_ssl, remove_when_done FROM web_tasks"));
-  // A NULL comes back as a null text, which would bind as '' rather than NULL: read it as no value.
-  const auto optional = [&q](int column) { return q.isNull(column) ? QVariant() : q.value(column); };
-  while (q.next())
-    running.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toString(),
-                    q.value(4).toString(), optional(5), optional(6), q.value(7).toLongLong() != 0});
-  if (running.isEmpty())
+  // Most readers find nothing to settle and take no write lock.
+  if (!call.query(QStringLiteral("SELECT 1 FROM web_tasks LIMIT 1")).next())
     return;
   call.transaction([&] {
+    // Read under the write lock: a task read before it, then stopped by another writer, would have
+    // its step written back once the lock came.
+    QList<Running> running;
+    QSqlQuery q = call.query(QStringLiteral("SELECT web_id, started_ms, duration_ms, steps, final_tip, final_status, "
+                                            "final_ssl, remove_when_done FROM web_tasks"));
+    // A NULL comes back as a null text, which would bind as '' rather than NULL: read it as no value.
+    const auto optional = [&q](int column) { return q.isNull(column) ? QVariant() : q.value(column); };
+    while (q.next())
+      running.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toString(),
+                      q.value(4).toString(), optional(5), optional(6), q.value(7).toLongLong() != 0});
     for (const Running &task : running) {
       const qint64 elapsed = now - task.startedMs;
       if (elapsed >= task.durationMs) {

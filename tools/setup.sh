@@ -11,17 +11,7 @@ PACKAGES=(cmake ninja-build clang-16 lld-16 libclang-rt-16-dev clang-format-16 p
   fonts-noto-cjk fonts-material-design-icons-iconfont qt6-qpa-plugins
   xvfb xauth x11-utils imagemagick dbus)
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$ROOT/tools/install_packages.sh" "${PACKAGES[@]}"
 
 # TARVIK_UNITY_BUILD=ON compiles each library's sources sixteen to a file: a fresh build takes about
 # half the CPU time, but a one-file change recompiles its fifteen neighbours, so CI uses it
@@ -30,6 +20,6 @@ fi
 # the compile and link time of full debug information.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 \
   -DTARVIK_WARNINGS_AS_ERRORS=${TARVIK_WARNINGS_AS_ERRORS:-OFF} \
   -DCMAKE_UNITY_BUILD=${TARVIK_UNITY_BUILD:-OFF} -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null

@@ -33,6 +33,8 @@ struct ClientState {
   bool initRunning = false;
   quint64 initsDone = 0;
   std::vector<std::coroutine_handle<>> initWaiters;
+  // Exchanges begun and not yet ended (an "api.init" counts beside the request that needs it).
+  int inFlight = 0;
 };
 
 ClientState &state()
@@ -186,8 +188,17 @@ QCoro::Task<void> initialiseShared()
   wakeInitWaiters();
 }
 
+// Counts one exchange from its start until its coroutine ends, however it ends.
+struct InFlight {
+  InFlight() { ++state().inFlight; }
+  ~InFlight() { --state().inFlight; }
+  InFlight(const InFlight &) = delete;
+  InFlight &operator=(const InFlight &) = delete;
+};
+
 QCoro::Task<Received> exchange(Json request, bool mayInitialise)
 {
+  const InFlight counted;
   const QString method = jsonText(jsonAt(request, "method"));
   const bool isInit = method == QLatin1String("api.init");
   const quint64 cancels = state().cancels;
@@ -241,6 +252,11 @@ int abortRunningRequests()
     }
   }
   return aborted;
+}
+
+int requestsInFlight()
+{
+  return state().inFlight;
 }
 
 QCoro::Task<QString> sendApiRequest(Json request)

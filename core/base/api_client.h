@@ -43,6 +43,11 @@ QCoro::Task<Json> callApi(Json request);
 // were running on the wire.
 int abortRunningRequests();
 
+// How many requests are under way: sent, or waiting for the "api.init" they need, and not yet
+// handed back to their caller. The application never reads it; a test waits for 0 before it stops
+// the backend, so that no request a page started outlives the test.
+int requestsInFlight();
+
 // A request map holding only its `method`; wrappers add their keys after it.
 Json apiRequest(const char *method);
 // A request map with one key after its `method`.

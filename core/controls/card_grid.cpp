@@ -6,6 +6,7 @@
 #include "core/controls/text_builders.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -48,6 +49,27 @@ void replaceTiles(QList<QPointer<QWidget>> &slot, const QList<QWidget *> &tiles,
     tile->setParent(grid);
     slot.append(tile);
   }
+}
+
+// True when `layout` or one of the layouts nested in it places `widget`.
+bool layoutPlaces(const QLayout *layout, const QWidget *widget)
+{
+  for (int i = 0; layout && i < layout->count(); ++i) {
+    QLayoutItem *item = layout->itemAt(i);
+    if (item->widget() == widget || layoutPlaces(item->layout(), widget))
+      return true;
+  }
+  return false;
+}
+
+// True when layouts alone place `widget` inside `ancestor`, at every level between them: a height
+// for width reaches `ancestor`'s layout.
+bool laidOutWithin(const QWidget *widget, const QWidget *ancestor)
+{
+  for (; widget && widget != ancestor; widget = widget->parentWidget())
+    if (!widget->parentWidget() || !layoutPlaces(widget->parentWidget()->layout(), widget))
+      return false;
+  return widget != nullptr;
 }
 } // namespace
 
@@ -313,6 +335,8 @@ void CardGridView::attachToScrollArea()
       found = area;
   const auto *scrollArea = qobject_cast<QScrollArea *>(found);
   m_ownsArea = scrollArea && scrollArea->widget() == this;
+  m_areaAsksHeight =
+      scrollArea && !m_ownsArea && scrollArea->widgetResizable() && laidOutWithin(this, scrollArea->widget());
   QWidget *viewport = found ? found->viewport() : nullptr;
   if (viewport == m_viewport)
     return;
@@ -423,7 +447,8 @@ void CardGridView::layoutNow()
 }
 
 // As the grid's content of its own scroll area: the viewport's width and at least its height.
-// Inside a page's column: a minimum height its layout keeps.
+// In a column of a scroll area that sizes its content (layouts all the way up): its height for the
+// width the layout gives. Elsewhere in a page's column: a minimum height its layout keeps.
 void CardGridView::fitHeight()
 {
   if (ownsScrollArea()) {
@@ -432,6 +457,20 @@ void CardGridView::fitHeight()
     const QSize size(m_viewport->width(), std::max(contentHeight(m_viewport->width()), m_viewport->height()));
     if (this->size() != size)
       resize(size);
+    return;
+  }
+  if (m_areaAsksHeight) {
+    // The scroll area asks the height for the width it is about to give (narrower once its bar
+    // shows), so its first layout is the last. A minimum height would be the height at the width
+    // before, kept for a whole pass: the page would be painted once with it, then move.
+    if (minimumHeight() != 0)
+      setMinimumHeight(0);
+    const HeightInputs inputs{content(), cellCount(), countShown() ? m_countLine->sizeHint().height() : -1,
+                              contentHeight(width())};
+    if (inputs != m_heightInputs) {
+      m_heightInputs = inputs;
+      updateGeometry();
+    }
     return;
   }
   if (const int wanted = contentHeight(width()); minimumHeight() != wanted) {

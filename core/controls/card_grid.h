@@ -103,6 +103,14 @@ private:
     QPointer<QWidget> widget;
     Json record;
   };
+  // What the grid's height for any width follows; a change asks the layout for it again.
+  struct HeightInputs {
+    Content content = Content::Nothing;
+    int cells = -1;
+    int countLine = -1;
+    int height = -1; // at the grid's own width
+    bool operator==(const HeightInputs &) const = default;
+  };
 
   Content content() const;
   bool countShown() const;
@@ -151,7 +159,9 @@ private:
   // still sends events.
   QPointer<QWidget> m_viewport;
   QList<QPointer<QObject>> m_scrollBars;
-  bool m_ownsArea = false; // the grid is the scroll area's content
+  bool m_ownsArea = false;       // the grid is the scroll area's content
+  bool m_areaAsksHeight = false; // the scroll area sizes its content by height for width
+  HeightInputs m_heightInputs;
   bool m_scrollable = true;
   bool m_inLayout = false;
   bool m_layoutAgain = false;

@@ -149,6 +149,7 @@ private slots:
       }
     }
     QCOMPARE(filteredPages, (QList<qint64>{1, 2}));
+    QVERIFY(testing::waitForRequests()); // the stand-in answers them into `asked`
   }
 
   void categoryTicks()

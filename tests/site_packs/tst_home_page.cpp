@@ -6,6 +6,7 @@
 #include "core/controls/remote_picture.h"
 #include "core/controls/text_label.h"
 #include "core/dialogs/alerts.h"
+#include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/route_table.h"
 #include "site_packs/home_page.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -423,6 +425,55 @@ private slots:
     };
     QTRY_VERIFY2_WITH_TIMEOUT(bar->value() == bar->maximum() || sectionTop() <= 0,
                               qPrintable(QString::number(sectionTop())), 3000);
+  }
+
+  // The loaded page is painted where it stays, at both window sizes: its first layout is its last
+  // (a grid in a column once kept its height at the width before the scroll bar showed, and the
+  // sections below it moved up a frame later).
+  void sectionsPaintedWhereTheyStay_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x700") << QSize(1024, 700);
+    QTest::newRow("1366x800") << QSize(1366, 800);
+  }
+  void sectionsPaintedWhereTheyStay()
+  {
+    QFETCH(QSize, size);
+    MainWindow *window = MainWindow::instance();
+    const QSize before = window->size();
+    window->resize(size);
+    // The sections' places in the window at every frame painted once the packs are shown.
+    struct PaintedPlaces : QObject {
+      QList<QList<QRect>> frames;
+      bool eventFilter(QObject *, QEvent *event) override
+      {
+        if (event->type() != QEvent::Paint || !Navigator::current())
+          return false;
+        auto *page = qobject_cast<HomePage *>(Navigator::current()->currentPage());
+        if (!page || !page->onlineSection()->isVisible())
+          return false;
+        QList<QRect> places;
+        for (QWidget *section : {page->startSection(), page->onlineSection(), page->localSection()})
+          places.append(QRect(section->mapTo(page->window(), QPoint(0, 0)), section->size()));
+        if (frames.isEmpty() || frames.last() != places)
+          frames.append(places);
+        return false;
+      }
+    } painted;
+    qApp->installEventFilter(&painted);
+    const auto restore = qScopeGuard([&] {
+      qApp->removeEventFilter(&painted);
+      window->resize(before);
+    });
+    QVERIFY(openHome());
+    QTRY_VERIFY(!painted.frames.isEmpty());
+    QVERIFY(testing::settled());
+    // A second layout is painted within a few frames.
+    const bool once = testing::staysTrueFor(300, [&painted] { return painted.frames.size() == 1; });
+    QStringList onlineTops;
+    for (const QList<QRect> &frame : std::as_const(painted.frames))
+      onlineTops.append(QString::number(frame[1].y()));
+    QVERIFY2(once, qPrintable(QStringLiteral("在线站包 painted at y = ") + onlineTops.join(QStringLiteral(", "))));
   }
 
   void updateCheck_data()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/api_client.h"
 #include "core/base/app_state.h"
 #include "core/base/crypto.h"
 #include "core/base/secret_store.h"
@@ -20,6 +21,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace testing {
+
+// Waits until no request of the client is under way (each answered, failed or aborted); false when
+// one still is after `ms`. A page's first load may still be on its way when the test has seen all
+// it wanted.
+inline bool waitForRequests(int ms = 10000)
+{
+  return QTest::qWaitFor([] { return tarvik::requestsInFlight() == 0; }, ms);
+}
+
+} // namespace testing
 
 // The stand-in backend in-process on a loopback port (access check on, as the real backend
 // does), both sides sharing `key`, and the client pointed at it with a settings store in a
@@ -82,14 +95,23 @@ struct StandinClient {
     signInAdmin();
   }
 
+  // The backend goes first: no handler of the test runs once the test's own locals are gone. The
+  // requests still under way then end at once, their connection closed, and the test ends after
+  // them: a request left hanging resumed its caller in a later test, or never (a leak at exit).
   void stop()
   {
-    tarvik::GlobalState::settingsStore = nullptr;
     backend.reset();
+    const bool settled = testing::waitForRequests();
+    if (!settled) {
+      tarvik::abortRunningRequests();
+      (void)testing::waitForRequests();
+    }
+    tarvik::GlobalState::settingsStore = nullptr;
     store.reset();
     m_token.clear();
     tarvik::sessionKey.clear();
     tarvik::setBuiltInKeyForTesting({});
+    QVERIFY2(settled, "a request was still under way when the test ended");
   }
 
   // A statement run straight on the backend's database (setting up what no request makes).

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <vector>
 
 using standin::Json;
 
@@ -237,6 +238,26 @@ private slots:
     QCOMPARE(idsOf(search({{"tap", "task"}})), QList<qint64>{m_ids[1]});
     QCOMPARE(codeOf(f.handle({{"method", "web.task.stop"}, {"gid", ""}, {"host_id", ""}})), 0);
     QCOMPARE(idsOf(search({{"tap", "task"}})), QList<qint64>{});
+  }
+
+  // A task stopped while readers settle the tasks at the same moment stays stopped: a reader that
+  // saw it running just before the stop does not write its step back afterwards.
+  void stoppedTaskStaysStoppedBesideReaders()
+  {
+    const qint64 id = m_ids[0];
+    for (int round = 0; round < 30; ++round) {
+      f.startTask(id, QStringLiteral("正在安装"));
+      // Sent together over the wire, so that the backend's workers run them at once.
+      std::vector<QCoro::Task<tarvik::Json>> calls;
+      calls.push_back(tarvik::callApi(tarvik::apiRequest("web.task.stop", "check_ids", tarvik::Json::array({id}))));
+      for (int reader = 0; reader < 3; ++reader)
+        calls.push_back(tarvik::callApi(tarvik::apiRequest("web.get", "web_id", id)));
+      for (QCoro::Task<tarvik::Json> &call : calls)
+        QVERIFY(tarvik::isSuccess(QCoro::waitFor(std::move(call))));
+      QVERIFY2(
+          f.site(id)["msg"] == "",
+          qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromStdString(f.site(id)["msg"].dump()))));
+    }
   }
 
   // Ad code and link groups go in as tasks; a website of an unknown program is told so.
