@@ -10,6 +10,7 @@
 // no quick write waiting more than about a second (1,000 ms). TARVIK_ASSET_DIR points it at another
 // build's backend files.
 
+#include "tests/support/multipart_post.h"
 #include "tests/support/peak_memory.h"
 
 #include <QCoreApplication>
@@ -111,17 +112,7 @@ void fill(const QString &path, int count, int megabytes)
 
 QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const Fields &fields)
 {
-  auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto &[name, value] : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toUtf8());
-    multi->append(part);
-  }
-  QNetworkReply *reply =
-      manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
-  multi->setParent(reply);
-  return reply;
+  return testing::postMultipart(manager, port, fields);
 }
 
 QByteArray answerOf(QNetworkAccessManager &manager, quint16 port, const Fields &fields)

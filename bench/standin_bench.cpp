@@ -2,6 +2,7 @@
 // long id or keyword list, and the wait of a quick request among 200 simultaneous logins.
 
 #include "standin_backend/standin.h"
+#include "tests/support/multipart_post.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,17 +31,7 @@ qint64 timed(const std::function<void()> &work)
 
 QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const QList<QPair<QByteArray, QByteArray>> &fields)
 {
-  auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto &[name, value] : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + '"');
-    part.setBody(value);
-    multi->append(part);
-  }
-  QNetworkReply *reply =
-      manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
-  multi->setParent(reply);
-  return reply;
+  return testing::postMultipart(manager, port, fields);
 }
 
 void waitFor(const std::function<bool()> &done)

@@ -10,6 +10,7 @@
 // memory is printed too: before the load, its peak, and after the load.
 
 #include "standin_backend/standin.h"
+#include "tests/support/multipart_post.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,24 +53,10 @@ struct Figures {
 
 QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const Request &request)
 {
-  auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto &[name, value] : request.fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + '"');
-    part.setBody(value);
-    multi->append(part);
-  }
-  if (!request.file.isEmpty()) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"goods.csv\"");
-    part.setHeader(QNetworkRequest::ContentTypeHeader, "text/csv");
-    part.setBody(request.file);
-    multi->append(part);
-  }
-  QNetworkReply *reply =
-      manager.post(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port))), multi);
-  multi->setParent(reply);
-  return reply;
+  QList<testing::MultipartFile> files;
+  if (!request.file.isEmpty())
+    files.append({"file", "goods.csv", "text/csv", request.file});
+  return testing::postMultipart(manager, port, request.fields, files);
 }
 
 void exec(standin::Backend &backend, const QString &sql)

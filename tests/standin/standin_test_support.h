@@ -3,6 +3,7 @@
 // Helpers of the stand-in's own tests: bodies, a started backend, and posts over loopback.
 
 #include "standin_backend/standin.h"
+#include "support/multipart_post.h"
 #include "support/quiet_time.h"
 
 #include <QCoreApplication>
@@ -114,25 +115,10 @@ inline QNetworkReply *startPost(QNetworkAccessManager &manager, quint16 port,
                                 const QList<QPair<QString, QString>> &fields,
                                 const QList<QPair<QString, QByteArray>> &files = {})
 {
-  auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto &[name, value] : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toUtf8());
-    multi->append(part);
-  }
-  for (const auto &[name, data] : files) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"upload.bin\"").arg(name));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    part.setBody(data);
-    multi->append(part);
-  }
-  QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api_v1").arg(port)));
-  QNetworkReply *reply = manager.post(request, multi);
-  multi->setParent(reply);
-  return reply;
+  QList<testing::MultipartFile> parts;
+  for (const auto &[name, data] : files)
+    parts.append({name.toUtf8(), "upload.bin", "application/octet-stream", data});
+  return testing::postMultipart(manager, port, fields, parts);
 }
 
 // Posts and waits for the answer's body (empty when none came within `timeoutMs`).
