@@ -399,11 +399,23 @@ private slots:
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无文章，点击右上角写文章。"));
   }
 
-  // Twenty drafts written on the backend while page 1 is shown push the loaded rows a page down:
-  // scrolling on still reaches the backend's last draft, each row once and in the backend's order,
-  // and paging then ends.
+  // Drafts written on the backend while page 1 is shown push the loaded rows down, by a page or
+  // more: scrolling on still reaches the backend's last draft, each row once and in the backend's
+  // order, and paging then ends. With two pages' worth and more, page 2 brings the lower part of
+  // the new drafts, then come pages of loaded rows, one for each further page's worth.
+  void pageReachesTheEndAfterRowsAppearOnTop_data()
+  {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QList<qint64>>("pages"); // asked for after page 1
+    QTest::newRow("one page") << 20 << QList<qint64>{2, 3, 4};
+    QTest::newRow("two pages") << 40 << QList<qint64>{2, 3, 4, 5};
+    QTest::newRow("two and a half pages") << 50 << QList<qint64>{2, 3, 4, 5};
+    QTest::newRow("three pages") << 60 << QList<qint64>{2, 3, 4, 5, 6};
+  }
+
   void pageReachesTheEndAfterRowsAppearOnTop()
   {
+    QFETCH(int, written);
     f.start();
     addArticles(30); // 24 drafts
     tarvik::ArticleListPage *page = openList();
@@ -411,34 +423,39 @@ private slots:
     tarvik::PagedList *rows = page->state()->rows();
     QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
     const QList<qint64> drafts = idsOf(search({{"limit", "100"}, {"status", Json{"0", "1"}}})["article_list"]);
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= written; ++i)
       QCOMPARE(f.call({{"method", "article.save"},
                        {"id", "0"},
                        {"title", QStringLiteral("新稿%1").arg(i).toStdString()},
                        {"content", "<p>正文</p>"},
                        {"status", "1"}})["code"],
                0);
+    // What the list shows at the end: page 1 as loaded, then every draft below a page's worth of
+    // the backend's list now, in its order.
+    QList<qint64> expected = drafts.mid(0, 20);
+    const QList<qint64> now = idsOf(search({{"limit", "100"}, {"status", Json{"0", "1"}}})["article_list"]);
+    for (qint64 id : now.mid(20))
+      if (!expected.contains(id))
+        expected << id;
     QList<standin::Json> asked;
     f.record(QStringLiteral("article.search"), &asked);
 
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
-    bar->setValue(bar->maximum());
-    // Page 2 brings only loaded rows; the grid's loading row, still in view, asks for page 3.
-    QTRY_COMPARE_WITH_TIMEOUT(rows->size(), 24, testing::kWaitMs);
-    // Scrolled to the end whenever rows came in, as the operator would.
+    // Scrolled to the end whenever rows came in, as the operator would; the grid's loading row,
+    // still in view after a page of loaded rows, asks for the next one.
     QVERIFY(QTest::qWaitFor(
         [&] {
           bar->setValue(bar->maximum());
           return !rows->hasMore() && !rows->isLoading();
         },
         testing::kWaitMs));
-    QCOMPARE(idsOf(Json(rows->rows())), drafts);
-    QCOMPARE(page->countText(), QStringLiteral("共发现 24/44 篇文章"));
+    QCOMPARE(idsOf(Json(rows->rows())), expected);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 %1/%2 篇文章").arg(expected.size()).arg(24 + written));
     QList<qint64> pages;
     for (const standin::Json &request : asked)
       pages << tarvik::jsonInt(tarvik::jsonAt(request, "page"));
-    QCOMPARE(pages, (QList<qint64>{2, 3, 4})); // page 2 held only loaded rows; page 4 came back empty
+    QTEST(pages, "pages"); // the last one came back empty
   }
 
   // Ticking with 全选 and exceptions, then 导出, 代码, 分类 and 删除 on the selection.
