@@ -4,15 +4,15 @@
 //
 //   build/bench/shutdown_bench [articles] [KB of text each] [ms into the call]
 //
-// Fills a library of `articles` (20,000 of 32 KB by default, beside the 3 sample articles) and starts
+// Fills a library of `articles` (20,003 of 32 KB by default) and starts
 // "article.task.add" over all of them (a ticked select-all), then stops the stand-in `ms` (1,500 by
 // default) into the call. Prints how long the call runs when left alone, the time from the stop to
 // the end (the process's exit, or the backend gone), against the goal (1,000 ms), and what the call
 // had committed by then: the articles marked and their tasks, always as many (no half batch).
 // TARVIK_ASSET_DIR points it at another build's backend files.
 
+#include "bench/norvane_process.h"
 #include "standin_backend/standin.h"
-#include "tests/support/multipart_post.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,65 +32,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr double kGoalMs = 1000;
 
-using Fields = QList<QPair<QString, QString>>;
-
-[[noreturn]] void fail(const char *what)
-{
-  std::fprintf(stderr, "%s\n", what);
-  std::exit(1);
-}
-
-// Runs `use` on a connection of its own to the database at `path`.
-template <typename Use>
-void withDatabase(const QString &path, Use use)
-{
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(path);
-    if (!db.open())
-      fail("cannot open the database");
-    use(db);
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-}
-
-void exec(QSqlQuery &q, const QString &sql)
-{
-  if (!q.exec(sql)) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    std::exit(1);
-  }
-}
-
-void fill(const QString &path, int count, int kilobytes)
-{
-  withDatabase(path, [&](QSqlDatabase &db) {
-    QSqlQuery q(db);
-    exec(q, QStringLiteral("BEGIN"));
-    const QString paragraph =
-        QStringLiteral("<p>%1</p>\n").arg(QStringLiteral("绿茶细嫩，水温以八十度左右为宜。").repeated(6));
-    const QString content =
-        paragraph.repeated(std::max<qint64>(1, qint64(kilobytes) * 1000 / paragraph.toUtf8().size()));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status)"
-                                  " VALUES (?, ?, ?, '[\"绿茶\",\"冲泡\"]', '[6]', 1)"));
-    for (int i = 1; i <= count; ++i) {
-      insert.addBindValue(QStringLiteral("文章%1").arg(i));
-      insert.addBindValue(content);
-      insert.addBindValue(QStringLiteral("摘要%1").arg(i));
-      if (!insert.exec())
-        fail("filling failed");
-    }
-    exec(q, QStringLiteral("COMMIT"));
-    exec(q, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-  });
-}
+using bench::answerOf;
+using bench::exec;
+using bench::fail;
+using bench::Fields;
+using bench::withDatabase;
 
 // What the call committed: the articles marked as running the task, and the tasks.
 struct Committed {
@@ -115,25 +68,10 @@ Committed committedIn(const QString &path)
   return c;
 }
 
-QString standinProgram()
-{
-  return qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR)) + QStringLiteral("/norvane");
-}
-
 const Fields kTaskAdd = {{QStringLiteral("method"), QStringLiteral("article.task.add")},
                          {QStringLiteral("check_all"), QStringLiteral("true")},
                          {QStringLiteral("name"), QStringLiteral("配图")},
                          {QStringLiteral("arg"), QStringLiteral("{}")}};
-
-QByteArray answerOf(QNetworkAccessManager &manager, quint16 port, const Fields &fields)
-{
-  QNetworkReply *reply = testing::postMultipart(manager, port, fields);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-  reply->deleteLater();
-  return reply->readAll();
-}
 
 // Runs the event loop for `ms`.
 void spin(int ms)
@@ -143,51 +81,62 @@ void spin(int ms)
   loop.exec();
 }
 
-// The executable on `path`: the call, and SIGTERM `stopAfterMs` into it (0: the call runs to its
-// end). Returns the time from the signal to the exit, or the call's own time.
-double runExecutable(const QString &path, int stopAfterMs)
+QNetworkAccessManager *initialisedClient(quint16 port)
 {
-  QProcess standin;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TARVIK_STANDIN_SAMPLE_DATA"), QStringLiteral("0"));
-  standin.setProcessEnvironment(env);
-  standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), path});
-  if (!standin.waitForReadyRead(30000))
-    fail("the stand-in did not start");
-  const quint16 port = quint16(standin.readLine().trimmed().split(':').last().toUInt());
-  if (port == 0)
-    fail("the stand-in did not listen");
-  QNetworkAccessManager manager;
-  manager.setProxy(QNetworkProxy::NoProxy);
-  answerOf(manager, port, {{QStringLiteral("method"), QStringLiteral("api.init")}, {QStringLiteral("agent_id"), "1"}});
+  auto *manager = new QNetworkAccessManager;
+  manager->setProxy(QNetworkProxy::NoProxy);
+  answerOf(*manager, port, {{QStringLiteral("method"), QStringLiteral("api.init")}, {QStringLiteral("agent_id"), "1"}});
+  return manager;
+}
 
-  QElapsedTimer clock;
-  clock.start();
-  if (stopAfterMs <= 0) {
-    answerOf(manager, port, kTaskAdd);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    standin.terminate();
-    standin.waitForFinished(60000);
-    return ms;
-  }
-  QNetworkReply *call = testing::postMultipart(manager, port, kTaskAdd);
+// The call over the whole library on the stand-in at `port`, and `stop` `stopAfterMs` into it,
+// which returns once the stand-in is gone: how long that took.
+double timeStop(quint16 port, int stopAfterMs, const std::function<void()> &stop)
+{
+  const std::unique_ptr<QNetworkAccessManager> manager(initialisedClient(port));
+  QNetworkReply *call = testing::postMultipart(*manager, port, kTaskAdd);
   spin(stopAfterMs);
   if (call->isFinished())
     fail("the call ended before the stop: give more articles or an earlier stop");
-  clock.restart();
-  standin.terminate();
-  if (!standin.waitForFinished(120000))
-    fail("the stand-in did not exit within 2 minutes");
+  QElapsedTimer clock;
+  clock.start();
+  stop();
   const double ms = clock.nsecsElapsed() / 1e6;
   call->abort();
-  call->deleteLater();
+  delete call;
   return ms;
 }
 
-// The backend in this process, as the application runs it, on `path`: the call, and the backend
-// torn down `stopAfterMs` into it, as when the application quits.
-double runInProcess(const QString &path, int stopAfterMs)
+// The executable on `path`: how long the call takes when left alone.
+double wholeCallMs(const QString &path)
+{
+  QProcess standin;
+  const quint16 port = bench::startNorvane(standin, path);
+  const std::unique_ptr<QNetworkAccessManager> manager(initialisedClient(port));
+  QElapsedTimer clock;
+  clock.start();
+  answerOf(*manager, port, kTaskAdd);
+  const double ms = clock.nsecsElapsed() / 1e6;
+  standin.terminate();
+  standin.waitForFinished(60000);
+  return ms;
+}
+
+// The executable on `path`, sent SIGTERM `stopAfterMs` into the call: the time until it exited.
+double signalledMs(const QString &path, int stopAfterMs)
+{
+  QProcess standin;
+  const quint16 port = bench::startNorvane(standin, path);
+  return timeStop(port, stopAfterMs, [&] {
+    standin.terminate();
+    if (!standin.waitForFinished(120000))
+      fail("the stand-in did not exit within 2 minutes");
+  });
+}
+
+// The backend in this process on `path`, as the application runs it, torn down `stopAfterMs` into
+// the call as when the application quits: the time that took.
+double tornDownMs(const QString &path, int stopAfterMs)
 {
   standin::Options options;
   options.port = 0;
@@ -196,20 +145,7 @@ double runInProcess(const QString &path, int stopAfterMs)
   const quint16 port = backend->start();
   if (port == 0)
     fail("the stand-in did not listen");
-  QNetworkAccessManager manager;
-  manager.setProxy(QNetworkProxy::NoProxy);
-  answerOf(manager, port, {{QStringLiteral("method"), QStringLiteral("api.init")}, {QStringLiteral("agent_id"), "1"}});
-  QNetworkReply *call = testing::postMultipart(manager, port, kTaskAdd);
-  spin(stopAfterMs);
-  if (call->isFinished())
-    fail("the call ended before the stop: give more articles or an earlier stop");
-  QElapsedTimer clock;
-  clock.start();
-  backend.reset();
-  const double ms = clock.nsecsElapsed() / 1e6;
-  call->abort();
-  call->deleteLater();
-  return ms;
+  return timeStop(port, stopAfterMs, [&] { backend.reset(); });
 }
 
 void copyDatabase(const QString &from, const QString &to)
@@ -237,38 +173,29 @@ int main(int argc, char *argv[])
 {
   standin::returnFreedMemoryPromptly();
   QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20003;
   const int kilobytes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 32;
   const int stopAfterMs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1500;
 
   QTemporaryDir dir;
   const QString filled = dir.filePath(QStringLiteral("filled/standin.sqlite"));
   QDir().mkpath(dir.filePath(QStringLiteral("filled")));
-  {
-    // The stand-in makes its tables and its sample articles, and leaves.
-    QProcess standin;
-    standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), filled});
-    if (!standin.waitForReadyRead(30000))
-      fail("the stand-in did not start");
-    standin.terminate();
-    standin.waitForFinished(10000);
-  }
-  fill(filled, count, kilobytes);
+  bench::makeDatabase(filled);
+  bench::fillArticles(filled, count, qint64(kilobytes) * 1000);
 
   QDir().mkpath(dir.filePath(QStringLiteral("run")));
   const QString copy = dir.filePath(QStringLiteral("run/standin.sqlite"));
   copyDatabase(filled, copy);
-  const double whole = runExecutable(copy, 0);
+  const double whole = wholeCallMs(copy);
   std::printf("article.task.add over %lld articles of %d KB, left alone: %.1f s\n",
               static_cast<long long>(committedIn(copy).articles), kilobytes, whole / 1000);
 
   copyDatabase(filled, copy);
-  const double signalled = runExecutable(copy, stopAfterMs);
+  const double signalled = signalledMs(copy, stopAfterMs);
   report("norvane, SIGTERM", signalled, stopAfterMs, committedIn(copy));
 
   copyDatabase(filled, copy);
-  const double torn = runInProcess(copy, stopAfterMs);
+  const double torn = tornDownMs(copy, stopAfterMs);
   report("in the application's process, backend torn down", torn, stopAfterMs, committedIn(copy));
   return 0;
 }
