@@ -49,8 +49,8 @@ TARVIK_EXPORT void start()
     return;
   if (g_started.exchange(true))
     return;
-  // The allocator's settings are the process's: the application's `main` makes them, as norvane's
-  // does for its own process, never a library as it is loaded.
+  // The allocator's settings are the process's, made by its executable's `main` (the
+  // application's), not by a library it loads.
 
   standin::Options options;
   standin::applyEnvironment(options);

@@ -519,8 +519,8 @@ bool makePrivateFolder(const QString &path);
 // a megabyte and more are mapped on their own and go back to the system when freed, and free
 // memory at the end of a thread's heap goes back at once. (glibc otherwise raises both bounds after
 // the first large block is freed, and each thread's heap keeps up to twice that block.) A
-// process-wide setting, which each executable's `main` makes: norvane's here, the application's
-// its own for the process into which it loads the backend library.
+// process-wide setting, made by each executable's `main`: norvane's calls this, and the
+// application makes the same setting for its own process, into which it loads the backend library.
 void returnFreedMemoryPromptly();
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
