@@ -19,6 +19,7 @@ QPushButton *alertButton(const QString &text, const QColor &background)
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
   button->setFont(textFont(14));
+  button->setProperty("focusMarkRadius", 6); // the mark follows the button's corners
   button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                        " padding: 0 12px; }"
                                        "QPushButton:hover { background: %2; }"
