@@ -1,6 +1,7 @@
 #include "core/dialogs/dialog_layer.h"
 
 #include "core/controls/theme.h"
+#include "core/dialogs/dialog_close_button.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/layer_host.h"
 
@@ -88,7 +89,8 @@ void DialogLayer::focusInside()
   }
   // The cursor goes to the first field that takes typing. Without one, the keys go to the main
   // button, so that Enter as the box opens does what it is for (a focused button takes Enter
-  // itself, and the first control may be the close button); failing that, to the first control.
+  // itself, and the first control may be the close button); failing that, to the first control,
+  // the close button last.
   const auto takesKeys = [this](QWidget *w) {
     return (w->focusPolicy() & Qt::TabFocus) && m_box->isAncestorOf(w) && w->isVisibleTo(m_box) && w->isEnabled();
   };
@@ -109,7 +111,7 @@ void DialogLayer::focusInside()
       w->setFocus(Qt::OtherFocusReason);
       return;
     }
-    if (!first)
+    if (!first || (isDialogCloseButton(first) && !isDialogCloseButton(w)))
       first = w;
   }
   DialogBase *box = dialog();

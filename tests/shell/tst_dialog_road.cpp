@@ -4,6 +4,7 @@
 
 #include "ai_writing/keyword_library_form_dialog.h"
 #include "core/accounts/account_dialog.h"
+#include "core/accounts/startup_check.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
@@ -46,6 +47,12 @@ QCoro::Task<std::optional<Json>> answerAsJson(QCoro::Task<bool> asked)
 {
   const bool answer = co_await std::move(asked);
   co_return Json(answer);
+}
+
+QCoro::Task<std::optional<Json>> closedWithNothing(QCoro::Task<void> shown)
+{
+  co_await std::move(shown);
+  co_return std::nullopt;
 }
 
 QCoro::Task<bool> countedSave(std::shared_ptr<int> saves)
@@ -269,6 +276,10 @@ private slots:
                                             << "opened" << 1 << "true";
     QTest::newRow("确认删除, on the close button") << "确认删除"
                                                    << "close" << 0 << "false";
+    QTest::newRow("发现新版本, as it opened") << "发现新版本"
+                                              << "opened" << 1 << "open";
+    QTest::newRow("发现新版本, on 暂不升级") << "发现新版本"
+                                             << "暂不升级" << 0 << "nothing";
   }
   void enterPressesTheMainButton()
   {
@@ -294,6 +305,9 @@ private slots:
            opened);
     } else if (dialog == u"确认删除") {
       keep(answerAsJson(showDeleteConfirmAlert(QStringLiteral("分组「A」"))), opened);
+    } else if (dialog == u"发现新版本") {
+      setUrlOpenerForTests([](const QUrl &) { return true; });
+      keep(closedWithNothing(showUpdateAlert(MainWindow::current())), opened);
     } else {
       r = road(dialog, f);
       m_held.hold(f, r->method, r->answer);
@@ -303,7 +317,9 @@ private slots:
     auto *box = qobject_cast<DialogBase *>(topDialogLayer());
     QVERIFY(box->mainButton());
     QTRY_VERIFY(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()));
-    if (dialog == u"确认是否安装以下网站" || dialog == u"未保存的修改") // no text field
+    // A box without a text field opens with the keys on its main button.
+    const bool noTextField = dialog == u"确认是否安装以下网站" || dialog == u"未保存的修改" || dialog == u"发现新版本";
+    if (keys == u"opened" && noTextField)
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box->mainButton()));
     if (auto *name = qobject_cast<NameEditDialog *>(box))
       testing::type(name->field(), QStringLiteral("甲组"));
@@ -356,6 +372,7 @@ private slots:
     m_held.release();
     QVERIFY(testing::clearLayers());
     QTRY_VERIFY(opened->done);
+    setUrlOpenerForTests(nullptr);
   }
 
   // 取消 pressed while a new group is saved no longer drops it: the dialog closes with the saved

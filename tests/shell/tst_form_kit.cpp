@@ -170,6 +170,17 @@ QCoro::Task<void> awaitBase(DialogBase *dialog, std::shared_ptr<Opened> out)
   out->done = true;
 }
 
+// The footer probe opened over the shown window, once its first field has the keys.
+FooterProbe *openFooterProbe(std::shared_ptr<Opened> opened)
+{
+  MainWindow::current()->show();
+  MainWindow::current()->activateWindow();
+  auto *dialog = new FooterProbe;
+  awaitBase(dialog, opened);
+  (void)QTest::qWaitFor([dialog] { return QApplication::focusWidget() == dialog->name->editor(); }, testing::kWaitMs);
+  return dialog;
+}
+
 // A dialog whose first load is a request; the load settles whether or not the dialog survives.
 QCoro::Task<void> awaitLoading(DialogBase *dialog, std::shared_ptr<Opened> out, std::shared_ptr<int> loaded)
 {
@@ -473,12 +484,9 @@ private slots:
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(QString, outcome);
-    MainWindow::current()->show();
-    MainWindow::current()->activateWindow();
     auto opened = std::make_shared<Opened>();
-    auto *dialog = new FooterProbe;
-    awaitBase(dialog, opened);
-    QTRY_COMPARE(QApplication::focusWidget(), dialog->name->editor());
+    FooterProbe *dialog = openFooterProbe(opened);
+    QCOMPARE(QApplication::focusWidget(), dialog->name->editor());
     QWidget *target = focus == "name"    ? dialog->name->editor()
                       : focus == "notes" ? dialog->notes->editor()
                       : focus == "close" ? dialog->closeButton()
@@ -507,16 +515,13 @@ private slots:
   }
 
   // Every button of the box's Tab chain, the close button included, shows a mark while it has the
-  // keys, and only then: the box looks different with the keys on it and as before once they
-  // move on. A box without a text field opens with the keys (and the mark) on its main button.
+  // keys, and only then: the button looks different with the keys on it and as before once they
+  // move on.
   void focusedButtonsShowAMark()
   {
-    MainWindow::current()->show();
-    MainWindow::current()->activateWindow();
     auto opened = std::make_shared<Opened>();
-    auto *dialog = new FooterProbe;
-    awaitBase(dialog, opened);
-    QTRY_COMPARE(QApplication::focusWidget(), dialog->name->editor());
+    FooterProbe *dialog = openFooterProbe(opened);
+    QCOMPARE(QApplication::focusWidget(), dialog->name->editor());
     const QList<QAbstractButton *> buttons{qobject_cast<QAbstractButton *>(dialog->closeButton()),
                                            findButton(dialog, "取消"), dialog->submitButton()};
     QList<QImage> idle;
@@ -538,15 +543,44 @@ private slots:
       QTRY_VERIFY(!shownFocusMark(button));
       QCOMPARE(button->grab().toImage(), idle.at(i));
     }
-    dialog->done();
-    QTRY_VERIFY(opened->done);
+  }
 
-    auto shown = std::make_shared<Opened>();
-    auto *plain = new FormDialog(QStringLiteral("确认"));
-    plain->contentLayout()->addLayout(plain->footer({.submitText = QStringLiteral("确定")}));
-    awaitBase(plain, shown);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(plain->submitButton()));
-    QVERIFY(shownFocusMark(plain->submitButton()));
+  // Where the keys are as a box opens: in its first text field; without one on its main button,
+  // so that Enter does what the box is for; without either on its first control, the close
+  // button only when nothing else takes the keys. A button with the keys shows its mark.
+  void keysAsTheBoxOpens_data()
+  {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("text fields") << "fields"
+                                 << "field";
+    QTest::newRow("no text field") << "footer"
+                                   << "确定";
+    QTest::newRow("no text field, no main button") << "button"
+                                                   << "甲";
+    QTest::newRow("nothing but the close button") << "empty"
+                                                  << "close";
+  }
+  void keysAsTheBoxOpens()
+  {
+    QFETCH(QString, box);
+    QFETCH(QString, keys);
+    MainWindow::current()->show();
+    MainWindow::current()->activateWindow();
+    auto opened = std::make_shared<Opened>();
+    FormDialog *dialog = box == "fields" ? new FooterProbe : new FormDialog(QStringLiteral("确认"));
+    if (box == "footer")
+      dialog->contentLayout()->addLayout(dialog->footer({.submitText = QStringLiteral("确定")}));
+    else if (box == "button")
+      dialog->contentLayout()->addWidget(new QPushButton(QStringLiteral("甲")));
+    awaitBase(dialog, opened);
+    QWidget *expected = keys == "field"   ? static_cast<FooterProbe *>(dialog)->name->editor()
+                        : keys == "close" ? dialog->closeButton()
+                                          : static_cast<QWidget *>(findButton(dialog, keys));
+    QVERIFY(expected);
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    if (qobject_cast<QAbstractButton *>(expected))
+      QVERIFY(shownFocusMark(expected));
   }
 
   // A tap on the backdrop closes a form left as it opened, never one the operator changed: 取消,
