@@ -69,6 +69,11 @@ void showFocusMark(QWidget *control)
   mark->setGeometry(control->rect());
   mark->raise(); // over any child the control drew with
   mark->show();
+  // The mark stands in for the style's own focus rectangle, which the style draws after a Tab
+  // (a tinted box inside the button's edges) and which would show inside the ring: keys that
+  // arrived by Tab count as any other for the control's own drawing.
+  control->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+  control->update();
 }
 
 void hideFocusMark(QWidget *control)
