@@ -23,6 +23,7 @@ inline const QColor rail = QColor::fromRgba(0xFF2B2B2B);
 inline const QColor subMenu = QColor::fromRgba(0xFFF1F2F5);
 inline const QColor subMenuSelected = QColor::fromRgba(0xFFE5E7EC);
 inline const QColor subMenuText = QColor::fromRgba(0xFF3C3F48);
+inline const QColor focusRing = QColor::fromRgba(0xFF1A237E); // deep indigo: the mark of the control with the keys
 } // namespace Colors
 
 // The icon font's family ("Material Icons"), loaded by loadAppFonts().

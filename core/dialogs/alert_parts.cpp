@@ -19,6 +19,7 @@ QPushButton *alertButton(const QString &text, const QColor &background)
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
   button->setFont(textFont(14));
+  button->setProperty("focusMarkRadius", 6); // the mark follows the button's corners
   button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                        " padding: 0 12px; }"
                                        "QPushButton:hover { background: %2; }"
@@ -41,6 +42,10 @@ void layOutAlert(AlertBox *alert, QWidget *body, const QList<QPushButton *> &but
   row->setSpacing(10);
   for (QPushButton *button : buttons)
     row->addWidget(button, 1);
+  // The last button of the row (the accent one on the right) is the alert's main one: the keys
+  // start on it when the alert has no text field, and Enter in a field presses it.
+  if (!buttons.isEmpty())
+    alert->setMainButton(buttons.last());
   column->addLayout(row);
   grid->addLayout(column, 0, 0);
   if (alert->isClosable()) {

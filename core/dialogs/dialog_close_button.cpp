@@ -9,12 +9,14 @@
 namespace tarvik {
 
 namespace {
+const char *const kCloseButtonProperty = "dialogCloseButton";
 }
 
 QToolButton *dialogCloseButton(std::function<void()> onPressed)
 {
   auto *button = new QToolButton;
   button->setObjectName(QStringLiteral("dialogClose"));
+  button->setProperty(kCloseButtonProperty, true);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(iconFont(25));
@@ -33,6 +35,11 @@ QToolButton *dialogCloseButton(std::function<void()> onPressed)
       top->done(std::nullopt);
   });
   return button;
+}
+
+bool isDialogCloseButton(const QWidget *widget)
+{
+  return widget && widget->property(kCloseButtonProperty).toBool();
 }
 
 } // namespace tarvik

@@ -100,6 +100,16 @@ bool DialogBase::pressMainButton()
   return true;
 }
 
+bool DialogBase::pressFocusedButton(QAbstractButton *button)
+{
+  if (button == mainButton())
+    return pressMainButton();
+  if (!button->isEnabled() || m_closed)
+    return false;
+  button->click();
+  return true;
+}
+
 void DialogBase::keyPressEvent(QKeyEvent *event)
 {
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
@@ -107,9 +117,16 @@ void DialogBase::keyPressEvent(QKeyEvent *event)
     return;
   }
   // Enter that no control of the box took for itself (a search field searches, a multi-line
-  // text box starts a new line) is the box's.
+  // text box starts a new line) is the box's. A button outside a QDialog leaves Enter to its
+  // parent: the box gives it back, so that the focused button does what Space would do there.
   event->accept();
-  if (!startsNewLine(QApplication::focusWidget()))
+  QWidget *focus = QApplication::focusWidget();
+  if (auto *button = qobject_cast<QAbstractButton *>(focus); button && isAncestorOf(button)) {
+    if (!event->isAutoRepeat()) // as with Space, a held key presses once
+      pressFocusedButton(button);
+    return;
+  }
+  if (!startsNewLine(focus))
     pressMainButton();
 }
 

@@ -49,15 +49,20 @@ public:
   Completion<std::optional<Json>> completion() const { return m_completion; }
 
   // The button that Enter presses: the form's main action. Enter presses it wherever the keys are
-  // in the box (a field, a choice, another button, the box itself or its layer), except in a
-  // multi-line text box, where it starts a new line; a tap on the backdrop leaves the keys where
-  // they were. A box whose panes each have their own foot names each pane's main button; Enter
-  // presses the one shown.
+  // in the box (a one-line field, a choice list, the box itself or its layer, or nowhere), except
+  // on a button, which takes Enter itself as it takes Space (取消 cancels, the close button
+  // closes), and in a multi-line text box, where it starts a new line; a tap on the backdrop
+  // leaves the keys where they were. A box without a text field opens with the keys on its main
+  // button, one with text fields in its first field. A box whose panes each have their own foot
+  // names each pane's main button; Enter presses the one shown.
   void setMainButton(QAbstractButton *button);
   QAbstractButton *mainButton() const; // the shown one; nullptr when none shows
   // What Enter does: presses the main button when it is shown and enabled, no action of the box
   // runs and the overlay does not cover the window. True when it pressed.
   bool pressMainButton();
+  // What Enter does with the keys on `button` of the box: presses it when it is enabled (the
+  // main button as pressMainButton does). True when it pressed.
+  bool pressFocusedButton(QAbstractButton *button);
 
   // One action of the dialog (a request and what follows it), held by the action's coroutine.
   // Only one runs at a time: a second press of any action control is refused while it runs.

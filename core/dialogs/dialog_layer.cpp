@@ -1,14 +1,17 @@
 #include "core/dialogs/dialog_layer.h"
 
 #include "core/controls/theme.h"
+#include "core/dialogs/dialog_close_button.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/layer_host.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace tarvik {
@@ -84,7 +87,10 @@ void DialogLayer::focusInside()
     last->setFocus(Qt::OtherFocusReason);
     return;
   }
-  // The cursor goes to the first field that takes typing; without one, to the first control.
+  // The cursor goes to the first field that takes typing. Without one, the keys go to the main
+  // button, so that Enter as the box opens does what it is for (a focused button takes Enter
+  // itself, and the first control may be the close button); failing that, to the first control,
+  // the close button last.
   const auto takesKeys = [this](QWidget *w) {
     return (w->focusPolicy() & Qt::TabFocus) && m_box->isAncestorOf(w) && w->isVisibleTo(m_box) && w->isEnabled();
   };
@@ -93,6 +99,8 @@ void DialogLayer::focusInside()
       return !line->isReadOnly();
     if (auto *text = qobject_cast<QPlainTextEdit *>(w))
       return !text->isReadOnly();
+    if (auto *rich = qobject_cast<QTextEdit *>(w))
+      return !rich->isReadOnly();
     return false;
   };
   QWidget *first = nullptr;
@@ -103,10 +111,14 @@ void DialogLayer::focusInside()
       w->setFocus(Qt::OtherFocusReason);
       return;
     }
-    if (!first)
+    if (!first || (isDialogCloseButton(first) && !isDialogCloseButton(w)))
       first = w;
   }
-  if (first)
+  DialogBase *box = dialog();
+  QWidget *main = box ? box->mainButton() : nullptr;
+  if (main && takesKeys(main))
+    main->setFocus(Qt::OtherFocusReason);
+  else if (first)
     first->setFocus(Qt::OtherFocusReason);
   else
     setFocus(Qt::OtherFocusReason);

@@ -4,10 +4,12 @@
 
 #include "ai_writing/keyword_library_form_dialog.h"
 #include "core/accounts/account_dialog.h"
+#include "core/accounts/startup_check.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
 #include "core/dialogs/dialog_launcher.h"
 #include "core/dialogs/list_picker_dialog.h"
 #include "core/dialogs/name_edit_dialog.h"
@@ -39,6 +41,25 @@ using namespace tarvik;
 namespace {
 
 using Opened = Outcome<std::optional<Json>>;
+
+// An alert's yes or no as the opener's result.
+QCoro::Task<std::optional<Json>> answerAsJson(QCoro::Task<bool> asked)
+{
+  const bool answer = co_await std::move(asked);
+  co_return Json(answer);
+}
+
+QCoro::Task<std::optional<Json>> closedWithNothing(QCoro::Task<void> shown)
+{
+  co_await std::move(shown);
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> countedSave(std::shared_ptr<int> saves)
+{
+  ++*saves;
+  co_return true;
+}
 
 QCoro::Task<std::optional<Json>> pickedCloudflareAccount()
 {
@@ -212,42 +233,81 @@ private slots:
     QVERIFY(testing::settled());
   }
 
-  // Enter presses the main button wherever the keys are in the box: a box without a text field,
-  // a form after a tap on its backdrop (which leaves the keys where they were), its close button.
-  // A multi-line box keeps Enter for its new line, the overlay keeps every key, and while the save
-  // runs a second Enter presses nothing.
+  // Enter presses the main button from a one-line field, from the box itself (a tap on the
+  // backdrop leaves the keys where they were) and with the keys gone nowhere; a focused button
+  // takes Enter itself (取消 cancels, the close button closes, 放弃 leaves without saving). A box
+  // without a text field opens with the keys on its main button. A multi-line box keeps Enter for
+  // its new line, the overlay keeps every key, and while the save runs a second Enter presses
+  // nothing.
   void enterPressesTheMainButton_data()
   {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("keys"); // where the keys are when Enter comes
-    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("presses");  // of the main button
+    // What the opener gets: the result's JSON, "nothing", "open" (the box stays) or "-" (not looked at).
+    QTest::addColumn<QString>("result");
     QTest::newRow("确认是否安装以下网站, as it opened") << "确认是否安装以下网站"
-                                                        << "opened" << 1;
+                                                        << "opened" << 1 << "-";
     QTest::newRow("新增分组, after a tap on the backdrop") << "新增分组"
-                                                           << "backdrop" << 1;
+                                                           << "backdrop" << 1 << R"({"value":"甲组"})";
     QTest::newRow("新增分组, on the close button") << "新增分组"
-                                                   << "close" << 1;
+                                                   << "close" << 0 << "nothing";
+    QTest::newRow("新增分组, on 取消") << "新增分组"
+                                       << "取消" << 0 << "nothing";
     QTest::newRow("新增分组, with the keys gone nowhere") << "新增分组"
-                                                          << "nowhere" << 1;
+                                                          << "nowhere" << 1 << R"({"value":"甲组"})";
     QTest::newRow("输入代码, in its multi-line box") << "输入代码"
-                                                     << "opened" << 0;
+                                                     << "opened" << 0 << "open";
     QTest::newRow("新增分组, under a toast") << "新增分组"
-                                             << "toast" << 0;
+                                             << "toast" << 0 << "open";
     QTest::newRow("创建分组, twice while its save runs") << "创建分组"
-                                                         << "saving" << 1;
+                                                         << "saving" << 1 << "-";
+    QTest::newRow("确认删除站包, on 取消") << "确认删除站包"
+                                           << "取消" << 0 << "false";
+    QTest::newRow("未保存的修改, as it opened") << "未保存的修改"
+                                                << "opened" << 1 << "true";
+    QTest::newRow("未保存的修改, on 取消") << "未保存的修改"
+                                           << "取消" << 0 << "false";
+    QTest::newRow("未保存的修改, on 放弃") << "未保存的修改"
+                                           << "放弃" << 0 << "true";
+    QTest::newRow("未保存的修改, on 保存") << "未保存的修改"
+                                           << "保存" << 1 << "true";
+    QTest::newRow("确认删除, as it opened") << "确认删除"
+                                            << "opened" << 1 << "true";
+    QTest::newRow("确认删除, on the close button") << "确认删除"
+                                                   << "close" << 0 << "false";
+    QTest::newRow("发现新版本, as it opened") << "发现新版本"
+                                              << "opened" << 1 << "open";
+    QTest::newRow("发现新版本, on 暂不升级") << "发现新版本"
+                                             << "暂不升级" << 0 << "nothing";
   }
   void enterPressesTheMainButton()
   {
     QFETCH(QString, dialog);
     QFETCH(QString, keys);
     QFETCH(int, presses);
+    QFETCH(QString, result);
     auto opened = std::make_shared<Opened>();
+    auto saves = std::make_shared<int>(0);
     std::optional<Road> r;
     if (dialog == u"确认是否安装以下网站") {
       const Json rows = Json::array({Json{{"domain", "a.example.com"}, {"title", "甲"}, {"host_name", "10.0.0.1"}}});
       keep(showDialog(new InstallConfirmDialog(Json{{"1", rows}})), opened);
     } else if (dialog == u"新增分组") {
       keep(DialogLauncher::showNameEditDialog(QStringLiteral("分组")), opened);
+    } else if (dialog == u"确认删除站包") {
+      ConfirmAlertOptions options;
+      options.title = QStringLiteral("确认删除站包？");
+      options.confirmText = QStringLiteral("删除");
+      keep(answerAsJson(Alerts::askConfirm(options)), opened);
+    } else if (dialog == u"未保存的修改") {
+      keep(answerAsJson(Alerts::askBeforeLeaving([saves] { return countedSave(saves); }, QStringLiteral("文章"))),
+           opened);
+    } else if (dialog == u"确认删除") {
+      keep(answerAsJson(showDeleteConfirmAlert(QStringLiteral("分组「A」"))), opened);
+    } else if (dialog == u"发现新版本") {
+      setUrlOpenerForTests([](const QUrl &) { return true; });
+      keep(closedWithNothing(showUpdateAlert(MainWindow::current())), opened);
     } else {
       r = road(dialog, f);
       m_held.hold(f, r->method, r->answer);
@@ -256,19 +316,35 @@ private slots:
     QTRY_VERIFY(qobject_cast<DialogBase *>(topDialogLayer()));
     auto *box = qobject_cast<DialogBase *>(topDialogLayer());
     QVERIFY(box->mainButton());
+    QTRY_VERIFY(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()));
+    // A box without a text field opens with the keys on its main button.
+    const bool noTextField = dialog == u"确认是否安装以下网站" || dialog == u"未保存的修改" || dialog == u"发现新版本";
+    if (keys == u"opened" && noTextField)
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box->mainButton()));
     if (auto *name = qobject_cast<NameEditDialog *>(box))
       testing::type(name->field(), QStringLiteral("甲组"));
+    if (dialog == u"确认删除") {
+      QCOMPARE(QApplication::focusWidget(), box->findChild<TextInputField *>()->editor());
+      testing::type(box->findChild<TextInputField *>(), QStringLiteral("确认删除"));
+    }
     if (r)
       r->fill(box);
     QSignalSpy pressed(box->mainButton(), &QAbstractButton::clicked);
-    if (keys == u"backdrop")
+    if (keys == u"backdrop") {
       QTest::mouseClick(box->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-    else if (keys == u"close")
-      box->findChild<QAbstractButton *>(QStringLiteral("dialogClose"))->setFocus();
-    else if (keys == u"toast")
+    } else if (keys == u"close") {
+      auto *close = box->findChild<QAbstractButton *>(QStringLiteral("dialogClose"));
+      if (!close)
+        close = box->findChild<QAbstractButton *>(QStringLiteral("alertClose"));
+      close->setFocus(Qt::TabFocusReason);
+    } else if (keys == u"toast") {
       showNoticeToast(QStringLiteral("提示"));
-    else if (keys == u"nowhere")
+    } else if (keys == u"nowhere") {
       QApplication::focusWidget()->clearFocus();
+    } else if (QAbstractButton *button = findButton(box, keys)) {
+      button->setFocus(Qt::TabFocusReason);
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+    }
     QTRY_VERIFY(QApplication::focusWidget() && box->parentWidget()->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(MainWindow::current()->windowHandle(), Qt::Key_Return);
     if (keys == u"saving") {
@@ -277,21 +353,26 @@ private slots:
     }
     if (presses > 0)
       QTRY_COMPARE(pressed.size(), presses);
+    if (result == u"open") {
+      QVERIFY(testing::staysTrueFor(50, [&] { return topDialogLayer() == box && !opened->done; }));
+    } else if (result != u"-") {
+      QTRY_VERIFY(opened->done);
+      QCOMPARE(opened->value ? QString::fromStdString(opened->value->dump()) : QStringLiteral("nothing"), result);
+    }
     QVERIFY(testing::staysTrueFor(50, [&] { return pressed.size() == presses; }));
     if (dialog == u"输入代码")
       QVERIFY(static_cast<AddSnippetDialog *>(box)->field()->text().contains(u'\n'));
     if (keys == u"toast")
-      QVERIFY(overlayText() == u"提示" && topDialogLayer() == box && !opened->done);
-    if (dialog == u"新增分组" && presses > 0) {
-      QTRY_VERIFY(opened->done);
-      QCOMPARE(opened->value->dump(), std::string(R"({"value":"甲组"})"));
-    }
+      QVERIFY(overlayText() == u"提示");
+    if (dialog == u"未保存的修改")
+      QCOMPARE(*saves, presses);
     if (r)
       QCOMPARE(m_held.calls(), presses);
     // The opener's task ends before the test does.
     m_held.release();
     QVERIFY(testing::clearLayers());
     QTRY_VERIFY(opened->done);
+    setUrlOpenerForTests(nullptr);
   }
 
   // 取消 pressed while a new group is saved no longer drops it: the dialog closes with the saved

@@ -5,6 +5,7 @@
 #include "core/base/app_state.h"
 #include "core/controls/busy.h"
 #include "core/controls/button_builders.h"
+#include "core/controls/focus_mark.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/number_input_field.h"
 #include "core/controls/overlay.h"
@@ -15,6 +16,7 @@
 #include "core/dialogs/layer_host.h"
 #include "core/shell/main_window.h"
 #include "support/fake_backend.h"
+#include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
 
@@ -166,6 +168,17 @@ QCoro::Task<void> awaitBase(DialogBase *dialog, std::shared_ptr<Opened> out)
 {
   out->result = co_await showDialog(dialog);
   out->done = true;
+}
+
+// The footer probe opened over the shown window, once its first field has the keys.
+FooterProbe *openFooterProbe(std::shared_ptr<Opened> opened)
+{
+  MainWindow::current()->show();
+  MainWindow::current()->activateWindow();
+  auto *dialog = new FooterProbe;
+  awaitBase(dialog, opened);
+  (void)QTest::qWaitFor([dialog] { return QApplication::focusWidget() == dialog->name->editor(); }, testing::kWaitMs);
+  return dialog;
 }
 
 // A dialog whose first load is a request; the load settles whether or not the dialog survives.
@@ -449,38 +462,47 @@ private slots:
     QVERIFY(opened->result);
   }
 
-  // The cursor starts in the first field; Enter presses the main button wherever the keys are in
-  // the box, a one-line field or another button alike, but not in a multi-line field, where it
-  // starts a new line; Tab leaves a multi-line field.
+  // The cursor starts in the first field; Enter in a one-line field presses the main button, a
+  // focused button takes Enter itself as it takes Space (取消 and the close button close without
+  // sending), and a multi-line field keeps it for a new line; Tab leaves a multi-line field.
   void dialogKeys_data()
   {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("sends");
-    QTest::newRow("Enter in the one-line field") << "name" << int(Qt::Key_Return) << true;
-    QTest::newRow("keypad Enter in the one-line field") << "name" << int(Qt::Key_Enter) << true;
-    QTest::newRow("Enter on 取消") << "取消" << int(Qt::Key_Return) << true;
-    QTest::newRow("Enter in the multi-line field") << "notes" << int(Qt::Key_Return) << false;
+    QTest::addColumn<QString>("outcome"); // "sends", "closes" (with nothing) or "stays"
+    QTest::newRow("Enter in the one-line field") << "name" << int(Qt::Key_Return) << "sends";
+    QTest::newRow("keypad Enter in the one-line field") << "name" << int(Qt::Key_Enter) << "sends";
+    QTest::newRow("Enter on 提交") << "提交" << int(Qt::Key_Return) << "sends";
+    QTest::newRow("Enter on 取消") << "取消" << int(Qt::Key_Return) << "closes";
+    QTest::newRow("keypad Enter on 取消") << "取消" << int(Qt::Key_Enter) << "closes";
+    QTest::newRow("Space on 取消") << "取消" << int(Qt::Key_Space) << "closes";
+    QTest::newRow("Enter on the close button") << "close" << int(Qt::Key_Return) << "closes";
+    QTest::newRow("Enter in the multi-line field") << "notes" << int(Qt::Key_Return) << "stays";
   }
   void dialogKeys()
   {
     QFETCH(QString, focus);
     QFETCH(int, key);
-    QFETCH(bool, sends);
-    MainWindow::current()->show();
-    MainWindow::current()->activateWindow();
+    QFETCH(QString, outcome);
     auto opened = std::make_shared<Opened>();
-    auto *dialog = new FooterProbe;
-    awaitBase(dialog, opened);
-    QTRY_COMPARE(QApplication::focusWidget(), dialog->name->editor());
+    FooterProbe *dialog = openFooterProbe(opened);
+    QCOMPARE(QApplication::focusWidget(), dialog->name->editor());
     QWidget *target = focus == "name"    ? dialog->name->editor()
                       : focus == "notes" ? dialog->notes->editor()
+                      : focus == "close" ? dialog->closeButton()
                                          : static_cast<QWidget *>(findButton(dialog, focus));
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
-    if (sends) {
+    if (outcome == "sends") {
       QTRY_COMPARE(m_backend->methods, QStringList{"probe.save"});
       QTRY_VERIFY(opened->done);
+      QVERIFY(opened->result);
+      return;
+    }
+    if (outcome == "closes") {
+      QTRY_VERIFY(opened->done);
+      QVERIFY(!opened->result);
+      QVERIFY(testing::staysTrueFor(50, [&] { return m_backend->methods.isEmpty(); }));
       return;
     }
     QVERIFY(testing::staysTrueFor(50, [&] { return m_backend->methods.isEmpty() && !opened->done; }));
@@ -490,6 +512,75 @@ private slots:
       QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
       QVERIFY(!dialog->notes->text().contains(u'\t'));
     }
+  }
+
+  // Every button of the box's Tab chain, the close button included, shows a mark while it has the
+  // keys, and only then: the button looks different with the keys on it and as before once they
+  // move on.
+  void focusedButtonsShowAMark()
+  {
+    auto opened = std::make_shared<Opened>();
+    FooterProbe *dialog = openFooterProbe(opened);
+    QCOMPARE(QApplication::focusWidget(), dialog->name->editor());
+    const QList<QAbstractButton *> buttons{qobject_cast<QAbstractButton *>(dialog->closeButton()),
+                                           findButton(dialog, "取消"), dialog->submitButton()};
+    QList<QImage> idle;
+    for (QAbstractButton *button : buttons) {
+      QVERIFY(button && (button->focusPolicy() & Qt::TabFocus));
+      QVERIFY(!shownFocusMark(button));
+      idle << button->grab().toImage();
+    }
+    for (int i = 0; i < buttons.size(); ++i) {
+      QAbstractButton *button = buttons.at(i);
+      button->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY(shownFocusMark(button));
+      QVERIFY2(button->grab().toImage() != idle.at(i), qPrintable(button->text()));
+      if (button->text() == "取消")
+        testing::saveShot(QStringLiteral("focus-mark-cancel"));
+      else if (i == 0)
+        testing::saveShot(QStringLiteral("focus-mark-close"));
+      dialog->name->editor()->setFocus();
+      QTRY_VERIFY(!shownFocusMark(button));
+      QCOMPARE(button->grab().toImage(), idle.at(i));
+    }
+  }
+
+  // Where the keys are as a box opens: in its first text field; without one on its main button,
+  // so that Enter does what the box is for; without either on its first control, the close
+  // button only when nothing else takes the keys. A button with the keys shows its mark.
+  void keysAsTheBoxOpens_data()
+  {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("text fields") << "fields"
+                                 << "field";
+    QTest::newRow("no text field") << "footer"
+                                   << "确定";
+    QTest::newRow("no text field, no main button") << "button"
+                                                   << "甲";
+    QTest::newRow("nothing but the close button") << "empty"
+                                                  << "close";
+  }
+  void keysAsTheBoxOpens()
+  {
+    QFETCH(QString, box);
+    QFETCH(QString, keys);
+    MainWindow::current()->show();
+    MainWindow::current()->activateWindow();
+    auto opened = std::make_shared<Opened>();
+    FormDialog *dialog = box == "fields" ? new FooterProbe : new FormDialog(QStringLiteral("确认"));
+    if (box == "footer")
+      dialog->contentLayout()->addLayout(dialog->footer({.submitText = QStringLiteral("确定")}));
+    else if (box == "button")
+      dialog->contentLayout()->addWidget(new QPushButton(QStringLiteral("甲")));
+    awaitBase(dialog, opened);
+    QWidget *expected = keys == "field"   ? static_cast<FooterProbe *>(dialog)->name->editor()
+                        : keys == "close" ? dialog->closeButton()
+                                          : static_cast<QWidget *>(findButton(dialog, keys));
+    QVERIFY(expected);
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    if (qobject_cast<QAbstractButton *>(expected))
+      QVERIFY(shownFocusMark(expected));
   }
 
   // A tap on the backdrop closes a form left as it opened, never one the operator changed: 取消,
