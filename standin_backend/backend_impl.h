@@ -88,6 +88,7 @@ struct Backend::Impl : HttpService {
   void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
   // On the backend's thread: writes the answer of job `id`, if its client is still there.
   void deliver(Backend &backend, quint64 id, const QByteArray &answer);
+  void deliverFile(quint64 id, const ServedFile &file);
   // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
   void noteExit(Backend &backend);
 
@@ -97,7 +98,8 @@ struct Backend::Impl : HttpService {
   QPointer<QTcpServer> tcp;
   bool apiInitialised() const override { return initialised; }
   void runApi(ApiRequest request, QPointer<HttpConnection> connection) override;
-  std::optional<std::pair<QByteArray, QByteArray>> servedFile(const QString &path) override;
+  void serveFile(const QString &path, QPointer<HttpConnection> connection) override;
+  ServedFile servedFile(const QString &path);
   void upgradeToStatusStream(QTcpSocket *socket) override;
   QList<StatusClient *> statusClients;
   void acceptStatusClients(Backend &backend);
