@@ -29,6 +29,8 @@ constexpr qint64 socketBufferBytes = 128 * 1024;
 constexpr qint64 pieceBytes = 64 * 1024;
 // How soon accepting is tried again after it failed for want of descriptors.
 constexpr int acceptRetryMs = 100;
+// Qt's own bound on connections accepted in one go (its pending connections; none is kept here).
+constexpr int acceptBurst = 30;
 
 QString tooLarge()
 {
@@ -189,12 +191,12 @@ HttpListener::HttpListener(HttpService &service, BodyBudget &budget, const HttpB
   connect(this, &QTcpServer::acceptError, this, &HttpListener::onAcceptError);
   m_retryAccept.setSingleShot(true);
   m_retryAccept.setInterval(acceptRetryMs);
-  connect(&m_retryAccept, &QTimer::timeout, this, &HttpListener::acceptWhenRoom);
+  connect(&m_retryAccept, &QTimer::timeout, this, &HttpListener::updateAccepting);
 }
 
 void HttpListener::incomingConnection(qintptr descriptor)
 {
-  // Accepting resumed for an idle connection to give way: it does now.
+  // Accepting goes on at the cap while a connection is idle: it gives way now.
   if (openConnections() >= m_cap)
     closeLongestIdle();
   auto *socket = new QTcpSocket(this);
@@ -207,34 +209,36 @@ void HttpListener::incomingConnection(qintptr descriptor)
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket->setReadBufferSize(socketBufferBytes);
   connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-  // Counted until the socket goes, through the status stream's websocket too.
+  // Counted until its descriptor is closed, through the status stream's websocket too (which
+  // leaves the socket to its parent).
+  connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { release(socket); });
   connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
   auto *connection = new HttpConnection(socket, serverPort(), m_service, m_budget, m_bounds);
-  connect(connection, &HttpConnection::becameIdle, this, &HttpListener::acceptWhenRoom);
+  connect(connection, &HttpConnection::idleChanged, this, &HttpListener::updateAccepting);
   m_open.insert(socket, connection);
-  if (openConnections() < m_cap)
-    return;
-  const bool someIdle = std::any_of(m_open.cbegin(), m_open.cend(), [](const auto &c) { return c && c->idle(); });
-  if (!someIdle) {
-    pauseAccepting();
-    m_paused = true;
-  }
+  updateAccepting();
 }
 
 void HttpListener::release(QObject *socket)
 {
   if (m_open.remove(socket))
-    acceptWhenRoom();
+    updateAccepting();
+}
+
+bool HttpListener::someIdle() const
+{
+  return std::any_of(m_open.cbegin(), m_open.cend(),
+                     [](const auto &connection) { return connection && connection->idle(); });
 }
 
 bool HttpListener::closeLongestIdle()
 {
   QObject *longest = nullptr;
-  qint64 longestMs = -1;
+  qint64 longestNs = -1;
   for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
-    if (it.value() && it.value()->idle() && it.value()->idleMs() > longestMs) {
+    if (it.value() && it.value()->idle() && it.value()->idleNs() > longestNs) {
       longest = it.key();
-      longestMs = it.value()->idleMs();
+      longestNs = it.value()->idleNs();
     }
   }
   if (!longest)
@@ -244,16 +248,22 @@ bool HttpListener::closeLongestIdle()
   return true;
 }
 
-void HttpListener::acceptWhenRoom()
+void HttpListener::updateAccepting()
 {
-  if (!m_paused || m_retryAccept.isActive())
+  if (!isListening())
     return;
-  const bool room = openConnections() < m_cap ||
-                    std::any_of(m_open.cbegin(), m_open.cend(), [](const auto &c) { return c && c->idle(); });
-  if (!room)
-    return;
-  m_paused = false;
-  resumeAccepting();
+  const bool room = openConnections() < m_cap || someIdle();
+  if (room && m_paused && !m_retryAccept.isActive()) {
+    m_paused = false;
+    setMaxPendingConnections(acceptBurst);
+    resumeAccepting();
+  } else if (!room && !m_paused) {
+    // No pending connection is kept, so this stops the accepting loop of the moment too, which
+    // pausing alone would let run on to the end of the kernel's queue.
+    m_paused = true;
+    setMaxPendingConnections(0);
+    pauseAccepting();
+  }
 }
 
 void HttpListener::onAcceptError(QAbstractSocket::SocketError error)
@@ -262,8 +272,9 @@ void HttpListener::onAcceptError(QAbstractSocket::SocketError error)
     return;
   // Out of descriptors below the cap (the process holds more files than its share assumed): an
   // idle connection gives way and accepting waits a moment, instead of failing again at once.
-  pauseAccepting();
   m_paused = true;
+  setMaxPendingConnections(0);
+  pauseAccepting();
   closeLongestIdle();
   m_retryAccept.start();
 }
@@ -348,7 +359,7 @@ void HttpConnection::armIdleDeadline()
     return;
   m_idleSince.restart();
   m_idleDeadline.start(m_answeredOnce ? m_bounds.keepAliveIdleMs : m_bounds.freshIdleMs);
-  Q_EMIT becameIdle();
+  Q_EMIT idleChanged();
 }
 
 void HttpConnection::onReadyRead()
@@ -394,6 +405,7 @@ bool HttpConnection::beginRequest()
     return false;
   m_idleDeadline.stop();
   m_phase = Phase::Head;
+  Q_EMIT idleChanged();
   m_request = Request();
   m_headParsed = 0;
   m_headDone = false;

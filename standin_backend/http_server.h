@@ -118,7 +118,7 @@ private:
 // The listening socket. It reads each connection it accepts with an `HttpConnection` and holds
 // the open connections (status streams included) under a cap below the process's descriptor
 // limit: at the cap the longest idle connection gives way to a new one, and with none idle it
-// stops accepting until one closes or falls idle.
+// stops accepting (new connections wait in the kernel's queue) until one closes or falls idle.
 class HttpListener : public QTcpServer {
   Q_OBJECT
 public:
@@ -132,8 +132,10 @@ protected:
 private:
   // Counts `socket` out, once, whether it was closed here or went by itself.
   void release(QObject *socket);
+  bool someIdle() const;
   bool closeLongestIdle();
-  void acceptWhenRoom();
+  // Pauses accepting at the cap with no connection idle, and resumes it once there is room.
+  void updateAccepting();
   void onAcceptError(QAbstractSocket::SocketError error);
 
   HttpService &m_service;
@@ -159,11 +161,12 @@ public:
   // Between requests with nothing begun, nothing buffered and every answer taken: closing it
   // loses nothing.
   bool idle() const;
-  qint64 idleMs() const { return m_idleSince.elapsed(); }
+  qint64 idleNs() const { return m_idleSince.nsecsElapsed(); }
   void closeIdle();
 
 Q_SIGNALS:
-  void becameIdle();
+  // It fell idle, or began a request after being idle.
+  void idleChanged();
 
 private:
   struct Parser;
