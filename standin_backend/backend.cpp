@@ -67,6 +67,7 @@ Backend::Backend(Options options, QObject *parent)
     keyFile = QDir(qEnvironmentVariable("TARVIK_ASSET_DIR")).filePath(QStringLiteral("backend.json"));
   d->sharedKey = readSharedKey(keyFile);
   connect(&d->bodyBudget, &BodyBudget::emptied, this, [this] { d->giveBackSoon(*this); });
+  connect(&d->smallBodyBudget, &BodyBudget::emptied, this, [this] { d->giveBackSoon(*this); });
   if (d->sharedKey.isEmpty())
     qWarning("standin: no shared key found (backend.json); encrypted answers will not be readable");
 }
@@ -162,7 +163,7 @@ quint16 Backend::start()
     d->workers = std::make_unique<WorkerPool>(workerCount(d->options), [this] { d->releaseThisThread(); });
 
   // HTTP on loopback only
-  auto *tcp = new HttpListener(*d, d->bodyBudget, d->options.http, this);
+  auto *tcp = new HttpListener(*d, d->bodyBudget, d->smallBodyBudget, d->options.http, this);
   // Bursts of clients (a page firing many requests at once) must not overflow the queue.
   tcp->setListenBacklogSize(256);
   if (!tcp->listen(QHostAddress::LocalHost, d->options.port)) {

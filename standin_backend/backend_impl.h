@@ -94,6 +94,7 @@ struct Backend::Impl : HttpService {
 
   // serving (backend.cpp, dispatch.cpp, status_stream.cpp)
   BodyBudget bodyBudget{bodyBudgetBytes};
+  BodyBudget smallBodyBudget{smallBodyBudgetBytes};
   QPointer<QWebSocketServer> statusServer;
   QPointer<QTcpServer> tcp;
   bool apiInitialised() const override { return initialised; }

@@ -10,7 +10,10 @@
 #include <llhttp.h>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace standin {
@@ -24,7 +27,7 @@ constexpr int lingerMs = 1000;
 // What the socket buffers ahead of the reader: past it, the client is left waiting (on the
 // connection's flow control) instead of the stand-in holding what it sends. It holds a whole head,
 // which stays in the socket until it has been read (an upgrade hands it over unread).
-constexpr qint64 socketBufferBytes = 128 * 1024;
+constexpr qint64 socketBufferBytes = 80 * 1024;
 // A body is read in pieces of at most this.
 constexpr qint64 pieceBytes = 64 * 1024;
 // How soon accepting is tried again after it failed for want of descriptors.
@@ -184,8 +187,9 @@ void BodyBudget::serveWaiters()
 
 // ---- listening -----------------------------------------------------------------------------------
 
-HttpListener::HttpListener(HttpService &service, BodyBudget &budget, const HttpBounds &bounds, QObject *parent)
-    : QTcpServer(parent), m_service(service), m_budget(budget), m_bounds(bounds),
+HttpListener::HttpListener(HttpService &service, BodyBudget &budget, BodyBudget &smallBudget, const HttpBounds &bounds,
+                           QObject *parent)
+    : QTcpServer(parent), m_service(service), m_budget(budget), m_smallBudget(smallBudget), m_bounds(bounds),
       m_cap(bounds.connectionCap > 0 ? bounds.connectionCap : connectionCapForDescriptors())
 {
   connect(this, &QTcpServer::acceptError, this, &HttpListener::onAcceptError);
@@ -213,7 +217,7 @@ void HttpListener::incomingConnection(qintptr descriptor)
   // leaves the socket to its parent).
   connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { release(socket); });
   connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
-  auto *connection = new HttpConnection(socket, serverPort(), m_service, m_budget, m_bounds);
+  auto *connection = new HttpConnection(socket, serverPort(), m_service, m_budget, m_smallBudget, m_bounds);
   connect(connection, &HttpConnection::idleChanged, this, &HttpListener::updateAccepting);
   m_open.insert(socket, connection);
   updateAccepting();
@@ -307,15 +311,16 @@ struct HttpConnection::Parser {
 };
 
 HttpConnection::HttpConnection(QTcpSocket *socket, quint16 port, HttpService &service, BodyBudget &budget,
-                               const HttpBounds &bounds)
-    : QObject(socket), m_socket(socket), m_port(port), m_service(service), m_budget(budget), m_bounds(bounds),
-      m_parser(std::make_unique<Parser>())
+                               BodyBudget &smallBudget, const HttpBounds &bounds)
+    : QObject(socket), m_socket(socket), m_port(port), m_service(service), m_budget(budget), m_smallBudget(smallBudget),
+      m_bounds(bounds), m_parser(std::make_unique<Parser>())
 {
   // Strict: none of llhttp's lenient flags is set.
   llhttp_init(&m_parser->state, HTTP_REQUEST, &Parser::settings());
   m_parser->state.data = this;
   connect(socket, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
   connect(socket, &QIODevice::bytesWritten, this, &HttpConnection::onBytesWritten);
+  connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onDisconnected);
   for (QTimer *timer :
        {&m_idleDeadline, &m_headerDeadline, &m_bodyDeadline, &m_waitDeadline, &m_writeDeadline, &m_giveUp})
     timer->setSingleShot(true);
@@ -332,6 +337,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, quint16 port, HttpService &se
     connect(timer, &QTimer::timeout, this, [this] { m_socket->abort(); });
   connect(&m_waitDeadline, &QTimer::timeout, this, [this] {
     m_budget.cancel(this);
+    m_smallBudget.cancel(this);
     // Its body is still unread: what the client sends of it is dropped while the answer goes.
     m_bodyLeft = m_request.chunked ? 0 : m_request.bodyLength - m_received;
     refuse(503, "Service Unavailable", BusyCode, QStringLiteral("服务器繁忙，请稍后重试"));
@@ -340,7 +346,64 @@ HttpConnection::HttpConnection(QTcpSocket *socket, quint16 port, HttpService &se
   m_idleDeadline.start(m_bounds.freshIdleMs);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+  closeSpareDescriptor();
+}
+
+// Qt's socket closes its descriptor as soon as it reads the end of what the client sends: a client
+// that half-closes after its request (it has nothing more to say, and waits for the answer) would
+// lose the answer still being made. A second descriptor of the same connection keeps it open
+// meanwhile, and the answer goes out through it.
+void HttpConnection::keepSpareDescriptor()
+{
+#if defined(Q_OS_UNIX)
+  closeSpareDescriptor();
+  m_spare = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void HttpConnection::closeSpareDescriptor()
+{
+#if defined(Q_OS_UNIX)
+  if (m_spare >= 0)
+    ::close(m_spare);
+#endif
+  m_spare = -1;
+}
+
+void HttpConnection::onDisconnected()
+{
+  if (m_phase != Phase::Answering || m_spare < 0 || m_detached)
+    return;
+  // The socket goes; this connection stays, with the listener, until its answer is out.
+  m_detached = true;
+  for (QTimer *timer :
+       {&m_idleDeadline, &m_headerDeadline, &m_bodyDeadline, &m_waitDeadline, &m_writeDeadline, &m_giveUp})
+    timer->stop();
+  disconnect(m_socket, nullptr, this, nullptr);
+  setParent(m_socket->parent());
+}
+
+// Best effort: what the kernel takes at once (all of any JSON answer but the largest); a client
+// that has gone altogether gets nothing, and no signal is raised for it.
+void HttpConnection::sendDetached(const QByteArray &bytes)
+{
+#if defined(Q_OS_UNIX)
+  qsizetype sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n =
+        ::send(m_spare, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n <= 0)
+      break;
+    sent += n;
+  }
+  ::shutdown(m_spare, SHUT_WR);
+#endif
+  closeSpareDescriptor();
+  m_phase = Phase::Closing;
+  deleteLater();
+}
 
 bool HttpConnection::idle() const
 {
@@ -647,11 +710,12 @@ bool HttpConnection::takeHead(qsizetype headBytes)
     // A url-encoded body is held whole and then as its decoded parts. A chunked body takes its
     // shares as it grows.
     const qint64 cost = m_use == BodyUse::UrlEncoded ? 2 * m_request.bodyLength : m_request.bodyLength;
-    BodyBudget::Share share = m_budget.take(cost);
+    BodyBudget &budget = m_request.bodyLength > largeBodyBytes ? m_budget : m_smallBudget;
+    BodyBudget::Share share = budget.take(cost);
     if (!share) {
       m_phase = Phase::Waiting;
       m_waitDeadline.start(m_bounds.budgetWaitMs);
-      m_budget.wait(this, cost, [this, cost](BodyBudget::Share granted) {
+      budget.wait(this, cost, [this, cost](BodyBudget::Share granted) {
         m_waitDeadline.stop();
         m_shares.push_back(std::move(granted));
         m_shared = cost;
@@ -812,6 +876,7 @@ void HttpConnection::endRequest()
   if (!m_request.api) {
     if (m_request.method == "GET" && m_request.path != statusStreamPath) {
       // Looked up (and a picture read) off this thread; answered in `answerFile`.
+      keepSpareDescriptor();
       m_service.serveFile(m_request.path, this);
       return;
     }
@@ -840,6 +905,7 @@ void HttpConnection::endRequest()
   if (!m_shares.empty())
     request.bodyShare = std::make_shared<std::vector<BodyBudget::Share>>(std::exchange(m_shares, {}));
   m_shared = 0;
+  keepSpareDescriptor();
   m_service.runApi(std::move(request), this);
 }
 
@@ -847,6 +913,11 @@ void HttpConnection::answer(const QByteArray &json)
 {
   if (m_phase != Phase::Answering)
     return;
+  if (m_detached) {
+    sendDetached(answerHead(200, "OK", {{"Content-Type", "application/json"}}, json.size()) + json);
+    return;
+  }
+  closeSpareDescriptor();
   write(200, "OK", {{"Content-Type", "application/json"}}, json);
   m_socket->flush(); // at once: the server may be going down right after
   next();
@@ -856,6 +927,16 @@ void HttpConnection::answerFile(const ServedFile &file)
 {
   if (m_phase != Phase::Answering)
     return;
+  if (m_detached) {
+    if (file)
+      sendDetached(answerHead(200, "OK", {{"Content-Type", file->second}, {"X-Content-Type-Options", "nosniff"}},
+                              file->first.size()) +
+                   file->first);
+    else
+      sendDetached(answerHead(404, "Not Found", {{"Content-Type", "application/x-empty"}}, 0));
+    return;
+  }
+  closeSpareDescriptor();
   if (file)
     // Served as the type it was checked to be, never sniffed as another (a picture that is also
     // a page must not run as one).
@@ -865,18 +946,24 @@ void HttpConnection::answerFile(const ServedFile &file)
   next();
 }
 
-void HttpConnection::write(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
-                           const QByteArray &body)
+QByteArray HttpConnection::answerHead(int status, const QByteArray &reason,
+                                      const QList<QPair<QByteArray, QByteArray>> &headers, qsizetype bodyBytes) const
 {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
   for (const auto &[name, value] : headers)
     head += name + ": " + value + "\r\n";
-  head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-  if (!m_request.keepAlive)
+  head += "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n";
+  if (!m_request.keepAlive || m_detached)
     head += "Connection: close\r\n";
   else if (m_request.confirmKeepAlive)
     head += "Connection: keep-alive\r\n";
-  m_socket->write(head + "\r\n");
+  return head + "\r\n";
+}
+
+void HttpConnection::write(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
+                           const QByteArray &body)
+{
+  m_socket->write(answerHead(status, reason, headers, body.size()));
   if (!body.isEmpty())
     m_socket->write(body); // shared with the socket's buffer, not copied
   if (!m_writeDeadline.isActive())
@@ -960,6 +1047,8 @@ void HttpConnection::refuse(int status, const QByteArray &reason, int code, cons
   m_phase = Phase::Closing;
   for (QTimer *timer : {&m_idleDeadline, &m_headerDeadline, &m_bodyDeadline, &m_waitDeadline})
     timer->stop();
+  m_budget.cancel(this);
+  m_smallBudget.cancel(this);
   m_shares.clear();
   m_shared = 0;
   m_reader.reset();

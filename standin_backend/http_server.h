@@ -37,10 +37,13 @@ class HttpConnection;
 // "api.init" sending one is answered without it being read (no method that works before
 // "api.init" takes anything near this size).
 inline constexpr qint64 largeBodyBytes = 1024 * 1024;
-// What the bodies being read or run may come to at once: two of the largest at a time.
+// What the large bodies being read or run may come to at once: two of the largest at a time.
 inline constexpr qint64 bodyBudgetBytes = 128LL * 1024 * 1024;
-// A body up to this takes no share of the budget: it is no more than its connection's socket
-// buffers anyway, and so bounded with the number of connections.
+// What the smaller bodies (up to `largeBodyBytes`) may come to at once: a budget of their own, so
+// that the application's everyday calls never wait behind an upload.
+inline constexpr qint64 smallBodyBudgetBytes = 32LL * 1024 * 1024;
+// A body up to this takes no share of either: it is no more than its connection's socket buffers
+// anyway, and so bounded with the number of connections.
 inline constexpr qint64 unsharedBodyBytes = 64 * 1024;
 // Answers written but not yet taken by the client past which no further request of that
 // connection is read.
@@ -122,7 +125,8 @@ private:
 class HttpListener : public QTcpServer {
   Q_OBJECT
 public:
-  HttpListener(HttpService &service, BodyBudget &budget, const HttpBounds &bounds, QObject *parent = nullptr);
+  HttpListener(HttpService &service, BodyBudget &budget, BodyBudget &smallBudget, const HttpBounds &bounds,
+               QObject *parent = nullptr);
   int connectionCap() const { return m_cap; }
   int openConnections() const { return int(m_open.size()); }
 
@@ -140,6 +144,7 @@ private:
 
   HttpService &m_service;
   BodyBudget &m_budget;
+  BodyBudget &m_smallBudget;
   HttpBounds m_bounds;
   int m_cap = 0;
   QHash<QObject *, QPointer<HttpConnection>> m_open; // accepted sockets, until they go
@@ -152,7 +157,8 @@ private:
 class HttpConnection : public QObject {
   Q_OBJECT
 public:
-  HttpConnection(QTcpSocket *socket, quint16 port, HttpService &service, BodyBudget &budget, const HttpBounds &bounds);
+  HttpConnection(QTcpSocket *socket, quint16 port, HttpService &service, BodyBudget &budget, BodyBudget &smallBudget,
+                 const HttpBounds &bounds);
   ~HttpConnection() override;
   // The answer (a JSON text) of the API request this connection waits on.
   void answer(const QByteArray &json);
@@ -212,8 +218,14 @@ private:
   bool growChunkedShare(qint64 bytes);
   void endRequest();
   void dropBody(int code, const QString &msg);
+  QByteArray answerHead(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
+                        qsizetype bodyBytes) const;
   void write(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
              const QByteArray &body);
+  void keepSpareDescriptor();
+  void closeSpareDescriptor();
+  void onDisconnected();
+  void sendDetached(const QByteArray &bytes);
   void next();
   // Answers with `status` and a JSON failure, then drops what the client still sends of its body
   // (so that it reads the answer) and closes.
@@ -238,6 +250,7 @@ private:
   quint16 m_port;
   HttpService &m_service;
   BodyBudget &m_budget;
+  BodyBudget &m_smallBudget;
   const HttpBounds m_bounds;
   std::unique_ptr<Parser> m_parser;
   Phase m_phase = Phase::Idle;
@@ -258,6 +271,10 @@ private:
   qint64 m_shared = 0; // the bytes `m_shares` hold
   QByteArray m_answer; // an answer decided before the body ended, sent once it has
   bool m_closeWhenDrained = false;
+  // While an answer is made elsewhere: a second descriptor of the connection, through which the
+  // answer goes once the client has half-closed (`m_detached`: the socket is gone).
+  int m_spare = -1;
+  bool m_detached = false;
   QElapsedTimer m_idleSince;
   QElapsedTimer m_bodyClock;
   QTimer m_idleDeadline;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -84,14 +85,15 @@ public:
 };
 
 struct Listening {
-  Listening(qint64 budgetBytes, const standin::HttpBounds &bounds)
-      : budget(budgetBytes), listener(service, budget, bounds)
+  Listening(qint64 budgetBytes, qint64 smallBudgetBytes, const standin::HttpBounds &bounds)
+      : budget(budgetBytes), smallBudget(smallBudgetBytes), listener(service, budget, smallBudget, bounds)
   {
     listener.listen(QHostAddress::LocalHost, 0);
   }
   quint16 port() const { return listener.serverPort(); }
   EchoService service;
   standin::BodyBudget budget;
+  standin::BodyBudget smallBudget;
   standin::HttpListener listener;
 };
 
@@ -138,6 +140,8 @@ private slots:
   void keepAliveOfHttp10_data();
   void keepAliveOfHttp10();
   void largeBodyBeforeInitIsNotInvited();
+  void halfClosedClientGetsItsAnswer_data();
+  void halfClosedClientGetsItsAnswer();
   void refusedHandshakeGetsStatusLine_data();
   void refusedHandshakeGetsStatusLine();
   void pipelinedRequestsWaitForTheirAnswersToBeTaken();
@@ -293,7 +297,7 @@ void StandinHttpTest::chunkedBodies()
 
 void StandinHttpTest::chunkedBodyTakesSharesAsItGrows()
 {
-  Listening served(4 * kMiB, {});
+  Listening served(4 * kMiB, kMiB, {});
   RawClient client(served.port());
   QVERIFY(client.connected());
   client.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
@@ -352,6 +356,37 @@ void StandinHttpTest::largeBodyBeforeInitIsNotInvited()
   QVERIFY2(client.received.startsWith("HTTP/1.1 200 "), client.received.constData());
   QCOMPARE(rawBody(client.received).value("code", 0), int(standin::NotInitialisedCode));
   QVERIFY(client.received.contains("Connection: close\r\n"));
+}
+
+void StandinHttpTest::halfClosedClientGetsItsAnswer_data()
+{
+  QTest::addColumn<QByteArray>("request");
+  QTest::addColumn<QByteArray>("body");
+  QTest::newRow("a call") << post(kOwnHost, formBody({{"method", {}, "test.slow"}})) << QByteArray("{\"code\":0");
+  QTest::newRow("a file") << "GET /static/a.txt HTTP/1.1\r\n" + kOwnHost + "\r\n" << QByteArray("A");
+}
+
+// A client that sends its request and then closes its side (it has nothing more to send) still gets
+// the answer, made meanwhile on a worker.
+void StandinHttpTest::halfClosedClientGetsItsAnswer()
+{
+  QFETCH(QByteArray, request);
+  QFETCH(QByteArray, body);
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  backend->registry().add(QStringLiteral("test.slow"), [](standin::Call &) {
+    QThread::msleep(300);
+    return standin::ok();
+  });
+  backend->registry().addStatic(QStringLiteral("/static/a.txt"), QByteArray("A"), QByteArray("text/plain"));
+  RawClient client(backend->port());
+  QVERIFY(client.connected());
+  client.send(request.replace("{port}", QByteArray::number(backend->port())));
+  ::shutdown(int(client.socket().socketDescriptor()), SHUT_WR);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 10000);
+  QVERIFY2(client.received.startsWith("HTTP/1.1 200 "), client.received.constData());
+  QVERIFY(client.received.mid(client.received.indexOf("\r\n\r\n") + 4).startsWith(body));
 }
 
 void StandinHttpTest::refusedHandshakeGetsStatusLine_data()
@@ -495,11 +530,11 @@ void StandinHttpTest::capPausesAcceptingWithStatusStreams()
   QVERIFY(waiting.received.startsWith("HTTP/1.1 200 "));
 }
 
-// Bodies of a megabyte take their share too: five announced and all but complete, with room for
-// three, are read three at a time.
+// Bodies of a megabyte take their share too (of the budget of the smaller bodies): five announced
+// and all but complete, with room for three, are read three at a time.
 void StandinHttpTest::everyBodyTakesAShare()
 {
-  Listening served(3 * kMiB, {});
+  Listening served(64 * kMiB, 3 * kMiB, {});
   std::vector<std::unique_ptr<RawClient>> clients;
   const qsizetype frame = formBody({{"method", {}, "x"}, {"file", "a.bin", {}}}).size();
   const QByteArray body = formBody({{"method", {}, "x"}, {"file", "a.bin", QByteArray(kMiB - frame, 'a')}});
@@ -509,14 +544,14 @@ void StandinHttpTest::everyBodyTakesAShare()
     clients.back()->send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.chopped(1));
   }
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 3 * kMiB, 10000);
-  QVERIFY(testing::staysTrueFor(300, [&] { return served.budget.inUse() <= 3 * kMiB; }));
+  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 3 * kMiB, 10000);
+  QVERIFY(testing::staysTrueFor(300, [&] { return served.smallBudget.inUse() <= 3 * kMiB; }));
   for (auto &client : clients)
     client->send(body.right(1));
   for (auto &client : clients)
     QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client->received), 10000);
   QCOMPARE(served.service.requests, 5);
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 0, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 0, 5000);
 }
 
 // A body that comes a byte at a time does not keep its share: it is cut once it falls below the
@@ -526,7 +561,7 @@ void StandinHttpTest::tricklingBodyIsCut()
   standin::HttpBounds bounds;
   bounds.bodyGraceMs = 500;
   bounds.minBodyBytesPerSecond = 64 * 1024;
-  Listening served(8 * kMiB, bounds);
+  Listening served(8 * kMiB, kMiB, bounds);
   RawClient dripper(served.port());
   QVERIFY(dripper.connected());
   dripper.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
@@ -544,7 +579,7 @@ void StandinHttpTest::waitForTheBudgetIsAnswered()
 {
   standin::HttpBounds bounds;
   bounds.budgetWaitMs = 500;
-  Listening served(2 * kMiB, bounds);
+  Listening served(2 * kMiB, kMiB, bounds);
   RawClient holder(served.port());
   QVERIFY(holder.connected());
   holder.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
@@ -553,7 +588,7 @@ void StandinHttpTest::waitForTheBudgetIsAnswered()
   RawClient waiter(served.port());
   QVERIFY(waiter.connected());
   waiter.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
-              "\r\nContent-Length: " + QByteArray::number(kMiB) + "\r\n\r\n");
+              "\r\nContent-Length: " + QByteArray::number(2 * kMiB) + "\r\n\r\n");
   QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(waiter.received), 10000);
   QVERIFY2(waiter.received.startsWith("HTTP/1.1 503 "), waiter.received.constData());
   const Json answer = rawBody(waiter.received);
