@@ -89,6 +89,8 @@ struct Backend::Impl : HttpService {
   // On the backend's thread: writes the answer of job `id`, if its client is still there.
   void deliver(Backend &backend, quint64 id, const QByteArray &answer);
   void deliverFile(quint64 id, const ServedFile &file);
+  // The connection waiting on job `id`, taken off the list; null when it has gone.
+  QPointer<HttpConnection> takePending(quint64 id);
   // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
   void noteExit(Backend &backend);
 

@@ -203,26 +203,26 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   answer(std::get<Json>(outcome));
 }
 
-void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
+QPointer<HttpConnection> Backend::Impl::takePending(quint64 id)
 {
   const auto it = pending.find(id);
   if (it == pending.end())
-    return;
+    return nullptr;
   const QPointer<HttpConnection> connection = it->second;
   pending.erase(it);
+  return connection;
+}
+
+void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
+{
   // The client may have gone while the worker ran; its connection is then gone too.
-  if (connection)
+  if (const QPointer<HttpConnection> connection = takePending(id))
     connection->answer(answer);
 }
 
 void Backend::Impl::deliverFile(quint64 id, const ServedFile &file)
 {
-  const auto it = pending.find(id);
-  if (it == pending.end())
-    return;
-  const QPointer<HttpConnection> connection = it->second;
-  pending.erase(it);
-  if (connection)
+  if (const QPointer<HttpConnection> connection = takePending(id))
     connection->answerFile(file);
 }
 

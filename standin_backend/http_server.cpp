@@ -520,25 +520,26 @@ int HttpConnection::onUrl(const char *at, size_t length)
   return HPE_OK;
 }
 
+// A trailer section after a chunked body: counted against the head's bound, never kept.
+int HttpConnection::countTrailer(size_t length)
+{
+  m_request.trailerBytes += qint64(length);
+  m_trailersTooLarge = m_request.trailerBytes > maxHeaderBytes;
+  return m_trailersTooLarge ? HPE_USER : HPE_OK;
+}
+
 int HttpConnection::onHeaderField(const char *at, size_t length)
 {
-  if (m_headDone) {
-    // A trailer section after a chunked body: counted against the head's bound, never kept.
-    m_request.trailerBytes += qint64(length);
-    m_trailersTooLarge = m_request.trailerBytes > maxHeaderBytes;
-    return m_trailersTooLarge ? HPE_USER : HPE_OK;
-  }
+  if (m_headDone)
+    return countTrailer(length);
   m_request.field.append(at, qsizetype(length));
   return HPE_OK;
 }
 
 int HttpConnection::onHeaderValue(const char *at, size_t length)
 {
-  if (m_headDone) {
-    m_request.trailerBytes += qint64(length);
-    m_trailersTooLarge = m_request.trailerBytes > maxHeaderBytes;
-    return m_trailersTooLarge ? HPE_USER : HPE_OK;
-  }
+  if (m_headDone)
+    return countTrailer(length);
   // A value piece that starts a line continues the header before it (obs-fold), which the parser
   // would join to it: refused, as a request smuggled inside a header would otherwise be read as
   // another's value by anything that reads lines.

@@ -241,6 +241,7 @@ private:
   int onUrl(const char *at, size_t length);
   int onHeaderField(const char *at, size_t length);
   int onHeaderValue(const char *at, size_t length);
+  int countTrailer(size_t length);
   int onHeaderValueComplete();
   int onHeadersComplete();
   int onBody(const char *at, size_t length);
