@@ -64,7 +64,9 @@ ApiAccountCard::ApiAccountCard(const Json &account, Actions actions, QWidget *pa
   m_card = new SelectableCard(inner, 0.5, false, {}, this);
 
   if (!filled) {
-    // The veil's "点击设置…" stands alone: the card's empty lines would show through under it.
+    // The veil's "点击设置…" stands alone: the card's title and its empty lines would show through
+    // the veil beside it (the title, left alone in the card, sits at the height of the offer).
+    m_title->setVisible(false);
     for (TextLabel *line : m_lines)
       line->setVisible(false);
     m_veil = new TapArea(this);

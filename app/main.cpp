@@ -2,6 +2,7 @@
 #include "app/settings_error_window.h"
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
+#include "core/base/platform.h"
 #include "core/base/settings_store.h"
 #include "core/shell/main_window.h"
 
@@ -33,6 +34,8 @@ QCoro::Task<void> startUp(tarvik::MainWindow *window)
 
 int main(int argc, char *argv[])
 {
+  // A setting of the whole process, which holds the backend library too.
+  tarvik::returnFreedMemoryPromptly();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
   QApplication::setOrganizationName(QStringLiteral("Tarvik"));

@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <utility>
 
 namespace tarvik {
 
@@ -268,24 +269,18 @@ QCoro::Task<void> ArticleListPage::writeArticles()
 QCoro::Task<void> ArticleListPage::openRow(qint64 id)
 {
   QPointer<ArticleListPage> self(this);
-  const Json result = co_await Navigator::instance()->push(QStringLiteral("/article/edit"), Json{{"article_id", id}});
-  if (!self || !result.is_object() || result.empty())
-    co_return;
-  ArticleListState *state = self->m_state;
-  bool emptied = false;
-  if (jsonInt(jsonAt(result, "status")) == 1 && state->tab() == ArticleListState::Published) {
-    // A draft saved from the 已发布 tab: the page goes over to the drafts.
-    state->showTab(ArticleListState::Drafts);
-    emptied = true;
-  }
-  if (jsonInt(jsonAt(result, "id")) == id && !result.contains("is_delete")) {
-    if (!emptied)
-      state->replaceRow(result);
-  } else if (!result.contains("is_delete")) {
-    state->insertRow(0, result);
-  } else {
-    state->removeRow(id);
-  }
+  m_editedId = id;
+  co_await Navigator::instance()->push(QStringLiteral("/article/edit"), Json{{"article_id", id}});
+  if (self && self->m_editedId == id)
+    self->m_editedId = 0;
+}
+
+void ArticleListPage::pageAboveClosed(const QString &route, const Json &result)
+{
+  const qint64 edited = std::exchange(m_editedId, 0);
+  if (route != QLatin1String("/article/edit") || !result.is_object() || result.empty())
+    return;
+  m_state->followEditor(result, edited);
 }
 
 } // namespace tarvik

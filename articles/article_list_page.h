@@ -39,6 +39,7 @@ public:
   QCoro::Task<void> pressSearch();
   QCoro::Task<void> importArticles();
   QCoro::Task<void> writeArticles();
+  // Opens the editor on the row; what it saved or deleted comes back through pageAboveClosed.
   QCoro::Task<void> openRow(qint64 id);
 
   // The bottom bar (article_list_bulk.cpp).
@@ -54,6 +55,8 @@ public:
 protected:
   void firstShown() override;
   void countUpdated() override;
+  // The article editor closed over the list, opened from a row or by the AI write dialog.
+  void pageAboveClosed(const QString &route, const Json &result) override;
 
 private:
   QList<QWidget *> buildActions();
@@ -84,6 +87,8 @@ private:
   ActionGate m_bulk;
   // A tick with a row's own box paused the refresh; it resumes once nothing is ticked.
   bool m_pausedByTick = false;
+  // The row whose editor is open (0: none, or the editor was opened elsewhere).
+  qint64 m_editedId = 0;
 };
 
 } // namespace tarvik

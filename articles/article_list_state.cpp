@@ -316,6 +316,75 @@ void ArticleListState::insertRow(int index, const Json &record)
   rows()->insert(index, record);
 }
 
+void ArticleListState::addRowOnTop(const Json &record)
+{
+  PagedList *list = rows();
+  if (list->indexOf(Json(idOf(record))) >= 0)
+    return;
+  const qint64 total = list->total();
+  insertRow(0, record);
+  list->setTotal(total + 1);
+}
+
+void ArticleListState::dropRow(qint64 id)
+{
+  PagedList *list = rows();
+  if (list->indexOf(Json(id)) < 0)
+    return;
+  const qint64 total = list->total();
+  removeRow(id);
+  list->setTotal(std::max<qint64>(0, total - 1));
+}
+
+QCoro::Task<void> ArticleListState::followEditor(Json result, qint64 editedId)
+{
+  const bool deleted = result.contains("is_delete");
+  if (!deleted && statusOf(result) == 1 && m_tab == Published) {
+    showTab(Drafts);
+    co_return;
+  }
+  const qint64 savedId = deleted ? 0 : idOf(result);
+  QList<qint64> ids;
+  if (editedId > 0)
+    ids << editedId;
+  if (savedId > 0 && savedId != editedId)
+    ids << savedId;
+  if (ids.isEmpty())
+    co_return;
+  QPointer<ArticleListState> self(this);
+  const int tab = m_tab;
+  PagedList *list = rows();
+  const quint64 generation = list->generation();
+  ArticleSearch concerned = searchFor(1, ids.size());
+  concerned.ids = ids;
+  const Json answer = co_await searchArticles(concerned);
+  if (!self || self->m_tab != tab || list->generation() != generation)
+    co_return;
+  if (!isSuccess(answer)) {
+    if (deleted) {
+      self->dropRow(editedId);
+    } else if (list->indexOf(Json(savedId)) >= 0) {
+      self->replaceRow(result);
+    } else {
+      self->addRowOnTop(result);
+    }
+    co_return;
+  }
+  QHash<qint64, Json> held;
+  for (const Json &record : jsonAt(answer, "article_list"))
+    if (record.is_object())
+      held.insert(idOf(record), record);
+  for (qint64 id : std::as_const(ids)) {
+    const auto found = held.constFind(id);
+    if (found == held.cend())
+      self->dropRow(id);
+    else if (list->indexOf(Json(id)) >= 0)
+      self->replaceRow(*found);
+    else
+      self->addRowOnTop(*found);
+  }
+}
+
 void ArticleListState::addWritten(const Json &queued)
 {
   if (!queued.is_array() || m_tab == Published)

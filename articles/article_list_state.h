@@ -82,6 +82,19 @@ public:
   void replaceRow(const Json &record);
   void removeRow(qint64 id);
   void insertRow(int index, const Json &record);
+  // A row of the list shown that the backend has (or no longer has) under the tab's filters: in
+  // on top or out, the total following.
+  void addRowOnTop(const Json &record);
+  void dropRow(qint64 id);
+  // What the article editor handed back as it closed: the record it saved last, or
+  // {"is_delete": true}; `editedId` is the listed row it was opened on (0 when it was opened
+  // elsewhere, as 人工撰写 of the AI write dialog opens it for a new article). A draft saved from
+  // the 已发布 tab takes the page to the 草稿 tab. Otherwise the articles concerned (the row opened
+  // and the one saved, which differ after 另存为新文章) are asked for under the tab's filters, and
+  // each comes in on top, takes its row's place or leaves, the total following, so that the rows
+  // and the count stay what the backend holds. When that request fails, the row opened takes the
+  // saved record, a new one comes in on top and a deleted one leaves, the total following.
+  QCoro::Task<void> followEditor(Json result, qint64 editedId);
   // The articles the AI write dialog queued, in the order written: each on top (the last one
   // first) and followed, the total grown by as many; not on the 已发布 tab, which they are not on.
   void addWritten(const Json &queued);

@@ -10,7 +10,7 @@
 // no quick write waiting more than about a second (1,000 ms). TARVIK_ASSET_DIR points it at another
 // build's backend files.
 
-#include "tests/support/multipart_post.h"
+#include "bench/norvane_process.h"
 #include "tests/support/peak_memory.h"
 
 #include <QCoreApplication>
@@ -39,13 +39,9 @@ namespace {
 constexpr double kPeakGoalMb = 300;
 constexpr double kWaitGoalMs = 1000;
 
-using Fields = QList<QPair<QString, QString>>;
-
-[[noreturn]] void fail(const char *what)
-{
-  std::fprintf(stderr, "%s\n", what);
-  std::exit(1);
-}
+using bench::answerOf;
+using bench::fail;
+using bench::Fields;
 
 void resetPeak(qint64 pid)
 {
@@ -54,80 +50,21 @@ void resetPeak(qint64 pid)
     fail("cannot reset the stand-in's peak (/proc/PID/clear_refs)");
 }
 
-void exec(QSqlQuery &q, const QString &sql)
-{
-  if (!q.exec(sql)) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    std::exit(1);
-  }
-}
-
 // Runs `statements` on the database at `path` and folds the log back into it, so that the stand-in
 // finds the articles in the database file as an operator's would be.
 void runSql(const QString &path, const QStringList &statements)
 {
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(path);
-    if (!db.open())
-      fail("cannot open the database");
+  bench::withDatabase(path, [&](QSqlDatabase &db) {
     QSqlQuery q(db);
     for (const QString &statement : statements)
-      exec(q, statement);
-    exec(q, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-}
-
-void fill(const QString &path, int count, int megabytes)
-{
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-  db.setDatabaseName(path);
-  if (!db.open())
-    fail("cannot open the database");
-  {
-    QSqlQuery q(db);
-    exec(q, QStringLiteral("BEGIN"));
-    exec(q, QStringLiteral("DELETE FROM articles")); // the sample articles
-    const QString paragraph =
-        QStringLiteral("<p>%1</p>\n").arg(QStringLiteral("绿茶细嫩，水温以八十度左右为宜。").repeated(6));
-    const QString content = paragraph.repeated(qint64(megabytes) * 1000 * 1000 / paragraph.toUtf8().size());
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO articles (title, content, description, keywords, cate_ids, status)"
-                                  " VALUES (?, ?, ?, '[\"绿茶\",\"冲泡\"]', '[6]', 1)"));
-    for (int i = 1; i <= count; ++i) {
-      insert.addBindValue(QStringLiteral("文章%1").arg(i));
-      insert.addBindValue(content);
-      insert.addBindValue(QStringLiteral("摘要%1").arg(i));
-      if (!insert.exec())
-        fail("filling failed");
-    }
-    exec(q, QStringLiteral("COMMIT"));
-    exec(q, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-  }
-  db.close();
-  db = QSqlDatabase();
-  QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+      bench::exec(q, statement);
+    bench::exec(q, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  });
 }
 
 QNetworkReply *post(QNetworkAccessManager &manager, quint16 port, const Fields &fields)
 {
   return testing::postMultipart(manager, port, fields);
-}
-
-QByteArray answerOf(QNetworkAccessManager &manager, quint16 port, const Fields &fields)
-{
-  QNetworkReply *reply = post(manager, port, fields);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-  reply->deleteLater();
-  return reply->readAll();
-}
-
-QString standinProgram()
-{
-  return qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR)) + QStringLiteral("/norvane");
 }
 
 struct Shape {
@@ -150,16 +87,7 @@ struct Figures {
 Figures measure(const QString &path, const Fields &request)
 {
   QProcess standin;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TARVIK_STANDIN_SAMPLE_DATA"), QStringLiteral("0"));
-  standin.setProcessEnvironment(env);
-  standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), path});
-  if (!standin.waitForReadyRead(30000))
-    fail("the stand-in did not start");
-  const quint16 port = quint16(standin.readLine().trimmed().split(':').last().toUInt());
-  if (port == 0)
-    fail("the stand-in did not listen");
+  const quint16 port = bench::startNorvane(standin, path);
   QNetworkAccessManager manager;
   manager.setProxy(QNetworkProxy::NoProxy);
   answerOf(manager, port, {{QStringLiteral("method"), QStringLiteral("api.init")}, {QStringLiteral("agent_id"), "1"}});
@@ -227,19 +155,10 @@ int main(int argc, char *argv[])
 
   QTemporaryDir dir;
   const QString filled = dir.filePath(QStringLiteral("filled.sqlite"));
-  {
-    // The stand-in makes its tables and leaves.
-    QProcess standin;
-    standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), filled});
-    if (!standin.waitForReadyRead(30000))
-      fail("the stand-in did not start");
-    standin.terminate();
-    standin.waitForFinished(10000);
-  }
+  bench::makeDatabase(filled);
   QElapsedTimer fillClock;
   fillClock.start();
-  fill(filled, count, megabytes);
+  bench::fillArticles(filled, count, qint64(megabytes) * 1000 * 1000);
   std::printf("%d articles of %d MB filled in %.1f s (database %.0f MB)\n", count, megabytes,
               fillClock.nsecsElapsed() / 1e9, QFileInfo(filled).size() / 1048576.0);
 

@@ -24,6 +24,7 @@
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
 #include "core/base/crypto.h"
+#include "core/base/platform.h"
 #include "core/base/settings_store.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
@@ -276,6 +277,7 @@ int runApplication(int argc, char *argv[], const QByteArray &mode, int cycles, b
     qputenv("QT_QPA_PLATFORM", "offscreen");
   // No desktop credential service: the secrets go to the owner-only file, the same in every run.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-bench-bus");
+  tarvik::returnFreedMemoryPromptly();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
   QApplication::setOrganizationName(QStringLiteral("Tarvik"));

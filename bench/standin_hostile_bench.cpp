@@ -7,6 +7,7 @@
 // (400 bodies of 1,048,576 bytes, all but their last byte sent), drip (three 60 MB bodies sent a
 // byte every 10 s beside a real 5 MB upload). TARVIK_ASSET_DIR points it at another build's norvane.
 
+#include "bench/norvane_process.h"
 #include "tests/support/peak_memory.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,9 @@
 
 namespace {
 
-constexpr qint64 kMiB = 1024 * 1024;
+using bench::fail;
 
-[[noreturn]] void fail(const char *what)
-{
-  std::fprintf(stderr, "%s\n", what);
-  std::exit(1);
-}
+constexpr qint64 kMiB = 1024 * 1024;
 
 void waitFor(const std::function<bool()> &done, int timeoutMs)
 {
@@ -130,23 +127,11 @@ struct Standin {
 std::unique_ptr<Standin> startStandin()
 {
   auto standin = std::make_unique<Standin>();
-  const QString program =
-      qEnvironmentVariable("TARVIK_ASSET_DIR", QStringLiteral(TARVIK_BENCH_ASSET_DIR)) + QStringLiteral("/norvane");
   standin->process.setChildProcessModifier([] {
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_NOFILE, &limit);
   });
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TARVIK_STANDIN_SAMPLE_DATA"), QStringLiteral("0"));
-  standin->process.setProcessEnvironment(env);
-  standin->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  standin->process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                   standin->dir.filePath(QStringLiteral("standin.sqlite"))});
-  if (!standin->process.waitForReadyRead(30000))
-    fail("the stand-in did not start");
-  standin->port = quint16(standin->process.readLine().trimmed().split(':').last().toUInt());
-  if (standin->port == 0)
-    fail("the stand-in did not listen");
+  standin->port = bench::startNorvane(standin->process, standin->dir.filePath(QStringLiteral("standin.sqlite")));
   if (call(standin->port, form({{"method", "api.init"}, {"agent_id", "1"}}), 10000).isEmpty())
     fail("api.init got no answer");
   return standin;

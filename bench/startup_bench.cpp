@@ -18,6 +18,7 @@
 #include "app/register_pages.h"
 #include "core/base/app_state.h"
 #include "core/base/backend_launcher.h"
+#include "core/base/platform.h"
 #include "core/base/settings_store.h"
 #include "core/controls/busy.h"
 #include "core/controls/overlay.h"
@@ -130,6 +131,7 @@ int once(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
   // No desktop credential service: the secrets go to the owner-only file, the same in every run.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-bench-bus");
+  tarvik::returnFreedMemoryPromptly();
   BenchApp app(argc, argv);
   // A blinking caret would keep the window from ever resting.
   QApplication::setCursorFlashTime(0);

@@ -6,6 +6,7 @@
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
 #include "core/controls/overlay.h"
+#include "core/controls/page_parts.h"
 #include "core/controls/remote_picture.h"
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
@@ -98,12 +99,6 @@ HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
   setObjectName(QStringLiteral("homePage"));
   frame()->setHideBackButton(true);
 
-  m_scrollArea = new QScrollArea;
-  m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
-  m_scrollArea->setFrameShape(QFrame::NoFrame);
-  m_scrollArea->setWidgetResizable(true);
-  m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("homeContent"));
   content->setAttribute(Qt::WA_StyledBackground, false);
@@ -113,13 +108,14 @@ HomePage::HomePage(const std::optional<Json> &arguments, QWidget *parent)
   column->addSpacing(35);
   buildSections(column);
   column->addStretch(1);
-  m_scrollArea->setWidget(content);
-  m_scrollArea->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
+  // Nothing of the page shows until its three lists are in (showSections): a section shown before
+  // the others would be pushed down when they come.
+  for (QWidget *section : {m_startSection, m_onlineSection, m_localSection})
+    section->hide();
+  m_scrollArea = pageScrollArea(content);
+  m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
   frame()->setBody(m_scrollArea);
-
   showDropTile();
-  showSections();
 }
 
 HomePage::~HomePage()
@@ -238,10 +234,14 @@ void HomePage::showDropTile()
   m_localGrid->setLeadingTiles({m_dropTile});
 }
 
+// All sections at once, in the places they keep: the first frame that shows any of them is the
+// page's final layout.
 void HomePage::showSections()
 {
   m_startSection->setVisible(!m_basicPacks->isEmpty());
   m_onlineSection->setVisible(!m_onlinePacks->isEmpty());
+  m_localSection->setVisible(true);
+  settleScrollArea(m_scrollArea);
 }
 
 void HomePage::openInstall(const Json &pack)

@@ -30,6 +30,7 @@ namespace standin {
 //   25 keywords_list_copy: the ids of changed keywords, so the keyword list's copy reads only those again
 //   26 media_publish_counts: publish tasks counted by status and job, so a tab's total needs no count
 //   27 articles_running_list: the list columns of running articles in their own index, so the task tab reads no article
+//   28 articles_drop_running_index: the index of running articles' ids dropped, since 27's holds them
 void registerAllMethods(Registry &r)
 {
   registerCoreMethods(r);

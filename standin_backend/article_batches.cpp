@@ -24,6 +24,14 @@ QList<qint64> sortedOnce(QList<qint64> ids)
   return ids;
 }
 
+// Ends the call before its next batch once the backend stops: the batches committed stay, and the
+// stop waits for one batch, not for the whole library.
+void endWhenStopping(const Call &call)
+{
+  if (call.backend.stopping())
+    reject(StoppedCode, QStringLiteral("后台服务正在退出，操作已中止，已完成的部分已保存"));
+}
+
 // Lets the writers that wait go first, unless the batches run inside a transaction of the caller's,
 // which keeps the lock whatever they do.
 void letWaitingWritersIn(const Call &call)
@@ -40,6 +48,7 @@ void readArticlesInBatches(const Call &call, const QList<qint64> &ids, const QSt
 {
   const QList<qint64> sorted = sortedOnce(ids);
   for (qsizetype next = 0; next < sorted.size();) {
+    endWhenStopping(call);
     const auto batch = [&] {
       QElapsedTimer clock;
       clock.start();
@@ -80,6 +89,7 @@ qint64 changeArticlesInBatches(const Call &call, const QList<qint64> &ids, const
   qint64 changed = 0;
   qsizetype rows = kFirstChangeRows;
   for (qsizetype next = 0; next < sorted.size();) {
+    endWhenStopping(call);
     const qsizetype count = std::min(rows, sorted.size() - next);
     Filter batch;
     batch.idIn(idColumn, sorted.mid(next, count));
@@ -103,6 +113,7 @@ void stepInBatches(const Call &call, qsizetype count, const std::function<void(q
                    const BatchBounds &bounds)
 {
   for (qsizetype next = 0; next < count;) {
+    endWhenStopping(call);
     call.transaction([&] {
       QElapsedTimer clock;
       clock.start();

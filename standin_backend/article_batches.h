@@ -7,7 +7,8 @@
 // rewrites the whole row, its text included, and the undo data of one statement stays in memory
 // until that statement ends: a statement that changed every article at once held all their text
 // there. Such a method is registered with `Access::Batches`: it runs without the method's own
-// transaction, and each batch that writes commits on its own.
+// transaction, and each batch that writes commits on its own. Once the backend stops, each of
+// these ends before its next batch with a Rejection (`StoppedCode`): the batches committed stay.
 
 #include "standin_backend/standin.h"
 

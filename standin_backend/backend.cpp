@@ -74,9 +74,11 @@ Backend::Backend(Options options, QObject *parent)
 
 Backend::~Backend()
 {
+  d->stopping = true;
   d->stopServing();
   // The workers finish what they run (and close their connections) before anything goes; the
-  // answers they gave still go out, so that no running request ends without one.
+  // answers they gave still go out, so that no running request ends without one. A call over the
+  // whole article library ends after its current batch.
   if (d->workers)
     d->workers->stop();
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -105,6 +107,11 @@ QSqlDatabase Backend::database() const
 QString Backend::sharedKey() const
 {
   return d->sharedKey;
+}
+
+bool Backend::stopping() const
+{
+  return d->stopping;
 }
 
 bool Backend::initialised() const
@@ -157,6 +164,7 @@ quint16 Backend::start()
 {
   if (d->port != 0)
     return d->port;
+  d->stopping = false;
   if (!d->openDatabase(*this))
     return 0;
   if (!d->workers)
@@ -213,6 +221,7 @@ void Backend::Impl::upgradeToStatusStream(QTcpSocket *socket)
 
 void Backend::stop()
 {
+  d->stopping = true;
   d->stopServing();
   // The end of a run ("api.exit" in the application's process too): what was written stands in
   // the database itself, and the log is empty.

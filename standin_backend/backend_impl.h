@@ -55,6 +55,7 @@ struct Backend::Impl : HttpService {
   QByteArray secretKey;
   std::atomic<bool> initialised{false};
   std::atomic<quint16> port{0};
+  std::atomic<bool> stopping{false};
   mutable QMutex sessionMutex;
   QString sessionKey;
   FailureThrottle loginThrottle;

@@ -139,29 +139,36 @@ QSqlDatabase Backend::Impl::connectionForThisThread() const
     return {};
   QThread *thread = QThread::currentThread();
   QMutexLocker lock(&connectionsMutex);
-  if (const auto it = connections.constFind(thread); it != connections.cend())
-    return *it;
-  QSqlDatabase db =
-      QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
-  db.setDatabaseName(databasePath);
-  // A writer waits for the one ahead of it (an import may hold the lock for seconds) rather than
-  // failing: the client waits as long as it takes.
-  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-  if (!db.open())
-    qWarning("standin: cannot open the database: %s", qPrintable(db.lastError().text()));
-  else {
-    exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-    exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // A log that was folded in whole is cut back to its bound rather than kept at its largest.
-    exec(db, QStringLiteral("PRAGMA journal_size_limit = %1").arg(options.logLimitBytes));
-    // No memory map: the pages a connection maps count in the process's memory for as long as it
-    // stays open (each worker's connection its own), so one call that read a large table would
-    // leave the process that much larger. Read calls go through the system's file cache instead.
-    exec(db, QStringLiteral("PRAGMA mmap_size = 0"));
-    // Sorts stay in memory.
-    exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
+  auto it = connections.find(thread);
+  if (it == connections.end()) {
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionPrefix + QString::number(++connectionCount));
+    db.setDatabaseName(databasePath);
+    // A writer waits for the one ahead of it (an import may hold the lock for seconds) rather than
+    // failing: the client waits as long as it takes.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    it = connections.insert(thread, db);
   }
-  connections.insert(thread, db);
+  if (it->isOpen())
+    return *it;
+  // Opened on first use, and again on the next call after an open that failed (the process out of
+  // descriptors for a moment): the workers live as long as the process, and a thread's connection
+  // that stayed closed would fail every call that thread runs.
+  QSqlDatabase &db = *it;
+  if (!db.open()) {
+    qWarning("standin: cannot open the database: %s", qPrintable(db.lastError().text()));
+    return db;
+  }
+  exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+  exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+  // A log that was folded in whole is cut back to its bound rather than kept at its largest.
+  exec(db, QStringLiteral("PRAGMA journal_size_limit = %1").arg(options.logLimitBytes));
+  // No memory map: the pages a connection maps count in the process's memory for as long as it
+  // stays open (each worker's connection its own), so one call that read a large table would
+  // leave the process that much larger. Read calls go through the system's file cache instead.
+  exec(db, QStringLiteral("PRAGMA mmap_size = 0"));
+  // Sorts stay in memory.
+  exec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
   return db;
 }
 

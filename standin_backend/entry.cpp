@@ -49,10 +49,8 @@ TARVIK_EXPORT void start()
     return;
   if (g_started.exchange(true))
     return;
-  // In the application's process: what the backend's large answers took goes back to the system,
-  // rather than being kept for the window's life. The setting is the process's; for the window it
-  // only means that its own large blocks (pictures, long lists) go back when freed too.
-  standin::returnFreedMemoryPromptly();
+  // The allocator's settings are the process's, made by its executable's `main` (the
+  // application's), not by a library it loads.
 
   standin::Options options;
   standin::applyEnvironment(options);

@@ -200,7 +200,8 @@ ExcelRefusal wantedRelationships(const ZipReader &zip, const QString &part, cons
     const QXmlStreamAttributes a = xml.attributes();
     if (a.value(QLatin1String("TargetMode")) == u"External")
       continue;
-    // A later relationship of the same id wins, as it did when they were gathered by id.
+    // The last relationship of the id counts (each one found overwrites `ofId`), and the first of
+    // the kind (`ofKind` is filled once).
     const bool isId = ofId && a.value(QLatin1String("Id")) == id;
     const bool isKind = ofKind && ofKind->isEmpty() && a.value(QLatin1String("Type")).endsWith(typeEnd);
     if (isId || isKind) {

@@ -117,20 +117,29 @@ void settleArticleWriting(const Call &call)
     qint64 apiId;
     QString script;
   };
+  // The due jobs are read without the write lock (a list that polls finds none most of the time);
+  // each is claimed under the lock below.
   QList<Job> due;
-  QSqlQuery q = call.query(QStringLiteral("SELECT article_id, api_id, script FROM article_write_jobs WHERE due_ms <= ?"
-                                          " ORDER BY article_id"),
-                           {now});
-  while (q.next())
-    due.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
+  {
+    QSqlQuery q = call.query(
+        QStringLiteral(
+            "SELECT article_id, api_id, script FROM article_write_jobs WHERE due_ms <= ? ORDER BY article_id"),
+        {now});
+    while (q.next())
+      due.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
+  }
   if (due.isEmpty())
     return;
   const Handler *write = call.backend.registry().find(QStringLiteral("article.write"));
   for (const Job &job : due) {
     call.transaction([&] {
+      // The job is claimed first: a reader on another worker that read the same due jobs then finds
+      // it gone and leaves the article alone, and so an edit saved after this writing stays.
+      if (call.query(QStringLiteral("DELETE FROM article_write_jobs WHERE article_id = ?"), {job.articleId})
+              .numRowsAffected() <= 0)
+        return;
       QSqlQuery article =
           call.query(QStringLiteral("SELECT title, keywords FROM articles WHERE id = ?"), {job.articleId});
-      call.query(QStringLiteral("DELETE FROM article_write_jobs WHERE article_id = ?"), {job.articleId});
       if (!article.next())
         return;
       QString title = article.value(0).toString();

@@ -47,7 +47,6 @@ const char *const taskSchema =
 const char *const listIndexes[] = {
     "CREATE INDEX IF NOT EXISTS articles_status_id ON articles (status, id)",
     "CREATE INDEX IF NOT EXISTS articles_keyword_id ON articles (keyword_id, id)",
-    "CREATE INDEX IF NOT EXISTS articles_running ON articles (id) WHERE status = 0 OR msg <> ''",
     "CREATE INDEX IF NOT EXISTS article_tasks_ends ON article_tasks (ends_at)",
 };
 
@@ -736,6 +735,10 @@ void registerArticleListMethods(Registry &r)
                  QStringLiteral("CREATE INDEX IF NOT EXISTS articles_running_list ON articles"
                                 " (id, title, description, thumbnail, keywords, status, msg, keyword_id)"
                                 " WHERE status = 0 OR msg <> ''"));
+  // The index of the running articles' ids alone, which the one above holds too: one index fewer
+  // to keep at every change of an article.
+  r.addMigration(28, QStringLiteral("articles_drop_running_index"),
+                 QStringLiteral("DROP INDEX IF EXISTS articles_running"));
 
   r.add(QStringLiteral("article.search"), articleSearch, Access::Reads);
   r.add(QStringLiteral("article.task.search"), articleTaskSearch, Access::Reads);

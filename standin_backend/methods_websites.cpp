@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -51,39 +52,6 @@ constexpr qint64 kMaxPageSize = 1000;
 
 // ---- reading requests --------------------------------------------------------------------------
 
-// A flag sent as "true"/"false" (or 1/0); missing gives the fallback, anything else is refused.
-bool needFlag(const Call &call, const char *key, bool fallback)
-{
-  if (!call.has(key))
-    return fallback;
-  const QString text = call.text(key).trimmed().toLower();
-  if (text == u"true" || text == u"1")
-    return true;
-  if (text == u"false" || text == u"0" || text.isEmpty())
-    return false;
-  reject(BadRequestCode, QStringLiteral("参数格式错误: %1").arg(QLatin1String(key)));
-}
-
-// The search words: blank and repeated ones are left out. The product dialogs send one search
-// text under the singular `keyword`, which counts word by word.
-QStringList searchWords(const Call &call)
-{
-  QStringList words;
-  QSet<QString> seen;
-  QStringList items = call.list("keywords");
-  if (call.has("keyword"))
-    items += call.text("keyword").split(u' ', Qt::SkipEmptyParts);
-  for (const QString &item : items) {
-    const QString word = item.trimmed();
-    if (!word.isEmpty() && !seen.contains(word)) {
-      seen.insert(word);
-      words.append(word);
-    }
-  }
-  Filter::checkWords(words);
-  return words;
-}
-
 // Every word must stand in the domains or the title. Words of three characters or more are looked
 // up in the trigram index (each as a quoted phrase, so no word is read as query syntax); shorter
 // ones, which a trigram cannot hold, are matched directly.
@@ -120,7 +88,7 @@ Filter websiteFilter(const Call &call, bool withTap)
     filter.add(QStringLiteral("w.gid = ?"), {*gid});
   if (const auto hostId = call.optInt("host_id"); hostId && *hostId > 0)
     filter.add(QStringLiteral("w.host_id = ?"), {*hostId});
-  addKeywordFilter(filter, searchWords(call));
+  addKeywordFilter(filter, requestWords(call));
   return filter;
 }
 
@@ -132,33 +100,12 @@ QList<qint64> idsOf(QSqlQuery &q)
   return ids;
 }
 
-// The websites a selection names: everything the filters list minus the unticked ones, or the
-// ticked ids. A selection that names nothing is refused rather than read as "everything".
-QList<qint64> selectedWebsites(const Call &call, bool withTap)
-{
-  const bool checkAll = needFlag(call, "check_all", false);
-  const QList<qint64> checkIds = call.intList("check_ids");
-  const QList<qint64> uncheckIds = call.intList("uncheck_ids");
-  Filter filter;
-  if (checkAll) {
-    filter = websiteFilter(call, withTap);
-    filter.idNotIn(QStringLiteral("w.id"), uncheckIds);
-  } else {
-    if (checkIds.isEmpty())
-      reject(BadRequestCode, QStringLiteral("请勾选需要操作的网站"));
-    filter.idIn(QStringLiteral("w.id"), checkIds);
-  }
-  settleWebsiteTasks(call);
-  QSqlQuery q =
-      call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY w.id"),
-                 filter.values());
-  const QList<qint64> ids = idsOf(q);
-  if (ids.isEmpty())
-    reject(NotFoundCode, QStringLiteral("所选网站不存在或已删除"));
-  return ids;
-}
-
-using SiteFacts = WebsiteFacts;
+// What a task on a website is made from.
+struct SiteFacts {
+  qint64 id;
+  QString mainDomain;
+  QString appBase;
+};
 
 QList<SiteFacts> factsOf(const Call &call, const QList<qint64> &ids)
 {
@@ -253,7 +200,7 @@ Json webSearch(Call &call)
                                   : WebsiteQuery::Tab::All;
   query.gid = call.optInt("gid").value_or(0);
   query.hostId = call.optInt("host_id").value_or(0);
-  query.words = searchWords(call);
+  query.words = requestWords(call);
   query.ids = call.intList("ids");
   query.statuses = call.intList("status");
   // Only known orders; anything else falls back to the newest first.
@@ -300,7 +247,7 @@ Json webGet(Call &call)
 
 Json webTipClear(Call &call)
 {
-  const QList<qint64> ids = selectedWebsites(call, false);
+  const QList<qint64> ids = selectedWebsiteIds(call, false);
   Filter filter;
   call.query(QStringLiteral("UPDATE websites SET tip = ''") + whereIdIn(ids, filter), filter.values());
   return ok({{"msg", "消息已清除"}});
@@ -314,7 +261,7 @@ Json webUpdate(Call &call)
   const qint64 gid = call.needInt("value");
   if (!call.query(QStringLiteral("SELECT 1 FROM web_groups WHERE id = ?"), {gid}).next())
     reject(NotFoundCode, QStringLiteral("分组不存在或已删除"));
-  const QList<qint64> ids = selectedWebsites(call, true);
+  const QList<qint64> ids = selectedWebsiteIds(call, true);
   Filter filter;
   call.query(QStringLiteral("UPDATE websites SET gid = ?") + whereIdIn(ids, filter),
              QVariantList{gid} + filter.values());
@@ -353,7 +300,7 @@ Json webSslApply(Call &call)
     reject(BadRequestCode, QStringLiteral("请选择证书类型"));
   if (sslAuto > 0 && !call.query(QStringLiteral("SELECT 1 FROM cdn_account WHERE id = ?"), {sslAuto}).next())
     reject(NotFoundCode, QStringLiteral("Cloudflare账号不存在"));
-  const QList<qint64> ids = selectedWebsites(call, true);
+  const QList<qint64> ids = selectedWebsiteIds(call, true);
   Filter filter;
   call.query(QStringLiteral("UPDATE websites SET ssl_auto = ?") + whereIdIn(ids, filter),
              QVariantList{sslAuto} + filter.values());
@@ -389,11 +336,11 @@ Json webSslClose(Call &call)
 
 Json webDelete(Call &call)
 {
-  const bool onServer = needFlag(call, "del_web", false);
-  const bool withDatabase = needFlag(call, "del_db", false);
+  const bool onServer = requestFlag(call, "del_web", false);
+  const bool withDatabase = requestFlag(call, "del_db", false);
   if (withDatabase && !onServer)
     reject(BadRequestCode, QStringLiteral("删除数据库需同时删除服务器上的网站"));
-  const QList<qint64> ids = selectedWebsites(call, true);
+  const QList<qint64> ids = selectedWebsiteIds(call, true);
   if (!onServer) {
     deleteWebsites(call, ids);
     return ok({{"msg", "网站已删除"}});
@@ -504,25 +451,58 @@ void addSampleData(Call &call)
 
 } // namespace
 
-QList<qint64> selectedWebsiteIds(const Call &call, bool withTap)
-{
-  return selectedWebsites(call, withTap);
-}
-
 bool requestFlag(const Call &call, const char *key, bool fallback)
 {
-  return needFlag(call, key, fallback);
+  if (!call.has(key))
+    return fallback;
+  const QString text = call.text(key).trimmed().toLower();
+  if (text == u"true" || text == u"1")
+    return true;
+  if (text == u"false" || text == u"0" || text.isEmpty())
+    return false;
+  reject(BadRequestCode, QStringLiteral("参数格式错误: %1").arg(QLatin1String(key)));
 }
 
 QStringList requestWords(const Call &call)
 {
-  return searchWords(call);
+  QStringList words;
+  QSet<QString> seen;
+  QStringList items = call.list("keywords");
+  if (call.has("keyword"))
+    items += call.text("keyword").split(u' ', Qt::SkipEmptyParts);
+  for (const QString &item : items) {
+    const QString word = item.trimmed();
+    if (!word.isEmpty() && !seen.contains(word)) {
+      seen.insert(word);
+      words.append(word);
+    }
+  }
+  Filter::checkWords(words);
+  return words;
 }
 
-void startWebsiteTasks(const Call &call, const QList<qint64> &ids,
-                       const std::function<WebsiteTask(const WebsiteFacts &)> &make)
+QList<qint64> selectedWebsiteIds(const Call &call, bool withTap)
 {
-  startTasks(call, ids, make);
+  const bool checkAll = requestFlag(call, "check_all", false);
+  const QList<qint64> checkIds = call.intList("check_ids");
+  const QList<qint64> uncheckIds = call.intList("uncheck_ids");
+  Filter filter;
+  if (checkAll) {
+    filter = websiteFilter(call, withTap);
+    filter.idNotIn(QStringLiteral("w.id"), uncheckIds);
+  } else {
+    if (checkIds.isEmpty())
+      reject(BadRequestCode, QStringLiteral("请勾选需要操作的网站"));
+    filter.idIn(QStringLiteral("w.id"), checkIds);
+  }
+  settleWebsiteTasks(call);
+  QSqlQuery q =
+      call.query(QStringLiteral("SELECT w.id FROM websites w") + filter.where() + QStringLiteral(" ORDER BY w.id"),
+                 filter.values());
+  const QList<qint64> ids = idsOf(q);
+  if (ids.isEmpty())
+    reject(NotFoundCode, QStringLiteral("所选网站不存在或已删除"));
+  return ids;
 }
 
 void registerWebsiteMethods(Registry &r)

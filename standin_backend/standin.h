@@ -85,6 +85,7 @@ enum FailCode : int {
   ForbiddenCode = 403,     // the request came from a web page, or named another host
   BusyCode = 503,          // the request waited too long for room to read its body
   NotInitialisedCode = 17, // "api.init" has not been received yet
+  StoppedCode = 503,       // the backend stops: a call over many records ended between two batches
 };
 
 // A whole number that fits in 64 bits: JSON integers, whole reals ("3.0", 3.0) and their texts.
@@ -521,7 +522,8 @@ bool makePrivateFolder(const QString &path);
 // a megabyte and more are mapped on their own and go back to the system when freed, and free
 // memory at the end of a thread's heap goes back at once. (glibc otherwise raises both bounds after
 // the first large block is freed, and each thread's heap keeps up to twice that block.) A
-// process-wide setting: the executable and the library's `start` make it for their process.
+// process-wide setting, made by each executable's `main`: norvane's calls this, and the
+// application makes the same setting for its own process, into which it loads the backend library.
 void returnFreedMemoryPromptly();
 
 // <generic data folder>/tarvik-standin/standin.sqlite, shared by the executable and the library.
@@ -543,8 +545,12 @@ public:
   quint16 start();
   quint16 port() const;
   // Stops listening and closes the status streams; the database stays open, with its write-ahead
-  // log folded in and emptied (waiting a moment for a reader or writer still at work).
+  // log folded in and emptied (waiting a moment for a reader or writer still at work). A call over
+  // many records that still runs ends after its current batch, as it does when the backend goes.
   void stop();
+  // Set by `stop` and as the backend goes, until the next `start`: calls over many records end
+  // between two batches (the batches committed stay) rather than holding the stop up.
+  bool stopping() const;
 
   // The methods, schema, statics and status provider; all areas are registered at construction.
   // Tests may add to it before start() and replace methods at any time.

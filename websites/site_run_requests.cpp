@@ -1,6 +1,7 @@
 #include "websites/site_run_requests.h"
 
 #include "core/base/api_client.h"
+#include "websites/website_requests.h"
 
 namespace tarvik {
 

@@ -1,7 +1,5 @@
 #include "websites/site_target.h"
 
-#include "core/base/answer_decoding.h"
-#include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 
 namespace tarvik {
@@ -62,18 +60,6 @@ void SiteTarget::writeTo(Json &map) const
 {
   filters.writeTo(map);
   selection.writeTo(map);
-}
-
-QCoro::Task<Json> refuseNothingNamed()
-{
-  co_return localAnswer(-1, QStringLiteral("请勾选需要操作的网站"));
-}
-
-QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map)
-{
-  if (target.namesNothing())
-    return refuseNothingNamed();
-  return callApi(std::move(map));
 }
 
 } // namespace tarvik

@@ -3,7 +3,6 @@
 #include "core/base/json.h"
 #include "core/base/selection_model.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -37,10 +36,5 @@ struct SiteTarget {
   // The filter keys, then the selection keys (`check_all`, `check_ids`, `uncheck_ids`).
   void writeTo(Json &map) const;
 };
-
-// The answer (-1, "请勾选需要操作的网站") a request that names no website gets instead of being sent.
-QCoro::Task<Json> refuseNothingNamed();
-// Sends `map`, or refuses it when `target` names nothing.
-QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map);
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "websites/website_requests.h"
 
+#include "core/base/answer_decoding.h"
 #include "core/base/api_client.h"
 #include "core/base/shared_requests.h"
 
@@ -25,6 +26,18 @@ void appendValues(Json &map, const Json &extra)
 }
 
 } // namespace
+
+QCoro::Task<Json> refuseNothingNamed()
+{
+  co_return localAnswer(-1, QStringLiteral("请勾选需要操作的网站"));
+}
+
+QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map)
+{
+  if (target.namesNothing())
+    return refuseNothingNamed();
+  return callApi(std::move(map));
+}
 
 QCoro::Task<Json> clearSiteTips(SiteTarget target)
 {

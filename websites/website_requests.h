@@ -13,6 +13,12 @@
 // read the empty selection as every website.
 namespace tarvik {
 
+// The answer (-1, "请勾选需要操作的网站") a request that names no website gets instead of being sent.
+QCoro::Task<Json> refuseNothingNamed();
+// Sends `map`, or refuses it when `target` names nothing: the road of every wrapper here and of the
+// SQL and TDK runners' (site_run_requests.h).
+QCoro::Task<Json> sendForSites(const SiteTarget &target, Json map);
+
 // "web.tip.clear": the messages of the target (no `tap`).
 QCoro::Task<Json> clearSiteTips(SiteTarget target);
 // "web.update" with `column` "gid": the target's group.

@@ -23,6 +23,13 @@ bool terminateProcess(qint64 pid);
 QString processExecutable(qint64 pid);
 bool isProcessRunning(qint64 pid);
 
+// Sets the process's allocator up, from `main` before anything else: blocks of a megabyte and more
+// are mapped on their own and go back to the system as soon as they are freed, and free memory at
+// the end of a thread's heap goes back at once. The backend library that runs in this process
+// builds large answers now and then, and the window's own large blocks (pictures, long lists) go
+// back when freed too. (glibc otherwise raises both bounds after the first large block is freed.)
+void returnFreedMemoryPromptly();
+
 // Hands the memory the program has freed back to the system a moment from now, once what is being
 // torn down is gone: after a list of many thousands of records was dropped. The allocator would
 // otherwise keep it for later use, and the window would carry it. Calls close together give one

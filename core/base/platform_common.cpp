@@ -18,7 +18,17 @@ namespace tarvik {
 namespace {
 // Long enough for a torn-down dialog's deferred deletions to have run.
 constexpr int releaseDelayMs = 200;
+// Blocks at least this large are mapped on their own.
+constexpr int ownMappingBytes = 1024 * 1024;
 } // namespace
+
+void returnFreedMemoryPromptly()
+{
+#if defined(__GLIBC__)
+  // A fixed bound also fixes the heap's trim bound at its default (128 KB).
+  mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+#endif
+}
 
 void releaseFreedMemorySoon()
 {

@@ -10,6 +10,7 @@
 #include "core/controls/text_builders.h"
 #include "core/controls/theme.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -45,6 +46,15 @@ QScrollArea *pageScrollArea(QWidget *content)
   area->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
   return area;
+}
+
+void settleScrollArea(QScrollArea *area)
+{
+  // What the area does on the layout request it queued when its content changed, now: it sizes the
+  // content at the viewport's width, shows or hides its bar, and sizes the content again at the
+  // width the bar leaves.
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(area, &request);
 }
 
 QVBoxLayout *pageColumn(QWidget *content)

@@ -26,6 +26,11 @@ inline constexpr int pageBottomBarHeight = 55;
 QWidget *pageBottomBar(const QString &objectName, QHBoxLayout **row);
 // A vertical scroll area with a transparent background around `content`.
 QScrollArea *pageScrollArea(QWidget *content);
+// Sizes `area`'s content for what it holds now and shows or hides its bar at once, so that the next
+// frame shows the content in its final place. Left to itself the area does it on a queued layout
+// request, and a frame painted before that shows the new content squeezed into the old size. For a
+// page that shows many parts at once after a load.
+void settleScrollArea(QScrollArea *area);
 // A column for a page's scrolling content.
 QVBoxLayout *pageColumn(QWidget *content);
 // The white tile at the end of a grid that adds one more: a plus and `label` in bold indigo.

@@ -19,6 +19,8 @@ QCoro::Task<bool> FramedPage::askToLeave()
   co_return true;
 }
 
+void FramedPage::pageAboveClosed(const QString &, const Json &) {}
+
 void FramedPage::showEvent(QShowEvent *event)
 {
   QWidget::showEvent(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/json.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -21,6 +23,13 @@ public:
   // Pages without such work keep the defaults and close at once.
   virtual bool hasUnsavedWork() const { return false; }
   virtual QCoro::Task<bool> askToLeave();
+
+  // A page opened over this one (the page of `route`; empty for a page pushed as it was built)
+  // closed and handed back `result`, not null. It comes whoever opened that page: this page, or
+  // one of its dialogs that closed as it opened it, whose result then has no other taker. So a
+  // page that follows what the pages above it change hears it on either road. It comes once the
+  // closed page has left the stack, before an opener awaiting its push resumes.
+  virtual void pageAboveClosed(const QString &route, const Json &result);
 
 protected:
   // Runs once, at the first showing.

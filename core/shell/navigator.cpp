@@ -18,6 +18,7 @@ QPointer<Navigator> g_current;
 
 struct Navigator::Entry {
   QPointer<QWidget> page;
+  QString route; // empty for a page pushed as it was built
   Completion<Json> closed;
   QMetaObject::Connection goneElsewhere; // the page deleted while on the stack
 };
@@ -66,23 +67,29 @@ Navigator *Navigator::current()
   return g_current;
 }
 
+// The page goes on the stack at the call; the task only waits for it to close.
 QCoro::Task<Json> Navigator::push(const QString &route, std::optional<Json> arguments)
 {
-  return pushPage(generateRoute(route, arguments));
+  return awaitClosing(open(generateRoute(route, arguments), route));
 }
 
 QCoro::Task<Json> Navigator::pushPage(QWidget *page)
 {
-  Completion<Json> closed = open(page);
+  return awaitClosing(open(page, QString()));
+}
+
+QCoro::Task<Json> Navigator::awaitClosing(Completion<Json> closed)
+{
   co_return co_await closed;
 }
 
 // The replacing roads open their page here, with nobody awaiting it: no coroutine frame waits for
 // a page that may stay until the program ends.
-Completion<Json> Navigator::open(QWidget *page)
+Completion<Json> Navigator::open(QWidget *page, QString route)
 {
   auto entry = std::make_unique<Entry>();
   entry->page = page;
+  entry->route = std::move(route);
   Completion<Json> closed = entry->closed;
   if (m_changing) {
     m_waiting.push_back(std::move(entry));
@@ -151,7 +158,7 @@ void Navigator::pushReplacement(const QString &route, std::optional<Json> argume
   std::vector<std::unique_ptr<Entry>> removed;
   if (!m_entries.empty())
     removed.push_back(takeEntryAt(int(m_entries.size()) - 1));
-  open(page);
+  open(page, route);
   finishChange(std::move(removed), nullptr);
 }
 
@@ -172,7 +179,7 @@ void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arg
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
       (*it)->done(std::nullopt);
   }
-  open(page);
+  open(page, route);
   finishChange(std::move(removed), nullptr);
 }
 
@@ -183,9 +190,13 @@ void Navigator::pop(QWidget *page, Json result)
   for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
     if (m_entries[size_t(i)]->page == page) {
       m_changing = true;
+      QPointer<FramedPage> below = i > 0 ? qobject_cast<FramedPage *>(m_entries[size_t(i - 1)]->page) : nullptr;
       std::vector<std::unique_ptr<Entry>> removed;
       removed.push_back(takeEntryAt(i));
+      const QString route = removed.front()->route;
       finishChange(std::move(removed), result);
+      if (below && !result.is_null())
+        below->pageAboveClosed(route, result);
       return;
     }
   }

@@ -20,7 +20,8 @@ using RoutePredicate = std::function<bool(QWidget *page)>;
 bool keepNoRoute(QWidget *page); // always false: push-and-remove-until with it replaces the whole stack
 
 // The window's single page stack. Pages are opened by route name; the pages below the top one stay
-// alive (hidden). A page that is closed hands a result back to whoever awaited its push.
+// alive (hidden). A page that is closed hands a result back to whoever awaited its push, and, when
+// it closed itself (pop), to the page it was opened over (FramedPage::pageAboveClosed).
 //
 // Every change of the stack is atomic: openers waiting on removed pages resume only after the
 // change is complete and the removed pages are deleted (so an opener guarded by its own page stops
@@ -65,7 +66,8 @@ signals:
 
 private:
   struct Entry;
-  Completion<Json> open(QWidget *page);
+  Completion<Json> open(QWidget *page, QString route);
+  static QCoro::Task<Json> awaitClosing(Completion<Json> closed);
   void place(std::unique_ptr<Entry> entry);
   std::unique_ptr<Entry> takeEntryAt(int index);
   void finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result);

@@ -18,10 +18,15 @@ PagedList::PagedList(QObject *owner, Options options, Fetch fetch)
   // Rows taken out locally (deleted on the backend too) shift later pages forward; rows put in
   // above the last one (new on the backend too, such as an article just written) shift them back.
   // A page's own rows and a row moved within the list shift nothing.
-  connect(this, &RecordList::rowRemoved, this, [this] { ++m_shiftSincePage; });
+  connect(this, &RecordList::rowRemoved, this, [this] {
+    ++m_shiftSincePage;
+    ++m_shiftSinceReload;
+  });
   connect(this, &RecordList::rowsInserted, this, [this](int first, int count) {
-    if (!m_applying && first + count < size())
+    if (!m_applying && first + count < size()) {
       m_shiftSincePage -= count;
+      m_shiftSinceReload -= count;
+    }
   });
 }
 
@@ -120,14 +125,16 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
   const Json &records = jsonAt(answer, m_options.listKey.c_str());
   const size_t received = records.is_array() ? records.size() : 0;
   const bool replacing = !m_appending;
+  const qint64 shiftAsked = m_shiftAsked;
   int added = 0;
   m_applying = true;
   if (replacing) {
     setRows(records);
     m_shiftSincePage = 0;
+    m_shiftSinceReload = 0;
   } else {
     added = appendRecords(records);
-    m_shiftSincePage -= m_shiftAsked;
+    m_shiftSincePage -= shiftAsked;
   }
   m_applying = false;
   m_shiftAsked = 0;
@@ -143,11 +150,11 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
       m_observedPageSize = qint64(received);
     // Without a total, a short page is the last one; an empty page always is.
     m_exhausted = received == 0 || (!m_totalKnown && qint64(received) < m_options.pageSize);
-    if (replacing || added > 0) {
+    if (replacing) {
       m_fruitlessPages = 0;
-      m_totalWhenRowsCame = std::max<qint64>(0, answerTotal);
-    } else if (received > 0) {
-      m_exhausted = m_exhausted || fruitlessPageEndsPaging(page, answerTotal);
+      m_totalAtReload = std::max<qint64>(0, answerTotal);
+    } else if (added == 0 && received > 0) {
+      m_exhausted = m_exhausted || fruitlessPageEndsPaging(page, answerTotal, shiftAsked);
     }
   } else if (m_options.wholeListTotal) {
     const Json &total = jsonAt(answer, "total");
@@ -160,19 +167,26 @@ bool PagedList::apply(qint64 page, quint64 generation, const Json &answer)
 }
 
 // A later page that brought only rows already held. Rows that appeared on the backend above the
-// held ones push those into later pages: each page's worth that appeared can make one page bring
-// nothing new, and the total tells how many appeared. Paging goes on while the total grew by a
-// page's worth for every such page since a page last brought a row, and the pages asked do not
-// cover the total yet. A backend that repeats its rows without its total growing is asked no
-// further, and one whose total grows is asked at most once for each page's worth it grew by.
-bool PagedList::fruitlessPageEndsPaging(qint64 page, qint64 answerTotal)
+// held ones push those into later pages, a page's worth for each page's worth that appeared,
+// however many pages they span (the lower part of a tall block comes first as rows not yet held,
+// then the held rows behind it). So the rows that appeared are measured from the total of the
+// last load of page 1, less the rows the page itself put in and plus those it took out (the
+// backend's total counts those too), and every page of held rows since that load is counted:
+// paging goes on while that growth holds a page's worth for each of them and the pages asked do
+// not cover the total yet. A page asked back to make up for the page's own changes starts
+// up to a page short of where paging left off, so its held rows tell nothing of rows that
+// appeared and it is not counted; the page's own changes bound how many of those there are.
+// A backend that repeats its rows without its total growing is asked no further, and one whose
+// total grows is asked at most once for each page's worth it grew by.
+bool PagedList::fruitlessPageEndsPaging(qint64 page, qint64 answerTotal, qint64 shiftAsked)
 {
-  ++m_fruitlessPages;
   const qint64 size = backendPageSize();
   if (!m_totalKnown || size <= 0)
     return true;
+  if (shiftAsked % size == 0)
+    ++m_fruitlessPages;
   const bool covered = page >= answerTotal / size + (answerTotal % size != 0 ? 1 : 0);
-  const qint64 appeared = std::max<qint64>(0, answerTotal) - m_totalWhenRowsCame;
+  const qint64 appeared = std::max<qint64>(0, answerTotal - m_totalAtReload + m_shiftSinceReload);
   return covered || m_fruitlessPages > appeared / size;
 }
 

@@ -55,7 +55,8 @@ public:
 
   bool isPaged() const { return m_options.pageSize > 0; }
   // Fewer rows are held than the backend counts, and paging has not ended: the last page was not
-  // empty, and brought a row not yet held or showed rows appearing above the held ones.
+  // empty, and brought a row not yet held or came while rows that appeared above the held ones
+  // (since page 1 came) may still push held rows into the pages asked.
   bool hasMore() const;
   quint64 generation() const { return m_generation; }
 
@@ -83,7 +84,7 @@ private:
   bool apply(qint64 page, quint64 generation, const Json &answer);
   qint64 pageAfterRemovals();
   qint64 backendPageSize() const;
-  bool fruitlessPageEndsPaging(qint64 page, qint64 answerTotal);
+  bool fruitlessPageEndsPaging(qint64 page, qint64 answerTotal, qint64 shiftAsked);
 
   Options m_options;
   Fetch m_fetch;
@@ -91,14 +92,17 @@ private:
   bool m_busy = false; // a load of the current generation is under way
   qint64 m_nextPage = 1;
   bool m_totalKnown = false;
-  bool m_exhausted = false;       // paging ended: an empty page, or pages that brought nothing new
-  bool m_appending = false;       // the load under way adds a page (else it replaces the rows)
-  bool m_applying = false;        // an answer's rows are going in
-  qint64 m_shiftSincePage = 0;    // rows taken out less rows put in above the last since the last page came
-  qint64 m_shiftAsked = 0;        // of those, the ones the load under way makes up for
-  qint64 m_observedPageSize = 0;  // the backend's own page size, once seen
-  qint64 m_fruitlessPages = 0;    // pages in a row that brought only rows already held
-  qint64 m_totalWhenRowsCame = 0; // the total of the last answer that brought rows
+  bool m_exhausted = false;      // paging ended: an empty page, or pages that brought nothing new
+  bool m_appending = false;      // the load under way adds a page (else it replaces the rows)
+  bool m_applying = false;       // an answer's rows are going in
+  qint64 m_shiftSincePage = 0;   // rows taken out less rows put in above the last since the last page came
+  qint64 m_shiftAsked = 0;       // of those, the ones the load under way makes up for
+  qint64 m_shiftSinceReload = 0; // the same since page 1 came
+  qint64 m_observedPageSize = 0; // the backend's own page size, once seen
+  // Pages since page 1 came that brought only rows already held, those asked back for the page's
+  // own changes left out.
+  qint64 m_fruitlessPages = 0;
+  qint64 m_totalAtReload = 0; // the total of page 1's answer
 };
 
 } // namespace tarvik

@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -534,6 +535,55 @@ private slots:
     QTRY_VERIFY(!topDialogLayer());
     QTRY_COMPARE(images->size(), 2);
     QVERIFY(f.handle({{"method", "api.account.search"}, {"type", "image"}})["account_list"].size() == 2);
+  }
+
+  // On a card not set up, the dark veil shows its offer "点击设置…" alone: nothing of the card
+  // beneath (its title, its lines) is painted anywhere else on it, at both window sizes.
+  void veilShowsOnlyItsOffer_data()
+  {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x700") << QSize(1024, 700);
+    QTest::newRow("1366x800") << QSize(1366, 800);
+  }
+  void veilShowsOnlyItsOffer()
+  {
+    QFETCH(QSize, size);
+    MainWindow *window = MainWindow::instance();
+    const QSize before = window->size();
+    window->resize(size);
+    const auto restore = qScopeGuard([&] { window->resize(before); });
+    fillOneOfEach();
+    ApiSettingsPage *page = openPage();
+    QVERIFY(page);
+    int veiled = 0;
+    for (AccountSection section : {AccountSection::Text, AccountSection::Image, AccountSection::Translation}) {
+      for (ApiAccountCard *card : page->cards(section)) {
+        if (!card->veil())
+          continue;
+        ++veiled;
+        const QImage shot = card->grab().toImage();
+        auto *offer = card->veil()->findChild<TextLabel *>();
+        QVERIFY(offer && offer->isVisible());
+        QVERIFY(offer->text().remove(QChar(0x200B)).startsWith(QStringLiteral("点击设置")));
+        // The veil's face inside its rounded corners, the offer's text and its edge left out.
+        const QRect face = card->veil()->geometry().adjusted(6, 6, -6, -6);
+        const QRect offerPlace = QRect(offer->mapTo(card, QPoint(0, 0)), offer->size()).adjusted(-2, -2, 2, 2);
+        const QRgb veilColour = shot.pixel(face.topLeft());
+        QRect painted;
+        for (int y = face.top(); y <= face.bottom(); ++y)
+          for (int x = face.left(); x <= face.right(); ++x)
+            if (!offerPlace.contains(x, y) && shot.pixel(x, y) != veilColour)
+              painted |= QRect(x, y, 1, 1);
+        QVERIFY2(painted.isNull(), qPrintable(QStringLiteral("%1: painted under the veil at %2,%3 %4x%5")
+                                                  .arg(card->titleLine())
+                                                  .arg(painted.x())
+                                                  .arg(painted.y())
+                                                  .arg(painted.width())
+                                                  .arg(painted.height())));
+      }
+    }
+    QVERIFY(veiled >= 5); // 通义千问, 智谱清言, Kimi and OpenApi for text, OpenApi for pictures
+    saveShot(QStringLiteral("api_settings_veils.png"));
   }
 
   // The veil of an account not set up opens its editor; after the save the page loads again.

@@ -1,6 +1,8 @@
 // The article list end to end: the stand-in's list, task, bulk and import methods, and the page
 // and the import dialog driven as the operator would against it.
 
+#include "ai_writing/ai_write_dialog.h"
+#include "articles/article_edit_page.h"
 #include "articles/article_import_dialog.h"
 #include "articles/article_list_dialogs.h"
 #include "articles/article_list_page.h"
@@ -12,11 +14,14 @@
 #include "core/controls/dropdown_select.h"
 #include "core/controls/labeled_checkbox.h"
 #include "core/controls/text_input_field.h"
+#include "core/dialogs/alerts.h"
 #include "core/shell/navigator.h"
+#include "core/shell/page_frame.h"
 #include "core/shell/page_refresher.h"
 #include "core/shell/paged_list.h"
 #include "standin_backend/article_selection.h"
 #include "support/peak_memory.h"
+#include "support/quiet_time.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
 
@@ -399,11 +404,23 @@ private slots:
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无文章，点击右上角写文章。"));
   }
 
-  // Twenty drafts written on the backend while page 1 is shown push the loaded rows a page down:
-  // scrolling on still reaches the backend's last draft, each row once and in the backend's order,
-  // and paging then ends.
+  // Drafts written on the backend while page 1 is shown push the loaded rows down, by a page or
+  // more: scrolling on still reaches the backend's last draft, each row once and in the backend's
+  // order, and paging then ends. With two pages' worth and more, page 2 brings the lower part of
+  // the new drafts, then come pages of loaded rows, one for each further page's worth.
+  void pageReachesTheEndAfterRowsAppearOnTop_data()
+  {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QList<qint64>>("pages"); // asked for after page 1
+    QTest::newRow("one page") << 20 << QList<qint64>{2, 3, 4};
+    QTest::newRow("two pages") << 40 << QList<qint64>{2, 3, 4, 5};
+    QTest::newRow("two and a half pages") << 50 << QList<qint64>{2, 3, 4, 5};
+    QTest::newRow("three pages") << 60 << QList<qint64>{2, 3, 4, 5, 6};
+  }
+
   void pageReachesTheEndAfterRowsAppearOnTop()
   {
+    QFETCH(int, written);
     f.start();
     addArticles(30); // 24 drafts
     tarvik::ArticleListPage *page = openList();
@@ -411,34 +428,149 @@ private slots:
     tarvik::PagedList *rows = page->state()->rows();
     QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
     const QList<qint64> drafts = idsOf(search({{"limit", "100"}, {"status", Json{"0", "1"}}})["article_list"]);
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= written; ++i)
       QCOMPARE(f.call({{"method", "article.save"},
                        {"id", "0"},
                        {"title", QStringLiteral("新稿%1").arg(i).toStdString()},
                        {"content", "<p>正文</p>"},
                        {"status", "1"}})["code"],
                0);
+    // What the list shows at the end: page 1 as loaded, then every draft below a page's worth of
+    // the backend's list now, in its order.
+    QList<qint64> expected = drafts.mid(0, 20);
+    const QList<qint64> now = idsOf(search({{"limit", "100"}, {"status", Json{"0", "1"}}})["article_list"]);
+    for (qint64 id : now.mid(20))
+      if (!expected.contains(id))
+        expected << id;
     QList<standin::Json> asked;
     f.record(QStringLiteral("article.search"), &asked);
 
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
-    bar->setValue(bar->maximum());
-    // Page 2 brings only loaded rows; the grid's loading row, still in view, asks for page 3.
-    QTRY_COMPARE_WITH_TIMEOUT(rows->size(), 24, testing::kWaitMs);
-    // Scrolled to the end whenever rows came in, as the operator would.
+    // Scrolled to the end whenever rows came in, as the operator would; the grid's loading row,
+    // still in view after a page of loaded rows, asks for the next one.
     QVERIFY(QTest::qWaitFor(
         [&] {
           bar->setValue(bar->maximum());
           return !rows->hasMore() && !rows->isLoading();
         },
         testing::kWaitMs));
-    QCOMPARE(idsOf(Json(rows->rows())), drafts);
-    QCOMPARE(page->countText(), QStringLiteral("共发现 24/44 篇文章"));
+    QCOMPARE(idsOf(Json(rows->rows())), expected);
+    QCOMPARE(page->countText(), QStringLiteral("共发现 %1/%2 篇文章").arg(expected.size()).arg(24 + written));
     QList<qint64> pages;
     for (const standin::Json &request : asked)
       pages << tarvik::jsonInt(tarvik::jsonAt(request, "page"));
-    QCOMPARE(pages, (QList<qint64>{2, 3, 4})); // page 2 held only loaded rows; page 4 came back empty
+    QTEST(pages, "pages"); // the last one came back empty
+  }
+
+  // What the editor saved or deleted shows in the list and its count when the operator comes
+  // back, whether it was opened on a row or by 人工撰写 of the 写文章 dialog; an article that the
+  // list's filters do not take stays out, and the count stays the backend's.
+  void pageFollowsTheEditor_data()
+  {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("searchText");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("top"); // the first row's title afterwards
+    QTest::newRow("back without saving") << "back"
+                                         << ""
+                                         << "共发现 20/24 篇文章"
+                                         << "文章029";
+    QTest::newRow("saved") << "save"
+                           << ""
+                           << "共发现 20/24 篇文章"
+                           << "改过的标题";
+    QTest::newRow("deleted") << "delete"
+                             << ""
+                             << "共发现 19/23 篇文章"
+                             << "文章028";
+    QTest::newRow("saved as a new article") << "save as new"
+                                            << ""
+                                            << "共发现 21/25 篇文章"
+                                            << "改过的标题";
+    QTest::newRow("written by hand") << "by hand"
+                                     << ""
+                                     << "共发现 21/25 篇文章"
+                                     << "手写的文章";
+    QTest::newRow("written by hand, outside the search") << "by hand"
+                                                         << "文章0"
+                                                         << "共发现 20/24 篇文章"
+                                                         << "文章029";
+  }
+
+  void pageFollowsTheEditor()
+  {
+    QFETCH(QString, road);
+    QFETCH(QString, searchText);
+    f.start();
+    const QList<qint64> ids = addArticles(30); // 24 drafts, the newest 文章029
+    tarvik::ArticleListPage *page = openList();
+    QVERIFY(page);
+    if (!searchText.isEmpty()) {
+      testing::type(page->searchField(), searchText);
+      page->pressSearch();
+      QVERIFY(testing::settled());
+    }
+    QCOMPARE(page->countText(), QStringLiteral("共发现 20/24 篇文章"));
+
+    if (road == u"by hand") {
+      page->writeArticles();
+      auto *dialog = testing::waitForDialog<tarvik::AiWriteDialog>();
+      QVERIFY(dialog);
+      QVERIFY(testing::settled());
+      testing::type(dialog->titleField(0), QStringLiteral("手写的文章"));
+      QVERIFY(tarvik::pressDialogButton(QStringLiteral("人工撰写")));
+    } else {
+      page->openRow(ids[28]);
+    }
+    auto *editor = testing::current<tarvik::ArticleEditPage>();
+    QVERIFY(editor);
+    QPointer<tarvik::ArticleEditPage> guard(editor);
+    QList<standin::Json> asked;
+    f.record(QStringLiteral("article.search"), &asked);
+    if (road == u"delete") {
+      qobject_cast<QAbstractButton *>(editor->findChild<QWidget *>(QStringLiteral("deleteArticle")))->click();
+      QVERIFY(testing::waitForDialog<tarvik::AlertBox>());
+      QVERIFY(tarvik::pressDialogButton(QStringLiteral("确定")));
+    } else {
+      if (road != u"back") {
+        testing::type(editor->field(QStringLiteral("title")),
+                      road == u"by hand" ? QStringLiteral("手写的文章") : QStringLiteral("改过的标题"));
+        testing::type(editor->field(QStringLiteral("content")), QStringLiteral("<p>正文</p>"));
+        qobject_cast<QAbstractButton *>(editor->findChild<QWidget *>(QStringLiteral("saveArticle")))->click();
+        auto *alert = testing::waitForDialog<tarvik::AlertBox>();
+        QVERIFY(alert);
+        if (road == u"save as new")
+          alert->findChild<tarvik::LabeledCheckbox *>(QStringLiteral("saveAsNew"))->tapBox();
+        QVERIFY(tarvik::pressDialogButton(QStringLiteral("确定")));
+        QTRY_VERIFY(tarvik::topDialogLayer() == nullptr);
+        QVERIFY(testing::settled());
+      }
+      editor->frame()->goBack();
+    }
+    QTRY_VERIFY(!guard);
+    QCOMPARE(tarvik::Navigator::instance()->currentPage(), page);
+    QFETCH(QString, count);
+    QFETCH(QString, top);
+    // After a save or a deletion the list asks the backend, quietly, for the articles concerned.
+    const auto followUps = [&asked] {
+      return std::count_if(asked.cbegin(), asked.cend(), [](const standin::Json &request) {
+        return request.contains("ids") && !request["ids"].empty();
+      });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(page->countText(), count, testing::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->rowFor(idsOf(Json(page->state()->rows()->rows())).value(0))->title(), top,
+                              testing::kWaitMs);
+    if (road != u"back")
+      QTRY_COMPARE_WITH_TIMEOUT(followUps(), 1, testing::kWaitMs);
+    // Long enough for a loopback answer: nothing changes after.
+    QVERIFY(testing::staysTrueFor(300, [&] { return page->countText() == count; }));
+    QCOMPARE(followUps(), road == u"back" ? 0 : 1);
+    // The count is the backend's.
+    Json filters = {{"limit", "1"}, {"status", Json{"0", "1"}}};
+    if (!searchText.isEmpty())
+      filters["keywords"] = Json{searchText.toStdString()};
+    QCOMPARE(page->state()->rows()->total(), search(filters)["total"].get<qint64>());
   }
 
   // Ticking with 全选 and exceptions, then 导出, 代码, 分类 and 删除 on the selection.

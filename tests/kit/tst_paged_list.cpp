@@ -274,6 +274,105 @@ private slots:
     delete owner;
   }
 
+  // Paging against a backend that lists rows 1 to 10, newest first, four to a page, with rows
+  // written on top of it between the pages: "W8" writes eight (101 onwards, each on top). The page's
+  // own edits: "X3" takes row 3 out (deleted on the backend too), "T" puts a new row on top
+  // (written on the backend too). "R" loads page 1, "M" asks for the next page, "E" asks on until
+  // paging ends, as a view scrolled to its end does; each is answered at once. A repeating backend
+  // answers every page with its first four rows, its total counting what was written.
+  void rowsAppearingOnTop_data()
+  {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<QString>("pages"); // asked for, in order
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<qint64>("total");
+
+    QTest::newRow("nothing on top") << "R E" << false << "1,2,3"
+                                    << "1,2,3,4,5,6,7,8,9,10" << 10ll;
+    QTest::newRow("half a page on top") << "R W2 E" << false << "1,2,3,4"
+                                        << "1,2,3,4,5,6,7,8,9,10" << 12ll;
+    QTest::newRow("a page on top") << "R W4 E" << false << "1,2,3,4,5"
+                                   << "1,2,3,4,5,6,7,8,9,10" << 14ll;
+    // Page 2 brings the lower half of the new rows, page 3 only held rows, page 4 the rest.
+    QTest::newRow("two pages on top") << "R W8 E" << false << "1,2,3,4,5,6"
+                                      << "1,2,3,4,104,103,102,101,5,6,7,8,9,10" << 18ll;
+    QTest::newRow("two and a half pages on top") << "R W10 E" << false << "1,2,3,4,5,6"
+                                                 << "1,2,3,4,106,105,104,103,102,101,5,6,7,8,9,10" << 20ll;
+    QTest::newRow("three pages on top") << "R W12 E" << false << "1,2,3,4,5,6,7"
+                                        << "1,2,3,4,108,107,106,105,104,103,102,101,5,6,7,8,9,10" << 22ll;
+    QTest::newRow("two pages on top after page 2") << "R M W8 E" << false << "1,2,3,4,5,6"
+                                                   << "1,2,3,4,5,6,7,8,9,10" << 18ll;
+    QTest::newRow("a page on top, then two more") << "R W4 M W8 E" << false << "1,2,3,4,5,6,7"
+                                                  << "1,2,3,4,104,103,102,101,5,6,7,8,9,10" << 22ll;
+    // Row 3 taken out moves the rows below it up: page 2 is asked again, and with a row written on
+    // top it brings only held rows. That is the page's own doing, not the written row's.
+    QTest::newRow("a row on top and one taken out") << "R M W1 X3 E" << false << "1,2,2,3,4"
+                                                    << "1,2,4,5,6,7,8,9,10" << 10ll;
+    QTest::newRow("a row put in by the page, a page on top") << "R T W4 E" << false << "1,2,3,4,5"
+                                                             << "101,1,2,3,4,5,6,7,8,9,10" << 15ll;
+    QTest::newRow("repeating backend") << "R E" << true << "1,2"
+                                       << "1,2,3,4" << 10ll;
+    QTest::newRow("repeating backend, two pages written") << "R W8 E" << true << "1,2,3,4"
+                                                          << "1,2,3,4" << 18ll;
+  }
+
+  void rowsAppearingOnTop()
+  {
+    QFETCH(QString, script);
+    QFETCH(bool, repeating);
+    constexpr qint64 size = 4;
+    QList<qint64> stored; // the backend's rows, newest first
+    for (qint64 id = 1; id <= 10; ++id)
+      stored << id;
+    qint64 written = 100;
+    QList<qint64> firstRows;
+    FakeBackend backend;
+    QObject owner;
+    PagedList list(&owner, PagedList::Options{.listKey = "web_list", .pageSize = size}, backend.fetch());
+    const auto answerLast = [&] {
+      const qint64 asked = backend.requests.last()->page;
+      const QList<qint64> rows = repeating && !firstRows.isEmpty() ? firstRows : stored.mid((asked - 1) * size, size);
+      backend.answer(int(backend.requests.size()) - 1, page(text(rows), QString::number(stored.size())));
+    };
+    const auto askMore = [&] {
+      const qsizetype before = backend.requests.size();
+      list.loadMore();
+      if (backend.requests.size() > before)
+        answerLast();
+    };
+
+    for (const QString &op : script.split(QLatin1Char(' '))) {
+      if (op == QLatin1String("R")) {
+        list.reload();
+        answerLast();
+        firstRows = stored.mid(0, size);
+      } else if (op == QLatin1String("M")) {
+        askMore();
+      } else if (op == QLatin1String("E")) {
+        for (int asked = 0; asked < 50 && list.hasMore(); ++asked)
+          askMore();
+      } else if (op == QLatin1String("T")) {
+        stored.prepend(++written);
+        list.insert(0, records(QString::number(written))[0]);
+      } else if (op.startsWith(QLatin1Char('W'))) {
+        for (int i = op.mid(1).toInt(); i > 0; --i)
+          stored.prepend(++written);
+      } else if (op.startsWith(QLatin1Char('X'))) {
+        stored.removeOne(op.mid(1).toLongLong());
+        list.remove(Json(op.mid(1).toLongLong()));
+      }
+    }
+
+    QList<qint64> pages;
+    for (const auto &request : std::as_const(backend.requests))
+      pages << request->page;
+    QTEST(text(pages), "pages");
+    QTEST(shown(list), "rows");
+    QTEST(list.total(), "total");
+    QVERIFY(!list.hasMore());
+  }
+
   // Rows addressed by id, as the page's own actions change them: "top 9", "end 9", "set 2"
   // (replaced by a changed record), "del 2".
   void editsById_data()

@@ -1,4 +1,5 @@
 #include "core/controls/completion.h"
+#include "core/shell/framed_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/navigator.h"
 #include "core/shell/page_frame.h"
@@ -72,6 +73,16 @@ QCoro::Task<void> openThenOpenAgain(QPointer<QWidget> openingPage)
   if (openingPage)
     Navigator::instance()->push("/site/rsa");
 }
+
+// A page that notes what the pages closed over it hand back.
+class ResultListener : public FramedPage {
+public:
+  QStringList heard;
+  void pageAboveClosed(const QString &route, const Json &result) override
+  {
+    heard << route + QLatin1Char(' ') + QString::fromStdString(result.dump());
+  }
+};
 
 QCoro::Task<void> awaitValue(Completion<int> completion, bool *resumed)
 {
@@ -271,6 +282,33 @@ private slots:
     QTRY_VERIFY(result.done);
     QCOMPARE(result.value.dump(), std::string(R"({"saved":3})"));
     QCOMPARE(nav->currentPage(), home.data());
+  }
+
+  // A page that closed with a result hands it to the page it was opened over too, whoever opened
+  // it (a dialog that closed as it opened the page, say), before its awaited push resumes; a page
+  // closed without a result, or removed by another road, hands nothing.
+  void popHandsResultToThePageBelow()
+  {
+    Navigator *nav = Navigator::instance();
+    auto *listener = new ResultListener;
+    nav->pushPage(listener);
+    PushResult result;
+    awaitPush(nav->push("/site/host"), &result);
+    nav->pop(nav->currentPage(), Json{{"saved", 3}});
+    QCOMPARE(listener->heard, QStringList{R"(/site/host {"saved":3})"});
+    QVERIFY(!result.done);
+    QTRY_VERIFY(result.done);
+    QCOMPARE(result.value.dump(), std::string(R"({"saved":3})"));
+
+    QWidget *built = framedPage();
+    nav->pushPage(built);
+    nav->pop(built, Json::object());
+    nav->push("/site/rsa");
+    nav->pop(nav->currentPage());
+    nav->push("/site/rsa");
+    nav->pushReplacement("/site/host");
+    QCOMPARE(listener->heard, (QStringList{R"(/site/host {"saved":3})", " {}"}));
+    QCOMPARE(nav->currentPage()->objectName(), QString("/site/host"));
   }
 
   void backButtonHandsBackResult()

@@ -1,4 +1,5 @@
 #include "core/accounts/startup_check.h"
+#include "core/base/api_client.h"
 #include "core/base/record_list.h"
 #include "core/controls/busy.h"
 #include "core/controls/card_grid.h"
@@ -16,6 +17,7 @@
 #include "site_packs/start_tile.h"
 #include "site_packs/user_agreement.h"
 #include "site_packs_fixture.h"
+#include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
@@ -69,6 +71,85 @@ QStringList textsUnder(QWidget *root)
     texts.append(label->text().remove(QChar(0x200B)));
   return texts;
 }
+
+// Where the home page's three sections and its scroll bar are in the window at every frame painted
+// (a null rectangle for each hidden one), each layout once in the order painted. The window is also
+// painted at the first turn of the event loop after the page or a section shows, before the layout
+// work the showing left queued, as a busy machine may paint it.
+struct PaintedPlaces : QObject {
+  QList<QList<QRect>> frames;
+
+  static QList<QRect> placesOn(HomePage *page)
+  {
+    QList<QRect> places;
+    for (QWidget *part : {page->startSection(), page->onlineSection(), page->localSection(),
+                          static_cast<QWidget *>(page->scrollArea()->verticalScrollBar())})
+      places.append(part->isVisible() ? QRect(part->mapTo(page->window(), QPoint(0, 0)), part->size()) : QRect());
+    return places;
+  }
+  static bool blank(const QList<QRect> &places)
+  {
+    return std::all_of(places.cbegin(), places.cend(), [](const QRect &place) { return place.isNull(); });
+  }
+  bool onlyBlank() const { return std::all_of(frames.cbegin(), frames.cend(), blank); }
+  bool onlyBlankOr(const QList<QRect> &settled) const
+  {
+    return std::all_of(frames.cbegin(), frames.cend(),
+                       [&settled](const QList<QRect> &places) { return blank(places) || places == settled; });
+  }
+  QString describe() const
+  {
+    static const QStringList names{QStringLiteral("开始建站"), QStringLiteral("在线站包"), QStringLiteral("本地站包"),
+                                   QStringLiteral("scroll bar")};
+    QStringList lines;
+    for (const QList<QRect> &places : frames) {
+      QStringList parts;
+      for (int i = 0; i < places.size(); ++i)
+        parts.append(names[i] + (places[i].isNull() ? QStringLiteral(" hidden")
+                                                    : QStringLiteral(" at %1,%2 %3x%4")
+                                                          .arg(places[i].x())
+                                                          .arg(places[i].y())
+                                                          .arg(places[i].width())
+                                                          .arg(places[i].height())));
+      lines.append(parts.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("frames painted:\n") + lines.join(QLatin1Char('\n'));
+  }
+
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if ((event->type() != QEvent::Paint && event->type() != QEvent::Show) || !Navigator::current())
+      return false;
+    auto *page = qobject_cast<HomePage *>(Navigator::current()->currentPage());
+    if (!page || !page->isVisible())
+      return false;
+    if (event->type() == QEvent::Show) {
+      if (watched == page || watched == page->startSection() || watched == page->onlineSection() ||
+          watched == page->localSection()) {
+        m_page = page;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+      }
+      return false;
+    }
+    const QList<QRect> places = placesOn(page);
+    if (frames.isEmpty() || frames.last() != places)
+      frames.append(places);
+    return false;
+  }
+
+protected:
+  bool event(QEvent *event) override
+  {
+    if (event->type() != QEvent::User)
+      return QObject::event(event);
+    if (m_page)
+      m_page->window()->repaint();
+    return true;
+  }
+
+private:
+  QPointer<HomePage> m_page;
+};
 
 void dropFiles(QWidget *target, const QStringList &paths)
 {
@@ -126,6 +207,7 @@ private slots:
   {
     registerCorePages();
     registerSitePackPages();
+    f.workerThreads = 6; // three lists held at once, and the pictures served meanwhile
   }
 
   void init()
@@ -427,53 +509,62 @@ private slots:
                               qPrintable(QString::number(sectionTop())), 3000);
   }
 
-  // The loaded page is painted where it stays, at both window sizes: its first layout is its last
-  // (a grid in a column once kept its height at the width before the scroll bar showed, and the
-  // sections below it moved up a frame later).
-  void sectionsPaintedWhereTheyStay_data()
+  // The page is painted once, in its final layout, however late and in whatever order its three
+  // lists answer, at both window sizes: every frame shows either nothing of it yet (no section, no
+  // scroll bar) or every section in the place it keeps, even a frame painted as soon as the
+  // sections show, before the scroll area's queued work has run.
+  void paintedOnceInItsFinalLayout_data()
   {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1024x700") << QSize(1024, 700);
-    QTest::newRow("1366x800") << QSize(1366, 800);
+    QTest::addColumn<QStringList>("order"); // the methods, in the order their answers come
+    const QString basic = QStringLiteral("app.basic.search"), online = QStringLiteral("app.agent.search"),
+                  local = QStringLiteral("app.pack.search");
+    for (const QSize size : {QSize(1024, 700), QSize(1366, 800)}) {
+      const QByteArray at = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+      QTest::addRow("%s, local first", at.constData()) << size << QStringList{local, online, basic};
+      QTest::addRow("%s, basic first", at.constData()) << size << QStringList{basic, local, online};
+      QTest::addRow("%s, online first", at.constData()) << size << QStringList{online, basic, local};
+    }
   }
-  void sectionsPaintedWhereTheyStay()
+  void paintedOnceInItsFinalLayout()
   {
     QFETCH(QSize, size);
+    QFETCH(QStringList, order);
     MainWindow *window = MainWindow::instance();
     const QSize before = window->size();
     window->resize(size);
-    // The sections' places in the window at every frame painted once the packs are shown.
-    struct PaintedPlaces : QObject {
-      QList<QList<QRect>> frames;
-      bool eventFilter(QObject *, QEvent *event) override
-      {
-        if (event->type() != QEvent::Paint || !Navigator::current())
-          return false;
-        auto *page = qobject_cast<HomePage *>(Navigator::current()->currentPage());
-        if (!page || !page->onlineSection()->isVisible())
-          return false;
-        QList<QRect> places;
-        for (QWidget *section : {page->startSection(), page->onlineSection(), page->localSection()})
-          places.append(QRect(section->mapTo(page->window(), QPoint(0, 0)), section->size()));
-        if (frames.isEmpty() || frames.last() != places)
-          frames.append(places);
-        return false;
-      }
-    } painted;
+    QMap<QString, HeldAnswers> held;
+    for (const QString &method : std::as_const(order))
+      held[method].hold(f, method);
+    PaintedPlaces painted;
     qApp->installEventFilter(&painted);
     const auto restore = qScopeGuard([&] {
+      for (HeldAnswers &answers : held)
+        answers.release();
       qApp->removeEventFilter(&painted);
       window->resize(before);
     });
-    QVERIFY(openHome());
-    QTRY_VERIFY(!painted.frames.isEmpty());
+    Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/"));
+    auto *page = qobject_cast<HomePage *>(Navigator::instance()->currentPage());
+    QVERIFY(page);
+    QTRY_VERIFY(std::all_of(held.cbegin(), held.cend(), [](const HeldAnswers &a) { return a.calls() == 1; }));
+
+    // Each answer in turn, a while apart: nothing of the page is painted until the last is in.
+    for (const QString &method : std::as_const(order)) {
+      QVERIFY2(testing::staysTrueFor(100, [&painted] { return painted.onlyBlank(); }), qPrintable(painted.describe()));
+      const int waiting = requestsInFlight();
+      held[method].release();
+      QTRY_VERIFY(requestsInFlight() < waiting);
+    }
+    QTRY_VERIFY(page->localSection()->isVisible());
+    QVERIFY(page->startSection()->isVisible() && page->onlineSection()->isVisible());
     QVERIFY(testing::settled());
-    // A second layout is painted within a few frames.
-    const bool once = testing::staysTrueFor(300, [&painted] { return painted.frames.size() == 1; });
-    QStringList onlineTops;
-    for (const QList<QRect> &frame : std::as_const(painted.frames))
-      onlineTops.append(QString::number(frame[1].y()));
-    QVERIFY2(once, qPrintable(QStringLiteral("在线站包 painted at y = ") + onlineTops.join(QStringLiteral(", "))));
+    // The pictures come in meanwhile, in places of their own size.
+    const QList<QRect> settled = PaintedPlaces::placesOn(page);
+    QVERIFY2(testing::staysTrueFor(
+                 300, [&] { return painted.onlyBlankOr(settled) && PaintedPlaces::placesOn(page) == settled; }),
+             qPrintable(painted.describe()));
+    QVERIFY2(!painted.frames.isEmpty() && painted.frames.last() == settled, qPrintable(painted.describe()));
   }
 
   void updateCheck_data()

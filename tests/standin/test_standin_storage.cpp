@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +109,7 @@ private slots:
   void earlierNumberedDatabaseStarts();
   void registryRefusesTakenNames();
   void deletingServerDeletesItsWebsites();
+  void failedOpenIsTriedAgain();
   void forgottenPasswordRoad_data();
   void forgottenPasswordRoad();
   void norvaneOpenUserApiOption();
@@ -405,6 +411,9 @@ void StandinStorageTest::earlierNumberedDatabaseStarts()
     QSqlQuery q(backend->database());
     QVERIFY(q.exec(QStringLiteral("DROP TABLE standin_migration")));
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE admin_login_failure (username TEXT, at INTEGER)")));
+    // An index of earlier builds, which a later migration drops.
+    QVERIFY(q.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS articles_running ON articles (id) WHERE status = 0 OR msg <> ''")));
     QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(earlierVersion)));
   }
   auto backend = backendAt(path);
@@ -416,6 +425,8 @@ void StandinStorageTest::earlierNumberedDatabaseStarts()
   QCOMPARE(
       stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'admin_login_failure'")).toInt(),
       failureTableKept ? 1 : 0);
+  QCOMPARE(stored(*backend, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'articles_running'")),
+           QStringLiteral("0"));
   QCOMPARE(stored(*backend, QStringLiteral("SELECT name FROM host")), QStringLiteral("1.2.3.4"));
   initialised(*backend, {{"method", "api.pid.get"}});
   QVERIFY(!signIn(*backend, "kept-pw").first.isEmpty());
@@ -466,6 +477,43 @@ void StandinStorageTest::deletingServerDeletesItsWebsites()
   QCOMPARE(stored(*backend, QStringLiteral("SELECT group_concat(domain) FROM web_domains")), QStringLiteral("c.com"));
   // The domains of the deleted server are free again.
   standin::addWebsite(call, {{"domain", "a.com"}, {"host_id", 1}});
+}
+
+// A thread whose connection could not be opened (the process out of descriptors for a moment, as
+// when clients filled them) opens it again on its next call rather than failing every call it runs.
+void StandinStorageTest::failedOpenIsTriedAgain()
+{
+  auto backend = startedBackend();
+  QVERIFY(backend);
+  initialised(*backend, {{"method", "api.pid.get"}});
+  const Json search = {{"method", "web.group.search"}};
+  Json whileOut;
+  Json after;
+  bool limited = false;
+  // The thread is made before descriptors run out; only its first call runs without them.
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+      return;
+    // The lowest free descriptor: every one below it is taken, so with the limit there no file opens.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowestFree < 0)
+      return;
+    ::close(lowestFree);
+    rlimit out = saved;
+    out.rlim_cur = rlim_t(lowestFree);
+    limited = ::setrlimit(RLIMIT_NOFILE, &out) == 0;
+    whileOut = backend->handle(search);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    after = backend->handle(search);
+  }));
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^standin: cannot open the database")));
+  worker->start();
+  QVERIFY(worker->wait(60000));
+  QVERIFY(limited);
+  QCOMPARE(whileOut.value("code", 0), int(standin::InternalErrorCode));
+  QVERIFY2(after.value("code", -1) == 0, qPrintable(msgOf(after)));
+  QVERIFY(after.contains("group_list"));
 }
 
 void StandinStorageTest::forgottenPasswordRoad_data()

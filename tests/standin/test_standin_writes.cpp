@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMutex>
 #include <QSqlQuery>
+#include <QThread>
+#include <latch>
 
 namespace {
 
@@ -314,6 +317,58 @@ private slots:
     const Json answer = m_backend->handle({{"method", "test.half.write"}});
     QCOMPARE(answer.value("code", -1), int(standin::BadRequestCode));
     QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles WHERE title = '半'")), 0);
+  }
+
+  // Two readers settle the articles queued for AI writing at the same moment (two list pages
+  // polling on two workers), each having read the same due jobs: each article is written once, so
+  // that an edit saved after its writing is never overwritten by a second one.
+  void concurrentSettlersWriteEachArticleOnce()
+  {
+    constexpr int kJobs = 300;
+    for (int i = 0; i < kJobs; ++i) {
+      exec(*m_backend, QStringLiteral("INSERT INTO articles (title, content, status, msg) VALUES"
+                                      " ('写作%1', '', 0, '排队等待GPT辅写文章')")
+                           .arg(i));
+      exec(*m_backend, QStringLiteral("INSERT INTO article_write_jobs (article_id, api_id, script, due_ms)"
+                                      " VALUES (last_insert_rowid(), 1, '{}', 0)"));
+    }
+    QMutex mutex;
+    QHash<QString, int> writings; // per title
+    m_backend->registry().replace(QStringLiteral("article.write"), [&](standin::Call &call) {
+      const QString title = call.text("title");
+      QMutexLocker lock(&mutex);
+      const int nth = ++writings[title];
+      return standin::ok({{"content", QStringLiteral("<p>第%1次写作</p>").arg(nth).toStdString()}});
+    });
+
+    std::latch together(2);
+    const auto settler = [&] {
+      return QThread::create([&] {
+        const Json none = Json::object();
+        standin::Call call{*m_backend, none, m_backend->database()};
+        together.arrive_and_wait();
+        standin::settleArticleWriting(call);
+      });
+    };
+    std::unique_ptr<QThread> first(settler());
+    std::unique_ptr<QThread> second(settler());
+    first->start();
+    second->start();
+    QVERIFY(first->wait(120000));
+    QVERIFY(second->wait(120000));
+
+    QCOMPARE(writings.size(), kJobs);
+    QStringList twice;
+    for (auto it = writings.cbegin(); it != writings.cend(); ++it)
+      if (it.value() != 1)
+        twice << it.key();
+    QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("%1 articles written more than once, e.g. %2")
+                                             .arg(twice.size())
+                                             .arg(twice.mid(0, 3).join(QStringLiteral(", ")))));
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM articles WHERE content = '<p>第1次写作</p>'"
+                                                " AND status = 1 AND msg = ''")),
+             kJobs);
+    QCOMPARE(countOf(*m_backend, QStringLiteral("SELECT COUNT(*) FROM article_write_jobs")), 0);
   }
 
   // Four writers change servers while four readers list them, and a fifth client runs the slow

@@ -52,6 +52,9 @@ struct StandinClient {
   std::unique_ptr<standin::Backend> backend;
   std::unique_ptr<tarvik::SettingsStore> store;
   quint16 port = 0;
+  // The stand-in's handler threads (0: its own choice by the machine); a test that holds several
+  // answers at once in the stand-in needs a thread for each and one more.
+  int workerThreads = 0;
 
   void startBackend(quint16 wanted = 0)
   {
@@ -61,7 +64,10 @@ struct StandinClient {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("shared_key"), m_key}}).toJson());
     file.close();
-    standin::Options options{.port = wanted, .databasePath = QStringLiteral(":memory:"), .sharedKeyFile = keyFile};
+    standin::Options options{.port = wanted,
+                             .databasePath = QStringLiteral(":memory:"),
+                             .sharedKeyFile = keyFile,
+                             .workerThreads = workerThreads};
     backend = std::make_unique<standin::Backend>(options);
     port = backend->start();
     QVERIFY(port != 0);
