@@ -920,7 +920,6 @@ void HttpConnection::answer(const QByteArray &json)
   }
   closeSpareDescriptor();
   write(200, "OK", {{"Content-Type", "application/json"}}, json);
-  m_socket->flush(); // at once: the server may be going down right after
   next();
 }
 
@@ -967,6 +966,9 @@ void HttpConnection::write(int status, const QByteArray &reason, const QList<QPa
   m_socket->write(answerHead(status, reason, headers, body.size()));
   if (!body.isEmpty())
     m_socket->write(body); // shared with the socket's buffer, not copied
+  // At once: Qt's socket drops what it has not sent once it reads the client's end (a client that
+  // half-closed after its request), and the server may be going down right after.
+  m_socket->flush();
   if (!m_writeDeadline.isActive())
     m_writeDeadline.start(m_bounds.writeStallMs);
 }
