@@ -88,10 +88,10 @@ int main(int argc, char *argv[])
                     "--XyZ\r\nContent-Disposition: form-data; name=\"username\"\r\n\r\nroot\r\n"
                     "--XyZ\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nright\r\n"
                     "--XyZ\r\nContent-Disposition: form-data; name=\"version\"\r\n\r\n26.07.05\r\n--XyZ--\r\n";
-  const QByteArray request =
-      "POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-      "Content-Length: " +
-      QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  const QByteArray request = "POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                             "\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+                             "Content-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
   std::vector<std::unique_ptr<QTcpSocket>> logins;
   int answered = 0;
   QElapsedTimer clock;

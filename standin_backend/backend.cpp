@@ -67,6 +67,7 @@ Backend::Backend(Options options, QObject *parent)
     keyFile = QDir(qEnvironmentVariable("TARVIK_ASSET_DIR")).filePath(QStringLiteral("backend.json"));
   d->sharedKey = readSharedKey(keyFile);
   connect(&d->bodyBudget, &BodyBudget::emptied, this, [this] { d->giveBackSoon(*this); });
+  connect(&d->smallBodyBudget, &BodyBudget::emptied, this, [this] { d->giveBackSoon(*this); });
   if (d->sharedKey.isEmpty())
     qWarning("standin: no shared key found (backend.json); encrypted answers will not be readable");
 }
@@ -170,7 +171,7 @@ quint16 Backend::start()
     d->workers = std::make_unique<WorkerPool>(workerCount(d->options), [this] { d->releaseThisThread(); });
 
   // HTTP on loopback only
-  auto *tcp = new LimitedTcpServer(*d, d->bodyBudget, this);
+  auto *tcp = new HttpListener(*d, d->bodyBudget, d->smallBodyBudget, d->options.http, this);
   // Bursts of clients (a page firing many requests at once) must not overflow the queue.
   tcp->setListenBacklogSize(256);
   if (!tcp->listen(QHostAddress::LocalHost, d->options.port)) {
@@ -199,7 +200,7 @@ void Backend::Impl::stopServing()
   closeStatusClients();
 }
 
-std::optional<std::pair<QByteArray, QByteArray>> Backend::Impl::servedFile(const QString &path)
+ServedFile Backend::Impl::servedFile(const QString &path)
 {
   auto file = registry.staticFile(path);
   if (const Registry::PageMaker maker = !file ? registry.pageMakerFor(path) : nullptr)

@@ -89,16 +89,21 @@ struct Backend::Impl : HttpService {
   void runHttpJob(Backend &backend, std::shared_ptr<struct HttpJob> job);
   // On the backend's thread: writes the answer of job `id`, if its client is still there.
   void deliver(Backend &backend, quint64 id, const QByteArray &answer);
+  void deliverFile(quint64 id, const ServedFile &file);
+  // The connection waiting on job `id`, taken off the list; null when it has gone.
+  QPointer<HttpConnection> takePending(quint64 id);
   // Emits `exitRequested` shortly after an "api.exit" answer, on the backend's thread.
   void noteExit(Backend &backend);
 
   // serving (backend.cpp, dispatch.cpp, status_stream.cpp)
   BodyBudget bodyBudget{bodyBudgetBytes};
+  BodyBudget smallBodyBudget{smallBodyBudgetBytes};
   QPointer<QWebSocketServer> statusServer;
   QPointer<QTcpServer> tcp;
   bool apiInitialised() const override { return initialised; }
   void runApi(ApiRequest request, QPointer<HttpConnection> connection) override;
-  std::optional<std::pair<QByteArray, QByteArray>> servedFile(const QString &path) override;
+  void serveFile(const QString &path, QPointer<HttpConnection> connection) override;
+  ServedFile servedFile(const QString &path);
   void upgradeToStatusStream(QTcpSocket *socket) override;
   QList<StatusClient *> statusClients;
   void acceptStatusClients(Backend &backend);

@@ -119,6 +119,18 @@ void Backend::Impl::runApi(ApiRequest request, QPointer<HttpConnection> connecti
   workers->post(job->lane, [this, &backend, job] { runHttpJob(backend, job); });
 }
 
+void Backend::Impl::serveFile(const QString &path, QPointer<HttpConnection> connection)
+{
+  const quint64 id = ++lastJobId;
+  pending.emplace(id, std::move(connection));
+  Backend &backend = owner;
+  workers->post(WorkerPool::Lane::Quick, [this, &backend, id, path] {
+    ServedFile file = servedFile(path);
+    QMetaObject::invokeMethod(
+        &backend, [this, id, file = std::move(file)] { deliverFile(id, file); }, Qt::QueuedConnection);
+  });
+}
+
 void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
 {
   QElapsedTimer ran;
@@ -191,16 +203,27 @@ void Backend::Impl::runHttpJob(Backend &backend, std::shared_ptr<HttpJob> job)
   answer(std::get<Json>(outcome));
 }
 
-void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
+QPointer<HttpConnection> Backend::Impl::takePending(quint64 id)
 {
   const auto it = pending.find(id);
   if (it == pending.end())
-    return;
+    return nullptr;
   const QPointer<HttpConnection> connection = it->second;
   pending.erase(it);
+  return connection;
+}
+
+void Backend::Impl::deliver(Backend &, quint64 id, const QByteArray &answer)
+{
   // The client may have gone while the worker ran; its connection is then gone too.
-  if (connection)
+  if (const QPointer<HttpConnection> connection = takePending(id))
     connection->answer(answer);
+}
+
+void Backend::Impl::deliverFile(quint64 id, const ServedFile &file)
+{
+  if (const QPointer<HttpConnection> connection = takePending(id))
+    connection->answerFile(file);
 }
 
 } // namespace standin

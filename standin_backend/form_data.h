@@ -30,6 +30,25 @@ inline constexpr qint64 maxHeaderBytes = 64 * 1024; // request line and headers 
 // A connection whose header section has begun but not ended this long after is closed, so that
 // clients holding half a request cannot keep connections open for good.
 inline constexpr int headerDeadlineMs = 5000;
+// How the HTTP side bounds its connections beyond one request's limits. The defaults are those
+// of a run; tests shorten the times and lower the cap to see them act.
+struct HttpBounds {
+  // A connection that has not begun a request this long after it opened, or this long after its
+  // last answer went out, is closed (a client's keep-alive connects again, as Qt's does).
+  int freshIdleMs = 10000;
+  int keepAliveIdleMs = 30000;
+  // Open connections at once, the status streams among them; at the cap no connection is accepted
+  // until one closes or an idle one gives way. 0: from the process's descriptor limit.
+  int connectionCap = 0;
+  // A body that waited this long for its share of the body budget is refused unread.
+  int budgetWaitMs = 30000;
+  // A body must come at this rate on average, after a start of `bodyGraceMs`, or it is cut, so
+  // that a trickle does not hold its share of the budget (or its connection) for good.
+  int bodyGraceMs = 10000;
+  qint64 minBodyBytesPerSecond = 64 * 1024;
+  // A client that takes none of the answers written to it for this long is cut.
+  int writeStallMs = 30000;
+};
 // The longest message of the status stream: a server's name (a longer one closes the stream).
 inline constexpr qint64 maxStatusMessageBytes = 1024;
 // The longest text field: no method takes a longer text (an article's content, the longest, is

@@ -82,6 +82,8 @@ enum FailCode : int {
   NotFoundCode = 410,      // the record asked for does not exist
   TooLargeCode = 413,      // the request is larger than the stand-in accepts
   InternalErrorCode = 500, // a handler failed unexpectedly
+  ForbiddenCode = 403,     // the request came from a web page, or named another host
+  BusyCode = 503,          // the request waited too long for room to read its body
   NotInitialisedCode = 17, // "api.init" has not been received yet
   StoppedCode = 503,       // the backend stops: a call over many records ended between two batches
 };
@@ -503,6 +505,7 @@ struct Options {
   // The write-ahead log's bound: past it the log is folded into the database even while writers
   // go on, and a log that was emptied is cut back to it.
   qint64 logLimitBytes = 64LL * 1024 * 1024;
+  HttpBounds http; // idle deadlines, the connection cap, the body rate and waits
 };
 
 // Settings a run of the stand-in takes from its environment (the library has no command line):

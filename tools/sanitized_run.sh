@@ -28,8 +28,8 @@ symbolizer="$(readlink -f "$(command -v llvm-symbolizer-16)")"
 
 sanitize="-fsanitize=address,undefined"
 cmake -S "$root" -B "$folder" -G Ninja \
-  -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="$sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
   -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" -DTARVIK_TEST_TIMEOUT_FACTOR=4 >/dev/null
 ninja -C "$folder" -j "$jobs"

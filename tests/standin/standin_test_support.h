@@ -164,10 +164,20 @@ inline bool wholeAnswer(const QByteArray &answer)
   return match.hasMatch() && answer.size() - end - 4 >= match.captured(1).toLongLong();
 }
 
+// The Host line of the application's own requests to the backend on `port`: the stand-in refuses
+// any other (a web page's).
+inline QByteArray ownHost(quint16 port)
+{
+  return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+}
+// The same line in a request written before the port is known; `rawExchange` puts the port in.
+inline const QByteArray kOwnHost = "Host: 127.0.0.1:{port}\r\n";
+
 // Writes `bytes` to a raw connection and reads one answer, until the server closes the
 // connection or `timeoutMs` pass.
-inline QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000)
+inline QByteArray rawExchange(quint16 port, QByteArray bytes, int timeoutMs = 5000)
 {
+  bytes.replace("{port}", QByteArray::number(port));
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);
   QSignalSpy connected(&socket, &QAbstractSocket::connected);

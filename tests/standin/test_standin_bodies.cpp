@@ -54,8 +54,8 @@ public:
   Poster(quint16 port, const QByteArray &body) : m_body(body)
   {
     m_socket.setProxy(QNetworkProxy::NoProxy);
-    connect(&m_socket, &QTcpSocket::connected, this, [this] {
-      m_socket.write("POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + kFormType +
+    connect(&m_socket, &QTcpSocket::connected, this, [this, port] {
+      m_socket.write("POST /api_v1 HTTP/1.1\r\n" + ownHost(port) + "Content-Type: " + kFormType +
                      "\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n");
       more();
     });

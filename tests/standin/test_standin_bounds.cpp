@@ -112,7 +112,7 @@ private slots:
     // The pictures the memory store let go of are served from disk, as pictures only.
     for (const QString &path : {served.first(), served.last()}) {
       const QByteArray answer =
-          rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+          rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\n" + kOwnHost + "\r\n");
       QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
       const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
       QVERIFY2(headers.contains("\r\ncontent-type: image/png"), headers.constData());
@@ -166,7 +166,7 @@ private slots:
     }
     const QString path = QString::fromStdString(uploaded["image"].value("path", std::string()));
     const QByteArray answer =
-        rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        rawExchange(m_backend->port(), "GET " + path.toLatin1() + " HTTP/1.1\r\n" + kOwnHost + "\r\n");
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
     const QByteArray headers = answer.left(answer.indexOf("\r\n\r\n")).toLower();
     QVERIFY2(headers.contains("\r\ncontent-type: image/" + (kind == "jpg" ? QByteArray("jpeg") : kind)),

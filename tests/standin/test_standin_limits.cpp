@@ -18,7 +18,7 @@ QString nestedName(const QString &name, int depth)
 
 QByteArray rawPost(const QByteArray &headers, const QByteArray &body = {})
 {
-  return "POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
+  return "POST /api_v1 HTTP/1.1\r\n" + kOwnHost + headers + "\r\n" + body;
 }
 
 } // namespace
@@ -258,8 +258,8 @@ void StandinLimitsTest::bodyLimits_data()
                                          << QByteArray("413");
   QTest::newRow("header section past 64 KB")
       << rawPost("X-Filler: " + QByteArray(standin::maxHeaderBytes, 'a') + "\r\n") << QByteArray("431");
-  QTest::newRow("chunked body") << rawPost(form + "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n")
-                                << QByteArray("411");
+  QTest::newRow("a transfer coding other than chunked")
+      << rawPost(form + "Transfer-Encoding: gzip, chunked\r\n", "5\r\nhello\r\n0\r\n\r\n") << QByteArray("501");
   QTest::newRow("length not a number") << rawPost(form + "Content-Length: 12x\r\n") << QByteArray("400");
   QTest::newRow("two different lengths") << rawPost(form + "Content-Length: 5\r\nContent-Length: 6\r\n")
                                          << QByteArray("400");
@@ -344,7 +344,7 @@ void StandinLimitsTest::halfHeaderIsClosed()
   half.setProxy(QNetworkProxy::NoProxy);
   half.connectToHost(QHostAddress::LocalHost, backend->port());
   QVERIFY(half.waitForConnected(3000));
-  half.write("POST /api_v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty");
+  half.write("POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) + "Content-Ty");
   QTRY_COMPARE_WITH_TIMEOUT(half.state(), QAbstractSocket::UnconnectedState, standin::headerDeadlineMs + 3000);
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
@@ -362,7 +362,8 @@ void StandinLimitsTest::expectContinue()
   QByteArray answer;
   connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });
   socket.write(rawPost("Content-Type: " + kFormType +
-                       "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"));
+                       "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n")
+                   .replace("{port}", QByteArray::number(backend->port())));
   QTRY_COMPARE_WITH_TIMEOUT(answer, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"), 3000);
   answer.clear();
   socket.write(body);

@@ -180,8 +180,8 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
     QSignalSpy connected(&socket, &QAbstractSocket::connected);
     socket.connectToHost(QHostAddress::LocalHost, backend->port());
     QVERIFY(connected.wait(3000));
-    socket.write("POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-                 "Content-Length: " +
+    socket.write("POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) +
+                 "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QTRY_COMPARE_WITH_TIMEOUT(running.available(), 1, 3000);
     running.acquire();
@@ -201,7 +201,8 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
   QVERIFY(backend);
   initialised(*backend, {{"method", "api.pid.get"}});
   const QByteArray body = formBody({{"method", {}, "api.pid.get"}});
-  const QByteArray head = "POST /api_v1 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n";
+  const QByteArray head =
+      "POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) + "Content-Type: multipart/form-data; boundary=XyZ\r\n";
   const QList<QByteArray> sends{
       // a whole request that asks to close, then more bytes
       head + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body +
