@@ -11,10 +11,6 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -487,30 +483,28 @@ void StandinStorageTest::failedOpenIsTriedAgain()
   QVERIFY(backend);
   initialised(*backend, {{"method", "api.pid.get"}});
   const Json search = {{"method", "web.group.search"}};
+  // The data folder is moved aside while a new thread makes its first call, so that its
+  // connection cannot open; the connections already open keep their files. Nothing limits the
+  // whole process meanwhile (a lowered descriptor limit starved the other threads too).
+  const QString folder = backend->dataFolder();
+  const QString aside = folder + QStringLiteral(".aside");
   Json whileOut;
   Json after;
-  bool limited = false;
-  // The thread is made before descriptors run out; only its first call runs without them.
+  bool moved = false;
   std::unique_ptr<QThread> worker(QThread::create([&] {
-    rlimit saved{};
-    if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+    moved = QDir().rename(folder, aside);
+    if (!moved)
       return;
-    // The lowest free descriptor: every one below it is taken, so with the limit there no file opens.
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (lowestFree < 0)
-      return;
-    ::close(lowestFree);
-    rlimit out = saved;
-    out.rlim_cur = rlim_t(lowestFree);
-    limited = ::setrlimit(RLIMIT_NOFILE, &out) == 0;
     whileOut = backend->handle(search);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    if (!QDir().rename(aside, folder))
+      return;
     after = backend->handle(search);
   }));
   QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^standin: cannot open the database")));
   worker->start();
   QVERIFY(worker->wait(60000));
-  QVERIFY(limited);
+  QVERIFY(moved);
+  QVERIFY(QFileInfo::exists(folder));
   QCOMPARE(whileOut.value("code", 0), int(standin::InternalErrorCode));
   QVERIFY2(after.value("code", -1) == 0, qPrintable(msgOf(after)));
   QVERIFY(after.contains("group_list"));
