@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace tarvik {
@@ -35,10 +36,21 @@ protected:
     return QWidget::eventFilter(watched, event);
   }
 
+  // The corners of the control: as it asks, else as its own style sheet rounds them (a pill or a
+  // round icon button gets a ring of its shape), else the kit's usual 4 px.
+  static qreal cornerRadius(const QWidget *control)
+  {
+    const QVariant asked = control->property("focusMarkRadius");
+    if (asked.isValid())
+      return asked.toInt();
+    static const QRegularExpression styled(QStringLiteral("border-radius:\\s*(\\d+)px"));
+    const QRegularExpressionMatch match = styled.match(control->styleSheet());
+    return match.hasMatch() ? match.captured(1).toInt() : kFocusMarkRadius;
+  }
+
   void paintEvent(QPaintEvent *) override
   {
-    const QVariant asked = parentWidget()->property("focusMarkRadius");
-    const qreal radius = asked.isValid() ? asked.toInt() : kFocusMarkRadius;
+    const qreal radius = qMin(cornerRadius(parentWidget()), qMin(width(), height()) / 2.0);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = QRectF(rect());
@@ -46,8 +58,11 @@ protected:
     ring.addRoundedRect(outer, radius, radius);
     QPainterPath inside;
     inside.addRoundedRect(outer.adjusted(2, 2, -2, -2), qMax<qreal>(0, radius - 2), qMax<qreal>(0, radius - 2));
-    p.fillPath(ring.subtracted(inside), Colors::focusRing);
-    p.setPen(QPen(Qt::white, 1));
+    // On a dark surface (the rail) the two colours change places: a deep indigo ring would vanish
+    // into it. The surface is the window colour the control inherits from what it lies on.
+    const bool onDark = parentWidget()->palette().color(QPalette::Window).lightnessF() < 0.5;
+    p.fillPath(ring.subtracted(inside), onDark ? QColor(Qt::white) : Colors::focusRing);
+    p.setPen(QPen(onDark ? Colors::focusRing : QColor(Qt::white), 1));
     p.drawRoundedRect(outer.adjusted(2.5, 2.5, -2.5, -2.5), qMax<qreal>(0, radius - 2.5), qMax<qreal>(0, radius - 2.5));
   }
 };

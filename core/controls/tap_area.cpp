@@ -9,13 +9,16 @@ TapArea::TapArea(QWidget *parent) : QAbstractButton(parent)
 {
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it, and Enter or Space then presses it (button_keys.h); a click leaves the keys
+  // where they were, so that tapping a chip or a row does not take the cursor out of a field.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TapArea::setBackground(const QColor &color, int radius)
 {
   m_background = color;
   m_radius = radius;
+  setProperty("focusMarkRadius", radius); // the mark follows the rounded background
   update();
 }
 

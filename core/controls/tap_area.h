@@ -6,7 +6,8 @@
 namespace tarvik {
 
 // A tappable area around any child views (set a layout on it), with a rectangular highlight on
-// hover unless made transparent, and an optional rounded background.
+// hover unless made transparent, and an optional rounded background. It is a button to the keys
+// as well: Tab reaches it, Enter and Space press it.
 class TapArea : public QAbstractButton {
   Q_OBJECT
 public:

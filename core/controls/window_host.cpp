@@ -1,5 +1,7 @@
 #include "core/controls/window_host.h"
 
+#include "core/controls/button_keys.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,8 +21,8 @@ QWidget *ensureHostWindow()
   if (!g_host) {
     auto *window = new QWidget;
     window->resize(1024, 750);
+    setHostWindow(window);
     window->show();
-    g_host = window;
   }
   return g_host;
 }
@@ -28,6 +30,8 @@ QWidget *ensureHostWindow()
 void setHostWindow(QWidget *window)
 {
   g_host = window;
+  // Enter on the window's buttons and the mark of the one with the keys follow the window.
+  watchButtonKeys();
 }
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "core/dialogs/dialog_host.h"
 
+#include "core/controls/button_keys.h"
 #include "core/controls/overlay.h"
 #include "core/dialogs/dialog_layer.h"
 #include "core/dialogs/layer_host.h"
@@ -100,33 +101,18 @@ bool DialogBase::pressMainButton()
   return true;
 }
 
-bool DialogBase::pressFocusedButton(QAbstractButton *button)
-{
-  if (button == mainButton())
-    return pressMainButton();
-  if (!button->isEnabled() || m_closed)
-    return false;
-  button->click();
-  return true;
-}
-
 void DialogBase::keyPressEvent(QKeyEvent *event)
 {
-  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+  if (!isEnterKey(event)) {
     QWidget::keyPressEvent(event);
     return;
   }
-  // Enter that no control of the box took for itself (a search field searches, a multi-line
-  // text box starts a new line) is the box's. A button outside a QDialog leaves Enter to its
-  // parent: the box gives it back, so that the focused button does what Space would do there.
+  // Enter that no control of the box took for itself is the box's: a focused button takes it as
+  // it takes Space (button_keys.h), a search field searches, a multi-line text box starts a new
+  // line. A held key presses once: its repeats press nothing, so that Enter held on the page's
+  // button that opened the box does not press the box's main button as well.
   event->accept();
-  QWidget *focus = QApplication::focusWidget();
-  if (auto *button = qobject_cast<QAbstractButton *>(focus); button && isAncestorOf(button)) {
-    if (!event->isAutoRepeat()) // as with Space, a held key presses once
-      pressFocusedButton(button);
-    return;
-  }
-  if (!startsNewLine(focus))
+  if (!event->isAutoRepeat() && !startsNewLine(QApplication::focusWidget()))
     pressMainButton();
 }
 

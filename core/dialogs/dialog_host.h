@@ -60,9 +60,6 @@ public:
   // What Enter does: presses the main button when it is shown and enabled, no action of the box
   // runs and the overlay does not cover the window. True when it pressed.
   bool pressMainButton();
-  // What Enter does with the keys on `button` of the box: presses it when it is enabled (the
-  // main button as pressMainButton does). True when it pressed.
-  bool pressFocusedButton(QAbstractButton *button);
 
   // One action of the dialog (a request and what follows it), held by the action's coroutine.
   // Only one runs at a time: a second press of any action control is refused while it runs.

@@ -1,5 +1,6 @@
 #include "core/dialogs/dialog_layer.h"
 
+#include "core/controls/button_keys.h"
 #include "core/controls/theme.h"
 #include "core/dialogs/dialog_close_button.h"
 #include "core/dialogs/dialog_host.h"
@@ -27,6 +28,9 @@ DialogLayer::DialogLayer(DialogBase *dialog, QWidget *host) : QWidget(host), m_b
   // A tap on the backdrop leaves the keys where they were: the cursor stays in its field, and
   // Enter still reaches the box. The layer takes them only when the box has nothing to focus.
   setFocusPolicy(Qt::NoFocus);
+  // The button with the keys in the box is what Enter presses: it shows that, however the keys
+  // came, also as the box opens with them on its main button.
+  markEveryFocusWithin(this);
   dialog->setParent(this);
   dialog->installEventFilter(this);
   host->installEventFilter(this);
@@ -181,9 +185,9 @@ void DialogLayer::keyPressEvent(QKeyEvent *event)
     return;
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    // The keys are on the layer itself: Enter is still the box's.
+    // The keys are on the layer itself: Enter is still the box's, once per press.
     event->accept();
-    if (box)
+    if (box && !event->isAutoRepeat())
       box->pressMainButton();
     return;
   default:

@@ -1,11 +1,9 @@
 #include "core/dialogs/layer_host.h"
 
-#include "core/controls/focus_mark.h"
 #include "core/controls/window_host.h"
 #include "core/dialogs/dialog_host.h"
 #include "core/dialogs/dialog_layer.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -63,20 +61,7 @@ public:
   LayerKeyGuard() : QObject(qApp)
   {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-      markFocus(old, now);
-      checkFocus(now);
-    });
-  }
-
-  // A button of the top box that has the keys shows it: Enter and Space press that button.
-  static void markFocus(QWidget *old, QWidget *now)
-  {
-    if (old)
-      hideFocusMark(old);
-    DialogLayer *top = topLayer();
-    if (top && qobject_cast<QAbstractButton *>(now) && isWithin(now, top))
-      showFocusMark(now);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { checkFocus(now); });
   }
 
   void checkFocus(QWidget *now)

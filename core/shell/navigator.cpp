@@ -7,6 +7,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/route_table.h"
 
+#include <QApplication>
 #include <QPixmapCache>
 #include <QStackedWidget>
 
@@ -40,6 +41,33 @@ void dropStylePixmaps()
 }
 
 } // namespace
+
+QString Navigator::keysOnPages() const
+{
+  const QWidget *keys = QApplication::focusWidget();
+  return keys && m_stack->isAncestorOf(keys) ? keys->objectName() : QString();
+}
+
+// After the page on top changed, keys that were on a control of the pages and went nowhere with the
+// page that went move to the control of the same name on the page now on top: Enter on a rail row
+// opens a page whose rail has that row too, and the operator goes on from there rather than from
+// the window's first control. Keys that already found a place on the page now on top (the control
+// that had them there before) or outside the pages (a box) stay where they are.
+void Navigator::followKeys(const QString &name) const
+{
+  QWidget *page = currentPage();
+  if (name.isEmpty() || !page)
+    return;
+  const QWidget *keys = QApplication::focusWidget();
+  if (keys && (!m_stack->isAncestorOf(keys) || page->isAncestorOf(keys)))
+    return;
+  for (QWidget *control : page->findChildren<QWidget *>(name)) {
+    if (control->isVisibleTo(page) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+      control->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
 
 Navigator::Navigator(QStackedWidget *stack, QObject *parent) : QObject(parent), m_stack(stack)
 {
@@ -94,8 +122,10 @@ Completion<Json> Navigator::open(QWidget *page, QString route)
   if (m_changing) {
     m_waiting.push_back(std::move(entry));
   } else {
+    const QString keys = keysOnPages();
     place(std::move(entry));
     emit stackChanged();
+    followKeys(keys);
   }
   return closed;
 }
@@ -153,6 +183,7 @@ void Navigator::finishChange(std::vector<std::unique_ptr<Entry>> removed, const 
 
 void Navigator::pushReplacement(const QString &route, std::optional<Json> arguments)
 {
+  const QString keys = keysOnPages();
   m_changing = true;
   QWidget *page = generateRoute(route, arguments);
   std::vector<std::unique_ptr<Entry>> removed;
@@ -160,10 +191,12 @@ void Navigator::pushReplacement(const QString &route, std::optional<Json> argume
     removed.push_back(takeEntryAt(int(m_entries.size()) - 1));
   open(page, route);
   finishChange(std::move(removed), nullptr);
+  followKeys(keys);
 }
 
 void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arguments, RoutePredicate keep)
 {
+  const QString keys = keysOnPages();
   m_changing = true;
   QWidget *page = generateRoute(route, arguments);
   std::vector<std::unique_ptr<Entry>> removed;
@@ -181,6 +214,7 @@ void Navigator::pushAndRemoveUntil(const QString &route, std::optional<Json> arg
   }
   open(page, route);
   finishChange(std::move(removed), nullptr);
+  followKeys(keys);
 }
 
 void Navigator::pop(QWidget *page, Json result)
@@ -189,12 +223,14 @@ void Navigator::pop(QWidget *page, Json result)
     return; // the last page stays: the window never goes blank
   for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
     if (m_entries[size_t(i)]->page == page) {
+      const QString keys = keysOnPages();
       m_changing = true;
       QPointer<FramedPage> below = i > 0 ? qobject_cast<FramedPage *>(m_entries[size_t(i - 1)]->page) : nullptr;
       std::vector<std::unique_ptr<Entry>> removed;
       removed.push_back(takeEntryAt(i));
       const QString route = removed.front()->route;
       finishChange(std::move(removed), result);
+      followKeys(keys);
       if (below && !result.is_null())
         below->pageAboveClosed(route, result);
       return;

@@ -71,6 +71,8 @@ private:
   void place(std::unique_ptr<Entry> entry);
   std::unique_ptr<Entry> takeEntryAt(int index);
   void finishChange(std::vector<std::unique_ptr<Entry>> removed, const Json &result);
+  QString keysOnPages() const; // the name of the control of the pages that has the keys
+  void followKeys(const QString &name) const;
   QCoro::Task<bool> confirmClosing(QList<QWidget *> pages);
   QStackedWidget *m_stack;
   std::vector<std::unique_ptr<Entry>> m_entries;

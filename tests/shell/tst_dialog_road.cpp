@@ -7,6 +7,7 @@
 #include "core/accounts/startup_check.h"
 #include "core/base/selection_model.h"
 #include "core/controls/card_grid.h"
+#include "core/controls/focus_mark.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_input_field.h"
 #include "core/dialogs/alerts.h"
@@ -373,6 +374,30 @@ private slots:
     QVERIFY(testing::clearLayers());
     QTRY_VERIFY(opened->done);
     setUrlOpenerForTests(nullptr);
+  }
+
+  // A page's 创建 takes the keys by Tab, shows that it has them, and opens its box on Enter. The
+  // key held a little long sends its repeats to the box, whose name field is empty: they press
+  // nothing there (no refusal shows, nothing is sent).
+  void enterOnAPageButtonOpensItsBox()
+  {
+    auto *groups = testing::openPage<SnippetGroupListPage>(QStringLiteral("/code"));
+    QVERIFY(groups);
+    QWidget *create = groups->findChild<QWidget *>(QStringLiteral("createFolder"));
+    QVERIFY(create);
+    QVERIFY(testing::tabTo(create));
+    QVERIFY(shownFocusMark(create));
+    m_held.hold(f, "code.group.save");
+    QTest::simulateEvent(create, true, Qt::Key_Return, Qt::NoModifier, QString(), false);
+    auto *dialog = testing::waitForDialog<LibraryFolderDialog>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 3; ++i)
+      QTest::simulateEvent(QApplication::focusWidget(), true, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(QApplication::focusWidget(), false, Qt::Key_Return, Qt::NoModifier, QString(), false);
+    QVERIFY(testing::staysTrueFor(
+        100, [&] { return topDialogLayer() == dialog && overlayKind() == OverlayKind::None && m_held.calls() == 0; }));
+    QCOMPARE(QApplication::focusWidget(), dialog->nameField()->editor());
   }
 
   // 取消 pressed while a new group is saved no longer drops it: the dialog closes with the saved

@@ -1,5 +1,6 @@
 #include "core/base/app_state.h"
 #include "core/base/settings_store.h"
+#include "core/controls/focus_mark.h"
 #include "core/controls/overlay.h"
 #include "core/controls/text_label.h"
 #include "core/controls/theme.h"
@@ -14,6 +15,7 @@
 #include "core/shell/window_caption_bar.h"
 #include "core/shell/window_drag_area.h"
 #include "route_fixture.h"
+#include "support/page_support.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -294,6 +296,29 @@ private slots:
       QVERIFY(focus && dialog->isAncestorOf(focus));
       QVERIFY(!frame->isAncestorOf(focus));
     }
+  }
+
+  // The rail takes the keys: Tab reaches a section, which shows that it has them, and Enter opens
+  // its page as a click would; the keys stay on that section of the new page's rail.
+  void railSectionOpensByKeys()
+  {
+    MainWindow::current()->show();
+    MainWindow::current()->activateWindow();
+    QTRY_VERIFY(MainWindow::current()->isActiveWindow());
+    PageFrame *frame = currentFrame();
+    QTRY_VERIFY(frame->isVisible());
+    QWidget *articles = frame->sideMenu()->findChild<QWidget *>("section:文库");
+    QVERIFY(articles);
+    QVERIFY(testing::tabTo(articles));
+    QVERIFY(shownFocusMark(articles));
+    QTest::keyClick(articles, Qt::Key_Return);
+    QTRY_COMPARE(Navigator::instance()->currentPage()->objectName(), QString("/article"));
+    QCOMPARE(selectedMenuSection, 2);
+    QCOMPARE(Navigator::instance()->depth(), 1);
+    // The keys stay on the row, now on the new page's rail, and Tab goes on from there.
+    QWidget *row = currentFrame()->sideMenu()->findChild<QWidget *>("section:文库");
+    QTRY_COMPARE(QApplication::focusWidget(), row);
+    QVERIFY(shownFocusMark(row));
   }
 
   void menuTable()

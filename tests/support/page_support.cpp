@@ -8,6 +8,7 @@
 #include "support/quiet_time.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -94,6 +95,15 @@ bool settleOverlay()
   if (overlayKind() == OverlayKind::ErrorToast || overlayKind() == OverlayKind::NoticeToast)
     tapOverlay();
   return QTest::qWaitFor([] { return !isOverlayShown(); }, kWaitMs);
+}
+
+bool tabTo(QWidget *target, bool back, int presses)
+{
+  for (int i = 0; i < presses && QApplication::focusWidget() != target; ++i) {
+    QWidget *keys = QApplication::focusWidget();
+    QTest::keyClick(keys ? keys : MainWindow::instance(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+  }
+  return QApplication::focusWidget() == target;
 }
 
 bool pressWhenShown(const QString &text)

@@ -80,6 +80,10 @@ void pressWhenAsked(const QString &label);
 void type(tarvik::TextInputField *field, const QString &text);
 void type(tarvik::NumberInputField *field, const QString &text);
 
+// Presses Tab (Backtab when `back`) where the keys are, as the operator would, until they reach
+// `target`; false when they have not after `presses` presses.
+bool tabTo(QWidget *target, bool back = false, int presses = 40);
+
 // Waits until the overlay shows a toast (or notice) with `text`.
 bool waitForToast(const QString &text);
 // Waits until the spinner has gone; a failure toast that waits for a tap is tapped away, so the
