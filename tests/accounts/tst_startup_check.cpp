@@ -12,6 +12,7 @@
 #include "core/shell/route_table.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -196,11 +197,11 @@ private slots:
 
     checkStartup(home.get(), home->context);
     QCOMPARE(tarvik::overlayText(), QStringLiteral("准备启动"));
-    QTRY_COMPARE_WITH_TIMEOUT(tarvik::overlayText(), QStringLiteral("正在启动"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(tarvik::overlayText(), QStringLiteral("正在启动"), testing::kComesWithinMs);
     QCOMPARE(home->loads, QList<bool>{false});
 
     f.startBackend(port);
-    QTRY_COMPARE_WITH_TIMEOUT(home->loads.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(home->loads.size(), 2, testing::kComesWithinMs);
     QCOMPARE(home->loads.last(), true); // the home page loads without any user action
     QVERIFY(home->context.startupRetryCount >= 1);
     QCOMPARE(overlayKind(), OverlayKind::None);
@@ -317,7 +318,7 @@ private slots:
     QTRY_COMPARE(calls, 1);
     QTRY_VERIFY(home->context.retryPending);
     checkStartup(home.get(), home->context); // a second start while one is pending does nothing
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 2, testing::kComesWithinMs);
     QTRY_VERIFY(home->context.retryPending);
 
     home.reset();

@@ -27,6 +27,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QAbstractButton>
@@ -57,7 +58,7 @@ void settleOverlay()
 
 ApiAccountEditDialog *waitForEditor()
 {
-  if (!QTest::qWaitFor([] { return topDialog<ApiAccountEditDialog>() != nullptr; }, 5000))
+  if (!QTest::qWaitFor([] { return topDialog<ApiAccountEditDialog>() != nullptr; }, testing::kComesWithinMs))
     return nullptr;
   return topDialog<ApiAccountEditDialog>();
 }
@@ -100,7 +101,8 @@ class AiAccountsTest : public QObject {
     Navigator::instance()->push(QStringLiteral("/api"));
     auto *page = qobject_cast<ApiSettingsPage *>(Navigator::instance()->currentPage());
     if (!page ||
-        !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; }, 5000))
+        !QTest::qWaitFor([page] { return page->accounts()->hasLoaded() && overlayKind() != OverlayKind::Busy; },
+                         testing::kComesWithinMs))
       return nullptr;
     testing::runPendingEvents();
     return page;

@@ -23,6 +23,7 @@
 #include "standin_backend/article_selection.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -36,7 +37,7 @@ namespace {
 template <typename T>
 T *waitForDialog()
 {
-  if (!QTest::qWaitFor([] { return qobject_cast<T *>(topDialogLayer()) != nullptr; }, 5000))
+  if (!QTest::qWaitFor([] { return qobject_cast<T *>(topDialogLayer()) != nullptr; }, testing::kComesWithinMs))
     return nullptr;
   return qobject_cast<T *>(topDialogLayer());
 }
@@ -50,7 +51,8 @@ void tapToast()
 // Waits until the dialog's loads are answered.
 bool settled(WritingSettingsPanel *panel)
 {
-  return QTest::qWaitFor([panel] { return !panel->languages().empty() && overlayKind() != OverlayKind::Busy; }, 5000);
+  return QTest::qWaitFor([panel] { return !panel->languages().empty() && overlayKind() != OverlayKind::Busy; },
+                         testing::kComesWithinMs);
 }
 
 QCoro::Task<std::optional<Json>> publishSetting(Json)

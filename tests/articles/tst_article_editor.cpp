@@ -24,6 +24,7 @@
 #include "core/shell/side_menu.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QInputMethodEvent>
@@ -62,7 +63,7 @@ class ArticleEditorTest : public QObject {
   {
     Navigator::instance()->push(QStringLiteral("/article/edit"), arguments);
     auto *page = qobject_cast<ArticleEditPage *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, 5000))
+    if (!page || !QTest::qWaitFor([] { return overlayKind() != OverlayKind::Busy; }, testing::kComesWithinMs))
       return nullptr;
     testing::runPendingEvents();
     return page;
@@ -319,7 +320,7 @@ private slots:
 
     // Save as new: a second article whose parent is the first; the first stays as stored. The
     // success toast takes no keys: typing waits until it has gone.
-    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, testing::kComesWithinMs);
     typeInto(page, "title", QStringLiteral("白茶的储存（二）"));
     QVERIFY(pressSave(page, true));
     QTRY_VERIFY(jsonInt(page->article()["id"]) > id);

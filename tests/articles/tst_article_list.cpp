@@ -24,6 +24,7 @@
 #include "support/quiet_time.h"
 #include "support/test_files.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QDir>
 #include <QFile>

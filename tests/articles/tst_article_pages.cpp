@@ -26,6 +26,7 @@
 #include "core/shell/route_table.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -44,7 +45,8 @@ class ArticlePagesTest : public QObject {
   {
     Navigator::instance()->push(QStringLiteral("/article/cate"));
     auto *page = qobject_cast<ArticleCategoryPage *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([page] { return page->showsTree() && overlayKind() != OverlayKind::Busy; }, 5000))
+    if (!page || !QTest::qWaitFor([page] { return page->showsTree() && overlayKind() != OverlayKind::Busy; },
+                                  testing::kComesWithinMs))
       return nullptr;
     return page;
   }

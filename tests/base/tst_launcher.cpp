@@ -2,6 +2,7 @@
 #include "core/base/backend_launcher.h"
 #include "core/base/platform.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -185,14 +186,14 @@ private slots:
 
     if (terminated) {
       // Possibly reaped already while the launcher waited for it to end.
-      QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(3000));
+      QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(testing::kComesWithinMs));
       QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by a signal
     } else {
       QVERIFY(isProcessRunning(process.processId()));
       QCOMPARE(process.state(), QProcess::Running);
     }
     process.kill();
-    process.waitForFinished(3000);
+    process.waitForFinished(testing::kComesWithinMs);
   }
 
   void processHelpers()
@@ -205,7 +206,7 @@ private slots:
     QCOMPARE(processExecutable(pid),
              QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath());
     QVERIFY(terminateProcess(pid));
-    QVERIFY(process.waitForFinished(3000));
+    QVERIFY(process.waitForFinished(testing::kComesWithinMs));
     QVERIFY(!isProcessRunning(pid));
     QVERIFY(processExecutable(pid).isEmpty());
     QVERIFY(!terminateProcess(0));

@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -3,6 +3,7 @@
 
 #include "app/settings_error_window.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -25,6 +25,7 @@
 #include "standin_backend/clock.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QAbstractButton>

@@ -4,6 +4,7 @@
 #include "core/shell/main_window.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QCoroSignal>
 #include <QPointer>

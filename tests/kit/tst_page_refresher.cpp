@@ -7,6 +7,7 @@
 #include "support/fake_backend.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -199,7 +200,7 @@ private slots:
     refresher.setRequestTimeout(100ms);
     refresher.start();
     const QString started = first.isEmpty() ? QStringLiteral("poll.hang") : first;
-    QTRY_VERIFY_WITH_TIMEOUT(backend.methods.count(started) >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.methods.count(started) >= 3, testing::kComesWithinMs);
     QFETCH(QString, hangingRequestAnswer);
     if (!hangingRequestAnswer.isEmpty()) {
       QTRY_VERIFY(polls->ended >= 2);

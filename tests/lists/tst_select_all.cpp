@@ -12,6 +12,7 @@
 #include "servers/register.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "websites/register.h"
 
 #include <QPushButton>

@@ -34,6 +34,7 @@
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -256,7 +257,7 @@ private slots:
     const auto retype = [](QLineEdit *line, const QString &text) {
       line->activateWindow();
       line->setFocus();
-      QVERIFY(QTest::qWaitFor([line] { return line->hasFocus(); }, 2000));
+      QVERIFY(QTest::qWaitFor([line] { return line->hasFocus(); }, testing::kComesWithinMs));
       line->selectAll();
       QTest::keyClick(line, Qt::Key_Delete);
       QTest::keyClicks(line, text);

@@ -23,6 +23,7 @@
 #include "support/picture_file.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -254,11 +255,12 @@ private slots:
     albums->openFolderForm(std::nullopt);
     submitFolder(QStringLiteral("猫咪"));
     const qint64 album = idAt(albums->folders(), 0);
-    // The grid builds a row's card once it lays the row out, which a busy machine may do a turn later.
-    QTRY_VERIFY(albums->grid()->cardFor(Json(album)));
-    QWidget *card = albums->grid()->cardFor(Json(album));
-    QVERIFY(card->findChild<QWidget *>(QStringLiteral("noPicture")));
-    QCOMPARE(cardText(card, "folderName"), QStringLiteral("猫咪"));
+    // The grid builds a row's card once it lays the row out, which a busy machine may do a turn
+    // later, and builds it anew when a refresh brings the row changed: the card is looked up
+    // afresh at every try.
+    const auto card = [albums, album] { return albums->grid()->cardFor(Json(album)); };
+    QTRY_VERIFY(card() && card()->findChild<QWidget *>(QStringLiteral("noPicture")));
+    QCOMPARE(cardText(card(), "folderName"), QStringLiteral("猫咪"));
 
     albums->openFolder(albums->folders()->recordFor(Json(album)));
     auto *images = testing::current<ImageListPage>();

@@ -3,6 +3,7 @@
 
 #include "support/standin_client.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -71,7 +72,7 @@ class StandinMediaLibraryTest : public QObject {
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(f.port) + path));
     QNetworkReply *reply = manager.get(request);
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, testing::kComesWithinMs))
       return {0, {}};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();

@@ -24,6 +24,7 @@
 #include "support/held_answers.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -390,7 +391,7 @@ private slots:
     auto *page = qobject_cast<ProductTaskPage *>(Navigator::instance()->currentPage());
     QVERIFY(page);
     QCOMPARE(page->frame()->title(), QStringLiteral("发布任务"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered.loadRelaxed() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.loadRelaxed() >= 3, testing::kComesWithinMs);
     QCOMPARE(most.loadRelaxed(), 1);
     QVERIFY(page->grid()->showsEmptyPlaceholder());
     QCOMPARE(page->grid()->placeholderMessage(), QStringLiteral("暂无发布任务"));
@@ -402,7 +403,7 @@ private slots:
     QVERIFY(testing::waitForToast(QStringLiteral("后端繁忙")));
     tapOverlay();
     const int seen = failures.loadRelaxed();
-    QTRY_VERIFY_WITH_TIMEOUT(failures.loadRelaxed() >= seen + 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(failures.loadRelaxed() >= seen + 2, testing::kComesWithinMs);
     QCOMPARE(overlayKind(), OverlayKind::None);
 
     QPointer<PageRefresher> refresher = page->refresher();

@@ -15,6 +15,7 @@
 #include "servers/site_selection_dialog.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QMutex>
@@ -35,7 +36,7 @@ class SeoPagesTest : public QObject {
     keep(showSiteSelectionDialog(stored), outcome);
     auto *dialog = testing::topDialog<SiteSelectionDialog>();
     if (!dialog || !testing::settled() ||
-        !QTest::qWaitFor([dialog] { return dialog->picker()->sites()->hasLoaded(); }, 5000))
+        !QTest::qWaitFor([dialog] { return dialog->picker()->sites()->hasLoaded(); }, testing::kComesWithinMs))
       return nullptr;
     return dialog;
   }

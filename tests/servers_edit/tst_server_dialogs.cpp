@@ -28,6 +28,7 @@
 #include "servers_list/servers_fixture.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -5,6 +5,7 @@
 #include "servers_fixture.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -290,20 +291,21 @@ void LiveStatusTest::reconnectsOnlyForNamePortOrPassword()
   Json rec = record(QStringLiteral("127.0.0.1"));
   ServerLiveStatus status(rec, {});
   status.show();
-  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), testing::kComesWithinMs);
   QCOMPARE(status.connection()->connectionCount(), 1);
 
   rec[toStd(key)] = toStd(value);
   status.setRecord(rec);
   if (reconnects) {
-    QTRY_COMPARE_WITH_TIMEOUT(status.connection()->connectionCount(), 2, 2500);
-    QTRY_VERIFY_WITH_TIMEOUT(status.connection()->socket()->state() == QAbstractSocket::ConnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(status.connection()->connectionCount(), 2, testing::kComesWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(status.connection()->socket()->state() == QAbstractSocket::ConnectedState,
+                             testing::kComesWithinMs);
   } else {
     QVERIFY(testing::staysTrueFor(1600, [&status] { return status.connection()->connectionCount() == 1; }));
   }
   // Figures keep flowing for the server under its (possibly new) name.
   QSignalSpy messages(status.connection(), &StatusConnection::messageReceived);
-  QVERIFY(messages.wait(3000));
+  QVERIFY(messages.wait(testing::kComesWithinMs));
   QVERIFY(Json::parse(messages.last().first().toString().toStdString()).contains("system"));
 }
 
@@ -311,11 +313,11 @@ void LiveStatusTest::droppedConnectionShowsFailureAndReconnects()
 {
   ServerLiveStatus status(record(QStringLiteral("127.0.0.1")), {});
   status.show();
-  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(status.view().cpuFraction.has_value(), testing::kComesWithinMs);
 
   const QString memoryCaption = status.memoryGauge()->caption();
   f.backend.reset(); // the backend goes away
-  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), testing::kComesWithinMs);
   QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
   QVERIFY(status.view().logContent.startsWith(QStringLiteral("正在尝试重新连接，")));
   // The last figures are not shown as current: the gauges spin, their captions stay.
@@ -323,12 +325,12 @@ void LiveStatusTest::droppedConnectionShowsFailureAndReconnects()
     QVERIFY(!gauge->value() && gauge->isSpinning());
   QCOMPARE(status.memoryGauge()->caption(), memoryCaption);
   const int attempts = status.connection()->connectionCount();
-  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, 3500);
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, testing::kComesWithinMs);
 
   // Back again (on a new port): the next tick connects and the log box gives way to the figures.
   f.stop();
   f.start();
-  QTRY_VERIFY_WITH_TIMEOUT(!status.showsLog() && status.view().cpuFraction.has_value(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!status.showsLog() && status.view().cpuFraction.has_value(), testing::kComesWithinMs);
 }
 
 // A peer that accepts the connection and then says nothing, before or after the handshake, is a
@@ -361,12 +363,12 @@ void LiveStatusTest::silentPeerCountsAsDropped()
   status.show();
   QTRY_COMPARE(status.connection()->connectionCount(), 1);
   QVERIFY(testing::staysTrueFor(StatusConnection::kSilenceMs - 1000, [&status] { return !status.showsLog(); }));
-  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 2500);
+  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), testing::kComesWithinMs);
   QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
   QCOMPARE(status.view().logContent, shakesHands ? QStringLiteral("正在尝试重新连接，5秒内没有收到服务器状态")
                                                  : QStringLiteral("正在尝试重新连接，连接超时"));
   QVERIFY(status.cpuGauge()->isSpinning());
-  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() == 2, 1500);
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() == 2, testing::kComesWithinMs);
 }
 
 // Messages that come while the card is hidden (its page under another) are drawn as soon as it is
@@ -395,10 +397,10 @@ void LiveStatusTest::endsConnectionWhenCardGoes()
 {
   auto status = std::make_unique<ServerLiveStatus>(record(QStringLiteral("127.0.0.1")), [](bool) {});
   status->show();
-  QTRY_VERIFY_WITH_TIMEOUT(status->view().cpuFraction.has_value(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(status->view().cpuFraction.has_value(), testing::kComesWithinMs);
   QPointer<QWebSocket> socket = status->connection()->socket();
   status.reset();
-  QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), testing::kComesWithinMs);
 }
 
 TARVIK_TEST_MAIN(LiveStatusTest)

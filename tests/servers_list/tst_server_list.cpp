@@ -20,6 +20,7 @@
 #include "servers_fixture.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -300,7 +301,7 @@ void ServerListTest::bulkDeletionTakesWhatWasConfirmed()
 
   auto deleting = page->deleteSelected();
   QVERIFY(testing::confirmTypedDeletion());
-  QVERIFY(QTest::qWaitFor([this] { return !deletes().isEmpty(); }, 3000));
+  QVERIFY(QTest::qWaitFor([this] { return !deletes().isEmpty(); }, testing::kComesWithinMs));
   page->cardFor(ids[1])->checkbox()->tapBox(); // unticked while deleting
   page->cardFor(ids[2])->checkbox()->tapBox(); // ticked while deleting
   page->selectAllBox()->tapBox();
@@ -337,7 +338,7 @@ void ServerListTest::deletionsSendOnceWhileRunning()
       co_await page->deleteOneServer(id);
   }(page, bulk, first);
   QVERIFY(testing::confirmTypedDeletion());
-  QVERIFY(QTest::qWaitFor([this] { return deletes().size() == 1; }, 3000));
+  QVERIFY(QTest::qWaitFor([this] { return deletes().size() == 1; }, testing::kComesWithinMs));
 
   // Pressed again, on the bar and on both cards.
   page->deleteButton()->click();
@@ -444,11 +445,12 @@ void ServerListTest::thisMachineShowsLiveFigures()
   QCOMPARE(page->grid()->countText(), QStringLiteral("共发现 3 台服务器"));
 
   ServerLiveStatus *self = page->cardFor(local)->liveStatus();
-  QTRY_VERIFY_WITH_TIMEOUT(self->view().cpuFraction && self->view().memoryFraction && self->view().loadFraction, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(self->view().cpuFraction && self->view().memoryFraction && self->view().loadFraction,
+                           testing::kComesWithinMs);
   QVERIFY(!self->showsBanner() && !self->showsLog());
   QVERIFY(self->memoryGauge()->caption().endsWith(QStringLiteral("(MB)")));
-  QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(unbound)->liveStatus()->showsBanner(), 5000);
-  QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(installing)->liveStatus()->showsLog(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(unbound)->liveStatus()->showsBanner(), testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(page->cardFor(installing)->liveStatus()->showsLog(), testing::kComesWithinMs);
   QCOMPARE(page->cardFor(installing)->liveStatus()->view().logTitle, QStringLiteral("正在安装宝塔面板"));
   if (!qEnvironmentVariableIsEmpty("TARVIK_SHOT_DIR"))
     QTest::qWait(1200); // the gauges' first figures, for the picture only

@@ -13,6 +13,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QApplication>

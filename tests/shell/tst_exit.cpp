@@ -7,6 +7,7 @@
 #include "route_fixture.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

@@ -12,6 +12,7 @@
 #include "core/shell/main_window.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -17,6 +17,7 @@
 #include "route_fixture.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -9,6 +9,7 @@
 #include "core/shell/logo_badge.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -6,6 +6,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -50,7 +51,7 @@ private slots:
     tapOverlay(); // a tap does not close it
     QCOMPARE(overlayKind(), OverlayKind::SuccessToast);
     QVERIFY(testing::staysTrueFor(1700, [] { return overlayKind() == OverlayKind::SuccessToast; }));
-    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, testing::kComesWithinMs);
     QTRY_VERIFY(!isOverlayShown());
   }
 

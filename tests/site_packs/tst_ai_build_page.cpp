@@ -19,6 +19,7 @@
 #include "support/quiet_time.h"
 #include "support/task_outcome.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QMutex>

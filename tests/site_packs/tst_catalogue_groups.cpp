@@ -10,6 +10,7 @@
 #include "site_packs/site_pack_install_page.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 using namespace tarvik;
 using standin::Json;
@@ -137,7 +138,7 @@ private slots:
     QVERIFY(onlyFiltered());
     // The unfiltered first page is answered late (the filtered pages 1 and 2 came before it); once
     // the stand-in has sent it, the list must not take it.
-    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 3, testing::kComesWithinMs);
     QVERIFY(std::any_of(asked.cbegin(), asked.cend(), [](const auto &a) { return a.second.isEmpty(); }));
     QVERIFY(testing::staysTrueFor(200, onlyFiltered));
     // The filtered catalogue was asked page by page, each page with the ticked category.

@@ -21,6 +21,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,7 +179,8 @@ class HomePageTest : public QObject {
     auto *page = qobject_cast<HomePage *>(Navigator::instance()->currentPage());
     if (!page)
       return nullptr;
-    if (!QTest::qWaitFor([] { return jsonBool(jsonAt(GlobalState::startupStatus, "status")); }, 10000))
+    if (!QTest::qWaitFor([] { return jsonBool(jsonAt(GlobalState::startupStatus, "status")); },
+                         testing::kComesWithinMs))
       return nullptr;
     return page;
   }
@@ -500,7 +502,7 @@ private slots:
     // turns of its wait: up to a tenth of a second in a slow (sanitized) build on a busy machine.
     QElapsedTimer sinceLoaded;
     sinceLoaded.start();
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, testing::kComesWithinMs);
     QVERIFY2(sinceLoaded.elapsed() >= 800, qPrintable(QString::number(sinceLoaded.elapsed())));
     const auto sectionTop = [page] {
       return page->localSection()->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
@@ -684,7 +686,7 @@ private slots:
     QElapsedTimer clock;
     clock.start();
     refuseUserAgreement();
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(closed, testing::kComesWithinMs);
     QVERIFY2(clock.elapsed() >= 2500 && clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!held.isEmpty()); // the request did go out
     QCOMPARE(overlayKind(), OverlayKind::None);

@@ -23,6 +23,7 @@
 #include "site_packs/site_pack_requests.h"
 #include "support/task_outcome.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 
 #include <QListWidget>
@@ -71,7 +72,8 @@ class InstallPageTest : public QObject {
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/install"), pack);
     auto *page = qobject_cast<SitePackInstallPage *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([page] { return page->servers()->hasLoaded() && busyCount() == 0; }, 10000))
+    if (!page ||
+        !QTest::qWaitFor([page] { return page->servers()->hasLoaded() && busyCount() == 0; }, testing::kComesWithinMs))
       return nullptr;
     return page;
   }

@@ -5,6 +5,7 @@
 #include "standin_backend/standin.h"
 #include "support/multipart_post.h"
 #include "support/quiet_time.h"
+#include "support/wait_times.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -150,7 +151,7 @@ inline bool openStatusStream(QWebSocket &socket, quint16 port)
   socket.setProxy(QNetworkProxy::NoProxy);
   QSignalSpy connected(&socket, &QWebSocket::connected);
   socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket.host.system").arg(port)));
-  return connected.wait(3000);
+  return connected.wait(testing::kComesWithinMs);
 }
 
 // True when `answer` holds a whole HTTP answer (its headers and Content-Length bytes of body).
@@ -182,7 +183,7 @@ inline QByteArray rawExchange(quint16 port, QByteArray bytes, int timeoutMs = 50
   socket.setProxy(QNetworkProxy::NoProxy);
   QSignalSpy connected(&socket, &QAbstractSocket::connected);
   socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!connected.wait(3000))
+  if (!connected.wait(testing::kComesWithinMs))
     return {};
   QByteArray answer;
   QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });

@@ -1,5 +1,6 @@
 #include "standin/standin_test_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -416,8 +417,8 @@ void StandinTest::websiteTasks()
   standin::startWebsiteTask(
       call, b, {QStringLiteral("ssl"), {QStringLiteral("申请证书")}, 60000, {}, std::nullopt, std::nullopt, false});
   JSON_COMPARE(site(a)["msg"], "正在下载");
-  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string("正在解压"), testing::kComesWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(site(a)["msg"].get<std::string>(), std::string(), testing::kComesWithinMs);
   JSON_COMPARE(site(a)["tip"], "安装完成");
   JSON_COMPARE(site(a)["status"], 1);
 
@@ -538,7 +539,7 @@ void StandinTest::httpRoundTrip()
   raw.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=abc"));
   QNetworkReply *bad = manager.post(raw, QByteArray("garbage"));
   QSignalSpy badDone(bad, &QNetworkReply::finished);
-  QVERIFY(badDone.wait(5000));
+  QVERIFY(badDone.wait(testing::kComesWithinMs));
   const Json badAnswer = Json::parse(bad->readAll().toStdString());
   QCOMPARE(badAnswer["code"].get<int>(), int(standin::BadRequestCode));
   QVERIFY(isChinese(QString::fromStdString(badAnswer["msg"].get<std::string>())));
@@ -549,7 +550,7 @@ void StandinTest::httpRoundTrip()
     QNetworkReply *reply =
         manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(5000);
+    done.wait(testing::kComesWithinMs);
     *body = reply->readAll();
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -562,7 +563,7 @@ void StandinTest::httpRoundTrip()
   // "api.exit" answers first, then asks to exit; the port closes on stop()
   QSignalSpy exitSpy(backend.get(), &Backend::exitRequested);
   QVERIFY(postForm(port, {{"method", "api.exit"}}).startsWith("{\"code\":0,"));
-  QVERIFY(exitSpy.wait(2000));
+  QVERIFY(exitSpy.wait(testing::kComesWithinMs));
   backend->stop();
   QCOMPARE(postForm(port, {{"method", "api.pid.get"}}), QByteArray());
 }
@@ -581,7 +582,7 @@ void StandinTest::statusStream()
   QVERIFY(testing::staysTrueFor(300, [&messages] { return messages.isEmpty(); })); // nothing before a server is named
 
   socket.sendTextMessage(QStringLiteral("1.2.3.4"));
-  QVERIFY(messages.wait(2000));
+  QVERIFY(messages.wait(testing::kComesWithinMs));
   const Json first = Json::parse(messages.takeFirst().at(0).toString().toStdString());
   JSON_COMPARE(first["system"]["name"], "1.2.3.4");
 
@@ -592,7 +593,7 @@ void StandinTest::statusStream()
                            2500);
   // and it keeps streaming once a second
   const qsizetype seen = messages.size();
-  QTRY_VERIFY_WITH_TIMEOUT(messages.size() > seen, 2500);
+  QTRY_VERIFY_WITH_TIMEOUT(messages.size() > seen, testing::kComesWithinMs);
   socket.close();
 }
 
@@ -603,8 +604,8 @@ void StandinTest::norvaneProcess()
   norvane.setArguments(
       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral(":memory:")});
   norvane.start();
-  QVERIFY(norvane.waitForStarted(5000));
-  QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 5000);
+  QVERIFY(norvane.waitForStarted(testing::kComesWithinMs));
+  QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), testing::kComesWithinMs);
   const QString line = QString::fromUtf8(norvane.readLine()).trimmed();
   const quint16 port = line.section(u':', -1).toUShort();
   QVERIFY2(port != 0, qPrintable(line));
@@ -612,7 +613,7 @@ void StandinTest::norvaneProcess()
   const Json pid = Json::parse(postForm(port, {{"method", "api.pid.get"}}).toStdString());
   QCOMPARE(pid["pid"].get<qint64>(), norvane.processId());
   QVERIFY(postForm(port, {{"method", "api.exit"}}).startsWith("{\"code\":0,"));
-  QVERIFY(norvane.waitForFinished(5000));
+  QVERIFY(norvane.waitForFinished(testing::kComesWithinMs));
   QCOMPARE(norvane.exitCode(), 0);
 
   // a taken port is reported, not ignored
@@ -621,7 +622,7 @@ void StandinTest::norvaneProcess()
   QProcess second;
   second.start(QStringLiteral(TARVIK_NORVANE_PATH), {QStringLiteral("--port"), QString::number(holder->port()),
                                                      QStringLiteral("--db"), QStringLiteral(":memory:")});
-  QVERIFY(second.waitForFinished(5000));
+  QVERIFY(second.waitForFinished(testing::kComesWithinMs));
   QVERIFY(second.exitCode() != 0);
   QVERIFY(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("无法")));
 }

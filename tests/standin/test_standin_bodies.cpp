@@ -6,6 +6,7 @@
 #include "standin/standin_test_support.h"
 #include "support/peak_memory.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QProcess>
 #include <memory>
@@ -119,8 +120,8 @@ void StandinBodiesTest::init()
 {
   m_norvane.start(QStringLiteral(TARVIK_NORVANE_PATH),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), m_dir.filePath("db.sqlite")});
-  QVERIFY(m_norvane.waitForStarted(5000));
-  QTRY_VERIFY_WITH_TIMEOUT(m_norvane.canReadLine(), 5000);
+  QVERIFY(m_norvane.waitForStarted(testing::kComesWithinMs));
+  QTRY_VERIFY_WITH_TIMEOUT(m_norvane.canReadLine(), testing::kComesWithinMs);
   m_port = QString::fromUtf8(m_norvane.readLine()).trimmed().section(u':', -1).toUShort();
   QVERIFY(m_port != 0);
 }
@@ -128,7 +129,7 @@ void StandinBodiesTest::init()
 void StandinBodiesTest::cleanup()
 {
   m_norvane.kill();
-  m_norvane.waitForFinished(5000);
+  m_norvane.waitForFinished(testing::kComesWithinMs);
   QFile::remove(m_dir.filePath("db.sqlite"));
 }
 

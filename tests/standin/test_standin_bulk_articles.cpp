@@ -4,6 +4,7 @@
 #include "standin/standin_test_support.h"
 #include "support/peak_memory.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -174,7 +175,7 @@ void StandinBulkArticlesTest::quickWriteGoesBetweenBatches()
                                   {{QStringLiteral("method"), QStringLiteral("article.code.insert.all")},
                                    {QStringLiteral("check_all"), QStringLiteral("true")},
                                    {QStringLiteral("gid_list"), QString::number(snippetGroup(*m_backend))}});
-  QTRY_VERIFY_WITH_TIMEOUT(began, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(began, testing::kComesWithinMs);
   QNetworkReply *quick = startPost(manager, port,
                                    {{QStringLiteral("method"), QStringLiteral("article.cate.save")},
                                     {QStringLiteral("id"), QStringLiteral("0")},

@@ -6,6 +6,7 @@
 #include "standin/standin_test_support.h"
 #include "standin_backend/http_server.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QProcess>
 #include <QThread>
@@ -50,7 +51,7 @@ public:
       m_socket.setReadBufferSize(1);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
   }
-  bool connected() { return m_socket.waitForConnected(5000); }
+  bool connected() { return m_socket.waitForConnected(testing::kComesWithinMs); }
   void send(const QByteArray &bytes)
   {
     m_socket.write(bytes);
@@ -303,10 +304,10 @@ void StandinHttpTest::chunkedBodyTakesSharesAsItGrows()
   client.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
               "\r\nTransfer-Encoding: chunked\r\n\r\n" + "200000\r\n--XyZ\r\n" + QByteArray(2 * kMiB - 7, 'a') +
               "\r\n");
-  QTRY_VERIFY_WITH_TIMEOUT(served.budget.inUse() >= 2 * kMiB, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(served.budget.inUse() >= 2 * kMiB, testing::kComesWithinMs);
   client.send("0\r\n\r\n");
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 0, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), testing::kComesWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 0, testing::kComesWithinMs);
 }
 
 void StandinHttpTest::keepAliveOfHttp10_data()
@@ -329,16 +330,16 @@ void StandinHttpTest::keepAliveOfHttp10()
   QVERIFY(client.connected());
   const QByteArray get = "GET /static/a.txt HTTP/1.0\r\n" + ownHost(backend->port()) + connection + "\r\n";
   client.send(get);
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), testing::kComesWithinMs);
   QVERIFY2(client.received.contains(keptAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n"),
            client.received.constData());
   if (!keptAlive) {
-    QTRY_VERIFY_WITH_TIMEOUT(client.closed(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed(), testing::kComesWithinMs);
     return;
   }
   client.received.clear();
   client.send(get);
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), testing::kComesWithinMs);
   QVERIFY(client.received.startsWith("HTTP/1.1 200 "));
 }
 
@@ -352,7 +353,7 @@ void StandinHttpTest::largeBodyBeforeInitIsNotInvited()
   QVERIFY(client.connected());
   client.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) + "Content-Type: " + kFormType +
               "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(8 * kMiB) + "\r\n\r\n");
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), testing::kComesWithinMs);
   QVERIFY2(client.received.startsWith("HTTP/1.1 200 "), client.received.constData());
   QCOMPARE(rawBody(client.received).value("code", 0), int(standin::NotInitialisedCode));
   QVERIFY(client.received.contains("Connection: close\r\n"));
@@ -384,7 +385,7 @@ void StandinHttpTest::halfClosedClientGetsItsAnswer()
   QVERIFY(client.connected());
   client.send(request.replace("{port}", QByteArray::number(backend->port())));
   ::shutdown(int(client.socket().socketDescriptor()), SHUT_WR);
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client.received), testing::kComesWithinMs);
   QVERIFY2(client.received.startsWith("HTTP/1.1 200 "), client.received.constData());
   QVERIFY(client.received.mid(client.received.indexOf("\r\n\r\n") + 4).startsWith(body));
 }
@@ -443,7 +444,7 @@ void StandinHttpTest::pipelinedRequestsWaitForTheirAnswersToBeTaken()
   RawClient client(backend->port(), false);
   QVERIFY(client.connected());
   client.send(pipelined);
-  QTRY_VERIFY_WITH_TIMEOUT(made.load() > 4, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(made.load() > 4, testing::kComesWithinMs);
   // A megabyte unsent, and what the kernel holds on both sides: a few dozen answers, not 400.
   QVERIFY2(testing::staysTrueFor(1500, [&] { return made.load() < requests / 2; }),
            qPrintable(QString::number(made.load())));
@@ -487,7 +488,7 @@ void StandinHttpTest::idleConnectionsAreClosed()
   QObject::connect(&blankLines, &QTimer::timeout, [&] { client.send("\r\n"); });
   if (keepsSendingBlankLines)
     blankLines.start(50);
-  QTRY_VERIFY_WITH_TIMEOUT(client.closed(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(client.closed(), testing::kComesWithinMs);
   QCOMPARE(answerCount(client.received), first.startsWith("GET") ? 1 : 0);
 }
 
@@ -506,7 +507,7 @@ void StandinHttpTest::idleConnectionGivesWayAtTheCap()
   const QByteArray answer = rawExchange(backend->port(), post(kOwnHost, pidForm()), 10000);
   QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
   // the one idle longest
-  QTRY_VERIFY_WITH_TIMEOUT(idle.front()->closed(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(idle.front()->closed(), testing::kComesWithinMs);
   QVERIFY(std::none_of(idle.cbegin() + 1, idle.cend(), [](const auto &client) { return client->closed(); }));
 }
 
@@ -526,7 +527,7 @@ void StandinHttpTest::capPausesAcceptingWithStatusStreams()
   waiting.send(post(ownHost(backend->port()), pidForm()));
   QVERIFY(testing::staysTrueFor(1000, [&] { return waiting.received.isEmpty(); }));
   streams.front()->abort();
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(waiting.received), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(waiting.received), testing::kComesWithinMs);
   QVERIFY(waiting.received.startsWith("HTTP/1.1 200 "));
 }
 
@@ -544,14 +545,14 @@ void StandinHttpTest::everyBodyTakesAShare()
     clients.back()->send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.chopped(1));
   }
-  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 3 * kMiB, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 3 * kMiB, testing::kComesWithinMs);
   QVERIFY(testing::staysTrueFor(300, [&] { return served.smallBudget.inUse() <= 3 * kMiB; }));
   for (auto &client : clients)
     client->send(body.right(1));
   for (auto &client : clients)
-    QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client->received), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(client->received), testing::kComesWithinMs);
   QCOMPARE(served.service.requests, 5);
-  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 0, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(served.smallBudget.inUse(), 0, testing::kComesWithinMs);
 }
 
 // A body that comes a byte at a time does not keep its share: it is cut once it falls below the
@@ -569,9 +570,9 @@ void StandinHttpTest::tricklingBodyIsCut()
   QTimer drip;
   QObject::connect(&drip, &QTimer::timeout, [&] { dripper.send("a"); });
   drip.start(100);
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 4 * kMiB, 5000);
-  QTRY_VERIFY_WITH_TIMEOUT(dripper.closed(), 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 0, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 4 * kMiB, testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(dripper.closed(), testing::kComesWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 0, testing::kComesWithinMs);
 }
 
 // A body that waits for the budget longer than its deadline is answered (503, in Chinese) unread.
@@ -584,12 +585,12 @@ void StandinHttpTest::waitForTheBudgetIsAnswered()
   QVERIFY(holder.connected());
   holder.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
               "\r\nContent-Length: " + QByteArray::number(2 * kMiB) + "\r\n\r\n--XyZ\r\n");
-  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 2 * kMiB, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(served.budget.inUse(), 2 * kMiB, testing::kComesWithinMs);
   RawClient waiter(served.port());
   QVERIFY(waiter.connected());
   waiter.send("POST /api_v1 HTTP/1.1\r\n" + ownHost(served.port()) + "Content-Type: " + kFormType +
               "\r\nContent-Length: " + QByteArray::number(2 * kMiB) + "\r\n\r\n");
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(waiter.received), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(waiter.received), testing::kComesWithinMs);
   QVERIFY2(waiter.received.startsWith("HTTP/1.1 503 "), waiter.received.constData());
   const Json answer = rawBody(waiter.received);
   QCOMPARE(answer.value("code", 0), int(standin::BusyCode));
@@ -645,7 +646,7 @@ void StandinHttpTest::descriptorLimitStillServes()
   for (int i = 0; i < 20; ++i)
     JSON_COMPARE(postJson(port, {{"method", "api.pid.get"}}).value("code", -1), 0);
   standin.terminate();
-  QVERIFY(standin.waitForFinished(10000));
+  QVERIFY(standin.waitForFinished(testing::kComesWithinMs));
 }
 
 TARVIK_TEST_GUILESS_MAIN(StandinHttpTest)

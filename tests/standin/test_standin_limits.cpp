@@ -4,6 +4,7 @@
 #include "standin/standin_test_support.h"
 #include "standin_backend/http_server.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QWebSocket>
 #include <thread>
@@ -309,10 +310,10 @@ void StandinLimitsTest::websocketMessageLimit()
   QVERIFY(openStatusStream(socket, backend->port()));
 
   socket.sendTextMessage(QString(standin::maxStatusMessageBytes, u'a')); // at the limit: served
-  QVERIFY(messages.wait(5000));
+  QVERIFY(messages.wait(testing::kComesWithinMs));
   JSON_COMPARE(Json::parse(messages.first().at(0).toString().toStdString())["name"], standin::maxStatusMessageBytes);
   socket.sendTextMessage(QString(standin::maxStatusMessageBytes + 1, u'a')); // past it: the stream closes
-  QVERIFY(closed.wait(5000));
+  QVERIFY(closed.wait(testing::kComesWithinMs));
   QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
@@ -329,7 +330,7 @@ void StandinLimitsTest::statusBurstGetsOneStatusPerTick()
   QVERIFY(openStatusStream(socket, backend->port()));
   for (int i = 0; i < 2000; ++i)
     socket.sendTextMessage(QStringLiteral("10.0.0.%1").arg(i));
-  QTRY_VERIFY_WITH_TIMEOUT(messages.size() >= 2, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(messages.size() >= 2, testing::kComesWithinMs);
   QVERIFY2(messages.size() <= 3, qPrintable(QString::number(messages.size())));
   JSON_COMPARE(Json::parse(messages.last().at(0).toString().toStdString())["name"], "10.0.0.1999");
 }
@@ -343,7 +344,7 @@ void StandinLimitsTest::halfHeaderIsClosed()
   QTcpSocket half;
   half.setProxy(QNetworkProxy::NoProxy);
   half.connectToHost(QHostAddress::LocalHost, backend->port());
-  QVERIFY(half.waitForConnected(3000));
+  QVERIFY(half.waitForConnected(testing::kComesWithinMs));
   half.write("POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) + "Content-Ty");
   QTRY_COMPARE_WITH_TIMEOUT(half.state(), QAbstractSocket::UnconnectedState, standin::headerDeadlineMs + 3000);
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
@@ -358,16 +359,16 @@ void StandinLimitsTest::expectContinue()
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);
   socket.connectToHost(QHostAddress::LocalHost, backend->port());
-  QVERIFY(socket.waitForConnected(3000));
+  QVERIFY(socket.waitForConnected(testing::kComesWithinMs));
   QByteArray answer;
   connect(&socket, &QIODevice::readyRead, &socket, [&] { answer += socket.readAll(); });
   socket.write(rawPost("Content-Type: " + kFormType +
                        "\r\nExpect: 100-continue\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n")
                    .replace("{port}", QByteArray::number(backend->port())));
-  QTRY_COMPARE_WITH_TIMEOUT(answer, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"), 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(answer, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"), testing::kComesWithinMs);
   answer.clear();
   socket.write(body);
-  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(answer), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(wholeAnswer(answer), testing::kComesWithinMs);
   QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
   JSON_COMPARE(rawBody(answer)["code"], 0);
 }

@@ -5,6 +5,7 @@
 #include "standin/standin_test_support.h"
 #include "standin_backend/site_pack_pictures.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -76,12 +77,12 @@ void StandinServingTest::slowRequestDoesNotDelayQuickOne()
   initialised(*backend, {{"method", "api.pid.get"}});
   Http http(backend->port());
   QNetworkReply *slow = http.post({{"method", "test.slow"}});
-  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, testing::kComesWithinMs);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
-  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), testing::kComesWithinMs);
   QVERIFY(!finished(slow));
   QCOMPARE(replyJson(quick).value("code", -99), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(finished(slow), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(slow), testing::kComesWithinMs);
 }
 
 // Two requests that can only finish together: each waits for the other to have started.
@@ -106,7 +107,7 @@ void StandinServingTest::requestsRunSideBySide()
   Http http(backend->port());
   QNetworkReply *first = http.post({{"method", "test.meet"}});
   QNetworkReply *second = http.post({{"method", "test.meet"}});
-  QTRY_VERIFY_WITH_TIMEOUT(finished(first) && finished(second), 8000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(first) && finished(second), testing::kComesWithinMs);
   QCOMPARE(replyJson(first).value("code", -99), 0);
   QCOMPARE(replyJson(second).value("code", -99), 0);
 }
@@ -125,12 +126,12 @@ void StandinServingTest::slowMethodsLeaveAWorkerFree()
     heavy.append(http.post({{"method", "test.heavy"}}));
   // One heavy request runs (the slow lane keeps the other worker free) and the others were sent
   // with it.
-  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(started->load(), 1, testing::kComesWithinMs);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
-  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), testing::kComesWithinMs);
   for (QNetworkReply *reply : heavy)
     QVERIFY(!finished(reply));
-  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(heavy.cbegin(), heavy.cend(), finished), 15000);
+  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(heavy.cbegin(), heavy.cend(), finished), testing::kComesWithinMs);
 }
 
 void StandinServingTest::statusStreamKeepsPaceUnderLoad()
@@ -146,7 +147,7 @@ void StandinServingTest::statusStreamKeepsPaceUnderLoad()
   QSignalSpy messages(&socket, &QWebSocket::textMessageReceived);
   QVERIFY(openStatusStream(socket, backend->port()));
   socket.sendTextMessage(QStringLiteral("1.2.3.4"));
-  QVERIFY(messages.wait(2000));
+  QVERIFY(messages.wait(testing::kComesWithinMs));
 
   Http http(backend->port());
   QList<QNetworkReply *> slow;
@@ -154,7 +155,8 @@ void StandinServingTest::statusStreamKeepsPaceUnderLoad()
   for (int i = 0; i < 4; ++i)
     slow.append(http.post({{"method", "test.slow"}}));
   messages.clear();
-  QTRY_VERIFY2_WITH_TIMEOUT(messages.size() >= 2, qPrintable(QString::number(messages.size())), 5000);
+  QTRY_VERIFY2_WITH_TIMEOUT(messages.size() >= 2, qPrintable(QString::number(messages.size())),
+                            testing::kComesWithinMs);
   QVERIFY(!std::all_of(slow.cbegin(), slow.cend(), finished));
   QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.cbegin(), slow.cend(), finished), 20000);
 }
@@ -179,16 +181,16 @@ void StandinServingTest::clientGoneWhileItsRequestRuns()
     socket.setProxy(QNetworkProxy::NoProxy);
     QSignalSpy connected(&socket, &QAbstractSocket::connected);
     socket.connectToHost(QHostAddress::LocalHost, backend->port());
-    QVERIFY(connected.wait(3000));
+    QVERIFY(connected.wait(testing::kComesWithinMs));
     socket.write("POST /api_v1 HTTP/1.1\r\n" + ownHost(backend->port()) +
                  "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QTRY_COMPARE_WITH_TIMEOUT(running.available(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(running.available(), 1, testing::kComesWithinMs);
     running.acquire();
     socket.abort();
   }
   // Every answer has gone to its closed connection.
-  QTRY_COMPARE_WITH_TIMEOUT(ended.load(), 3, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(ended.load(), 3, testing::kComesWithinMs);
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.pid.get"}})["code"], 0);
 }
 
@@ -221,9 +223,9 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
       socket.setProxy(QNetworkProxy::NoProxy);
       QSignalSpy connected(&socket, &QAbstractSocket::connected);
       socket.connectToHost(QHostAddress::LocalHost, backend->port());
-      QVERIFY(connected.wait(3000));
+      QVERIFY(connected.wait(testing::kComesWithinMs));
       socket.write(bytes);
-      QVERIFY(socket.waitForBytesWritten(3000));
+      QVERIFY(socket.waitForBytesWritten(testing::kComesWithinMs));
       if (round % 2 == 0) {
         QSignalSpy answered(&socket, &QIODevice::readyRead);
         (void)answered.wait(300);
@@ -314,11 +316,11 @@ void StandinServingTest::deferredLoginHoldsNoWorker()
   for (int i = 0; i < 4; ++i)
     logins.append(
         http.post({{"method", "admin.login"}, {"username", "root"}, {"password", "right"}, {"version", "26.07.05"}}));
-  QTRY_COMPARE_WITH_TIMEOUT(arrived->load(), 4, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(arrived->load(), 4, testing::kComesWithinMs);
   QNetworkReply *quick = http.post({{"method", "api.pid.get"}});
-  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), 2500);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(quick), testing::kComesWithinMs);
   QVERIFY(!std::any_of(logins.cbegin(), logins.cend(), finished));
-  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(logins.cbegin(), logins.cend(), finished), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(std::all_of(logins.cbegin(), logins.cend(), finished), testing::kComesWithinMs);
   for (QNetworkReply *reply : logins)
     QCOMPARE(replyJson(reply).value("code", -99), 0);
 }
@@ -330,7 +332,7 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   QSignalSpy exits(backend.get(), &Backend::exitRequested);
   // Nobody to sign in yet: the backend may be stopped as before.
   JSON_COMPARE(backend->handle({{"method", "api.exit"}})["code"], 0);
-  QVERIFY(exits.wait(2000));
+  QVERIFY(exits.wait(testing::kComesWithinMs));
 
   initialised(*backend, {{"method", "admin.add"}, {"username", "root"}, {"password", "right"}});
   exits.clear();
@@ -349,7 +351,7 @@ void StandinServingTest::exitNeedsTokenOnceAnAdministratorExists()
   QVERIFY(data);
   const QString token = QString::fromStdString(Json::parse(data->toStdString()).value("access_token", ""));
   JSON_COMPARE(postJson(backend->port(), {{"method", "api.exit"}, {"access_token", token}})["code"], 0);
-  QVERIFY(exits.wait(2000));
+  QVERIFY(exits.wait(testing::kComesWithinMs));
 }
 
 // A sample picture is made when first asked for, not at the start, and then kept: asked for by
@@ -389,7 +391,7 @@ void StandinServingTest::picturesAreMadeOnFirstRequestOnce()
   Http http(backend->port());
   QNetworkReply *reply = http.manager.get(
       QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/static/test/slow.png").arg(backend->port()))));
-  QTRY_VERIFY_WITH_TIMEOUT(finished(reply), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished(reply), testing::kComesWithinMs);
   QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("image/png"));
   const QByteArray served = reply->readAll();
   QVERIFY(served.startsWith("\x89PNG\r\n\x1a\n"));

@@ -3,6 +3,7 @@
 
 #include "standin/standin_test_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QDir>
 #include <QFile>
@@ -554,13 +555,13 @@ void StandinStorageTest::norvaneOpenUserApiOption()
   norvane.start(QStringLiteral(TARVIK_NORVANE_PATH),
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
                  dir.filePath(QStringLiteral("standin.sqlite")), QStringLiteral("--open-user-api")});
-  QVERIFY(norvane.waitForStarted(5000));
-  QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 5000);
+  QVERIFY(norvane.waitForStarted(testing::kComesWithinMs));
+  QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), testing::kComesWithinMs);
   const quint16 port = QString::fromUtf8(norvane.readLine()).trimmed().section(u':', -1).toUShort();
   QVERIFY(port != 0);
   JSON_COMPARE(postJson(port, {{"method", "api.init"}, {"agent_id", "1000"}})["config"]["open_user_api"], true);
   JSON_COMPARE(postJson(port, {{"method", "api.exit"}})["code"], 0);
-  QVERIFY(norvane.waitForFinished(5000));
+  QVERIFY(norvane.waitForFinished(testing::kComesWithinMs));
 }
 
 TARVIK_TEST_GUILESS_MAIN(StandinStorageTest)

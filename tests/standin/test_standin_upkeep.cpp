@@ -5,6 +5,7 @@
 #include "standin/standin_test_support.h"
 #include "support/peak_memory.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ private slots:
     const qint64 before = countOf(*backend, count);
     writeArticles(*backend, 1000);
     QVERIFY2(logBytes(database) > kMb, qPrintable(QString::number(logBytes(database))));
-    QTRY_COMPARE_WITH_TIMEOUT(logBytes(database), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(logBytes(database), 0, testing::kComesWithinMs);
     QCOMPARE(countOf(*backend, count), before + 1000);
 
     writeArticles(*backend, 1000);
@@ -154,11 +155,12 @@ private slots:
       }
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(logBytes(database) > kLimit, 10000);
-    QTRY_VERIFY2_WITH_TIMEOUT(logBytes(database) < kLimit / 2, qPrintable(QString::number(logBytes(database))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(logBytes(database) > kLimit, testing::kComesWithinMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(logBytes(database) < kLimit / 2, qPrintable(QString::number(logBytes(database))),
+                              testing::kComesWithinMs);
     // The writers went on meanwhile.
     const int writtenBefore = writes;
-    QTRY_VERIFY_WITH_TIMEOUT(writes > writtenBefore + 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(writes > writtenBefore + 10, testing::kComesWithinMs);
   }
 
   // SIGTERM ends the executable as "api.exit" does: it exits cleanly, its log folded in, and what
@@ -173,8 +175,8 @@ private slots:
     norvane.setProcessEnvironment(environment);
     norvane.start(QStringLiteral(TARVIK_NORVANE_PATH),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), database});
-    QVERIFY(norvane.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), 10000);
+    QVERIFY(norvane.waitForStarted(testing::kComesWithinMs));
+    QTRY_VERIFY_WITH_TIMEOUT(norvane.canReadLine(), testing::kComesWithinMs);
     const quint16 port = QString::fromUtf8(norvane.readLine()).trimmed().section(u':', -1).toUShort();
     QVERIFY(port != 0);
     QCOMPARE(postJson(port, {{"method", "api.init"}, {"agent_id", "1000"}}).value("code", -1), 0);
@@ -190,7 +192,7 @@ private slots:
     QVERIFY2(logBytes(database) > kMb, qPrintable(QString::number(logBytes(database))));
 
     norvane.terminate();
-    QVERIFY(norvane.waitForFinished(10000));
+    QVERIFY(norvane.waitForFinished(testing::kComesWithinMs));
     QCOMPARE(norvane.exitStatus(), QProcess::NormalExit);
     QCOMPARE(norvane.exitCode(), 0);
     QCOMPARE(logBytes(database), 0);

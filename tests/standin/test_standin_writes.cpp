@@ -4,6 +4,7 @@
 
 #include "standin/standin_test_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 
 #include <QDir>
 #include <QHash>

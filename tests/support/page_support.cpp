@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -50,7 +51,16 @@ QWidget *waitForTopLayer(const char *className)
 
 bool settled()
 {
-  return QTest::qWaitFor([] { return busyCount() == 0; }, 2 * kWaitMs);
+  // A dialog's result reaches its opener on a queued call, and the opener may start a request
+  // then: what is queued is delivered before an idle count is trusted.
+  const QDeadlineTimer deadline(2 * kWaitMs);
+  for (;;) {
+    if (!QTest::qWaitFor([] { return busyCount() == 0; }, int(qMax<qint64>(0, deadline.remainingTime()))))
+      return false;
+    runPendingEvents();
+    if (busyCount() == 0)
+      return true;
+  }
 }
 
 void pressWhenAsked(const QString &label)

@@ -9,6 +9,7 @@
 #include "core/dialogs/dialog_host.h"
 #include "core/shell/navigator.h"
 #include "support/standin_client.h"
+#include "support/wait_times.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,7 +24,7 @@ class TextInputField;
 
 namespace testing {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = kComesWithinMs;
 
 // Opens `route` on top of the stack and waits until its page is shown and the spinner of its
 // first load has gone (its data is in, or its failure is on screen). nullptr when the top page is

@@ -14,6 +14,7 @@
 #include "support/page_support.h"
 #include "support/picture_file.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "websites/ad_code_detail_page.h"
 #include "websites/ad_script.h"
 #include "websites/carrier_sites_panel.h"

@@ -14,6 +14,7 @@
 #include "core/shell/route_table.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "websites/carrier_sites_panel.h"
 #include "websites/code_list_page.h"
 #include "websites/link_group_detail_page.h"

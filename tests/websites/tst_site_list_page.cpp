@@ -19,6 +19,7 @@
 #include "support/page_support.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 #include "websites/https_choice_dialog.h"
 #include "websites/register.h"
@@ -61,7 +62,8 @@ class SiteListPageTest : public QObject {
     auto *page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
     if (!page)
       return nullptr;
-    if (!QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; }, 5000))
+    if (!QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; },
+                         testing::kComesWithinMs))
       return nullptr;
     testing::runPendingEvents();
     return page;

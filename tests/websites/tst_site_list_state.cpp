@@ -5,6 +5,7 @@
 #include "core/base/selection_model.h"
 #include "core/shell/paged_list.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "websites/site_list_state.h"
 
 #include <QCoro/QCoroTask>

@@ -13,6 +13,7 @@
 #include "standin_backend/excel_sheet.h"
 #include "support/page_support.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "websites/register.h"
 #include "websites/site_list_page.h"
 #include "websites/site_list_state.h"
@@ -45,10 +46,10 @@ class SiteRunPagesTest : public QObject {
   Page *openPage(const QString &route)
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"), Json{{"title", "全部网站"}});
-    (void)QTest::qWaitFor([] { return busyCount() == 0; }, 5000);
+    (void)QTest::qWaitFor([] { return busyCount() == 0; }, testing::kComesWithinMs);
     Navigator::instance()->push(route, handOver());
     auto *page = qobject_cast<Page *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([] { return busyCount() == 0; }, 5000))
+    if (!page || !QTest::qWaitFor([] { return busyCount() == 0; }, testing::kComesWithinMs))
       return nullptr;
     return page;
   }

@@ -23,6 +23,7 @@
 #include "support/picture_file.h"
 #include "support/quiet_time.h"
 #include "support/test_main.h"
+#include "support/wait_times.h"
 #include "support/wire_order.h"
 #include "websites/register.h"
 #include "websites/site_admin_account_dialog.h"
@@ -62,7 +63,8 @@ class SiteToolsPagesTest : public QObject {
   {
     Navigator::instance()->pushAndRemoveUntil(QStringLiteral("/site/web"), Json::object());
     auto *page = qobject_cast<SiteListPage *>(Navigator::instance()->currentPage());
-    if (!page || !QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; }, 5000))
+    if (!page || !QTest::qWaitFor([page] { return page->state()->sites()->hasLoaded() && busyCount() == 0; },
+                                  testing::kComesWithinMs))
       return nullptr;
     return page;
   }
