@@ -236,7 +236,7 @@ void StandinServingTest::closedConnectionsLeaveNoWarnings()
       if (round % 3 == 1) {
         socket.disconnectFromHost();
         if (socket.state() != QAbstractSocket::UnconnectedState)
-          QVERIFY(socket.waitForDisconnected(3000));
+          QVERIFY(socket.waitForDisconnected(testing::kComesWithinMs));
       } else {
         socket.abort();
       }
