@@ -647,7 +647,7 @@ private slots:
     QTRY_VERIFY(topDialogLayer());
     QVERIFY(pressDialogButton(QStringLiteral("我同意本协议")));
     QTRY_VERIFY(!topDialogLayer());
-    QCOMPARE(f.store->readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("26.07.05")));
+    QTRY_COMPARE(f.store->readText(QStringLiteral("agree")), std::optional<QString>(QStringLiteral("26.07.05")));
     // The next start of the page does not ask again.
     QVERIFY(openHome());
     QVERIFY(testing::staysTrueFor(200, [] { return !topDialogLayer(); }));

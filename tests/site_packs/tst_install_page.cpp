@@ -610,7 +610,8 @@ private slots:
     testing::type(form->keyField(), QStringLiteral("global-key"));
     form->submit();
     QTRY_COMPARE(topDialogLayer(), static_cast<QWidget *>(confirm));
-    QVERIFY(https->choice() > 0);
+    // The picker's result reaches the row on a queued call, a turn after the picker has gone.
+    QTRY_VERIFY(https->choice() > 0);
     QTRY_VERIFY(https->box(HttpsSource::Cloudflare)->shownValue());
 
     // Listed by e-mail when it has no name.
