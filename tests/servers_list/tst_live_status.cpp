@@ -305,7 +305,7 @@ void LiveStatusTest::reconnectsOnlyForNamePortOrPassword()
   }
   // Figures keep flowing for the server under its (possibly new) name.
   QSignalSpy messages(status.connection(), &StatusConnection::messageReceived);
-  QVERIFY(messages.wait(testing::kComesWithinMs));
+  QVERIFY(messages.wait(3000));
   QVERIFY(Json::parse(messages.last().first().toString().toStdString()).contains("system"));
 }
 
@@ -325,7 +325,7 @@ void LiveStatusTest::droppedConnectionShowsFailureAndReconnects()
     QVERIFY(!gauge->value() && gauge->isSpinning());
   QCOMPARE(status.memoryGauge()->caption(), memoryCaption);
   const int attempts = status.connection()->connectionCount();
-  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() >= attempts + 2, 3500);
 
   // Back again (on a new port): the next tick connects and the log box gives way to the figures.
   f.stop();
@@ -363,12 +363,12 @@ void LiveStatusTest::silentPeerCountsAsDropped()
   status.show();
   QTRY_COMPARE(status.connection()->connectionCount(), 1);
   QVERIFY(testing::staysTrueFor(StatusConnection::kSilenceMs - 1000, [&status] { return !status.showsLog(); }));
-  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(status.showsLog(), 2500);
   QCOMPARE(status.view().logTitle, QStringLiteral("连接失败01"));
   QCOMPARE(status.view().logContent, shakesHands ? QStringLiteral("正在尝试重新连接，5秒内没有收到服务器状态")
                                                  : QStringLiteral("正在尝试重新连接，连接超时"));
   QVERIFY(status.cpuGauge()->isSpinning());
-  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() == 2, testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(status.connection()->connectionCount() == 2, 1500);
 }
 
 // Messages that come while the card is hidden (its page under another) are drawn as soon as it is

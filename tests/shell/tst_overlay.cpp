@@ -51,7 +51,7 @@ private slots:
     tapOverlay(); // a tap does not close it
     QCOMPARE(overlayKind(), OverlayKind::SuccessToast);
     QVERIFY(testing::staysTrueFor(1700, [] { return overlayKind() == OverlayKind::SuccessToast; }));
-    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, testing::kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(overlayKind(), OverlayKind::None, 1000);
     QTRY_VERIFY(!isOverlayShown());
   }
 

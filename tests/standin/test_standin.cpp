@@ -593,7 +593,7 @@ void StandinTest::statusStream()
                            2500);
   // and it keeps streaming once a second
   const qsizetype seen = messages.size();
-  QTRY_VERIFY_WITH_TIMEOUT(messages.size() > seen, testing::kComesWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(messages.size() > seen, 2500);
   socket.close();
 }
 
