@@ -3,8 +3,8 @@
 // How long the tests wait for what must come. A wait ends the moment its condition holds, so a long
 // bound costs a passing run nothing; it only decides how long a fault takes to show. The bound is
 // sized for a machine loaded many times over: CI beside other work, a sanitized build, two cores
-// shared with busy loops. A test that asserts a time bound of the code itself says so with its own
-// figure, and runs alone (tests/CMakeLists.txt).
+// shared with busy loops. A wait that asserts a time of the code itself (a pace, a deadline) keeps
+// its own figure; a program whose figures leave little slack runs alone (tests/CMakeLists.txt).
 
 #include <QTest>
 
